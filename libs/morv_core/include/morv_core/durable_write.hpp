@@ -1,0 +1,48 @@
+// The durable whole-file replacement used for the state file and, later, the
+// updater's status and transaction files: write an exclusive temporary
+// sibling, write everything, flush it to stable storage, rename it over the
+// target, flush the parent directory; on any failure the temporary is removed
+// and the target is left as it was.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace morv_core {
+
+// The file-system steps of a durable write. Tests substitute an
+// implementation that fails a chosen step. Each returns 0 or an errno value.
+class DurableFileOps {
+ public:
+  virtual ~DurableFileOps() = default;
+  // Creates `path` exclusively (O_CREAT|O_EXCL|O_CLOEXEC|O_WRONLY|O_NOFOLLOW).
+  virtual int open_exclusive(const std::filesystem::path& path, mode_t mode, int& fd) = 0;
+  virtual int write_all(int fd, std::string_view bytes) = 0;
+  virtual int sync_file(int fd) = 0;  // F_FULLFSYNC on macOS, fsync here
+  virtual int close_file(int fd) = 0;
+  virtual int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual int sync_directory(const std::filesystem::path& dir) = 0;
+  virtual void remove_file(const std::filesystem::path& path) = 0;
+};
+
+DurableFileOps& real_file_ops();
+
+struct DurableWriteOptions {
+  // Mode of the new file before the umask.
+  mode_t mode = 0666;
+  // The temporary sibling's path; empty means "<target>.tmp-<random>" in the
+  // same directory.
+  std::filesystem::path temp_path;
+};
+
+// Errors carry the failing step's errno as a std::error_code.
+std::expected<void, std::error_code> write_file_durably(
+    const std::filesystem::path& target, std::string_view bytes,
+    const DurableWriteOptions& options = {}, DurableFileOps& ops = real_file_ops());
+
+}  // namespace morv_core

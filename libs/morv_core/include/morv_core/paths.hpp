@@ -1,0 +1,40 @@
+// Path comparison shared by the store, git integration, runtime and
+// command-line tool. Paths are compared component by component, never as
+// strings: repeated separators, inner "." components and a trailing
+// separator make no difference, letter case and ".." do.
+// `std::filesystem::path::compare` differs from this rule, so don't use it
+// for matching paths.
+#pragma once
+
+#include <compare>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv_core {
+
+// The components of a path, as in: "/a//b/./c/" -> {"/", "a", "b", "c"};
+// "./a" -> {".", "a"}; "" -> {}. A leading "/" is its own component; a
+// leading "." is kept, inner ones are dropped; ".." is kept everywhere.
+std::vector<std::string_view> path_components(std::string_view path);
+
+// Lexicographic order of the component lists, each component by its bytes;
+// a list that is a prefix of the other comes first.
+std::strong_ordering compare_paths(std::string_view a, std::string_view b);
+
+inline bool lexically_equal_paths(std::string_view a, std::string_view b) {
+  return compare_paths(a, b) == std::strong_ordering::equal;
+}
+
+// The operating system's canonical form (links, "." and ".." resolved);
+// none when the path does not exist or cannot be resolved.
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path);
+
+// Directory-path equality: both canonical forms compared component by
+// component when both can be canonicalised, else the unchanged paths.
+// Never fails.
+bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace morv_core

@@ -1,0 +1,28 @@
+// UTF-8 helpers shared by every layer that turns bytes from the outside
+// (git output, file names, terminal input) into text. All functions are pure
+// and thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morv_core {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes `bytes` as UTF-8, replacing each maximal invalid subpart (the
+// Unicode "substitution of maximal subparts" practice) with U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// True for the code points with the Unicode White_Space property:
+// U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
+// U+2029, U+202F, U+205F, U+3000.
+bool is_unicode_white_space(char32_t c);
+
+// Removes leading and trailing Unicode White_Space from UTF-8 text. Bytes
+// that are not valid UTF-8 are never trimmed.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_start_white_space(std::string_view text);
+std::string_view trim_end_white_space(std::string_view text);
+
+}  // namespace morv_core

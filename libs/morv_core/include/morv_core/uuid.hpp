@@ -1,0 +1,38 @@
+// Random version-4 UUIDs (identifiers of projects, threads, agent instances,
+// sessions and update transactions). Bytes come from getentropy.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morv_core {
+
+class Uuid {
+ public:
+  Uuid() = default;  // the nil UUID
+  explicit Uuid(const std::array<std::uint8_t, 16>& bytes) : bytes_(bytes) {}
+
+  // A fresh random version-4 UUID.
+  static Uuid new_v4();
+  // Accepts the hyphenated form (either case) and the 32-hex-digit form.
+  static std::optional<Uuid> parse(std::string_view text);
+
+  // Hyphenated lower case: "67e55044-10b1-426f-9247-bb680e5fe0c8".
+  std::string to_string() const;
+  // 32 lower-case hexadecimal digits, no hyphens.
+  std::string to_simple() const;
+
+  const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
+  bool is_nil() const;
+
+  auto operator<=>(const Uuid&) const = default;
+
+ private:
+  std::array<std::uint8_t, 16> bytes_{};
+};
+
+}  // namespace morv_core
