@@ -83,8 +83,9 @@ class LogCapture {
   // True when an event with this message (and level) was recorded.
   bool contains(std::string_view message) const;
 
+  struct State;  // shared with the dispatcher, which holds it weakly
+
  private:
-  struct State;
   std::shared_ptr<State> state_;
 };
 
