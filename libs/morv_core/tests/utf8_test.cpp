@@ -1,0 +1,52 @@
+#include "morv_core/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace morv_core {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    const char* why;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain ASCII passes", "abc", "abc"},
+      {"valid multi-byte passes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"lone continuation byte", "a\x80" "b", "a" + kFffd + "b"},
+      {"truncated 3-byte sequence is one subpart", "\xE2\x82" "x", kFffd + "x"},
+      {"truncated at end of input", "x\xF0\x9F\x98", "x" + kFffd},
+      {"overlong encoding: each byte", "\xC0\xAF", kFffd + kFffd},
+      {"surrogate: lead then two continuations", "\xED\xA0\x80", kFffd + kFffd + kFffd},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+      {"invalid lead byte", "\xFF", kFffd},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.in), c.out) << c.why;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.why;
+  }
+}
+
+TEST(TrimWhiteSpace, UsesUnicodeWhiteSpace) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"  a b \t\r\n", "a b"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},        // NBSP and ideographic space
+      {"\xE2\x80\xA8x\xC2\x85", "x"},        // line separator, NEL
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},    // zero-width space is not White_Space
+      {"\x80 ", "\x80"},                      // invalid bytes are kept
+      {" \xE2\x80", "\xE2\x80"},              // a broken sequence at the end stays
+      {"", ""},
+      {" \t ", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace morv_core
