@@ -1,0 +1,90 @@
+// Instrumenting an agent launch so that the agent reports its turn state
+// (and, for Codex, its conversation id) back to Morv: the launch's activity
+// file, the event-file variables in its environment, and the hook arguments
+// of its kind (Pi's lifecycle extension, Codex's notify command, Claude
+// Code's hook settings), which call back the running executable in its
+// "--agent-event" side mode.
+//
+// The activity directory must be private to the user: Pi runs the extension
+// file kept there as our user, and the files in it are written without
+// following links. `instrument_agent_lifecycle` takes no lock and may run on
+// any thread; launches in parallel write the extension with identical bytes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "morv_agent/launch_spec.hpp"
+#include "morv_core/error.hpp"
+#include "morv_core/ids.hpp"
+#include "morv_runtime/environment.hpp"
+
+namespace morv_runtime {
+
+inline constexpr std::string_view kAgentActivityDirName = "morv-agent-activity-v1";
+inline constexpr std::string_view kPiLifecycleExtensionName = "pi-lifecycle.ts";
+
+// The embedded Pi extension: on "agent_start" it writes "working", on
+// "agent_settled" "finished", into the activity and turn event files.
+std::string_view pi_lifecycle_extension();
+
+// "notify=" + ["<executable>","--agent-event","finished"] (compact JSON).
+std::string codex_notify_value(std::string_view executable);
+
+// The compact hook settings document with "Stop", "StopFailure" and
+// "UserPromptSubmit" commands "<sh-quoted executable> --agent-event <word>".
+std::string claude_hook_settings(std::string_view executable);
+
+// Where the hooks live and whom they call back. The default takes both from
+// the operating system; tests name a stand-in executable and their own
+// environment (which decides the activity directory's parent).
+struct HookHost {
+  EnvLookup env;
+  // None: the running executable.
+  std::optional<std::filesystem::path> executable;
+};
+
+HookHost system_hook_host();
+
+// While alive, `instrument_agent_lifecycle` without an explicit host uses
+// `host` instead of the system one. For test programs, which must name a
+// stand-in executable for the hooks to call back; not nestable across
+// threads.
+class ScopedHookHost {
+ public:
+  explicit ScopedHookHost(HookHost host);
+  ~ScopedHookHost();
+  ScopedHookHost(const ScopedHookHost&) = delete;
+  ScopedHookHost& operator=(const ScopedHookHost&) = delete;
+
+ private:
+  std::optional<HookHost> previous_;
+};
+
+// Creates (when missing) and checks the activity directory: on Linux
+// "morv-agent-activity-v1" inside $XDG_RUNTIME_DIR when that is set to an
+// absolute path, else inside "morv-<uid>" (mode 0700) in $TMPDIR or "/tmp".
+// Each directory of ours must be a real directory (not a link) owned by the
+// effective user and writable by nobody else. Fails with the context
+// "create agent activity directory".
+morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env);
+
+// Prepares one launch: writes "idle" into "<session id>.state" in the
+// activity directory, sets MORV_AGENT_ACTIVITY_FILE and, with a provider
+// event path, MORV_AGENT_PROVIDER_EVENT_FILE and MORV_AGENT_TURN_EVENT_FILE
+// (the same path with the extension "turn"), and appends the hook arguments
+// of `spec.kind` to `spec.args`. The first failure ends it with its context
+// ("create agent activity directory", "initialize agent activity state",
+// "create provider event directory", "write Pi lifecycle extension",
+// "resolve Morv executable"); what was done before stays.
+morv_core::Result<void> instrument_agent_lifecycle(
+    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
+    const std::optional<std::filesystem::path>& provider_event_path);
+
+morv_core::Result<void> instrument_agent_lifecycle(
+    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
+    const std::optional<std::filesystem::path>& provider_event_path, const HookHost& host);
+
+}  // namespace morv_runtime

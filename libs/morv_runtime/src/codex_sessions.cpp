@@ -1,0 +1,214 @@
+// The walk of Codex's session tree and the reading of each file's first line.
+#include "morv_runtime/codex_sessions.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "morv_core/paths.hpp"
+#include "morv_core/utf8.hpp"
+
+namespace morv_runtime {
+namespace {
+
+using DirKey = std::pair<dev_t, ino_t>;
+
+class DirHandle {
+ public:
+  explicit DirHandle(const std::filesystem::path& path) : dir_(::opendir(path.c_str())) {}
+  ~DirHandle() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+class FileHandle {
+ public:
+  explicit FileHandle(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The text after the last dot; a name that only begins with a dot has none.
+bool has_jsonl_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "jsonl";
+}
+
+void collect(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out,
+             std::set<DirKey>& visited) {
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) == 0 && !visited.insert({info.st_dev, info.st_ino}).second) {
+    return;
+  }
+  DirHandle handle(dir);
+  if (handle.get() == nullptr) return;
+  while (dirent* entry = ::readdir(handle.get())) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    std::filesystem::path path = dir / std::string(name);
+    struct stat entry_info {};
+    if (::stat(path.c_str(), &entry_info) == 0 && S_ISDIR(entry_info.st_mode)) {
+      collect(path, out, visited);
+    } else if (has_jsonl_extension(name)) {
+      out.push_back(std::move(path));
+    }
+  }
+}
+
+// Bytes up to the first line feed or the end of the file, read 8 KiB at a
+// time so a huge first line is still read whole but the rest is not.
+std::optional<std::string> read_first_line(const std::filesystem::path& path) {
+  FileHandle file(path);
+  if (file.get() < 0) return std::nullopt;
+  std::string line;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    const std::size_t newline = chunk.find('\n');
+    if (newline != std::string_view::npos) {
+      line.append(chunk.substr(0, newline));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    line.append(chunk);
+  }
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
+std::optional<std::string> string_at(const nlohmann::json& object, std::string_view key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> codex_home(const EnvLookup& env) {
+  if (auto configured = env("CODEX_HOME")) return std::filesystem::path(*configured);
+  if (auto home = home_dir(env)) return *home / ".codex";
+  return std::nullopt;
+}
+
+void collect_jsonl_files(const std::filesystem::path& dir,
+                         std::vector<std::filesystem::path>& out) {
+  std::set<DirKey> visited;
+  collect(dir, out, visited);
+}
+
+std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::path& path) {
+  const auto line = read_first_line(path);
+  if (!line || !morv_core::is_valid_utf8(*line)) return std::nullopt;
+  const auto doc = nlohmann::json::parse(*line, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  if (string_at(doc, "type") != "session_meta") return std::nullopt;
+  const auto payload = doc.find("payload");
+  if (payload == doc.end()) return std::nullopt;
+
+  // A present "id" decides, even when it is unusable.
+  std::optional<std::string> id;
+  if (payload->is_object() && payload->contains("id")) {
+    id = string_at(*payload, "id");
+  } else if (payload->is_object()) {
+    id = string_at(*payload, "session_id");
+  }
+  if (!id) return std::nullopt;
+
+  const auto cwd = payload->is_object() ? string_at(*payload, "cwd") : std::nullopt;
+  if (!cwd) return std::nullopt;
+
+  std::optional<std::string> stamp;
+  if (payload->is_object() && payload->contains("timestamp")) {
+    stamp = string_at(*payload, "timestamp");
+  } else {
+    stamp = string_at(doc, "timestamp");
+  }
+  if (!stamp) return std::nullopt;
+  const auto timestamp = morv_core::parse_rfc3339(*stamp);
+  if (!timestamp) return std::nullopt;
+
+  return CodexSessionMeta{std::move(*id), std::filesystem::path(*cwd), *timestamp};
+}
+
+std::vector<CodexSessionMeta> codex_sessions_since(
+    const std::optional<std::filesystem::path>& home,
+    std::optional<morv_core::Timestamp> floor) {
+  std::vector<CodexSessionMeta> metas;
+  if (!home) return metas;
+  std::vector<std::filesystem::path> files;
+  collect_jsonl_files(*home / "sessions", files);
+  for (const auto& file : files) {
+    if (floor) {
+      struct stat info {};
+      if (::stat(file.c_str(), &info) != 0) continue;
+      const morv_core::Timestamp modified{std::chrono::seconds(info.st_mtim.tv_sec) +
+                                          std::chrono::nanoseconds(info.st_mtim.tv_nsec)};
+      if (modified < *floor) continue;
+    }
+    if (auto meta = read_codex_session_meta(file)) metas.push_back(std::move(*meta));
+  }
+  return metas;
+}
+
+std::vector<CodexSessionMeta> codex_sessions_since(std::optional<morv_core::Timestamp> floor) {
+  return codex_sessions_since(codex_home(process_env()), floor);
+}
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return morv_core::paths_equal(a, b);
+}
+
+std::optional<std::string> session_started_near(const std::vector<CodexSessionMeta>& metas,
+                                                const std::filesystem::path& cwd,
+                                                morv_core::Timestamp started_at) {
+  const auto earliest = started_at - std::chrono::seconds(2);
+  const auto latest = started_at + std::chrono::seconds(120);
+  const CodexSessionMeta* found = nullptr;
+  for (const auto& meta : metas) {
+    if (meta.timestamp < earliest || meta.timestamp > latest) continue;
+    if (!same_path(meta.cwd, cwd)) continue;
+    if (found != nullptr) return std::nullopt;
+    found = &meta;
+  }
+  if (found == nullptr) return std::nullopt;
+  return found->id;
+}
+
+std::optional<std::string> single_new_session(const std::vector<CodexSessionMeta>& metas,
+                                              const std::filesystem::path& cwd,
+                                              const KnownCodexIds& known) {
+  std::set<std::string> ids;  // ascending byte order, duplicates merged
+  for (const auto& meta : metas) {
+    if (known.contains(meta.id) || !same_path(meta.cwd, cwd)) continue;
+    ids.insert(meta.id);
+  }
+  if (ids.size() != 1) return std::nullopt;
+  return *ids.begin();
+}
+
+}  // namespace morv_runtime

@@ -1,0 +1,173 @@
+// Hook arguments and files of an agent launch: what each agent kind is told
+// to run, and the files those hooks report into.
+#include "morv_runtime/lifecycle_hooks.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "lifecycle_hooks_platform.hpp"
+#include "morv_core/utf8.hpp"
+#include "morv_runtime/agent_events.hpp"
+#include "morv_runtime/external_terminal.hpp"
+
+namespace morv_runtime {
+namespace {
+
+constexpr std::string_view kPiExtension = R"ts(// Morv lifecycle extension: tells Morv when this Pi agent is working and
+// when it has finished, through the files Morv named in the environment.
+import { writeFileSync } from "node:fs";
+
+function report(state: string): void {
+  for (const name of ["MORV_AGENT_ACTIVITY_FILE", "MORV_AGENT_TURN_EVENT_FILE"]) {
+    const path = process.env[name];
+    if (!path) continue;
+    try {
+      writeFileSync(path, state, "utf8");
+    } catch {
+      // Morv's bookkeeping must never disturb the agent.
+    }
+  }
+}
+
+export default function (pi: any) {
+  pi.on("agent_start", async () => {
+    report("working");
+  });
+  // Not "agent_end": an automatic retry or a compaction can follow it.
+  // "agent_settled" is where Pi waits for the next prompt.
+  pi.on("agent_settled", async () => {
+    report("finished");
+  });
+}
+)ts";
+
+std::mutex host_mutex;
+std::optional<HookHost> host_override;  // guarded by host_mutex
+
+HookHost current_host() {
+  std::lock_guard lock(host_mutex);
+  return host_override ? *host_override : system_hook_host();
+}
+
+std::string dump_compact(const nlohmann::json& doc) {
+  // Keys come out in ascending byte order (nlohmann::json keeps a sorted
+  // map); "/" is not escaped.
+  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+morv_core::Error os_error(const std::filesystem::path& path, const std::error_code& ec) {
+  return morv_core::Error(fmt::format("{}: {}", path.native(), ec.message()));
+}
+
+morv_core::Result<std::string> executable_text(const HookHost& host) {
+  if (host.executable) return morv_core::utf8_lossy(host.executable->native());
+  auto exe = platform::running_executable_path();
+  if (!exe) {
+    return std::unexpected(
+        morv_core::Error(exe.error().message()).context("resolve Morv executable"));
+  }
+  return morv_core::utf8_lossy(exe->native());
+}
+
+morv_core::Result<void> ensure_pi_extension(const std::filesystem::path& path) {
+  const auto existing = read_agent_file_text(path, /*follow_links=*/false);
+  if (existing && *existing == kPiExtension) return {};
+  if (auto ec = overwrite_agent_file(path, kPiExtension)) {
+    return std::unexpected(os_error(path, ec).context("write Pi lifecycle extension"));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view pi_lifecycle_extension() { return kPiExtension; }
+
+std::string codex_notify_value(std::string_view executable) {
+  const nlohmann::json command = {std::string(executable), "--agent-event", "finished"};
+  return "notify=" + dump_compact(command);
+}
+
+std::string claude_hook_settings(std::string_view executable) {
+  const std::string quoted = sh_quote(executable);
+  const auto entry = [&](std::string_view word) {
+    nlohmann::json hook = {{"command", fmt::format("{} --agent-event {}", quoted, word)},
+                           {"timeout", 2},
+                           {"type", "command"}};
+    return nlohmann::json::array({{{"hooks", nlohmann::json::array({hook})}}});
+  };
+  nlohmann::json hooks = nlohmann::json::object();
+  hooks["Stop"] = entry("finished");
+  hooks["StopFailure"] = entry("failed");
+  hooks["UserPromptSubmit"] = entry("working");
+  return dump_compact({{"hooks", hooks}});
+}
+
+HookHost system_hook_host() { return HookHost{process_env(), std::nullopt}; }
+
+ScopedHookHost::ScopedHookHost(HookHost host) {
+  std::lock_guard lock(host_mutex);
+  previous_ = std::exchange(host_override, std::move(host));
+}
+
+ScopedHookHost::~ScopedHookHost() {
+  std::lock_guard lock(host_mutex);
+  host_override = std::move(previous_);
+}
+
+morv_core::Result<void> instrument_agent_lifecycle(
+    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
+    const std::optional<std::filesystem::path>& provider_event_path) {
+  return instrument_agent_lifecycle(spec, session_id, provider_event_path, current_host());
+}
+
+morv_core::Result<void> instrument_agent_lifecycle(
+    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
+    const std::optional<std::filesystem::path>& provider_event_path, const HookHost& host) {
+  auto dir = agent_activity_directory(host.env);
+  if (!dir) return std::unexpected(dir.error());
+
+  const std::filesystem::path activity = *dir / (session_id.to_string() + ".state");
+  if (auto ec = overwrite_agent_file(activity, "idle")) {
+    return std::unexpected(os_error(activity, ec).context("initialize agent activity state"));
+  }
+  spec.env["MORV_AGENT_ACTIVITY_FILE"] = morv_core::utf8_lossy(activity.native());
+
+  if (provider_event_path) {
+    if (provider_event_path->has_parent_path()) {
+      std::error_code ec;
+      std::filesystem::create_directories(provider_event_path->parent_path(), ec);
+      if (ec) {
+        return std::unexpected(os_error(provider_event_path->parent_path(), ec)
+                                   .context("create provider event directory"));
+      }
+    }
+    std::filesystem::path turn = *provider_event_path;
+    turn.replace_extension("turn");
+    spec.env["MORV_AGENT_PROVIDER_EVENT_FILE"] =
+        morv_core::utf8_lossy(provider_event_path->native());
+    spec.env["MORV_AGENT_TURN_EVENT_FILE"] = morv_core::utf8_lossy(turn.native());
+  }
+
+  if (spec.kind.is<morv_core::AgentKind::Pi>()) {
+    const std::filesystem::path extension = *dir / kPiLifecycleExtensionName;
+    if (auto written = ensure_pi_extension(extension); !written) return written;
+    spec.args.push_back("--extension");
+    spec.args.push_back(morv_core::utf8_lossy(extension.native()));
+  } else if (spec.kind.is<morv_core::AgentKind::Codex>()) {
+    auto exe = executable_text(host);
+    if (!exe) return std::unexpected(exe.error());
+    spec.args.push_back("--config");
+    spec.args.push_back(codex_notify_value(*exe));
+  } else if (spec.kind.is<morv_core::AgentKind::Claude>()) {
+    auto exe = executable_text(host);
+    if (!exe) return std::unexpected(exe.error());
+    spec.args.push_back("--settings");
+    spec.args.push_back(claude_hook_settings(*exe));
+  }
+  return {};
+}
+
+}  // namespace morv_runtime
