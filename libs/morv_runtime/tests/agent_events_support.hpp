@@ -69,10 +69,12 @@ inline timespec mtime_of(const std::filesystem::path& path) {
   return info.st_mtim;
 }
 
-// Runs `program` with exactly `args` (program path first) and exactly `env`;
-// returns its exit status, or -1 when it did not exit normally.
+// Runs `program` with exactly `args` (program path first) and exactly `env`,
+// in `cwd` when given; returns its exit status, or -1 when it did not exit
+// normally.
 inline int run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env) {
+                       const std::map<std::string, std::string>& env,
+                       const std::filesystem::path& cwd = {}) {
   std::vector<char*> argv;
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -81,10 +83,14 @@ inline int run_program(const std::string& program, const std::vector<std::string
   std::vector<char*> envp;
   for (auto& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    return -1;
-  }
+  const int spawned =
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -1,0 +1,104 @@
+// The stand-in agents driven by what instrumentation gives them: each one
+// calls its hooks the way the real agent does, and the reports must land in
+// the files the runtime reads back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "agent_events_support.hpp"
+#include "morv_runtime/agent_events.hpp"
+#include "morv_runtime/codex_sessions.hpp"
+#include "morv_runtime/lifecycle_hooks.hpp"
+
+namespace morv_runtime {
+namespace {
+
+using morv_core::AgentKind;
+using testing::read_file;
+using testing::TempDir;
+
+class StandInAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(runtime_dir_.path().c_str(), 0700);
+    std::filesystem::create_directory(work_ / "repo");
+  }
+
+  // Instruments a launch of `program` for `kind` and runs it to its end.
+  int run(const char* program, AgentKind kind, std::map<std::string, std::string> extra = {}) {
+    return run_calling(MORV_AGENT_EVENT_TEST_BIN, program, std::move(kind), std::move(extra));
+  }
+
+  int run_calling(const std::filesystem::path& executable, const char* program, AgentKind kind,
+                  std::map<std::string, std::string> extra = {}) {
+    morv_agent::LaunchSpec spec{std::string(MORV_TEST_AGENTS_DIR) + "/" + program, {},
+                                work_ / "repo", std::move(kind), {}};
+    const HookHost host{env_table({{"XDG_RUNTIME_DIR", runtime_dir_.path().string()}}),
+                        executable};
+    auto done = instrument_agent_lifecycle(spec, session_, provider_, host);
+    EXPECT_TRUE(done) << (done ? "" : done.error().message());
+    std::map<std::string, std::string> env(spec.env.begin(), spec.env.end());
+    env["PATH"] = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    env["CODEX_HOME"] = (work_ / "codex").string();
+    env.merge(extra);
+    activity_ = spec.env.at("MORV_AGENT_ACTIVITY_FILE");
+    std::vector<std::string> args = {spec.program};
+    args.insert(args.end(), spec.args.begin(), spec.args.end());
+    return testing::run_program(spec.program, args, env, spec.cwd);
+  }
+
+  std::optional<std::string_view> turn_word() {
+    turn_text_ = read_file(work_ / "provider-events" / "agent-i-1.turn").value_or("");
+    return state_record_word(turn_text_);
+  }
+
+  TempDir runtime_dir_;
+  TempDir work_;
+  morv_core::SessionId session_ = morv_core::SessionId::random();
+  std::filesystem::path provider_ = work_ / "provider-events" / "agent-i-1.json";
+  std::filesystem::path activity_;
+  std::string turn_text_;
+};
+
+TEST_F(StandInAgentTest, PiReportsThroughItsExtension) {
+  ASSERT_EQ(run("pi", AgentKind::Pi{}), 0);
+  EXPECT_EQ(read_file(activity_), "finished") << "the extension writes the bare word";
+  EXPECT_EQ(turn_word(), "finished");
+  EXPECT_EQ(turn_text_, "finished");
+}
+
+TEST_F(StandInAgentTest, ClaudeReportsThroughItsHookSettings) {
+  ASSERT_EQ(run("claude", AgentKind::Claude{}), 0);
+  EXPECT_EQ(turn_word(), "finished");
+  EXPECT_TRUE(turn_text_.starts_with("finished ")) << "the side mode adds the time";
+  EXPECT_EQ(state_record_word(read_file(activity_).value_or("")), "finished");
+  EXPECT_FALSE(std::filesystem::exists(provider_)) << "Claude Code's hooks carry no id";
+
+  ASSERT_EQ(run("claude", AgentKind::Claude{}, {{"MORV_TEST_CLAUDE_FAIL", "1"}}), 0);
+  EXPECT_EQ(turn_word(), "failed");
+}
+
+TEST_F(StandInAgentTest, CodexReportsItsConversationThroughNotify) {
+  ASSERT_EQ(run("codex", AgentKind::Codex{}), 0);
+  EXPECT_EQ(turn_word(), "finished");
+  const auto sessions = codex_sessions_since(work_ / "codex", std::nullopt);
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_TRUE(same_path(sessions[0].cwd, work_ / "repo"));
+  EXPECT_EQ(parse_provider_event_record(read_file(provider_).value_or("")), sessions[0].id);
+}
+
+// The executable's path passes through JSON and, for Claude Code, the shell.
+TEST_F(StandInAgentTest, AnAwkwardExecutablePathStillCallsBack) {
+  const auto dir = work_ / "Morv's \"test\" app";
+  std::filesystem::create_directory(dir);
+  std::filesystem::create_symlink(MORV_AGENT_EVENT_TEST_BIN, dir / "morv native");
+  ASSERT_EQ(run_calling(dir / "morv native", "claude", AgentKind::Claude{}), 0);
+  EXPECT_EQ(turn_word(), "finished");
+  std::filesystem::remove(work_ / "provider-events" / "agent-i-1.turn");
+  ASSERT_EQ(run_calling(dir / "morv native", "codex", AgentKind::Codex{}), 0);
+  EXPECT_EQ(turn_word(), "finished");
+  EXPECT_TRUE(std::filesystem::exists(provider_));
+}
+
+}  // namespace
+}  // namespace morv_runtime
