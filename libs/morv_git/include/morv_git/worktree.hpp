@@ -1,0 +1,72 @@
+// Worktree operations: listing with a dirty flag per entry, the top level
+// and the main worktree of a repository, the work-tree test, and creating
+// and removing a worktree. Every call blocks while git runs (use a worker
+// thread); none keeps state, so calls may run concurrently.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <morv_core/worktree_view.hpp>
+
+#include "morv_git/error.hpp"
+
+namespace morv_git {
+
+// Distinct wrappers, so a branch, a base and a path cannot be passed in
+// each other's place.
+struct BranchName {
+  explicit BranchName(std::string name) : value(std::move(name)) {}
+  std::string value;
+};
+
+struct BaseRef {
+  explicit BaseRef(std::string ref) : value(std::move(ref)) {}
+  std::string value;
+};
+
+struct NewWorktree {
+  std::filesystem::path repo;  // the repository's main path; git runs there
+  BranchName branch;           // the new branch, exactly as the user typed it
+  std::filesystem::path path;  // the new worktree's directory
+  BaseRef base;                // what the branch is made from
+};
+
+namespace worktree {
+
+using morv_core::WorktreeView;
+
+// "worktree list --porcelain" in `repo`, then one status run per non-bare
+// entry for its dirty flag (a failing status counts as clean). The listing's
+// failure is returned.
+std::expected<std::vector<WorktreeView>, GitError> list_worktrees(const std::filesystem::path& repo);
+
+// Reads git's porcelain listing; `repo` decides which entry is main. Never fails.
+std::vector<WorktreeView> parse_porcelain(std::string_view text, const std::filesystem::path& repo);
+
+// The top level of the working tree that contains `dir`.
+std::expected<std::filesystem::path, GitError> repo_root(const std::filesystem::path& dir);
+
+// The main worktree's directory, also when `dir` is inside a linked worktree.
+std::expected<std::filesystem::path, GitError> main_worktree_path(const std::filesystem::path& dir);
+
+// True exactly when git says `dir` is inside a work tree; every failure is false.
+bool is_inside_work_tree(const std::filesystem::path& dir);
+
+// Makes the branch at the base and checks it out in a new directory.
+// Refused before git runs: a branch or base beginning with "-" (git would
+// read it as an option), and an existing path ("path already exists: {}").
+// Missing parent directories are created (Io on failure) and stay even when
+// git then fails.
+std::expected<void, GitError> create_worktree(const NewWorktree& request);
+
+// "worktree remove [--force] <path>" in `repo`; git's refusal of a dirty
+// worktree comes back as CommandFailed.
+std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
+                                              const std::filesystem::path& path, bool force);
+
+}  // namespace worktree
+}  // namespace morv_git

@@ -1,0 +1,52 @@
+// Error mapping of the git runner and its three result forms.
+#include "morv_git/exec.hpp"
+
+#include <morv_core/utf8.hpp>
+
+#include "run_git.hpp"
+
+namespace morv_git {
+
+std::expected<void, GitError> detail::run_git(const ProcessLauncher& launcher,
+                                              const std::filesystem::path& dir,
+                                              std::span<const std::string_view> args,
+                                              OutputSink& out) {
+  auto exit = launcher.run(dir, "git", args, out);
+  if (!exit) {
+    const StartFailure& failure = exit.error();
+    // Only a program that is nowhere on PATH is a missing git; a missing
+    // working directory reports the same errno but is a different fault.
+    if (failure.stage == StartFailure::Stage::FindProgram &&
+        failure.error == std::errc::no_such_file_or_directory) {
+      return std::unexpected(GitError::git_not_found());
+    }
+    return std::unexpected(GitError::io(failure.error));
+  }
+  if (exit->exit_code == 0) return {};
+  return std::unexpected(GitError::command_failed(
+      exit->exit_code.value_or(-1),
+      std::string(morv_core::trim_white_space(morv_core::utf8_lossy(exit->stderr_bytes)))));
+}
+
+namespace exec {
+
+std::expected<std::string, GitError> git_bytes(const std::filesystem::path& dir, Args args) {
+  detail::StringSink out;
+  auto ran = detail::run_git(detail::system_launcher(), dir, args, out);
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  return std::move(out.bytes);
+}
+
+std::expected<std::string, GitError> git(const std::filesystem::path& dir, Args args) {
+  auto bytes = git_bytes(dir, args);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return morv_core::utf8_lossy(*bytes);
+}
+
+std::expected<void, GitError> git_ok(const std::filesystem::path& dir, Args args) {
+  detail::DiscardSink out;
+  return detail::run_git(detail::system_launcher(), dir, args, out);
+}
+
+}  // namespace exec
+}  // namespace morv_git

@@ -1,0 +1,276 @@
+// Linear-space shortest edit script (the middle-snake bisection of the
+// O((N+M)D) difference algorithm) for inputs too large for the table.
+//
+// Three things keep it fast on large inputs: the common prefix and suffix
+// of every sub-range are matched without search; lines with no partner on
+// the other side are left out of the search altogether (they can only be
+// deleted or inserted); and a search that has spent `max_cost` rounds
+// without the two ends meeting splits at the furthest point either end
+// reached, solving the part behind that point exactly and the rest with the
+// same bound again. The result is then near-minimal, never wrong: every
+// Equal pairs two equal lines, in order.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "line_ops.hpp"
+
+namespace morv_git::detail {
+namespace {
+
+// Per-diagonal furthest points. Cells carry the search that wrote them, so
+// one allocation serves every bisection without clearing.
+class Frontier {
+ public:
+  explicit Frontier(std::size_t diagonals) : cells_(2 * diagonals + 3), offset_(static_cast<long>(diagonals) + 1) {}
+  void next_search() { ++search_; }
+  long get(long k) const {
+    const Cell& cell = cells_[static_cast<std::size_t>(k + offset_)];
+    return cell.search == search_ ? cell.x : -1;
+  }
+  void set(long k, long x) {
+    cells_[static_cast<std::size_t>(k + offset_)] = Cell{search_, static_cast<std::int32_t>(x)};
+  }
+  bool in_range(long k) const { return k + offset_ >= 0 && static_cast<std::size_t>(k + offset_) < cells_.size(); }
+
+ private:
+  struct Cell {
+    std::uint32_t search = 0;
+    std::int32_t x = -1;
+  };
+  std::vector<Cell> cells_;
+  long offset_;
+  std::uint32_t search_ = 0;
+};
+
+struct Box {
+  long off1, lim1, off2, lim2;
+  bool need_min;
+};
+
+struct Split {
+  long x, y;  // absolute indices into a and b
+  bool min_lo, min_hi;
+  bool found;
+};
+
+class Search {
+ public:
+  Search(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, long max_cost,
+         std::vector<char>& changed_a, std::vector<char>& changed_b)
+      : a_(a), b_(b), max_cost_(max_cost), forward_(a.size() + b.size()), backward_(a.size() + b.size()),
+        changed_a_(changed_a), changed_b_(changed_b) {}
+
+  void run() {
+    std::vector<Box> stack{{0, static_cast<long>(a_.size()), 0, static_cast<long>(b_.size()), false}};
+    while (!stack.empty()) {
+      Box box = stack.back();
+      stack.pop_back();
+      while (box.off1 < box.lim1 && box.off2 < box.lim2 && a_[box.off1] == b_[box.off2]) {
+        ++box.off1;
+        ++box.off2;
+      }
+      while (box.off1 < box.lim1 && box.off2 < box.lim2 && a_[box.lim1 - 1] == b_[box.lim2 - 1]) {
+        --box.lim1;
+        --box.lim2;
+      }
+      if (box.off1 == box.lim1) {
+        for (long j = box.off2; j < box.lim2; ++j) changed_b_[j] = 1;
+      } else if (box.off2 == box.lim2) {
+        for (long i = box.off1; i < box.lim1; ++i) changed_a_[i] = 1;
+      } else {
+        const Split split = bisect(box);
+        if (!split.found) {
+          for (long i = box.off1; i < box.lim1; ++i) changed_a_[i] = 1;
+          for (long j = box.off2; j < box.lim2; ++j) changed_b_[j] = 1;
+          continue;
+        }
+        stack.push_back({split.x, box.lim1, split.y, box.lim2, split.min_hi});
+        stack.push_back({box.off1, split.x, box.off2, split.y, split.min_lo});
+      }
+    }
+  }
+
+ private:
+  // Forward paths run from (off1, off2), backward paths from (lim1, lim2),
+  // in coordinates local to the box; x counts old lines, y new lines, and
+  // diagonal k = x - y. On equal reach a deletion is taken before an
+  // insertion.
+  Split bisect(const Box& box) {
+    const long n = box.lim1 - box.off1;
+    const long m = box.lim2 - box.off2;
+    const long delta = n - m;
+    const bool odd = (delta & 1) != 0;
+    const long max_d = (n + m + 1) / 2;
+    forward_.next_search();
+    backward_.next_search();
+    forward_.set(1, 0);
+    backward_.set(1, 0);
+    long k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+    const auto a_at = [&](long x) { return a_[box.off1 + x]; };
+    const auto b_at = [&](long y) { return b_[box.off2 + y]; };
+
+    for (long d = 0; d <= max_d; ++d) {
+      for (long k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+        long x1 = (k1 == -d || (k1 != d && forward_.get(k1 - 1) < forward_.get(k1 + 1)))
+                      ? forward_.get(k1 + 1)
+                      : forward_.get(k1 - 1) + 1;
+        long y1 = x1 - k1;
+        while (x1 < n && y1 < m && a_at(x1) == b_at(y1)) {
+          ++x1;
+          ++y1;
+        }
+        forward_.set(k1, x1);
+        if (x1 > n) {
+          k1end += 2;
+        } else if (y1 > m) {
+          k1start += 2;
+        } else if (odd) {
+          const long k2 = delta - k1;
+          if (backward_.in_range(k2) && backward_.get(k2) != -1 && x1 >= n - backward_.get(k2)) {
+            return {box.off1 + x1, box.off2 + y1, box.need_min, box.need_min, true};
+          }
+        }
+      }
+      for (long k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+        long x2 = (k2 == -d || (k2 != d && backward_.get(k2 - 1) < backward_.get(k2 + 1)))
+                      ? backward_.get(k2 + 1)
+                      : backward_.get(k2 - 1) + 1;
+        long y2 = x2 - k2;
+        while (x2 < n && y2 < m && a_at(n - x2 - 1) == b_at(m - y2 - 1)) {
+          ++x2;
+          ++y2;
+        }
+        backward_.set(k2, x2);
+        if (x2 > n) {
+          k2end += 2;
+        } else if (y2 > m) {
+          k2start += 2;
+        } else if (!odd) {
+          const long k1 = delta - k2;
+          if (forward_.in_range(k1) && forward_.get(k1) != -1) {
+            const long x1 = forward_.get(k1);
+            if (x1 >= n - x2) {
+              return {box.off1 + x1, box.off2 + x1 - k1, box.need_min, box.need_min, true};
+            }
+          }
+        }
+      }
+      if (!box.need_min && d >= max_cost_) return settle(box, d, k1start, k1end, k2start, k2end);
+    }
+    return {0, 0, false, false, false};
+  }
+
+  // The cost bound is reached: split at the furthest point that either end
+  // has reached inside the box. The stretch behind that point costs at most
+  // `d` and is solved exactly; the rest is searched again under the bound.
+  Split settle(const Box& box, long d, long k1start, long k1end, long k2start, long k2end) const {
+    const long n = box.lim1 - box.off1;
+    const long m = box.lim2 - box.off2;
+    long best_forward = -1, fx = 0;
+    for (long k = -d + k1start; k <= d - k1end; k += 2) {
+      const long x = forward_.get(k);
+      const long y = x - k;
+      if (x < 0 || x > n || y < 0 || y > m) continue;
+      if (x + y > best_forward) {
+        best_forward = x + y;
+        fx = x;
+      }
+    }
+    long best_backward = -1, bx = 0;
+    for (long k = -d + k2start; k <= d - k2end; k += 2) {
+      const long x = backward_.get(k);
+      const long y = x - k;
+      if (x < 0 || x > n || y < 0 || y > m) continue;
+      if (x + y > best_backward) {
+        best_backward = x + y;
+        bx = x;
+      }
+    }
+    if (best_forward <= 0 && best_backward <= 0) return {0, 0, false, false, false};
+    if (best_forward >= best_backward) {
+      return {box.off1 + fx, box.off2 + (best_forward - fx), true, false, true};
+    }
+    return {box.off1 + (n - bx), box.off2 + (m - (best_backward - bx)), false, true, true};
+  }
+
+  std::span<const std::uint32_t> a_, b_;
+  long max_cost_;
+  Frontier forward_, backward_;
+  std::vector<char>& changed_a_;
+  std::vector<char>& changed_b_;
+};
+
+// Lines whose id occurs on the other side, and where they came from.
+struct Kept {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::uint32_t> origin;
+};
+
+Kept keep_matched(std::span<const std::uint32_t> lines, const std::vector<char>& present_elsewhere,
+                  std::vector<char>& changed) {
+  Kept kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (present_elsewhere[lines[i]]) {
+      kept.ids.push_back(lines[i]);
+      kept.origin.push_back(static_cast<std::uint32_t>(i));
+    } else {
+      changed[i] = 1;
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<LineOp> myers_ops(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                              std::uint32_t max_cost) {
+  std::uint32_t id_count = 0;
+  for (const std::uint32_t id : a) id_count = std::max(id_count, id + 1);
+  for (const std::uint32_t id : b) id_count = std::max(id_count, id + 1);
+  std::vector<char> in_a(id_count, 0), in_b(id_count, 0);
+  for (const std::uint32_t id : a) in_a[id] = 1;
+  for (const std::uint32_t id : b) in_b[id] = 1;
+
+  std::vector<char> changed_a(a.size(), 0), changed_b(b.size(), 0);
+  const Kept kept_a = keep_matched(a, in_b, changed_a);
+  const Kept kept_b = keep_matched(b, in_a, changed_b);
+
+  const long bound = max_cost != 0 ? static_cast<long>(max_cost)
+                                   : std::max(256L, static_cast<long>(std::sqrt(static_cast<double>(
+                                                        kept_a.ids.size() + kept_b.ids.size() + 3))));
+  std::vector<char> kept_changed_a(kept_a.ids.size(), 0), kept_changed_b(kept_b.ids.size(), 0);
+  Search(kept_a.ids, kept_b.ids, bound, kept_changed_a, kept_changed_b).run();
+  for (std::size_t i = 0; i < kept_changed_a.size(); ++i) {
+    if (kept_changed_a[i]) changed_a[kept_a.origin[i]] = 1;
+  }
+  for (std::size_t j = 0; j < kept_changed_b.size(); ++j) {
+    if (kept_changed_b[j]) changed_b[kept_b.origin[j]] = 1;
+  }
+
+  // The unchanged lines of both sides now pair up one to one, in order.
+  std::vector<LineOp> ops;
+  ops.reserve(a.size() + b.size());
+  std::uint32_t i = 0, j = 0;
+  const auto n = static_cast<std::uint32_t>(a.size());
+  const auto m = static_cast<std::uint32_t>(b.size());
+  while (i < n || j < m) {
+    if (i < n && j < m && !changed_a[i] && !changed_b[j]) {
+      ops.push_back({LineOp::Kind::Equal, i++, j++});
+      continue;
+    }
+    const std::uint32_t before = i + j;
+    while (i < n && (changed_a[i] || j == m)) ops.push_back({LineOp::Kind::Delete, i++, 0});
+    while (j < m && (changed_b[j] || i == n)) ops.push_back({LineOp::Kind::Insert, 0, j++});
+    if (i + j == before) {
+      // Unreachable when the search is sound; never loop forever on a bug.
+      if (i < n) ops.push_back({LineOp::Kind::Delete, i++, 0});
+      if (j < m) ops.push_back({LineOp::Kind::Insert, 0, j++});
+    }
+  }
+  return ops;
+}
+
+}  // namespace morv_git::detail

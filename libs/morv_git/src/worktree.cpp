@@ -1,0 +1,183 @@
+// Worktree listing, queries, creation and removal.
+#include "morv_git/worktree.hpp"
+
+#include <sys/stat.h>
+
+#include <morv_core/paths.hpp>
+#include <morv_core/utf8.hpp>
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <system_error>
+
+#include "morv_git/exec.hpp"
+#include "morv_git/status.hpp"
+
+namespace morv_git::worktree {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string path_text(const fs::path& path) { return morv_core::utf8_lossy(path.native()); }
+
+fs::path trimmed_path(const std::string& output) {
+  return fs::path(std::string(morv_core::trim_white_space(output)));
+}
+
+// The record being read; flushed at a blank line, at the next "worktree "
+// line and at the end of the text.
+struct Pending {
+  std::optional<std::string> path;
+  std::optional<std::string> branch;
+  bool bare = false;
+  bool locked = false;
+  bool detached = false;
+};
+
+void flush(Pending& pending, const fs::path& repo, std::vector<WorktreeView>& out) {
+  if (pending.path) {
+    WorktreeView view;
+    view.path = fs::path(*pending.path);
+    if (!pending.detached) view.branch = pending.branch;
+    view.locked = pending.locked;
+    view.bare = pending.bare;
+    view.is_main = out.empty() || morv_core::paths_equal(view.path, repo);
+    out.push_back(std::move(view));
+  }
+  pending = Pending{};
+}
+
+// Lexical parent, ignoring trailing separators ("/a/b/" -> "/a").
+fs::path parent_of(const fs::path& path) {
+  std::string text = path.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return fs::path(text).parent_path();
+}
+
+// The start of a text that git would take for an option.
+bool looks_like_option(std::string_view text) { return !text.empty() && text.front() == '-'; }
+
+}  // namespace
+
+std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path& repo) {
+  std::vector<WorktreeView> out;
+  Pending pending;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line;
+    if (end == std::string_view::npos) {
+      line = text.substr(start);
+      start = text.size();
+    } else {
+      line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      start = end + 1;
+    }
+
+    if (line.empty()) {
+      flush(pending, repo, out);
+    } else if (line.starts_with("worktree ")) {
+      if (pending.path) flush(pending, repo, out);
+      pending.path = std::string(line.substr(9));
+    } else if (line.starts_with("branch ")) {
+      std::string_view branch = line.substr(7);
+      if (branch.starts_with("refs/heads/")) branch.remove_prefix(11);
+      pending.branch = std::string(branch);
+    } else if (line == "bare") {
+      pending.bare = true;
+    } else if (line == "detached") {
+      pending.detached = true;
+    } else if (line.starts_with("locked")) {
+      pending.locked = true;
+    }
+  }
+  flush(pending, repo, out);
+
+  // With a resolvable repository only a resolvable entry at the same place
+  // is main; the first-entry rule is a fallback for a vanished repository.
+  if (const auto canonical_repo = morv_core::canonical_path(repo)) {
+    for (WorktreeView& view : out) {
+      const auto canonical = morv_core::canonical_path(view.path);
+      view.is_main =
+          canonical && morv_core::lexically_equal_paths(canonical->native(), canonical_repo->native());
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<WorktreeView>, GitError> list_worktrees(const fs::path& repo) {
+  auto text = exec::git(repo, {"worktree", "list", "--porcelain"});
+  if (!text) return std::unexpected(std::move(text.error()));
+  std::vector<WorktreeView> views = parse_porcelain(*text, repo);
+  for (WorktreeView& view : views) {
+    if (view.bare) continue;
+    const auto changes = diff::worktree_changes(view.path);
+    view.dirty = changes && !changes->empty();
+  }
+  return views;
+}
+
+std::expected<fs::path, GitError> repo_root(const fs::path& dir) {
+  auto text = exec::git(dir, {"rev-parse", "--show-toplevel"});
+  if (!text) return std::unexpected(std::move(text.error()));
+  return trimmed_path(*text);
+}
+
+std::expected<fs::path, GitError> main_worktree_path(const fs::path& dir) {
+  auto text = exec::git(dir, {"rev-parse", "--path-format=absolute", "--git-common-dir"});
+  if (!text) return std::unexpected(std::move(text.error()));
+  const fs::path common = trimmed_path(*text);
+  const auto parts = morv_core::path_components(common.native());
+  if (!parts.empty() && parts.back() == ".git") {
+    fs::path parent = parent_of(common);
+    return parent.empty() ? common : parent;
+  }
+
+  auto top = repo_root(dir);
+  if (!top) return std::unexpected(std::move(top.error()));
+  if (const auto views = list_worktrees(*top)) {
+    for (const WorktreeView& view : *views) {
+      if (view.is_main) return view.path;
+    }
+  }
+  return *top;
+}
+
+bool is_inside_work_tree(const fs::path& dir) {
+  const auto text = exec::git(dir, {"rev-parse", "--is-inside-work-tree"});
+  return text && morv_core::trim_white_space(*text) == "true";
+}
+
+std::expected<void, GitError> create_worktree(const NewWorktree& request) {
+  if (looks_like_option(request.branch.value)) {
+    return std::unexpected(GitError::other(
+        fmt::format("branch name must not begin with '-': {}", request.branch.value)));
+  }
+  if (looks_like_option(request.base.value)) {
+    return std::unexpected(GitError::other(
+        fmt::format("base branch must not begin with '-': {}", request.base.value)));
+  }
+  const std::string path = path_text(request.path);
+  struct stat info {};
+  if (::stat(request.path.c_str(), &info) == 0) {
+    return std::unexpected(GitError::other(fmt::format("path already exists: {}", path)));
+  }
+  const fs::path parent = parent_of(request.path);
+  if (!parent.empty()) {
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return std::unexpected(GitError::io(error));
+  }
+  return exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value, path,
+                                     request.base.value});
+}
+
+std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path, bool force) {
+  const std::string text = path_text(path);
+  if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", text});
+  return exec::git_ok(repo, {"worktree", "remove", text});
+}
+
+}  // namespace morv_git::worktree

@@ -1,0 +1,149 @@
+// Test support: temporary directories, scoped environment changes and git
+// repositories isolated from the user's configuration. The runner inherits
+// the test process's environment, so the sandbox sets it for the duration of
+// one test; ctest runs every test in its own process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "morv_git/exec.hpp"
+
+namespace morv_git::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "morv-git-test-XXXXXX").string();
+    const char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Sets or unsets variables and restores the old values on destruction.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+  void set(const std::string& name, const std::string& value) {
+    save(name);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  void unset(const std::string& name) {
+    save(name);
+    ::unsetenv(name.c_str());
+  }
+
+ private:
+  void save(const std::string& name) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+inline void write_file(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A private HOME and global configuration, so neither the user's nor the
+// system's git settings reach the tests.
+class GitSandbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = tmp_.path() / "home";
+    fs::create_directories(home_);
+    write_file(home_ / ".gitconfig-empty", "");
+    env_.set("HOME", home_.string());
+    env_.set("GIT_CONFIG_NOSYSTEM", "1");
+    env_.set("GIT_CONFIG_GLOBAL", (home_ / ".gitconfig-empty").string());
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_COMMON_DIR",
+                             "GIT_OBJECT_DIRECTORY", "GIT_CEILING_DIRECTORIES"}) {
+      env_.unset(name);
+    }
+    // Keep repositories outside any repository the tests may run in.
+    env_.set("GIT_CEILING_DIRECTORIES", tmp_.path().string());
+  }
+
+  const fs::path& root() const { return tmp_.path(); }
+
+  // Runs git for setting up a scenario; any failure fails the test.
+  std::string run(const fs::path& dir, std::initializer_list<std::string_view> args) {
+    auto out = exec::git(dir, args);
+    EXPECT_TRUE(out.has_value()) << out.error().message();
+    return out.value_or("");
+  }
+
+  // A repository on branch main with one commit of `files`.
+  fs::path make_repo(const std::string& name,
+                     std::initializer_list<std::pair<std::string, std::string>> files = {
+                         {"README", "hello\n"}}) {
+    const fs::path repo = root() / name;
+    fs::create_directories(repo);
+    run(repo, {"init", "-q", "-b", "main"});
+    run(repo, {"config", "user.name", "Morv Test"});
+    run(repo, {"config", "user.email", "test@example.invalid"});
+    run(repo, {"config", "commit.gpgsign", "false"});
+    for (const auto& [file, content] : files) write_file(repo / file, content);
+    run(repo, {"add", "-A"});
+    run(repo, {"commit", "-q", "-m", "initial"});
+    return repo;
+  }
+
+  // A directory holding an executable stand-in `git` with `body` after the
+  // shell line; PATH is set to it first (with the system tools behind).
+  fs::path use_fake_git(std::string_view body, bool keep_system_path = true) {
+    const fs::path bin = root() / "fake-bin";
+    fs::create_directories(bin);
+    write_file(bin / "git", "#!/bin/sh\n" + std::string(body) + "\n");
+    ::chmod((bin / "git").c_str(), 0755);
+    env_.set("PATH", keep_system_path ? bin.string() + ":/usr/bin:/bin" : bin.string());
+    return bin;
+  }
+
+  TempDir tmp_;
+  fs::path home_;
+  ScopedEnv env_;
+};
+
+}  // namespace morv_git::testing
