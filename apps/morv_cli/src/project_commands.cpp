@@ -1,0 +1,158 @@
+// `project add`, `project list` and `project set-quick-base`: the project
+// records of the state file, each command with its own Store.
+#include <fmt/format.h>
+
+#include "cli_errors.hpp"
+#include "commands.hpp"
+#include "morv_core/utf8.hpp"
+#include "morv_git/branch.hpp"
+#include "morv_git/worktree.hpp"
+#include "morv_store/store.hpp"
+#include "repo.hpp"
+
+namespace morv_cli {
+
+namespace {
+
+using morv_core::Project;
+using morv_core::ProjectKind;
+
+// The last component when it is an ordinary name and UTF-8, else `fallback`.
+std::string last_component_or(const std::filesystem::path& path, std::string_view fallback) {
+  const std::string name = path.filename().native();
+  if (name.empty() || name == "." || name == ".." || !morv_core::is_valid_utf8(name)) {
+    return std::string(fallback);
+  }
+  return name;
+}
+
+// Rust-style debug form of an optional text: None, or Some("...") with
+// quotes, backslashes and control characters escaped.
+std::string debug_quick_base(const std::optional<std::string>& quick) {
+  if (!quick) return "None";
+  std::string out = "Some(\"";
+  for (unsigned char c : *quick) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += fmt::format("\\u{{{:x}}}", c);
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\")";
+}
+
+morv_core::Result<void> project_add(const ParsedArgs& args, const Console& console) {
+  const std::filesystem::path typed = *args.value("path");
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::canonical(typed, ec);
+  if (ec) return std::unexpected(from_os(ec, "open project directory " + show_path(typed)));
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return morv_core::fail("project path is not a directory: " + show_path(dir));
+  }
+
+  const bool is_git = morv_git::worktree::is_inside_work_tree(dir);
+  std::filesystem::path project_path = dir;
+  if (is_git) {
+    auto main = morv_git::worktree::main_worktree_path(dir);
+    if (!main) return std::unexpected(from_git(main.error()));
+    project_path = morv_core::canonical_path(*main).value_or(*main);
+  }
+
+  Project project = Project::make(last_component_or(project_path, "project"), project_path);
+  const auto quick_base = args.value("quick_base");
+  if (!is_git) {
+    if (quick_base) return morv_core::fail("--quick-base requires a Git project");
+    project.kind = ProjectKind::Directory;
+  } else {
+    project.quick_base = quick_base ? quick_base : morv_git::branch::resolve_default_base(project_path);
+  }
+
+  auto store = morv_store::Store::open_default();
+  if (!store) return std::unexpected(from_store(store.error()));
+  auto added = store->add_project(std::move(project));
+  if (!added) return std::unexpected(from_store(added.error()));
+  const morv_core::ProjectId id = added->id;
+
+  if (is_git) {
+    auto worktrees = morv_git::worktree::list_worktrees(project_path);
+    if (!worktrees) return std::unexpected(from_git(worktrees.error()));
+    for (const morv_core::WorktreeView& wt : *worktrees) {
+      auto thread = store->ensure_git_thread(id, wt.path, last_component_or(wt.path, "worktree"));
+      if (!thread) return std::unexpected(from_store(thread.error()));
+    }
+  } else {
+    auto thread = store->ensure_directory_thread(id, project_path);
+    if (!thread) return std::unexpected(from_store(thread.error()));
+  }
+
+  console.line(fmt::format("{} {} project  path={}  id={}", added->already_present ? "existing" : "added",
+                           is_git ? "Git" : "directory", show_path(project_path), id));
+  return {};
+}
+
+morv_core::Result<void> project_list(const ParsedArgs&, const Console& console) {
+  auto store = morv_store::Store::open_default();
+  if (!store) return std::unexpected(from_store(store.error()));
+  for (const Project& p : store->data().projects) {
+    console.line(fmt::format("{}\t{}\tthreads={}\tquick={}", p.name, show_path(p.main_path),
+                             store->threads_for_project(p.id).size(),
+                             debug_quick_base(p.quick_base)));
+  }
+  return {};
+}
+
+morv_core::Result<void> project_set_quick_base(const ParsedArgs& args, const Console& console) {
+  const std::string wanted = *args.value("project");
+  const std::string base = *args.value("base");
+  auto store = morv_store::Store::open_default();
+  if (!store) return std::unexpected(from_store(store.error()));
+
+  const Project* match = nullptr;
+  for (const Project& p : store->data().projects) {
+    // Name and path are tested on each project before the next one, so an
+    // earlier project whose path contains the text wins.
+    if (p.name == wanted || show_path(p.main_path).find(wanted) != std::string::npos) {
+      match = &p;
+      break;
+    }
+  }
+  if (match == nullptr) return morv_core::fail("project not found: " + wanted);
+  if (match->kind == ProjectKind::Directory) {
+    return morv_core::fail("default base requires a Git project");
+  }
+  const morv_core::ProjectId id = match->id;
+  if (auto saved = store->set_quick_base(id, base); !saved) {
+    return std::unexpected(from_store(saved.error()));
+  }
+  console.line("quick_base set to " + base);
+  return {};
+}
+
+}  // namespace
+
+CommandSpec project_command() {
+  return group(
+      "project", "Register a Git repository or regular project directory in the local store",
+      {
+          leaf("add", "",
+               {positional("path", ValueKind::Path),
+                option("quick_base", ValueKind::Text, "Set quick base (default: resolve origin/HEAD)")},
+               &project_add),
+          leaf("list", "", {}, &project_list),
+          leaf("set-quick-base", "",
+               {positional("project", ValueKind::Text, "Project name or path substring"),
+                positional("base", ValueKind::Text)},
+               &project_set_quick_base),
+      });
+}
+
+}  // namespace morv_cli

@@ -1,0 +1,188 @@
+// Black-box: wt list / new / remove on real repositories, with the threads
+// of registered projects kept in step.
+#include <gmock/gmock.h>
+
+#include "cli_fixture.hpp"
+
+namespace morv_cli_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
+class CliWorktree : public CliFixture {
+ protected:
+  std::filesystem::path registered_app() {
+    auto app = make_repo("app");
+    EXPECT_EQ(cli({"project", "add", "app"}).exit_code, 0);
+    return app;
+  }
+  std::string project_list() { return cli({"project", "list"}).out; }
+};
+
+TEST_F(CliWorktree, NewCreatesBranchWorktreeAndThreadThenListShowsIt) {
+  const auto app = registered_app();
+  const auto wt = root_ / "worktrees" / "app" / "feat-a";
+  Finished f = cli({"wt", "new", "feat/a"}, app);
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_EQ(f.out, "repo  " + app.string() + "\nbase  main\npath  " + wt.string() +
+                       "\ncreated worktree feat/a from main\n");
+  EXPECT_EQ(git(wt, {"symbolic-ref", "--short", "HEAD"}), "feat/a\n");
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
+  EXPECT_THAT(read_file(state_file()), HasSubstr("\"feat-a\""));
+
+  git(app, {"worktree", "add", "-q", "--detach", (root_ / "detached").string()});
+  Finished list = cli({"wt", "list", "--repo", app.string()});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  const auto lines = lines_of(list.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], app.string() + "\tmain\tmain=true\tlocked=false");
+  EXPECT_THAT(lines,
+              UnorderedElementsAre(app.string() + "\tmain\tmain=true\tlocked=false",
+                          (root_ / "detached").string() + "\tdetached\tmain=false\tlocked=false",
+                          wt.string() + "\tfeat/a\tmain=false\tlocked=false"));
+}
+
+TEST_F(CliWorktree, PathOnlyAndExistingPathStopBeforeCreating) {
+  const auto app = registered_app();
+  const auto wt_b = root_ / "worktrees" / "app" / "b";
+  Finished dry = cli({"wt", "new", "b", "--path-only"}, app);
+  ASSERT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_EQ(dry.out, "repo  " + app.string() + "\nbase  main\npath  " + wt_b.string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(wt_b));
+  EXPECT_EQ(git(app, {"branch", "--list", "b"}), "");
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
+
+  std::filesystem::create_directories(wt_b);
+  Finished exists = cli({"wt", "new", "b"}, app);
+  EXPECT_EQ(exists.exit_code, 1);
+  EXPECT_EQ(lines_of(exists.out).size(), 3u) << "the three lines stay on standard output";
+  EXPECT_EQ(exists.err, "Error: path already exists: " + wt_b.string() + "\n");
+  EXPECT_EQ(git(app, {"branch", "--list", "b"}), "") << "git was not run";
+}
+
+TEST_F(CliWorktree, BaseComesFromOptionThenQuickBaseThenDefault) {
+  const auto app = make_repo("app");
+  git(app, {"branch", "dev"});
+  git(app, {"branch", "release"});
+  ASSERT_EQ(cli({"project", "add", "app", "--quick-base", "dev"}).exit_code, 0);
+  EXPECT_THAT(cli({"wt", "new", "x", "--path-only"}, app).out, HasSubstr("\nbase  dev\n"));
+  EXPECT_THAT(cli({"wt", "new", "y", "--path-only", "--base", "release"}, app).out,
+              HasSubstr("\nbase  release\n"));
+
+  const auto other = make_repo("other");
+  EXPECT_THAT(cli({"wt", "new", "z", "--path-only", "--repo", other.string()}).out,
+              HasSubstr("\nbase  main\n"))
+      << "unregistered: the resolved default base";
+}
+
+TEST_F(CliWorktree, NoBaseAtAllFailsBeforeAnyLine) {
+  const auto trunk = make_repo("trunk", "trunk");
+  Finished f = cli({"wt", "new", "x"}, trunk);
+  EXPECT_EQ(f.exit_code, 1);
+  EXPECT_EQ(f.out, "");
+  EXPECT_EQ(f.err, "Error: no base: pass --base or set quick base\n");
+}
+
+TEST_F(CliWorktree, UnregisteredRepositoryOrUnreadableStateRegistersNoThread) {
+  const auto app = make_repo("app");
+  Finished unregistered = cli({"wt", "new", "u"}, app);
+  ASSERT_EQ(unregistered.exit_code, 0) << unregistered.err;
+  EXPECT_TRUE(std::filesystem::exists(root_ / "worktrees" / "app" / "u"));
+
+  write_file(state_file(), "{ not json");
+  Finished broken = cli({"wt", "new", "v"}, app);
+  ASSERT_EQ(broken.exit_code, 0) << broken.err;
+  EXPECT_TRUE(std::filesystem::exists(root_ / "worktrees" / "app" / "v"));
+  EXPECT_EQ(read_file(state_file()), "{ not json") << "left as it was";
+}
+
+TEST_F(CliWorktree, NewLooksTheProjectUpAgainInTheFreshRead) {
+  // While git creates the worktree the desktop program replaces the state
+  // file: the project was removed and added again under a new id.
+  const auto app = registered_app();
+  const std::string old_state = read_file(state_file());
+  const std::string new_id = "11111111-2222-4333-8444-555555555555";
+  std::string swapped = old_state;
+  const auto id_at = old_state.find("\"id\": \"") + 7;
+  const std::string old_id = old_state.substr(id_at, 36);
+  for (auto at = swapped.find(old_id); at != std::string::npos; at = swapped.find(old_id)) {
+    swapped.replace(at, old_id.size(), new_id);
+  }
+  write_file(root_ / "swapped.json", swapped);
+  write_script("git", "if [ \"$1\" = worktree ] && [ \"$2\" = add ]; then cp \"" +
+                          (root_ / "swapped.json").string() + "\" \"" + state_file().string() +
+                          "\"; fi\nexec " + real_git_ + " \"$@\"\n");
+
+  Finished f = cli({"wt", "new", "fresh"}, app);
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  const std::string state = read_file(state_file());
+  EXPECT_THAT(state, Not(HasSubstr(old_id)));
+  EXPECT_THAT(state, HasSubstr("\"fresh\""));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
+}
+
+TEST_F(CliWorktree, RemoveRefusesADirtyWorktreeUntilForced) {
+  const auto app = registered_app();
+  const auto wt = root_ / "worktrees" / "app" / "dirty";
+  ASSERT_EQ(cli({"wt", "new", "dirty"}, app).exit_code, 0);
+  write_file(wt / "scratch.txt", "uncommitted");
+
+  Finished refused = cli({"wt", "remove", wt.string()}, app);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.err, StartsWith("Error: git failed (128): fatal: "));
+  EXPECT_TRUE(std::filesystem::exists(wt));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t")) << "the thread stays";
+
+  Finished forced = cli({"wt", "remove", "--force", wt.string()}, app);
+  ASSERT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(forced.out, "removed " + wt.string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(wt));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
+}
+
+TEST_F(CliWorktree, RemoveOfANonWorktreeIsGitsError) {
+  const auto app = registered_app();
+  make_dir("plain-dir");
+  Finished f = cli({"wt", "remove", (root_ / "plain-dir").string()}, app);
+  EXPECT_EQ(f.exit_code, 1);
+  EXPECT_THAT(f.err, StartsWith("Error: git failed (128): fatal: "));
+}
+
+TEST_F(CliWorktree, RemoveRelativePathFromTheTopLevel) {
+  const auto app = registered_app();
+  ASSERT_EQ(cli({"wt", "new", "rel"}, app).exit_code, 0);
+  Finished f = cli({"wt", "remove", "../worktrees/app/rel"}, app);
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_EQ(f.out, "removed ../worktrees/app/rel\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "worktrees" / "app" / "rel"));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
+}
+
+TEST_F(CliWorktree, RemoveRelativePathMeansTheSameWorktreeToGitAndToTheThreads) {
+  // "../x" from worktrees/app/here names worktrees/app/x; read against the
+  // repository's top level it would name the other worktree at <root>/x.
+  const auto app = registered_app();
+  const auto near = root_ / "worktrees" / "app" / "x";
+  const auto far = root_ / "x";
+  ASSERT_EQ(cli({"wt", "new", "x"}, app).exit_code, 0);
+  git(app, {"worktree", "add", "-q", "-b", "far", far.string()});
+  ASSERT_EQ(cli({"project", "add", "app"}).exit_code, 0);
+  ASSERT_THAT(project_list(), HasSubstr("\tthreads=3\t"));
+  const auto here = make_dir("worktrees/app/here");
+
+  Finished f = cli({"wt", "remove", "../x", "--repo", app.string()}, here);
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_EQ(f.out, "removed ../x\n");
+  EXPECT_FALSE(std::filesystem::exists(near));
+  EXPECT_TRUE(std::filesystem::exists(far));
+  const std::string state = read_file(state_file());
+  EXPECT_THAT(state, Not(HasSubstr(near.string())));
+  EXPECT_THAT(state, HasSubstr(far.string()));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
+}
+
+}  // namespace
+}  // namespace morv_cli_test
