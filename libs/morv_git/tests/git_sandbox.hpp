@@ -17,7 +17,38 @@
 #include <utility>
 #include <vector>
 
+#include <morv_core/worktree_view.hpp>
+
+#include "morv_git/align.hpp"
 #include "morv_git/exec.hpp"
+#include "morv_git/status.hpp"
+
+namespace morv_git {
+
+// Readable gtest output for the records under test.
+inline void PrintTo(const ChangedFile& f, std::ostream* os) {
+  *os << "{" << f.path << " <- " << f.old_path.value_or("-") << " '"
+      << static_cast<char>(f.index_status) << static_cast<char>(f.worktree_status) << "' kind "
+      << static_cast<int>(f.kind) << "}";
+}
+
+inline void PrintTo(const DiffRow& r, std::ostream* os) {
+  static const char* kinds[] = {"context", "added", "removed", "changed"};
+  *os << "{" << kinds[static_cast<int>(r.kind)] << " " << (r.old_line_no ? std::to_string(*r.old_line_no) : "-")
+      << ":" << r.old_text.value_or("-") << " | " << (r.new_line_no ? std::to_string(*r.new_line_no) : "-") << ":"
+      << r.new_text.value_or("-") << "}";
+}
+
+}  // namespace morv_git
+
+namespace morv_core {
+
+inline void PrintTo(const WorktreeView& v, std::ostream* os) {
+  *os << "{" << v.path << " branch " << v.branch.value_or("-") << (v.is_main ? " main" : "")
+      << (v.dirty ? " dirty" : "") << (v.locked ? " locked" : "") << (v.bare ? " bare" : "") << "}";
+}
+
+}  // namespace morv_core
 
 namespace morv_git::testing {
 

@@ -1,0 +1,278 @@
+#include "morv_git/worktree.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <morv_core/utf8.hpp>
+
+#include <type_traits>
+
+#include "git_sandbox.hpp"
+
+namespace morv_git {
+namespace {
+
+namespace fs = std::filesystem;
+using morv_core::WorktreeView;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A swapped path and branch (or branch and base) must not compile.
+static_assert(!std::is_convertible_v<fs::path, BranchName>);
+static_assert(!std::is_convertible_v<std::string, BranchName>);
+static_assert(!std::is_convertible_v<BranchName, fs::path>);
+static_assert(!std::is_convertible_v<BaseRef, BranchName>);
+static_assert(std::is_constructible_v<NewWorktree, fs::path, BranchName, fs::path, BaseRef>);
+static_assert(!std::is_constructible_v<NewWorktree, fs::path, fs::path, BranchName, BaseRef>);
+static_assert(!std::is_constructible_v<NewWorktree, fs::path, BranchName, fs::path, BranchName>);
+
+WorktreeView view(std::string path, std::optional<std::string> branch, bool is_main, bool locked = false,
+                  bool bare = false) {
+  return WorktreeView{fs::path(std::move(path)), std::move(branch), is_main, false, locked, bare};
+}
+
+// The repository path does not exist here, so the first-entry rule decides
+// which entry is main.
+TEST(WorktreeParseTest, Records) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<WorktreeView> expected;
+  };
+  const Case cases[] = {
+      {"empty", "", {}},
+      {"records without blank lines still split at each worktree line",
+       "worktree /r\nHEAD 1234\nbranch refs/heads/main\nworktree /w\nbranch refs/heads/feat/x\n",
+       {view("/r", "main", true), view("/w", "feat/x", false)}},
+      {"a trailing blank line adds nothing; CRLF endings are read",
+       "worktree /r\r\nbranch refs/heads/main\r\n\r\n\r\n", {view("/r", "main", true)}},
+      {"remote refs keep their whole name; a later branch line replaces",
+       "worktree /r\nbranch refs/heads/a\nbranch refs/remotes/origin/x\n",
+       {view("/r", "refs/remotes/origin/x", true)}},
+      {"detached wins over a branch line", "worktree /r\nbranch refs/heads/main\ndetached\n",
+       {view("/r", std::nullopt, true)}},
+      {"locked with or without a reason, or any longer word",
+       "worktree /a\nlocked\n\nworktree /b\nlocked because\n\nworktree /c\nlockedness\n\nworktree /d\nlocke\n",
+       {view("/a", std::nullopt, true, true), view("/b", std::nullopt, false, true),
+        view("/c", std::nullopt, false, true), view("/d", std::nullopt, false)}},
+      {"bare first entry", "worktree /r.git\nbare\n\nworktree /w\nbranch refs/heads/w\nprunable gone\n",
+       {view("/r.git", std::nullopt, true, false, true), view("/w", "w", false)}},
+      {"lines before any worktree line are dropped", "branch refs/heads/x\nlocked\n\nworktree /r\n",
+       {view("/r", std::nullopt, true)}},
+      {"an empty path is still an entry", "worktree \n", {view("", std::nullopt, true)}},
+      {"last line without a line feed counts", "worktree /r\nbranch refs/heads/main",
+       {view("/r", "main", true)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(worktree::parse_porcelain(c.text, "/nonexistent-morv-repo"), c.expected);
+  }
+}
+
+class WorktreeTest : public testing::GitSandbox {
+ protected:
+  std::string branch_of(const fs::path& worktree) {
+    return std::string(morv_core::trim_white_space(run(worktree, {"rev-parse", "--abbrev-ref", "HEAD"})));
+  }
+
+  void add_worktree(const fs::path& repo, const fs::path& path, const std::string& branch) {
+    run(repo, {"worktree", "add", "-q", "-b", branch, path.native(), "main"});
+  }
+};
+
+TEST_F(WorktreeTest, MainEntryIsDecidedOnCanonicalPaths) {
+  const fs::path repo = make_repo("r");
+  const fs::path other = root() / "other";
+  fs::create_directories(other);
+  const std::string listing = "worktree " + other.string() + "\n\nworktree " + repo.string() + "\n";
+  // Against an existing repository only the matching entry is main, even
+  // when it is not listed first.
+  auto views = worktree::parse_porcelain(listing, repo);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_FALSE(views[0].is_main);
+  EXPECT_TRUE(views[1].is_main);
+
+  // Reached through a symbolic link and with a trailing separator.
+  fs::create_directory_symlink(root(), root() / "link");
+  views = worktree::parse_porcelain(listing, (root() / "link" / "r").string() + "/");
+  EXPECT_TRUE(views[1].is_main);
+
+  // An entry whose directory has gone is never main.
+  fs::remove_all(other);
+  views = worktree::parse_porcelain("worktree " + other.string() + "\n", repo);
+  EXPECT_FALSE(views[0].is_main);
+}
+
+TEST_F(WorktreeTest, ListsWorktreesWithDirtyLockedAndVanished) {
+  const fs::path repo = make_repo("r");
+  const fs::path clean = root() / "wt" / "clean";
+  const fs::path dirty = root() / "wt" / "dirty";
+  const fs::path vanished = root() / "wt" / "vanished";
+  add_worktree(repo, clean, "clean");
+  add_worktree(repo, dirty, "feat/dirty");
+  add_worktree(repo, vanished, "vanished");
+  testing::write_file(dirty / "untracked.txt", "x\n");
+  run(repo, {"worktree", "lock", "--reason", "kept", clean.native()});
+  fs::remove_all(vanished);
+
+  // The project is registered through a symbolic link to its directory.
+  fs::create_directory_symlink(repo, root() / "linked-repo");
+  const auto views = worktree::list_worktrees(root() / "linked-repo");
+  ASSERT_TRUE(views) << views.error().message();
+  const std::vector<WorktreeView> expected = {
+      {repo, "main", true, false, false, false},
+      {clean, "clean", false, false, true, false},
+      {dirty, "feat/dirty", false, true, false, false},
+      {vanished, "vanished", false, false, false, false},
+  };
+  EXPECT_EQ(*views, expected);
+
+  testing::write_file(repo / "README", "changed\n");
+  EXPECT_TRUE(worktree::list_worktrees(repo).value().front().dirty);
+
+  fs::create_directories(root() / "plain");
+  EXPECT_EQ(worktree::list_worktrees(root() / "plain").error().kind(), GitError::Kind::CommandFailed);
+}
+
+TEST_F(WorktreeTest, BareEntryIsMainAndNeverDirty) {
+  const fs::path repo = make_repo("src");
+  const fs::path bare = root() / "bare.git";
+  run(root(), {"clone", "-q", "--bare", repo.native(), bare.native()});
+  const fs::path linked = root() / "linked";
+  run(bare, {"worktree", "add", "-q", "-b", "w", linked.native(), "main"});
+  testing::write_file(linked / "new.txt", "n\n");
+
+  const auto views = worktree::list_worktrees(bare);
+  ASSERT_TRUE(views) << views.error().message();
+  ASSERT_EQ(views->size(), 2u);
+  EXPECT_TRUE((*views)[0].bare);
+  EXPECT_TRUE((*views)[0].is_main);
+  EXPECT_FALSE((*views)[0].dirty);
+  EXPECT_TRUE((*views)[1].dirty);
+}
+
+TEST_F(WorktreeTest, RootMainPathAndInsideTest) {
+  const fs::path repo = make_repo("r");
+  fs::create_directories(repo / "a" / "b");
+  const fs::path linked = root() / "linked";
+  add_worktree(repo, linked, "l");
+  fs::create_directories(linked / "sub");
+  fs::create_directories(root() / "plain");
+
+  EXPECT_EQ(worktree::repo_root(repo / "a" / "b").value_or("?"), repo);
+  EXPECT_EQ(worktree::repo_root(linked / "sub").value_or("?"), linked);
+  EXPECT_EQ(worktree::repo_root(root() / "plain").error().status(), 128);
+
+  EXPECT_EQ(worktree::main_worktree_path(repo / "a").value_or("?"), repo);
+  EXPECT_EQ(worktree::main_worktree_path(linked / "sub").value_or("?"), repo);
+  EXPECT_EQ(worktree::main_worktree_path(root() / "plain").error().kind(), GitError::Kind::CommandFailed);
+
+  EXPECT_TRUE(worktree::is_inside_work_tree(repo / "a"));
+  EXPECT_TRUE(worktree::is_inside_work_tree(linked));
+  EXPECT_FALSE(worktree::is_inside_work_tree(repo / ".git"));
+  EXPECT_FALSE(worktree::is_inside_work_tree(root() / "plain"));
+  EXPECT_FALSE(worktree::is_inside_work_tree(root() / "missing"));
+  env_.set("PATH", (root() / "plain").string());
+  EXPECT_FALSE(worktree::is_inside_work_tree(repo));
+}
+
+TEST_F(WorktreeTest, MainPathOfALinkedWorktreeOfABareRepository) {
+  const fs::path repo = make_repo("src");
+  const fs::path bare = root() / "bare.git";
+  run(root(), {"clone", "-q", "--bare", repo.native(), bare.native()});
+  const fs::path linked = root() / "linked";
+  run(bare, {"worktree", "add", "-q", "-b", "w", linked.native(), "main"});
+  // The common directory is not a ".git": the main entry of the linked
+  // worktree's own listing decides.
+  EXPECT_EQ(worktree::main_worktree_path(linked).value_or("?"), linked);
+}
+
+TEST_F(WorktreeTest, CreateMakesBranchAndParents) {
+  const fs::path repo = make_repo("r");
+  run(repo, {"branch", "base"});
+  testing::write_file(repo / "README", "moved on\n");
+  run(repo, {"commit", "-q", "-am", "second"});
+  const fs::path path = root() / "worktrees" / "r" / "feat-a";
+
+  const auto made = worktree::create_worktree(
+      {.repo = repo, .branch = BranchName("feat/a"), .path = path, .base = BaseRef("base")});
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_EQ(branch_of(path), "feat/a");
+  EXPECT_EQ(testing::read_file(path / "README"), "hello\n");  // made from base, not main
+
+  // Git's refusal of an existing branch comes back with git's text.
+  const fs::path elsewhere = root() / "deep" / "er" / "wt";
+  const auto again = worktree::create_worktree(
+      {.repo = repo, .branch = BranchName("feat/a"), .path = elsewhere, .base = BaseRef("main")});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind(), GitError::Kind::CommandFailed);
+  EXPECT_THAT(again.error().stderr_text(), HasSubstr("already exists"));
+  // The parents were made before git ran and stay.
+  EXPECT_TRUE(fs::is_directory(elsewhere.parent_path()));
+  EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+TEST_F(WorktreeTest, CreateRefusesBeforeRunningGit) {
+  const fs::path repo = make_repo("r");
+  const fs::path log = root() / "git-ran";
+  fs::create_directories(root() / "taken");
+  fs::create_directory_symlink(root() / "missing-target", root() / "dangling");
+  use_fake_git("echo ran >> '" + log.string() + "'");
+
+  struct Case {
+    const char* name;
+    std::string branch, base;
+    fs::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"existing path", "b", "main", root() / "taken", "path already exists: " + (root() / "taken").string()},
+      {"branch read as an option", "--lock", "main", root() / "new" / "a",
+       "branch name must not begin with '-': --lock"},
+      {"short option as branch", "-f", "main", root() / "new" / "b", "branch name must not begin with '-': -f"},
+      {"base read as an option", "b", "--orphan", root() / "new" / "c",
+       "base branch must not begin with '-': --orphan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto made = worktree::create_worktree(
+        {.repo = repo, .branch = BranchName(c.branch), .path = c.path, .base = BaseRef(c.base)});
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().kind(), GitError::Kind::Other);
+    EXPECT_EQ(made.error().message(), c.message);
+  }
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_FALSE(fs::exists(root() / "new"));  // nothing created either
+
+  // A dangling link counts as absent: git is asked.
+  EXPECT_TRUE(worktree::create_worktree(
+      {.repo = repo, .branch = BranchName("b"), .path = root() / "dangling", .base = BaseRef("main")}));
+  EXPECT_EQ(testing::read_file(log), "ran\n");
+}
+
+TEST_F(WorktreeTest, RemoveArgumentsAndForce) {
+  const fs::path log = root() / "args";
+  use_fake_git("printf '%s|' \"$@\" > '" + log.string() + "'");
+  ASSERT_TRUE(worktree::remove_worktree(root(), "/w/a b", true));
+  EXPECT_EQ(testing::read_file(log), "worktree|remove|--force|/w/a b|");
+  ASSERT_TRUE(worktree::remove_worktree(root(), "/w/\xFFx", false));
+  EXPECT_EQ(testing::read_file(log), "worktree|remove|/w/\xEF\xBF\xBDx|");
+}
+
+TEST_F(WorktreeTest, RemoveRefusesADirtyWorktreeUnlessForced) {
+  const fs::path repo = make_repo("r");
+  const fs::path path = root() / "w";
+  add_worktree(repo, path, "w");
+  testing::write_file(path / "scratch.txt", "x\n");
+
+  const auto refused = worktree::remove_worktree(repo, path, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), GitError::Kind::CommandFailed);
+  EXPECT_THAT(refused.error().message(), StartsWith("git failed (128): fatal:"));
+  EXPECT_TRUE(fs::exists(path));
+  ASSERT_TRUE(worktree::remove_worktree(repo, path, true));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace morv_git
