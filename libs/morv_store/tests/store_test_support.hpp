@@ -99,8 +99,8 @@ inline morv_core::Timestamp fixed_time(long long nanos = 0) {
          nanoseconds{nanos};
 }
 
-// Counts writes and fails one chosen step of every durable write while
-// `fail` is set.
+// Records the temporaries it opens and fails one chosen step of every
+// durable write while `fail` is set.
 class FaultyFileOps final : public morv_core::DurableFileOps {
  public:
   enum class Step { None, Open, Write, Sync, Rename, SyncDirectory };
@@ -122,7 +122,9 @@ class FaultyFileOps final : public morv_core::DurableFileOps {
     }
     return real().write_all(fd, bytes);
   }
-  int sync_file(int fd) override { return fail == Step::Sync ? error : real().sync_file(fd); }
+  // Flushes to stable storage are skipped: these tests need the order of
+  // the steps, not durability, and flushes make them slow.
+  int sync_file(int) override { return fail == Step::Sync ? error : 0; }
   int close_file(int fd) override { return real().close_file(fd); }
   int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (fail == Step::Rename) return error;
@@ -130,8 +132,8 @@ class FaultyFileOps final : public morv_core::DurableFileOps {
     if (err == 0) ++writes;
     return err;
   }
-  int sync_directory(const std::filesystem::path& dir) override {
-    return fail == Step::SyncDirectory ? error : real().sync_directory(dir);
+  int sync_directory(const std::filesystem::path&) override {
+    return fail == Step::SyncDirectory ? error : 0;
   }
   void remove_file(const std::filesystem::path& path) override { real().remove_file(path); }
 
