@@ -1,0 +1,159 @@
+// `Runtime`: the application service through which the desktop program
+// reads and changes projects, threads, agent instances and terminal
+// sessions. It owns the state store (shared with the Codex session watchers),
+// the worktree cache, the terminal session list, the selection, the event
+// channel and the `PtyManager`.
+//
+// Threads: the UI thread calls the cheap reads (`snapshot`, `prefs`,
+// `agent_for_thread`, `has_saved_agent_session`, `reap_sessions`) every
+// frame; one action worker runs the mutating operations one at a time; the
+// Codex watchers take the store only. Every member is safe to call from any
+// of them.
+//
+// Locks, always taken in this order and never the other way round: store,
+// worktree cache, session list, selection. No runtime lock is held across a
+// blocking call (git, a process start, a kill, a call into the
+// `PtyManager`); the event channel takes no runtime lock. The operations are
+// implemented one concern per file: runtime.cpp (construction, look-ups),
+// snapshot.cpp, selection.cpp, refresh.cpp, stop_reap.cpp,
+// external_terminal.cpp; command execution and the start flow live in the
+// files named handle*, commands_*, start_flow*, bootstrap*, and the agent
+// feedback in lifecycle_hooks*, agent_events*, codex_*.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "morv_agent/launch_spec.hpp"
+#include "morv_core/agent_kind.hpp"
+#include "morv_core/command.hpp"
+#include "morv_core/error.hpp"
+#include "morv_core/event.hpp"
+#include "morv_core/ids.hpp"
+#include "morv_core/prefs.hpp"
+#include "morv_core/project.hpp"
+#include "morv_core/snapshot.hpp"
+#include "morv_core/term_session.hpp"
+#include "morv_core/worktree_view.hpp"
+#include "morv_pty/pty_manager.hpp"
+#include "morv_runtime/broadcast.hpp"
+#include "morv_runtime/guarded.hpp"
+#include "morv_store/store.hpp"
+
+namespace morv_runtime {
+
+using morv_core::Error;
+using morv_core::Result;
+
+// The store and its one mutex; held by shared ownership so that a Codex
+// watcher keeps it alive after the runtime is gone. A store change keeps the
+// lock until the state file is saved.
+using SharedStore = Guarded<morv_store::Store>;
+
+using WorktreeCache = std::unordered_map<morv_core::ProjectId, std::vector<morv_core::WorktreeView>>;
+
+using EventSender = BroadcastSender<morv_core::Event>;
+using EventReceiver = BroadcastReceiver<morv_core::Event>;
+inline constexpr std::size_t kEventCapacity = 256;
+
+class Runtime {
+ public:
+  // Takes over an opened store. Starts with no cached worktrees, no
+  // sessions, an empty selection and a `PtyManager` with the default theme.
+  explicit Runtime(morv_store::Store store);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // ---- Cheap reads (UI thread): no process, no file; they may wait while
+  // the worker holds the store lock to save.
+
+  // Every project in state-file order with its cached worktrees, threads,
+  // their instances and its session records, and the selection.
+  morv_core::RuntimeSnapshot snapshot() const;
+  morv_core::AppPrefs prefs() const;
+  std::optional<morv_core::AgentKind> agent_for_thread(morv_core::ThreadId thread) const;
+  // True when the thread's first instance of that agent was started before
+  // and holds a Pi, Codex or Claude conversation reference.
+  bool has_saved_agent_session(morv_core::ThreadId thread, const morv_core::AgentKind& agent) const;
+
+  // ---- Look-ups. Errors: "thread not found: {}", "project not found: {}",
+  // "Git worktrees are unavailable for directory project '{}'".
+  Result<morv_core::AgentThread> thread(morv_core::ThreadId id) const;
+  Result<morv_core::Project> project(morv_core::ProjectId id) const;
+  Result<morv_core::Project> ensure_worktree_project(morv_core::ProjectId id) const;
+  // The branch names of a git project's repository; runs git with no lock.
+  Result<std::vector<std::string>> list_branches(morv_core::ProjectId id) const;
+
+  // ---- Selection.
+  // Persists the thread as the last selected one (unless it already is),
+  // then sets the in-memory selection. An unknown id is saved and then fails.
+  Result<void> select_thread(morv_core::ThreadId thread);
+  // Sets all four selection fields; the session is the thread's first
+  // running one. Writes no file.
+  Result<void> select_thread_memory(morv_core::ThreadId thread);
+
+  // ---- Refresh (runs git; worker only).
+  // Sends `ProjectsChanged` on success.
+  Result<void> refresh_project(morv_core::ProjectId id);
+  // Lists the worktrees, replaces the cache entry, reconciles; sends nothing.
+  Result<void> refresh_project_inner(const morv_core::Project& project);
+  // One thread per worktree (git) or a first thread (directory), holding the
+  // store lock throughout; writes nothing when every thread exists.
+  Result<void> reconcile_project_threads(morv_core::ProjectId id, morv_core::ProjectKind kind,
+                                         const std::filesystem::path& main_path,
+                                         const std::vector<morv_core::WorktreeView>& worktrees);
+
+  // ---- Stopping and reaping.
+  // Marks the sessions whose process ended `Exited`; never writes the state
+  // file. Costs one `PtyManager` call when nothing ended.
+  void reap_sessions();
+  // `close`: the instance is also marked closed in the store (not restored
+  // at the next start); false for a restart.
+  Result<void> stop_agent_instance(morv_core::AgentInstanceId instance, bool close);
+  Result<void> stop_agent_process_for_thread(morv_core::ThreadId thread, bool close);
+
+  // ---- Launch outside the embedded terminal (worker; takes no lock).
+  // Hands the agent to the Terminal application through `osascript`; when
+  // that cannot start or fails, starts it detached instead.
+  static Result<void> launch_external_terminal(const morv_agent::LaunchSpec& spec,
+                                               const std::filesystem::path& working_dir);
+
+  // ---- Command execution and the agent start flow (handle*, commands_*,
+  // start_flow*, bootstrap*).
+  Result<void> handle(morv_core::Command command);
+
+  // ---- Events.
+  // A snapshot sent as `ProjectsChanged`.
+  void emit_projects_changed() const;
+  // Never waits, never fails; dropped when nobody listens.
+  void send_event(const morv_core::Event& event) const;
+  // A new receiver of every event sent from now on (up to `kEventCapacity`
+  // queued; older ones are dropped when it falls behind).
+  EventReceiver subscribe_events() const;
+
+  // ---- Shared state for the runtime's own files. Lock order as above.
+  const std::shared_ptr<SharedStore>& store() const { return store_; }
+  Guarded<WorktreeCache>& worktrees() const { return worktrees_; }
+  Guarded<std::vector<morv_core::TermSession>>& sessions() const { return sessions_; }
+  Guarded<morv_core::Selection>& selection() const { return selection_; }
+  const std::shared_ptr<morv_pty::PtyManager>& pty() const { return pty_; }
+
+  // Records a launched session (the start flow's last step): drops every
+  // earlier record of the same instance, whatever its status, and appends.
+  void record_session(morv_core::TermSession session);
+
+ private:
+  std::shared_ptr<SharedStore> store_;
+  mutable Guarded<WorktreeCache> worktrees_;
+  mutable Guarded<std::vector<morv_core::TermSession>> sessions_;
+  mutable Guarded<morv_core::Selection> selection_;
+  EventSender events_;
+  std::shared_ptr<morv_pty::PtyManager> pty_;
+};
+
+}  // namespace morv_runtime

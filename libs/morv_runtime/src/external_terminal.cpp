@@ -1,0 +1,92 @@
+// The Terminal-application launch and its detached fallback. Only the start
+// and the exit status of `osascript` are observed; what Terminal then does
+// with the command is not.
+#include "morv_runtime/external_terminal.hpp"
+
+#include <sys/wait.h>
+
+#include "child_process.hpp"
+#include "log_target.hpp"
+#include "morv_core/log.hpp"
+#include "morv_core/utf8.hpp"
+#include "morv_runtime/runtime.hpp"
+
+namespace morv_runtime {
+
+std::string sh_quote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::string terminal_command_line(const morv_agent::LaunchSpec& spec,
+                                  const std::filesystem::path& working_dir) {
+  std::string line = "cd " + sh_quote(morv_core::utf8_lossy(working_dir.native())) + " && ";
+  bool first = true;
+  for (const auto& [name, value] : spec.env) {
+    if (!first) line += "; ";
+    first = false;
+    line += "export " + std::string(name) + "=" + sh_quote(value);
+  }
+  line += " && exec " + sh_quote(spec.program);
+  for (const auto& arg : spec.args) line += " " + sh_quote(arg);
+  return line;
+}
+
+std::string terminal_apple_script(std::string_view command_line) {
+  std::string literal = "\"";
+  for (char c : command_line) {
+    if (c == '\\' || c == '"') literal += '\\';
+    literal += c;
+  }
+  literal += '"';
+  return "tell application \"Terminal\" to do script " + literal;
+}
+
+morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec) {
+  ChildSpec child;
+  child.program = spec.program;
+  child.args = spec.args;
+  child.cwd = std::filesystem::path(spec.cwd);
+  for (const auto& [name, value] : spec.env) child.env.emplace_back(name, value);
+  child.null_stdio = true;
+  auto pid = start_child(child);
+  if (!pid) {
+    return std::unexpected(
+        morv_core::Error(pid.error().message()).context("spawn " + spec.program));
+  }
+  wait_in_background(*pid);
+  return {};
+}
+
+morv_core::Result<void> Runtime::launch_external_terminal(
+    const morv_agent::LaunchSpec& spec, const std::filesystem::path& working_dir) {
+  ChildSpec osascript;
+  osascript.program = "osascript";
+  osascript.args = {"-e", terminal_apple_script(terminal_command_line(spec, working_dir))};
+  auto pid = start_child(osascript);
+  if (!pid) {
+    morv_core::log::warn(kLogTarget, "failed to launch Terminal.app",
+                         {{"error", pid.error().message()}});
+    return spawn_detached_pi(spec);
+  }
+  auto status = wait_child(*pid);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    std::string st = !status                ? status.error().message()
+                     : WIFEXITED(*status)   ? "exit status: " + std::to_string(WEXITSTATUS(*status))
+                                            : "signal: " + std::to_string(WTERMSIG(*status));
+    morv_core::log::warn(kLogTarget, "osascript non-zero; falling back to detached spawn",
+                         {{"st", st}});
+    return spawn_detached_pi(spec);
+  }
+  return {};
+}
+
+}  // namespace morv_runtime

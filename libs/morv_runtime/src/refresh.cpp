@@ -1,0 +1,76 @@
+// Refreshing a project: the worktree list from git into the cache, then at
+// least one thread per worktree (or one for a directory project). Threads
+// are only ever added here.
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include "morv_core/paths.hpp"
+#include "morv_core/utf8.hpp"
+#include "morv_git/worktree.hpp"
+#include "morv_runtime/runtime.hpp"
+
+namespace morv_runtime {
+namespace {
+
+// The worktree directory's name, when it is an ordinary valid UTF-8 name.
+std::string worktree_title(const std::filesystem::path& path) {
+  auto components = morv_core::path_components(path.native());
+  if (components.empty()) return "worktree";
+  std::string_view name = components.back();
+  if (name == "/" || name == "." || name == ".." || !morv_core::is_valid_utf8(name)) {
+    return "worktree";
+  }
+  return std::string(name);
+}
+
+bool names_directory(const std::filesystem::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Result<void> Runtime::refresh_project(morv_core::ProjectId id) {
+  auto project = this->project(id);
+  if (!project) return std::unexpected(project.error());
+  if (auto refreshed = refresh_project_inner(*project); !refreshed) return refreshed;
+  emit_projects_changed();
+  return {};
+}
+
+Result<void> Runtime::refresh_project_inner(const morv_core::Project& project) {
+  std::vector<morv_core::WorktreeView> list;
+  if (project.kind == morv_core::ProjectKind::Directory) {
+    if (!names_directory(project.main_path)) {
+      return morv_core::fail(
+          fmt::format("project directory is missing: {}", project.main_path.native()));
+    }
+  } else {
+    auto listed = morv_git::worktree::list_worktrees(project.main_path);
+    if (!listed) return std::unexpected(Error::from(listed.error()));
+    list = std::move(*listed);
+  }
+  (*worktrees_.lock())[project.id] = list;
+  return reconcile_project_threads(project.id, project.kind, project.main_path, list);
+}
+
+Result<void> Runtime::reconcile_project_threads(
+    morv_core::ProjectId id, morv_core::ProjectKind kind, const std::filesystem::path& main_path,
+    const std::vector<morv_core::WorktreeView>& worktrees) {
+  auto store = store_->lock();
+  if (kind == morv_core::ProjectKind::Directory) {
+    for (const auto& thread : store->data().threads) {
+      if (thread.project_id == id) return {};
+    }
+    auto created = store->create_directory_thread(id, main_path, std::nullopt);
+    if (!created) return std::unexpected(Error::from(created.error()));
+    return {};
+  }
+  for (const auto& worktree : worktrees) {
+    auto ensured = store->ensure_git_thread(id, worktree.path, worktree_title(worktree.path));
+    if (!ensured) return std::unexpected(Error::from(ensured.error()));
+  }
+  return {};
+}
+
+}  // namespace morv_runtime

@@ -1,0 +1,135 @@
+// Ending agent sessions on request and noticing those that ended by
+// themselves. The session list and the selection follow the `PtyManager`;
+// reaping never touches the store, so an agent that exited on its own stays
+// desired open and is restored at the next start.
+#include <algorithm>
+
+#include "morv_core/time.hpp"
+#include "morv_runtime/runtime.hpp"
+
+namespace morv_runtime {
+namespace {
+
+using morv_core::SessionStatus;
+using morv_core::TermSession;
+
+bool is_running(const TermSession& session) { return session.status.is<SessionStatus::Running>(); }
+
+bool contains(const std::vector<morv_core::SessionId>& ids, const morv_core::SessionId& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+void Runtime::reap_sessions() {
+  auto reaped = pty_->reaps();
+  if (reaped.empty()) return;
+
+  std::vector<TermSession> changed;
+  std::vector<morv_core::SessionId> ids;
+  {
+    auto sessions = sessions_.lock();
+    auto now = morv_core::now_utc();
+    for (const auto& entry : reaped) {
+      ids.push_back(entry.session_id);
+      auto it = std::find_if(sessions->begin(), sessions->end(), [&](const TermSession& s) {
+        return s.session_id == entry.session_id;
+      });
+      if (it == sessions->end()) continue;
+      it->status = SessionStatus::Exited{entry.exit_code};
+      it->ended_at = now;
+      changed.push_back(*it);
+    }
+  }
+  {
+    auto selection = selection_.lock();
+    if (selection->session_id && contains(ids, *selection->session_id)) {
+      selection->session_id.reset();
+    }
+  }
+  for (auto& session : changed) send_event(morv_core::event::SessionChanged{std::move(session)});
+  emit_projects_changed();
+}
+
+Result<void> Runtime::stop_agent_instance(morv_core::AgentInstanceId instance, bool close) {
+  if (close) {
+    auto store = store_->lock();
+    if (auto closed = store->set_instance_closed(instance); !closed) {
+      return std::unexpected(Error::from(closed.error()));
+    }
+  }
+  std::vector<morv_core::SessionId> stopped;
+  {
+    auto sessions = sessions_.lock();
+    for (const auto& session : *sessions) {
+      if (session.instance_id == instance && is_running(session)) {
+        stopped.push_back(session.session_id);
+      }
+    }
+  }
+  for (const auto& id : stopped) (void)pty_->kill(id);
+
+  auto sessions = sessions_.lock();
+  auto now = morv_core::now_utc();
+  for (auto& session : *sessions) {
+    if (session.instance_id != instance || !is_running(session)) continue;
+    session.status = SessionStatus::Stopped{};
+    session.ended_at = now;
+    send_event(morv_core::event::SessionChanged{session});
+  }
+  auto selection = selection_.lock();
+  if (selection->session_id && contains(stopped, *selection->session_id)) {
+    std::optional<morv_core::SessionId> replacement;
+    if (selection->thread_id) {
+      for (const auto& session : *sessions) {
+        if (is_running(session) && session.thread_id == *selection->thread_id) {
+          replacement = session.session_id;
+        }
+      }
+    }
+    selection->session_id = replacement;
+  }
+  return {};
+}
+
+Result<void> Runtime::stop_agent_process_for_thread(morv_core::ThreadId thread, bool close) {
+  std::optional<morv_core::AgentKind> agent;
+  {
+    auto sessions = sessions_.lock();
+    for (const auto& session : *sessions) {
+      if (session.thread_id == thread && is_running(session)) {
+        agent = session.agent;
+        break;
+      }
+    }
+  }
+  if (!agent) agent = store_->lock()->agent_for_thread(thread);
+  if (close && agent) {
+    auto store = store_->lock();
+    if (auto closed = store->set_binding_closed(thread, *agent); !closed) {
+      return std::unexpected(Error::from(closed.error()));
+    }
+  }
+  std::vector<morv_core::SessionId> stopped;
+  {
+    auto sessions = sessions_.lock();
+    for (const auto& session : *sessions) {
+      if (session.thread_id == thread && is_running(session)) stopped.push_back(session.session_id);
+    }
+  }
+  for (const auto& id : stopped) (void)pty_->kill(id);
+
+  auto sessions = sessions_.lock();
+  auto now = morv_core::now_utc();
+  for (auto& session : *sessions) {
+    if (session.thread_id != thread || !is_running(session)) continue;
+    session.status = SessionStatus::Stopped{};
+    session.ended_at = now;
+    send_event(morv_core::event::SessionChanged{session});
+  }
+  auto selection = selection_.lock();
+  if (selection->thread_id == thread) selection->session_id.reset();
+  return {};
+}
+
+}  // namespace morv_runtime
