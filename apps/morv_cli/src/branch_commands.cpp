@@ -33,8 +33,8 @@ morv_core::Result<void> default_base(const ParsedArgs& args, const Console& cons
 
 std::vector<CommandSpec> branch_commands() {
   return {
-      leaf("branches", "List branches", {option("repo", ValueKind::Path, "Repo path (default: cwd)")},
-           &branches),
+      leaf("branches", "List branches",
+           {option("repo", ValueKind::Path, "Repo path (default: cwd)")}, &branches),
       leaf("default-base", "Resolve default / origin HEAD base", {option("repo", ValueKind::Path)},
            &default_base),
   };

@@ -20,9 +20,8 @@ void install_logging(const Console& console) {
   const bool colours = colours_enabled(std::getenv("NO_COLOR"));
   const char* spec = std::getenv("MORV_LOG");
   auto filter = std::make_shared<DirectiveFilter>(build_log_filter(
-      spec ? spec : "", [&](std::string_view warning) {
-        console.write_err(std::string(warning) + "\n");
-      }));
+      spec ? spec : "",
+      [&](std::string_view warning) { console.write_err(std::string(warning) + "\n"); }));
   morv_core::log::install(std::move(filter), std::make_shared<LineSink>(stdout, colours));
 }
 

@@ -9,7 +9,8 @@ morv_core::Error from_store(const morv_store::StoreError& error) {
 }
 
 morv_core::Error from_git(const morv_git::GitError& error) {
-  if (auto source = error.source()) return morv_core::Error(source->message()).context(error.message());
+  if (auto source = error.source())
+    return morv_core::Error(source->message()).context(error.message());
   return morv_core::Error(error.message());
 }
 

@@ -24,9 +24,12 @@ std::string ArgSpec::placeholder() const {
 
 std::string ArgSpec::display() const {
   switch (form) {
-    case ArgForm::Positional: return placeholder();
-    case ArgForm::Option: return long_name() + " " + placeholder();
-    case ArgForm::Flag: return long_name();
+    case ArgForm::Positional:
+      return placeholder();
+    case ArgForm::Option:
+      return long_name() + " " + placeholder();
+    case ArgForm::Flag:
+      return long_name();
   }
   return placeholder();
 }

@@ -26,15 +26,15 @@ enum class ArgForm {
 enum class ValueKind { Text, Path };
 
 struct ArgSpec {
-  std::string_view id;          // field name; the long name is derived from it
+  std::string_view id;  // field name; the long name is derived from it
   ArgForm form = ArgForm::Positional;
   ValueKind kind = ValueKind::Text;
   bool required = false;
   std::string_view help;
   std::string_view value_name;  // empty: the id in upper case
 
-  std::string long_name() const;     // "--quick-base" for quick_base
-  std::string placeholder() const;   // "<QUICK_BASE>"
+  std::string long_name() const;    // "--quick-base" for quick_base
+  std::string placeholder() const;  // "<QUICK_BASE>"
   // How the parser's messages name the argument: "<NAME>", "--repo <REPO>",
   // "--force".
   std::string display() const;
@@ -66,7 +66,7 @@ using Handler = morv_core::Result<void> (*)(const ParsedArgs& args, const Consol
 struct CommandSpec {
   std::string_view name;
   std::string_view about;
-  std::vector<ArgSpec> args;            // leaf commands only
+  std::vector<ArgSpec> args;             // leaf commands only
   std::vector<CommandSpec> subcommands;  // group commands only (then one is required)
   Handler handler = nullptr;             // leaf commands only
 

@@ -9,10 +9,10 @@
 
 namespace morv_cli {
 
-CommandSpec project_command();                 // project add | list | set-quick-base
-CommandSpec wt_command();                      // wt list | new | remove
-std::vector<CommandSpec> branch_commands();    // branches, default-base
-CommandSpec pi_command();                      // pi
+CommandSpec project_command();               // project add | list | set-quick-base
+CommandSpec wt_command();                    // wt list | new | remove
+std::vector<CommandSpec> branch_commands();  // branches, default-base
+CommandSpec pi_command();                    // pi
 
 // The root command "morv-cli" in declaration (and help) order.
 const CommandSpec& cli_grammar();

@@ -2,6 +2,7 @@
 // the spawn's own error instead of an exit status.
 #include "foreground_process.hpp"
 
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -75,7 +74,8 @@ std::expected<ExitStatus, std::error_code> run_in_foreground(const std::string& 
   int rc = 0;
   if (!cwd.empty()) rc = posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
-  if (rc == 0) rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (rc == 0)
+    rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
 

@@ -27,8 +27,9 @@ struct ExitStatus {
 // Starts `program` (looked up on PATH when it has no slash) with `args`, in
 // `cwd`, with the process's environment overlaid by `env`, and waits for it.
 // Fails with the operating-system error when it cannot be started.
-std::expected<ExitStatus, std::error_code> run_in_foreground(
-    const std::string& program, const std::vector<std::string>& args,
-    const std::filesystem::path& cwd, const morv_agent::EnvMap& env);
+std::expected<ExitStatus, std::error_code> run_in_foreground(const std::string& program,
+                                                             const std::vector<std::string>& args,
+                                                             const std::filesystem::path& cwd,
+                                                             const morv_agent::EnvMap& env);
 
 }  // namespace morv_cli

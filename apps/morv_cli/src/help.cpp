@@ -2,9 +2,9 @@
 // Options sections with their descriptions in one aligned column.
 #include "help.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace morv_cli {
 
@@ -64,7 +64,8 @@ std::string help_text(std::string_view program, const CommandPath& path) {
   out += usage_line(program, path) + "\n";
 
   std::vector<Row> commands;
-  for (const CommandSpec& sub : command.subcommands) commands.push_back({std::string(sub.name), sub.about});
+  for (const CommandSpec& sub : command.subcommands)
+    commands.push_back({std::string(sub.name), sub.about});
   if (command.is_group()) commands.push_back({"help", kHelpCommandAbout});
 
   std::vector<Row> arguments;

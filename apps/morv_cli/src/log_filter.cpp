@@ -2,10 +2,10 @@
 // stand for off, error, warn, info, debug and trace.
 #include "log_filter.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include <fmt/format.h>
 
 #include "morv_core/utf8.hpp"
 

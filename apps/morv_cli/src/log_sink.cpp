@@ -1,10 +1,10 @@
 // Log line rendering.
 #include "log_sink.hpp"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <ctime>
-
-#include <fmt/format.h>
 
 #include "morv_core/utf8.hpp"
 
@@ -16,22 +16,32 @@ using morv_core::log::Level;
 
 std::string_view level_label(Level level) {
   switch (level) {
-    case Level::Trace: return "TRACE";
-    case Level::Debug: return "DEBUG";
-    case Level::Info: return " INFO";
-    case Level::Warn: return " WARN";
-    case Level::Error: return "ERROR";
+    case Level::Trace:
+      return "TRACE";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Info:
+      return " INFO";
+    case Level::Warn:
+      return " WARN";
+    case Level::Error:
+      return "ERROR";
   }
   return " INFO";
 }
 
 std::string_view level_colour(Level level) {
   switch (level) {
-    case Level::Trace: return "\x1b[35m";
-    case Level::Debug: return "\x1b[34m";
-    case Level::Info: return "\x1b[32m";
-    case Level::Warn: return "\x1b[33m";
-    case Level::Error: return "\x1b[31m";
+    case Level::Trace:
+      return "\x1b[35m";
+    case Level::Debug:
+      return "\x1b[34m";
+    case Level::Info:
+      return "\x1b[32m";
+    case Level::Warn:
+      return "\x1b[33m";
+    case Level::Error:
+      return "\x1b[31m";
   }
   return "";
 }
@@ -65,8 +75,8 @@ std::string format_log_body(const morv_core::log::Record& record, bool colours) 
 }
 
 void LineSink::write(const morv_core::log::Record& record) {
-  std::string line = colours_ ? fmt::format("{}{}{} ", kDim, timestamp(), kReset)
-                              : timestamp() + " ";
+  std::string line =
+      colours_ ? fmt::format("{}{}{} ", kDim, timestamp(), kReset) : timestamp() + " ";
   line += format_log_body(record, colours_);
   line += '\n';
   std::lock_guard lock(mutex_);

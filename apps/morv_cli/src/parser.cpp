@@ -5,9 +5,9 @@
 // are read, missing required arguments last.
 #include "parser.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "morv_core/utf8.hpp"
 
@@ -37,15 +37,15 @@ bool is_help_flag(std::string_view arg) { return arg == "-h" || arg == "--help";
 bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 // `morv-cli [group...] help [name...]`
-ParseOutcome parse_help_command(std::string_view program, CommandPath group_path,
+ParseOutcome parse_help_command(std::string_view program, const CommandPath& group_path,
                                 const std::vector<std::string>& argv, std::size_t i) {
   CommandPath target = group_path;
   for (; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
     if (is_help_flag(arg)) return help_exit(help_command_text(program, group_path));
     if (looks_like_option(arg)) {
-      CommandPath help_path = group_path;
-      return usage_error(program, help_path, fmt::format("unexpected argument '{}' found", shown(arg)));
+      return usage_error(program, group_path,
+                         fmt::format("unexpected argument '{}' found", shown(arg)));
     }
     const CommandSpec* sub = target.back()->find(arg);
     if (sub == nullptr) {
@@ -71,8 +71,9 @@ ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
 
   auto accept_value = [&](const ArgSpec& arg, std::string value) -> std::optional<ParseExit> {
     if (run.args.has(arg.id)) {
-      return usage_error(program, path,
-                         fmt::format("the argument '{}' cannot be used multiple times", arg.display()));
+      return usage_error(
+          program, path,
+          fmt::format("the argument '{}' cannot be used multiple times", arg.display()));
     }
     if (arg.kind == ValueKind::Text && !morv_core::is_valid_utf8(value)) {
       return usage_error(program, path, "invalid UTF-8 was detected");
@@ -99,13 +100,15 @@ ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
         return a.form != ArgForm::Positional && a.long_name() == name;
       });
       if (spec == command.args.end()) {
-        return usage_error(program, path, fmt::format("unexpected argument '{}' found", shown(arg)));
+        return usage_error(program, path,
+                           fmt::format("unexpected argument '{}' found", shown(arg)));
       }
       if (spec->form == ArgForm::Flag) {
         if (inline_value) {
-          return usage_error(program, path,
-                             fmt::format("unexpected value '{}' for '{}' found; no more were expected",
-                                         shown(*inline_value), spec->display()));
+          return usage_error(
+              program, path,
+              fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                          shown(*inline_value), spec->display()));
         }
         if (run.args.has(spec->id)) {
           return usage_error(

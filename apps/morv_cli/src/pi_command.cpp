@@ -19,9 +19,10 @@ morv_core::Result<void> pi(const ParsedArgs& args, const Console& console) {
   auto cwd = current_directory();
   if (!cwd) return std::unexpected(cwd.error());
   // As typed: a relative --cwd stays relative in the agent's environment.
-  const std::filesystem::path dir = args.value("cwd") ? std::filesystem::path(*args.value("cwd")) : *cwd;
-  return run_pi(console, dir, main_repository(dir), morv_git::branch::current_branch(dir), std::nullopt,
-                args.flag("dry_run"));
+  const std::filesystem::path dir =
+      args.value("cwd") ? std::filesystem::path(*args.value("cwd")) : *cwd;
+  return run_pi(console, dir, main_repository(dir), morv_git::branch::current_branch(dir),
+                std::nullopt, args.flag("dry_run"));
 }
 
 }  // namespace

@@ -33,12 +33,24 @@ std::string debug_quick_base(const std::optional<std::string>& quick) {
   std::string out = "Some(\"";
   for (unsigned char c : *quick) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += fmt::format("\\u{{{:x}}}", c);
@@ -73,7 +85,8 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
     if (quick_base) return morv_core::fail("--quick-base requires a Git project");
     project.kind = ProjectKind::Directory;
   } else {
-    project.quick_base = quick_base ? quick_base : morv_git::branch::resolve_default_base(project_path);
+    project.quick_base =
+        quick_base ? quick_base : morv_git::branch::resolve_default_base(project_path);
   }
 
   auto store = morv_store::Store::open_default();
@@ -94,7 +107,8 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
     if (!thread) return std::unexpected(from_store(thread.error()));
   }
 
-  console.line(fmt::format("{} {} project  path={}  id={}", added->already_present ? "existing" : "added",
+  console.line(fmt::format("{} {} project  path={}  id={}",
+                           added->already_present ? "existing" : "added",
                            is_git ? "Git" : "directory", show_path(project_path), id));
   return {};
 }
@@ -140,19 +154,20 @@ morv_core::Result<void> project_set_quick_base(const ParsedArgs& args, const Con
 }  // namespace
 
 CommandSpec project_command() {
-  return group(
-      "project", "Register a Git repository or regular project directory in the local store",
-      {
-          leaf("add", "",
-               {positional("path", ValueKind::Path),
-                option("quick_base", ValueKind::Text, "Set quick base (default: resolve origin/HEAD)")},
-               &project_add),
-          leaf("list", "", {}, &project_list),
-          leaf("set-quick-base", "",
-               {positional("project", ValueKind::Text, "Project name or path substring"),
-                positional("base", ValueKind::Text)},
-               &project_set_quick_base),
-      });
+  return group("project",
+               "Register a Git repository or regular project directory in the local store",
+               {
+                   leaf("add", "",
+                        {positional("path", ValueKind::Path),
+                         option("quick_base", ValueKind::Text,
+                                "Set quick base (default: resolve origin/HEAD)")},
+                        &project_add),
+                   leaf("list", "", {}, &project_list),
+                   leaf("set-quick-base", "",
+                        {positional("project", ValueKind::Text, "Project name or path substring"),
+                         positional("base", ValueKind::Text)},
+                        &project_set_quick_base),
+               });
 }
 
 }  // namespace morv_cli

@@ -7,7 +7,9 @@
 
 namespace morv_cli {
 
-std::string show_path(const std::filesystem::path& path) { return morv_core::utf8_lossy(path.native()); }
+std::string show_path(const std::filesystem::path& path) {
+  return morv_core::utf8_lossy(path.native());
+}
 
 morv_core::Result<std::filesystem::path> current_directory() {
   std::error_code ec;
@@ -16,7 +18,8 @@ morv_core::Result<std::filesystem::path> current_directory() {
   return cwd;
 }
 
-morv_core::Result<std::filesystem::path> resolve_repo(const std::optional<std::filesystem::path>& repo) {
+morv_core::Result<std::filesystem::path> resolve_repo(
+    const std::optional<std::filesystem::path>& repo) {
   auto cwd = current_directory();
   if (!cwd) return std::unexpected(cwd.error());
   auto root = morv_git::worktree::repo_root(repo ? *repo : *cwd);

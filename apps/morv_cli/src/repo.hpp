@@ -14,7 +14,8 @@ namespace morv_cli {
 // `repo`, or the current directory when none is given. The current
 // directory is read first in every case; its failure is the operating
 // system's message, git's failure its own text.
-morv_core::Result<std::filesystem::path> resolve_repo(const std::optional<std::filesystem::path>& repo);
+morv_core::Result<std::filesystem::path> resolve_repo(
+    const std::optional<std::filesystem::path>& repo);
 
 // A path as UTF-8 text, U+FFFD for invalid bytes.
 std::string show_path(const std::filesystem::path& path);

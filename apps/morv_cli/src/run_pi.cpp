@@ -16,8 +16,8 @@ morv_core::Result<void> run_pi(const Console& console, const std::filesystem::pa
                                std::optional<std::string> branch,
                                std::optional<std::string> quick_base, bool dry_run) {
   const morv_agent::LaunchContext context{cwd, main_repo, std::move(branch), std::move(quick_base)};
-  const morv_agent::LaunchSpec spec =
-      morv_agent::launch_agent(morv_core::AppPrefs::defaults(), morv_core::AgentKind::Pi{}, context);
+  const morv_agent::LaunchSpec spec = morv_agent::launch_agent(morv_core::AppPrefs::defaults(),
+                                                               morv_core::AgentKind::Pi{}, context);
 
   console.line(fmt::format("program  {}", spec.program));
   console.line(fmt::format("cwd      {}", show_path(spec.cwd)));
@@ -25,8 +25,10 @@ morv_core::Result<void> run_pi(const Console& console, const std::filesystem::pa
   if (dry_run) return {};
 
   auto status = run_in_foreground(spec.program, spec.args, spec.cwd, spec.env);
-  if (!status) return std::unexpected(from_os(status.error(), fmt::format("spawn {}", spec.program)));
-  if (!status->success()) return morv_core::fail(fmt::format("pi exited with {}", status->describe()));
+  if (!status)
+    return std::unexpected(from_os(status.error(), fmt::format("spawn {}", spec.program)));
+  if (!status->success())
+    return morv_core::fail(fmt::format("pi exited with {}", status->describe()));
   return {};
 }
 

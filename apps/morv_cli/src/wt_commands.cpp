@@ -30,7 +30,8 @@ std::optional<std::filesystem::path> repo_arg(const ParsedArgs& args) {
 
 // The first project whose main path equals the repository component by
 // component, as stored and as resolved (no canonicalisation).
-const Project* registered_project(const morv_store::Store& store, const std::filesystem::path& repo) {
+const Project* registered_project(const morv_store::Store& store,
+                                  const std::filesystem::path& repo) {
   for (const Project& p : store.data().projects) {
     if (morv_core::lexically_equal_paths(p.main_path.native(), repo.native())) return &p;
   }
@@ -83,8 +84,8 @@ morv_core::Result<void> wt_new(const ParsedArgs& args, const Console& console) {
   console.line("path  " + show_path(dir));
   if (args.flag("path_only")) return {};
 
-  if (auto created = morv_git::worktree::create_worktree(morv_git::NewWorktree{
-          *repo, morv_git::BranchName(name), dir, morv_git::BaseRef(base)});
+  if (auto created = morv_git::worktree::create_worktree(
+          morv_git::NewWorktree{*repo, morv_git::BranchName(name), dir, morv_git::BaseRef(base)});
       !created) {
     return std::unexpected(from_git(created.error()));
   }
@@ -129,7 +130,8 @@ morv_core::Result<void> wt_remove(const ParsedArgs& args, const Console& console
     }
   }
 
-  if (auto removed = morv_git::worktree::remove_worktree(*repo, path, args.flag("force")); !removed) {
+  if (auto removed = morv_git::worktree::remove_worktree(*repo, path, args.flag("force"));
+      !removed) {
     return std::unexpected(from_git(removed.error()));
   }
   if (thread_id) {
@@ -145,18 +147,19 @@ morv_core::Result<void> wt_remove(const ParsedArgs& args, const Console& console
 
 CommandSpec wt_command() {
   const ArgSpec repo = option("repo", ValueKind::Path);
-  return group(
-      "wt", "Worktree operations against a main repo path",
-      {
-          leaf("list", "", {repo}, &wt_list),
-          leaf("new", "Create worktree: new branch from base (quick base or --base)",
-               {positional("name", ValueKind::Text), repo,
-                option("base", ValueKind::Text, "Base ref (default: store quick_base or origin/HEAD)"),
-                flag("path_only", "Print path only, do not run git (debug)"),
-                flag("pi", "After create, run pi in the new worktree")},
-               &wt_new),
-          leaf("remove", "", {positional("path", ValueKind::Path), repo, flag("force")}, &wt_remove),
-      });
+  return group("wt", "Worktree operations against a main repo path",
+               {
+                   leaf("list", "", {repo}, &wt_list),
+                   leaf("new", "Create worktree: new branch from base (quick base or --base)",
+                        {positional("name", ValueKind::Text), repo,
+                         option("base", ValueKind::Text,
+                                "Base ref (default: store quick_base or origin/HEAD)"),
+                         flag("path_only", "Print path only, do not run git (debug)"),
+                         flag("pi", "After create, run pi in the new worktree")},
+                        &wt_new),
+                   leaf("remove", "", {positional("path", ValueKind::Path), repo, flag("force")},
+                        &wt_remove),
+               });
 }
 
 }  // namespace morv_cli

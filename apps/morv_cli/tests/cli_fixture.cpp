@@ -69,7 +69,8 @@ Finished CliFixture::cli(const std::vector<std::string>& args, const std::filesy
   return run_process(MORV_CLI_BINARY, args, cwd.empty() ? root_ : cwd, env);
 }
 
-std::string CliFixture::git(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+std::string CliFixture::git(const std::filesystem::path& cwd,
+                            const std::vector<std::string>& args) {
   Finished f = run_process(real_git_, args, cwd, env_);
   EXPECT_EQ(f.exit_code, 0) << "git failed: " << f.err;
   return f.out;
@@ -81,7 +82,8 @@ std::filesystem::path CliFixture::make_dir(const std::string& relative) {
   return dir;
 }
 
-std::filesystem::path CliFixture::make_repo(const std::string& relative, const std::string& branch) {
+std::filesystem::path CliFixture::make_repo(const std::string& relative,
+                                            const std::string& branch) {
   std::filesystem::path repo = make_dir(relative);
   git(repo, {"init", "-q", "-b", branch});
   write_file(repo / "README", "hello\n");

@@ -4,11 +4,11 @@
 // PATH for stand-in programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "process_runner.hpp"
 

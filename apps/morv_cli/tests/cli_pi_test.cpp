@@ -65,17 +65,28 @@ TEST_F(CliPi, DescriptionByPlace) {
     std::vector<std::string> env;
   };
   const std::vector<Case> cases = {
-      {"linked worktree: main repository and its branch", {"pi", "--dry-run", "--cwd", (root_ / "feat").string()},
-       root_, (root_ / "feat").string(),
+      {"linked worktree: main repository and its branch",
+       {"pi", "--dry-run", "--cwd", (root_ / "feat").string()},
+       root_,
+       (root_ / "feat").string(),
        {"env MORV_WORKTREE=" + (root_ / "feat").string(), "env MORV_MAIN_REPO=" + app.string(),
         "env MORV_BRANCH=feat", "env PWD=" + (root_ / "feat").string()}},
-      {"detached head: no branch", {"pi", "--dry-run"}, root_ / "loose", (root_ / "loose").string(),
+      {"detached head: no branch",
+       {"pi", "--dry-run"},
+       root_ / "loose",
+       (root_ / "loose").string(),
        {"env MORV_WORKTREE=" + (root_ / "loose").string(), "env MORV_MAIN_REPO=" + app.string(),
         "env PWD=" + (root_ / "loose").string()}},
-      {"outside a repository: the directory itself", {"pi", "--dry-run"}, plain, plain.string(),
+      {"outside a repository: the directory itself",
+       {"pi", "--dry-run"},
+       plain,
+       plain.string(),
        {"env MORV_WORKTREE=" + plain.string(), "env MORV_MAIN_REPO=" + plain.string(),
         "env PWD=" + plain.string()}},
-      {"relative --cwd stays relative", {"pi", "--dry-run", "--cwd", "plain"}, root_, "plain",
+      {"relative --cwd stays relative",
+       {"pi", "--dry-run", "--cwd", "plain"},
+       root_,
+       "plain",
        {"env MORV_WORKTREE=plain", "env MORV_MAIN_REPO=plain", "env PWD=plain"}},
   };
   for (const Case& c : cases) {
@@ -105,7 +116,8 @@ TEST_F(CliPi, UnsuccessfulEndsAreReported) {
   const std::vector<Case> cases = {
       {"exit3", {{"PI_END", "exit3"}}, "Error: pi exited with exit status: 3\n"},
       {"term", {{"PI_END", "term"}}, "Error: pi exited with signal: 15 (SIGTERM)\n"},
-      {"missing", {{"PATH", (root_ / "gitonly").string()}},
+      {"missing",
+       {{"PATH", (root_ / "gitonly").string()}},
        "Error: spawn pi\n\nCaused by:\n    No such file or directory\n"},
   };
   for (const Case& c : cases) {

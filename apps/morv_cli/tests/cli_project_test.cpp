@@ -37,7 +37,8 @@ TEST_F(CliProject, AddTwiceRegistersOnceLogsOnceAndOnlyAddsNewWorktrees) {
   git(app, {"worktree", "add", "-q", "-b", "side", (root_ / "side").string()});
   Finished second = cli({"project", "add", app.string()});
   ASSERT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_EQ(second.out, "existing Git project  path=" + app.string() + "  id=" + id_of(lines[1]) + "\n");
+  EXPECT_EQ(second.out,
+            "existing Git project  path=" + app.string() + "  id=" + id_of(lines[1]) + "\n");
 
   Finished list = cli({"project", "list"});
   EXPECT_EQ(list.out, "app\t" + app.string() + "\tthreads=2\tquick=Some(\"main\")\n");
@@ -70,7 +71,8 @@ TEST_F(CliProject, SubdirectoryLinkedWorktreeAndSymlinkRegisterTheMainWorktree) 
     EXPECT_EQ(id_of(line), id) << c.why;
   }
   Finished list = cli({"project", "list"});
-  EXPECT_THAT(lines_of(list.out), ElementsAre(StartsWith("app\t" + app.string() + "\tthreads=2\t")));
+  EXPECT_THAT(lines_of(list.out),
+              ElementsAre(StartsWith("app\t" + app.string() + "\tthreads=2\t")));
 }
 
 TEST_F(CliProject, PlainDirectoryGetsOneThreadAndRefusesQuickBase) {
@@ -109,10 +111,13 @@ TEST_F(CliProject, AddErrorsWithAndWithoutCause) {
   write_file(root_ / "a-file", "x");
   Finished missing = cli({"project", "add", "./missing"});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.err, "Error: open project directory ./missing\n\nCaused by:\n    No such file or directory\n");
+  EXPECT_EQ(
+      missing.err,
+      "Error: open project directory ./missing\n\nCaused by:\n    No such file or directory\n");
   Finished file = cli({"project", "add", "a-file"});
   EXPECT_EQ(file.exit_code, 1);
-  EXPECT_EQ(file.err, "Error: project path is not a directory: " + (root_ / "a-file").string() + "\n");
+  EXPECT_EQ(file.err,
+            "Error: project path is not a directory: " + (root_ / "a-file").string() + "\n");
   EXPECT_EQ(file.out, "");
 }
 
@@ -150,7 +155,8 @@ TEST_F(CliProject, SetQuickBaseTakesTheFirstProjectByNameOrPathSubstring) {
   ASSERT_EQ(set.exit_code, 0) << set.err;
   EXPECT_EQ(set.out, "quick_base set to origin/dev\n");
   EXPECT_THAT(lines_of(cli({"project", "list"}).out),
-              ElementsAre(StartsWith("app-old\t" + old_app.string() + "\tthreads=1\tquick=Some(\"origin/dev\")"),
+              ElementsAre(StartsWith("app-old\t" + old_app.string() +
+                                     "\tthreads=1\tquick=Some(\"origin/dev\")"),
                           StartsWith("app\t" + app.string() + "\tthreads=1\tquick=Some(\"main\")"),
                           StartsWith("plain\t")));
 
@@ -196,11 +202,14 @@ TEST_F(CliBranches, DefaultBaseFallsBackToNone) {
 
 TEST_F(CliBranches, OutsideARepositoryIsGitsError) {
   make_dir("nowhere");
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"branches", "--repo", "nowhere"}, {"default-base", "--repo", "nowhere"}, {"wt", "list", "--repo", "nowhere"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"branches", "--repo", "nowhere"},
+                                             {"default-base", "--repo", "nowhere"},
+                                             {"wt", "list", "--repo", "nowhere"}}) {
     Finished f = cli(args);
     EXPECT_EQ(f.exit_code, 1) << args[0];
-    EXPECT_THAT(f.err, StartsWith("Error: git failed (128): fatal: not a git repository")) << args[0];
+    EXPECT_THAT(f.err, StartsWith("Error: git failed (128): fatal: not a git repository"))
+        << args[0];
     EXPECT_EQ(lines_of(f.err).size(), 1u) << f.err;
   }
 }

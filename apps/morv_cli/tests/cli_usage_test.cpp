@@ -18,8 +18,14 @@ TEST_F(CliUsage, HelpGoesToStdoutWithStatusZeroWithoutTouchingStateOrGit) {
   write_file(state_file(), "{ broken");
   const Environment no_git{{"PATH", bin_.string()}};
   const std::vector<std::vector<std::string>> cases = {
-      {"-h"}, {"--help"}, {"help"}, {"help", "wt", "new"}, {"wt", "new", "--help"},
-      {"project", "add", "-h"}, {"wt", "help"}, {"project", "help", "set-quick-base"},
+      {"-h"},
+      {"--help"},
+      {"help"},
+      {"help", "wt", "new"},
+      {"wt", "new", "--help"},
+      {"project", "add", "-h"},
+      {"wt", "help"},
+      {"project", "help", "set-quick-base"},
   };
   for (const auto& args : cases) {
     Finished f = cli(args, root_, no_git);
@@ -28,7 +34,8 @@ TEST_F(CliUsage, HelpGoesToStdoutWithStatusZeroWithoutTouchingStateOrGit) {
     EXPECT_THAT(f.out, HasSubstr("Usage: morv-cli")) << args.back();
   }
   Finished wt_new = cli({"help", "wt", "new"}, root_, no_git);
-  EXPECT_THAT(wt_new.out, HasSubstr("Create worktree: new branch from base (quick base or --base)"));
+  EXPECT_THAT(wt_new.out,
+              HasSubstr("Create worktree: new branch from base (quick base or --base)"));
   EXPECT_THAT(wt_new.out, HasSubstr("--path-only"));
   EXPECT_EQ(read_file(state_file()), "{ broken");
 }
@@ -99,7 +106,8 @@ TEST_F(CliLogging, NoColorDecidesTheEscapes) {
 
 TEST_F(CliLogging, FilterPiecesThatDoNotParseAreWarnedAboutAndSkipped) {
   make_repo("app");
-  Finished f = cli({"project", "add", "app"}, root_, {{"MORV_LOG", "morv=loudest"}, {"NO_COLOR", "1"}});
+  Finished f =
+      cli({"project", "add", "app"}, root_, {{"MORV_LOG", "morv=loudest"}, {"NO_COLOR", "1"}});
   ASSERT_EQ(f.exit_code, 0) << f.err;
   EXPECT_EQ(lines_of(f.err).size(), 1u) << f.err;
   EXPECT_THAT(f.err, StartsWith("ignoring `morv=loudest`: "));

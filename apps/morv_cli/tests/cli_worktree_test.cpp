@@ -39,10 +39,10 @@ TEST_F(CliWorktree, NewCreatesBranchWorktreeAndThreadThenListShowsIt) {
   const auto lines = lines_of(list.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], app.string() + "\tmain\tmain=true\tlocked=false");
-  EXPECT_THAT(lines,
-              UnorderedElementsAre(app.string() + "\tmain\tmain=true\tlocked=false",
-                          (root_ / "detached").string() + "\tdetached\tmain=false\tlocked=false",
-                          wt.string() + "\tfeat/a\tmain=false\tlocked=false"));
+  EXPECT_THAT(lines, UnorderedElementsAre(
+                         app.string() + "\tmain\tmain=true\tlocked=false",
+                         (root_ / "detached").string() + "\tdetached\tmain=false\tlocked=false",
+                         wt.string() + "\tfeat/a\tmain=false\tlocked=false"));
 }
 
 TEST_F(CliWorktree, PathOnlyAndExistingPathStopBeforeCreating) {

@@ -1,11 +1,10 @@
 // The error report layout, the log filter directives and the exit-status
 // texts of a child.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <csignal>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "error_report.hpp"
 #include "foreground_process.hpp"
@@ -20,7 +19,8 @@ using morv_core::log::Level;
 
 Error chain(std::vector<std::string> innermost_first) {
   Error e(innermost_first.front());
-  for (std::size_t i = 1; i < innermost_first.size(); ++i) e = std::move(e).context(innermost_first[i]);
+  for (std::size_t i = 1; i < innermost_first.size(); ++i)
+    e = std::move(e).context(innermost_first[i]);
   return e;
 }
 
@@ -37,12 +37,11 @@ TEST(ErrorReport, LayoutByNumberOfCauses) {
        "Error: open project directory ./nope\n\nCaused by:\n    No such file or directory\n"},
       {"several causes numbered from 0",
        chain({"Permission denied", "io: Permission denied", "saving state"}),
-       "Error: saving state\n\nCaused by:\n    0: io: Permission denied\n    1: Permission denied\n"},
-      {"multi-line single cause continues with four spaces",
-       chain({"line one\nline two", "outer"}),
+       "Error: saving state\n\nCaused by:\n    0: io: Permission denied\n    1: Permission "
+       "denied\n"},
+      {"multi-line single cause continues with four spaces", chain({"line one\nline two", "outer"}),
        "Error: outer\n\nCaused by:\n    line one\n    line two\n"},
-      {"multi-line numbered cause continues with seven spaces",
-       chain({"inner", "a\nb", "outer"}),
+      {"multi-line numbered cause continues with seven spaces", chain({"inner", "a\nb", "outer"}),
        "Error: outer\n\nCaused by:\n    0: a\n       b\n    1: inner\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_error_report(c.error), c.report) << c.why;
@@ -101,7 +100,8 @@ TEST(LogFilter, DefaultsAndTheFixedMorvDirective) {
       {"a level directive serves other targets", "debug", "hyper", Level::Debug, true},
       {"morv=info is more specific than a bare level", "trace", "morv_git", Level::Debug, false},
       {"a longer target wins over morv=info", "morv_git=debug", "morv_git", Level::Debug, true},
-      {"the fixed directive replaces the same target", "morv=trace", "morv_git", Level::Debug, false},
+      {"the fixed directive replaces the same target", "morv=trace", "morv_git", Level::Debug,
+       false},
       {"target directives alone leave others off", "hyper=info", "tokio", Level::Error, false},
       {"only bad pieces fall back to error", "nope=loud", "tokio", Level::Error, true},
       {"empty pieces are skipped", ",,debug,", "tokio", Level::Debug, true},
@@ -116,12 +116,14 @@ TEST(LogFilter, DefaultsAndTheFixedMorvDirective) {
 TEST(LogFilter, WarnsOncePerUnparsablePiece) {
   Built b = build("info,morv=loud,,a=b=c");
   EXPECT_THAT(b.warnings,
-              ::testing::ElementsAre(::testing::StartsWith("ignoring `morv=loud`: error parsing level filter"),
-                                     "ignoring `a=b=c`: invalid filter directive"));
+              ::testing::ElementsAre(
+                  ::testing::StartsWith("ignoring `morv=loud`: error parsing level filter"),
+                  "ignoring `a=b=c`: invalid filter directive"));
 }
 
 TEST(LogSink, LevelLabelsAndColourMode) {
-  morv_core::log::Record info{Level::Info, "morv_store", "add project", {{"name", "app"}, {"path", "/r/app"}}};
+  morv_core::log::Record info{
+      Level::Info, "morv_store", "add project", {{"name", "app"}, {"path", "/r/app"}}};
   EXPECT_EQ(format_log_body(info, false), " INFO morv_store: add project name=app path=/r/app");
   EXPECT_THAT(format_log_body(info, true), ::testing::HasSubstr("\x1b["));
   morv_core::log::Record warn{Level::Warn, "t", "m", {}};

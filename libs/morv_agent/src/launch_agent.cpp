@@ -63,8 +63,8 @@ LaunchSpec launch_agent(const morv_core::AppPrefs& prefs, AgentKind kind,
   insert_proxy_pair(env, "NO_PROXY", "no_proxy", prefs.no_proxy);
 
   ProgramAndArgs run = program_for(prefs, kind);
-  return LaunchSpec{std::move(run.program), std::move(run.args), context.worktree,
-                    std::move(kind), std::move(env)};
+  return LaunchSpec{std::move(run.program), std::move(run.args), context.worktree, std::move(kind),
+                    std::move(env)};
 }
 
 }  // namespace morv_agent

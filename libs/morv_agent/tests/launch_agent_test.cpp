@@ -34,12 +34,20 @@ TEST(LaunchAgentEnv, AddsBranchAndQuickBaseWhenKnown) {
 }
 
 TEST(LaunchAgentEnv, InvalidUtf8PathKeepsBytesInCwdButNotInText) {
-  const std::string raw = "/tmp/a\xff" "b";
+  const std::string raw =
+      "/tmp/a\xff"
+      "b";
   LaunchSpec spec = launch_agent(AppPrefs{}, AgentKind::Pi{}, LaunchContext{raw, raw, {}, {}});
   EXPECT_EQ(spec.cwd.native(), raw);
-  EXPECT_EQ(spec.env.at("MORV_WORKTREE"), "/tmp/a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(spec.env.at("PWD"), "/tmp/a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(spec.env.at("MORV_MAIN_REPO"), "/tmp/a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(spec.env.at("MORV_WORKTREE"),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(spec.env.at("PWD"),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(spec.env.at("MORV_MAIN_REPO"),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
 }
 
 struct ProxyCase {
