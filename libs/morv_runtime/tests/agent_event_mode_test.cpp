@@ -12,9 +12,9 @@
 namespace morv_runtime {
 namespace {
 
-using testing::read_file;
-using testing::run_program;
-using testing::TempDir;
+using event_files_testing::read_file;
+using event_files_testing::run_program;
+using event_files_testing::TempDir;
 
 constexpr const char* kExe = MORV_AGENT_EVENT_TEST_BIN;
 constexpr int kNotSideMode = 3;  // what the stand-in returns after a false
@@ -113,7 +113,7 @@ TEST(AgentEventMode, OnlyTheFirstArgumentSelectsIt) {
 
 TEST(AgentEventMode, ExitsZeroWhenNothingCanBeWritten) {
   TempDir dir;
-  testing::write_file(dir / "file", "x");
+  event_files_testing::write_file(dir / "file", "x");
   const std::map<std::string, std::string> env = {
       {"MORV_AGENT_ACTIVITY_FILE", (dir / "file" / "a.state").string()},
       {"MORV_AGENT_TURN_EVENT_FILE", ""},

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace morv_runtime::testing {
+namespace morv_runtime::event_files_testing {
 
 class TempDir {
  public:
@@ -98,4 +98,4 @@ inline int run_program(const std::string& program, const std::vector<std::string
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace morv_runtime::testing
+}  // namespace morv_runtime::event_files_testing

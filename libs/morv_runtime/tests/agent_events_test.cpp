@@ -11,9 +11,9 @@
 namespace morv_runtime {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using event_files_testing::read_file;
+using event_files_testing::TempDir;
+using event_files_testing::write_file;
 
 TEST(StateRecordWord, ReadsOnlyTheFirstWord) {
   struct Case {

@@ -14,8 +14,8 @@ namespace morv_runtime {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
-using testing::write_file;
+using event_files_testing::TempDir;
+using event_files_testing::write_file;
 
 morv_core::Timestamp at(std::string_view rfc3339) { return *morv_core::parse_rfc3339(rfc3339); }
 
@@ -131,10 +131,10 @@ TEST(CodexSessionsSince, AppliesTheModificationTimeFloor) {
   write_file(home / "sessions" / "new.jsonl", meta_line("new", "/w"));
   write_file(home / "sessions" / "edge.jsonl", meta_line("edge", "/w"));
   write_file(home / "sessions" / "broken.jsonl", "not json\n");
-  testing::set_mtime(home / "sessions" / "old.jsonl", 1'000'000);
-  testing::set_mtime(home / "sessions" / "edge.jsonl", 2'000'000);
-  testing::set_mtime(home / "sessions" / "broken.jsonl", 3'000'000);
-  testing::set_mtime(home / "sessions" / "new.jsonl", 3'000'000);
+  event_files_testing::set_mtime(home / "sessions" / "old.jsonl", 1'000'000);
+  event_files_testing::set_mtime(home / "sessions" / "edge.jsonl", 2'000'000);
+  event_files_testing::set_mtime(home / "sessions" / "broken.jsonl", 3'000'000);
+  event_files_testing::set_mtime(home / "sessions" / "new.jsonl", 3'000'000);
 
   const auto ids = [&](std::optional<morv_core::Timestamp> floor) {
     std::vector<std::string> out;

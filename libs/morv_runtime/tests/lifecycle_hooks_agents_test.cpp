@@ -14,8 +14,8 @@ namespace morv_runtime {
 namespace {
 
 using morv_core::AgentKind;
-using testing::read_file;
-using testing::TempDir;
+using event_files_testing::read_file;
+using event_files_testing::TempDir;
 
 class StandInAgentTest : public ::testing::Test {
  protected:
@@ -44,7 +44,7 @@ class StandInAgentTest : public ::testing::Test {
     activity_ = spec.env.at("MORV_AGENT_ACTIVITY_FILE");
     std::vector<std::string> args = {spec.program};
     args.insert(args.end(), spec.args.begin(), spec.args.end());
-    return testing::run_program(spec.program, args, env, spec.cwd);
+    return event_files_testing::run_program(spec.program, args, env, spec.cwd);
   }
 
   std::optional<std::string_view> turn_word() {

@@ -14,9 +14,9 @@ namespace morv_runtime {
 namespace {
 
 using morv_core::AgentKind;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using event_files_testing::read_file;
+using event_files_testing::TempDir;
+using event_files_testing::write_file;
 
 constexpr const char* kExe = "/opt/morv/morv-native";
 
@@ -119,9 +119,9 @@ TEST_F(InstrumentTest, PiExtensionIsRewrittenOnlyWhenItsBytesDiffer) {
   const auto ext = activity_dir() / "pi-lifecycle.ts";
   auto spec = spec_for(AgentKind::Pi{});
   ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
-  testing::set_mtime(ext, 1000);
+  event_files_testing::set_mtime(ext, 1000);
   ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
-  EXPECT_EQ(testing::mtime_of(ext).tv_sec, 1000) << "identical content is left alone";
+  EXPECT_EQ(event_files_testing::mtime_of(ext).tv_sec, 1000) << "identical content is left alone";
 
   const std::string changed[] = {"// an older extension\n", "\xFF\xFE not text"};
   for (const auto& bytes : changed) {
@@ -137,13 +137,13 @@ TEST_F(InstrumentTest, PiExtensionLinkIsNotFollowed) {
   const auto victim = store_dir_ / "victim.ts";
   write_file(victim, std::string(pi_lifecycle_extension()));
   std::filesystem::create_symlink(victim, activity_dir() / "pi-lifecycle.ts");
-  testing::set_mtime(victim, 1000);
+  event_files_testing::set_mtime(victim, 1000);
 
   auto spec = spec_for(AgentKind::Pi{});
   const auto result = instrument_agent_lifecycle(spec, session_, std::nullopt, host());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "write Pi lifecycle extension");
-  EXPECT_EQ(testing::mtime_of(victim).tv_sec, 1000);
+  EXPECT_EQ(event_files_testing::mtime_of(victim).tv_sec, 1000);
 }
 
 TEST_F(InstrumentTest, FailuresCarryTheStepsContext) {

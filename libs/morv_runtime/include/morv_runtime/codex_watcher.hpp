@@ -1,0 +1,67 @@
+// Learning which conversation a Codex launch opened, which Codex chooses
+// itself: a watcher thread started right after a new launch looks for the
+// one new session file of the launch's directory, and a one-off discovery
+// matches a still pending instance against the session files by directory
+// and start time. Codex's files are only read.
+//
+// Threads: each watcher is a detached thread ("morv-codex-session-{id}")
+// that holds a share of the store until it ends and takes the store lock
+// only briefly, never while it scans or sleeps. Both paths test the
+// instance's existence, generation and pending identity again under the
+// same lock hold as the store call, so a newer launch or an already stored
+// reference is never overwritten.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "morv_core/ids.hpp"
+#include "morv_runtime/codex_sessions.hpp"
+#include "morv_runtime/guarded.hpp"
+#include "morv_store/store.hpp"
+
+namespace morv_runtime {
+
+// Where the session files are: none means the Codex home of the process
+// environment, looked up at every scan.
+using CodexHomeOverride = std::optional<std::filesystem::path>;
+
+// Reads the provider event files first; then, for an instance that was
+// started, is still `PendingIdentity` and has a start time, binds the one
+// session of its thread's directory that started from 2 s before to 120 s
+// after that time. No match or an ambiguous one binds nothing. Warns
+// "persist discovered Codex session failed" when the store refuses.
+void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
+                                    const morv_core::AgentInstanceId& instance,
+                                    const CodexHomeOverride& home = std::nullopt);
+
+// The same for every desired-open pending Codex instance, in state-file
+// order.
+void discover_pending_codex_bindings(Guarded<morv_store::Store>& store,
+                                     const CodexHomeOverride& home = std::nullopt);
+
+struct CodexWatchOptions {
+  std::chrono::milliseconds interval{100};
+  unsigned max_polls = 100;
+  CodexHomeOverride home;
+  // Runs on the watcher thread as its last act, whatever the outcome; lets
+  // tests wait for a watcher without sleeping.
+  std::function<void()> on_exit;
+};
+
+// Starts the watcher and returns at once. It polls the session files
+// modified since 5 s before now; the one id of `cwd` not in `known` (an id
+// in several files counts once) becomes the instance's `Codex` reference.
+// It ends silently once the instance is gone, relaunched or no longer
+// pending; after the last poll it warns "Codex session id was not observed
+// within 10 seconds". A thread that cannot be started is not reported.
+void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
+                          const morv_core::AgentInstanceId& instance, std::uint64_t generation,
+                          std::filesystem::path cwd, KnownCodexIds known,
+                          CodexWatchOptions options = {});
+
+}  // namespace morv_runtime

@@ -1,0 +1,159 @@
+// The Codex identity watcher thread and the start-time discovery of a
+// pending Codex instance's conversation.
+#include "morv_runtime/codex_watcher.hpp"
+
+#include <fmt/format.h>
+#include <pthread.h>
+
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "log_target.hpp"
+#include "morv_core/log.hpp"
+#include "morv_runtime/agent_event_mode.hpp"
+#include "morv_runtime/agent_events_ingest.hpp"
+
+namespace morv_runtime {
+namespace {
+
+using morv_core::ProviderSessionRef;
+
+std::optional<std::filesystem::path> resolve_home(const CodexHomeOverride& home) {
+  return home ? home : codex_home(process_env());
+}
+
+const morv_core::ThreadAgentBinding* find_instance(const morv_store::Store& store,
+                                                   const morv_core::AgentInstanceId& id) {
+  for (const auto& binding : store.data().agent_bindings) {
+    if (binding.id == id) return &binding;
+  }
+  return nullptr;
+}
+
+// Whether a reference learned for this launch may still be stored.
+bool still_pending(const morv_store::Store& store, const morv_core::AgentInstanceId& id,
+                   std::uint64_t generation) {
+  const auto* binding = find_instance(store, id);
+  return binding != nullptr && binding->generation == generation &&
+         binding->provider_ref.is<ProviderSessionRef::PendingIdentity>();
+}
+
+// Linux keeps at most 15 bytes of a thread name.
+void name_this_thread(const std::string& name) {
+  ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+}
+
+struct RunOnExit {
+  std::function<void()> fn;
+  ~RunOnExit() {
+    if (fn) fn();
+  }
+};
+
+void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
+           const morv_core::AgentInstanceId& instance, std::uint64_t generation,
+           const std::filesystem::path& cwd, const KnownCodexIds& known,
+           const CodexWatchOptions& options, morv_core::Timestamp floor) {
+  for (unsigned poll = 0; poll < options.max_polls; ++poll) {
+    if (!still_pending(*store->lock(), instance, generation)) return;
+
+    const auto metas = codex_sessions_since(resolve_home(options.home), floor);
+    if (auto id = single_new_session(metas, cwd, known)) {
+      auto locked = store->lock();
+      if (!still_pending(*locked, instance, generation)) return;
+      if (auto saved = locked->set_instance_provider_ref(
+              instance, ProviderSessionRef::Codex{std::move(*id)});
+          !saved) {
+        morv_core::log::warn(kLogTarget, "capture Codex session id failed",
+                             {{"instance_id", instance.to_string()},
+                              {"error", saved.error().message()}});
+      }
+      return;
+    }
+    std::this_thread::sleep_for(options.interval);
+  }
+  morv_core::log::warn(kLogTarget, "Codex session id was not observed within 10 seconds",
+                       {{"instance_id", instance.to_string()}});
+}
+
+}  // namespace
+
+void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
+                                    const morv_core::AgentInstanceId& instance,
+                                    const CodexHomeOverride& home) {
+  ingest_provider_events(store);
+
+  std::optional<morv_core::ThreadAgentBinding> record;
+  if (const auto* binding = find_instance(*store.lock(), instance)) record = *binding;
+  if (!record || !record->started_once ||
+      !record->provider_ref.is<ProviderSessionRef::PendingIdentity>() ||
+      !record->last_started_at) {
+    return;
+  }
+
+  std::optional<std::filesystem::path> workspace;
+  {
+    auto locked = store.lock();
+    for (const auto& thread : locked->data().threads) {
+      if (thread.id == record->thread_id) {
+        workspace = thread.workspace.path;
+        break;
+      }
+    }
+  }
+  if (!workspace) return;
+
+  const auto metas = codex_sessions_since(resolve_home(home), std::nullopt);
+  auto id = session_started_near(metas, *workspace, *record->last_started_at);
+  if (!id) return;
+
+  auto locked = store.lock();
+  if (!still_pending(*locked, instance, record->generation)) return;
+  if (auto saved =
+          locked->set_instance_provider_ref(instance, ProviderSessionRef::Codex{std::move(*id)});
+      !saved) {
+    morv_core::log::warn(kLogTarget, "persist discovered Codex session failed",
+                         {{"thread_id", record->thread_id.to_string()},
+                          {"error", saved.error().message()}});
+  }
+}
+
+void discover_pending_codex_bindings(Guarded<morv_store::Store>& store,
+                                     const CodexHomeOverride& home) {
+  std::vector<morv_core::AgentInstanceId> pending;
+  {
+    auto locked = store.lock();
+    for (const auto& binding : locked->desired_open_bindings()) {
+      if (binding.agent_kind.is<morv_core::AgentKind::Codex>() &&
+          binding.provider_ref.is<ProviderSessionRef::PendingIdentity>()) {
+        pending.push_back(binding.id);
+      }
+    }
+  }
+  for (const auto& id : pending) discover_pending_codex_binding(store, id, home);
+}
+
+void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
+                          const morv_core::AgentInstanceId& instance, std::uint64_t generation,
+                          std::filesystem::path cwd, KnownCodexIds known,
+                          CodexWatchOptions options) {
+  const morv_core::Timestamp epoch{};
+  const morv_core::Timestamp now = morv_core::now_utc();
+  const morv_core::Timestamp floor =
+      now - epoch < std::chrono::seconds(5) ? epoch : now - std::chrono::seconds(5);
+  try {
+    std::thread([store = std::move(store), instance, generation, cwd = std::move(cwd),
+                 known = std::move(known), options = std::move(options), floor]() {
+      RunOnExit on_exit{options.on_exit};
+      name_this_thread(fmt::format("morv-codex-session-{}", instance.to_string()));
+      watch(store, instance, generation, cwd, known, options, floor);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the instance stays pending and the start-time discovery
+    // tries again at the next start.
+  }
+}
+
+}  // namespace morv_runtime
