@@ -26,6 +26,8 @@
 
 namespace morv_runtime {
 
+class Runtime;
+
 // Where the session files are: none means the Codex home of the process
 // environment, looked up at every scan.
 using CodexHomeOverride = std::optional<std::filesystem::path>;
@@ -63,5 +65,13 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
                           const morv_core::AgentInstanceId& instance, std::uint64_t generation,
                           std::filesystem::path cwd, KnownCodexIds known,
                           CodexWatchOptions options = {});
+
+// The same over the runtime's store, with the Codex home of the process
+// environment and the standard 100 polls of 100 ms.
+void discover_pending_codex_binding(Runtime& runtime, const morv_core::AgentInstanceId& instance);
+void discover_pending_codex_bindings(Runtime& runtime);
+void watch_codex_identity(Runtime& runtime, const morv_core::AgentInstanceId& instance,
+                          std::uint64_t generation, std::filesystem::path cwd,
+                          KnownCodexIds known);
 
 }  // namespace morv_runtime
