@@ -1,0 +1,129 @@
+// Reader and activity-watcher threads, and the end of a session.
+#include "live_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "activity.hpp"
+#include "morv_core/log.hpp"
+#include "morv_core/utf8.hpp"
+
+namespace morv_pty {
+namespace {
+
+constexpr std::size_t kReadBuffer = 8192;
+constexpr auto kActivityPoll = std::chrono::milliseconds(120);
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+LiveSession::LiveSession(const SessionId& session_id, std::unique_ptr<PtyProcess> child,
+                         std::uint16_t rows, std::uint16_t cols, const TerminalTheme& theme)
+    : id(session_id),
+      process(std::move(child)),
+      screen(rows, cols, TerminalScreen::kDefaultScrollback, theme),
+      writer(process->master(), wake) {}
+
+LiveSession::~LiveSession() { stop_threads(*this); }
+
+void run_reader(LiveSession& session) {
+  const int fd = session.process->master();
+  char buffer[kReadBuffer];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      std::string replies;
+      {
+        std::lock_guard lock(session.screen_mutex);
+        replies = session.screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      }
+      if (!replies.empty()) {
+        if (auto pushed = session.writer.push(replies); !pushed) {
+          morv_core::log::debug("morv_pty", "terminal query response failed",
+                                {{"error", pushed.error().message()}});
+        }
+      }
+      continue;
+    }
+    if (n == 0) return;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {session.wake.read_fd(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents != 0) return;
+      continue;
+    }
+    morv_core::log::debug("morv_pty", "pty read end",
+                          {{"error", std::error_code(errno, std::generic_category()).message()}});
+    return;
+  }
+}
+
+void run_watcher(LiveSession& session, const std::string& path) {
+  ActivityTracker tracker;
+  while (session.running.load(std::memory_order_acquire)) {
+    if (auto text = read_whole_file(path); text && morv_core::is_valid_utf8(*text)) {
+      const TurnActivity current = turn_activity_from_byte(session.turn.load(std::memory_order_acquire));
+      if (auto next = tracker.on_content(current, *text)) {
+        session.turn.store(static_cast<std::uint8_t>(*next), std::memory_order_release);
+      }
+    }
+    std::unique_lock lock(session.watch_mutex);
+    session.watch_cv.wait_for(lock, kActivityPoll,
+                              [&] { return !session.running.load(std::memory_order_acquire); });
+  }
+}
+
+void stop_threads(LiveSession& session) {
+  {
+    std::lock_guard lock(session.watch_mutex);
+    session.running.store(false, std::memory_order_release);
+  }
+  session.watch_cv.notify_all();
+  session.writer.stop();
+  if (session.wake.ok()) session.wake.signal();
+  for (std::thread* t : {&session.reader_thread, &session.writer_thread, &session.watcher_thread}) {
+    if (t->joinable()) t->join();
+  }
+}
+
+void end_session(LiveSession& session, std::chrono::milliseconds grace) {
+  {
+    std::lock_guard lock(session.watch_mutex);
+    session.running.store(false, std::memory_order_release);
+  }
+  session.watch_cv.notify_all();
+  {
+    std::lock_guard lock(session.child_mutex);
+    if (auto state = session.process->try_wait(); !state || !*state) session.process->terminate(grace);
+  }
+  if (session.activity_file) {
+    std::error_code ignored;
+    std::filesystem::remove(*session.activity_file, ignored);
+  }
+  stop_threads(session);
+}
+
+}  // namespace morv_pty

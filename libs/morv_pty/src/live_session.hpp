@@ -1,0 +1,67 @@
+// The record of one running session and the bodies of its threads. The
+// threads borrow the record; whoever removes a session from the manager's
+// map ends it with `end_session`, which joins them before the record dies.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "input_queue.hpp"
+#include "morv_pty/pty_manager.hpp"
+#include "morv_pty/terminal_screen.hpp"
+#include "pty_process.hpp"
+#include "typed_line.hpp"
+
+namespace morv_pty {
+
+struct LiveSession {
+  LiveSession(const SessionId& session_id, std::unique_ptr<PtyProcess> child, std::uint16_t rows,
+              std::uint16_t cols, const TerminalTheme& theme);
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  const SessionId id;
+  std::mutex child_mutex;
+  std::unique_ptr<PtyProcess> process;  // guarded by child_mutex; closes the master last
+  WakePipe wake;
+
+  std::mutex screen_mutex;
+  TerminalScreen screen;  // guarded by screen_mutex
+
+  InputQueue writer;  // its own lock; never taken while screen_mutex is held
+
+  std::mutex input_mutex;
+  TypedLineTracker input;  // guarded by input_mutex
+
+  std::atomic<std::uint8_t> turn{0};
+  std::atomic<bool> running{true};
+  std::optional<std::string> activity_file;
+
+  std::mutex watch_mutex;  // with watch_cv: wakes the watcher when stopped
+  std::condition_variable watch_cv;
+
+  std::thread reader_thread;
+  std::thread writer_thread;
+  std::thread watcher_thread;
+};
+
+void run_reader(LiveSession& session);
+void run_watcher(LiveSession& session, const std::string& path);
+
+// Clears `running`, wakes and joins every thread of the session.
+void stop_threads(LiveSession& session);
+
+// Ends a session that was taken out of the map: `running` cleared, the child
+// terminated with `grace` (already-reaped children are left alone), the
+// activity file deleted, the threads joined.
+void end_session(LiveSession& session, std::chrono::milliseconds grace);
+
+}  // namespace morv_pty
