@@ -71,9 +71,9 @@ void ingest_turn_events(Guarded<morv_store::Store>& store, const EventFileReader
     auto locked = store.lock();
     if (current(*locked, entry) == nullptr) continue;
     if (auto saved = locked->set_instance_turn_hint(entry.instance, *hint); !saved) {
-      morv_core::log::warn(kLogTarget, "persist recovered turn state failed",
-                           {{"thread_id", entry.thread.to_string()},
-                            {"error", saved.error().message()}});
+      morv_core::log::warn(
+          kLogTarget, "persist recovered turn state failed",
+          {{"thread_id", entry.thread.to_string()}, {"error", saved.error().message()}});
     }
   }
 }
@@ -99,12 +99,12 @@ void ingest_provider_events(Guarded<morv_store::Store>& store, const EventFileRe
     if (binding == nullptr || !binding->provider_ref.is<ProviderSessionRef::PendingIdentity>()) {
       continue;
     }
-    if (auto saved = locked->set_instance_provider_ref(
-            entry.instance, ProviderSessionRef::Codex{std::move(*id)});
+    if (auto saved = locked->set_instance_provider_ref(entry.instance,
+                                                       ProviderSessionRef::Codex{std::move(*id)});
         !saved) {
-      morv_core::log::warn(kLogTarget, "persist provider event failed",
-                           {{"thread_id", entry.thread.to_string()},
-                            {"error", saved.error().message()}});
+      morv_core::log::warn(
+          kLogTarget, "persist provider event failed",
+          {{"thread_id", entry.thread.to_string()}, {"error", saved.error().message()}});
     }
   }
 }

@@ -155,9 +155,8 @@ std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::p
   return CodexSessionMeta{std::move(*id), std::filesystem::path(*cwd), *timestamp};
 }
 
-std::vector<CodexSessionMeta> codex_sessions_since(
-    const std::optional<std::filesystem::path>& home,
-    std::optional<morv_core::Timestamp> floor) {
+std::vector<CodexSessionMeta> codex_sessions_since(const std::optional<std::filesystem::path>& home,
+                                                   std::optional<morv_core::Timestamp> floor) {
   std::vector<CodexSessionMeta> metas;
   if (!home) return metas;
   std::vector<std::filesystem::path> files;

@@ -63,12 +63,12 @@ void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
     if (auto id = single_new_session(metas, cwd, known)) {
       auto locked = store->lock();
       if (!still_pending(*locked, instance, generation)) return;
-      if (auto saved = locked->set_instance_provider_ref(
-              instance, ProviderSessionRef::Codex{std::move(*id)});
+      if (auto saved = locked->set_instance_provider_ref(instance,
+                                                         ProviderSessionRef::Codex{std::move(*id)});
           !saved) {
-        morv_core::log::warn(kLogTarget, "capture Codex session id failed",
-                             {{"instance_id", instance.to_string()},
-                              {"error", saved.error().message()}});
+        morv_core::log::warn(
+            kLogTarget, "capture Codex session id failed",
+            {{"instance_id", instance.to_string()}, {"error", saved.error().message()}});
       }
       return;
     }
@@ -88,8 +88,7 @@ void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
   std::optional<morv_core::ThreadAgentBinding> record;
   if (const auto* binding = find_instance(*store.lock(), instance)) record = *binding;
   if (!record || !record->started_once ||
-      !record->provider_ref.is<ProviderSessionRef::PendingIdentity>() ||
-      !record->last_started_at) {
+      !record->provider_ref.is<ProviderSessionRef::PendingIdentity>() || !record->last_started_at) {
     return;
   }
 
@@ -114,9 +113,9 @@ void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
   if (auto saved =
           locked->set_instance_provider_ref(instance, ProviderSessionRef::Codex{std::move(*id)});
       !saved) {
-    morv_core::log::warn(kLogTarget, "persist discovered Codex session failed",
-                         {{"thread_id", record->thread_id.to_string()},
-                          {"error", saved.error().message()}});
+    morv_core::log::warn(
+        kLogTarget, "persist discovered Codex session failed",
+        {{"thread_id", record->thread_id.to_string()}, {"error", saved.error().message()}});
   }
 }
 

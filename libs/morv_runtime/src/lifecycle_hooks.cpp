@@ -16,7 +16,8 @@
 namespace morv_runtime {
 namespace {
 
-constexpr std::string_view kPiExtension = R"ts(// Morv lifecycle extension: tells Morv when this Pi agent is working and
+constexpr std::string_view kPiExtension =
+    R"ts(// Morv lifecycle extension: tells Morv when this Pi agent is working and
 // when it has finished, through the files Morv named in the environment.
 import { writeFileSync } from "node:fs";
 

@@ -2,6 +2,8 @@
 // that Pi runs as our user and files that we overwrite, so it must not sit
 // where another user can create or replace it: /tmp is shared on Linux, so
 // the directory goes into $XDG_RUNTIME_DIR or a private "morv-<uid>" there.
+#if !defined(__APPLE__)
+
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +21,8 @@ namespace {
 constexpr std::string_view kCreateContext = "create agent activity directory";
 
 morv_core::Error os_error(const std::filesystem::path& path, int err) {
-  return morv_core::Error(
-      fmt::format("{}: {}", path.native(), std::error_code(err, std::generic_category()).message()));
+  return morv_core::Error(fmt::format("{}: {}", path.native(),
+                                      std::error_code(err, std::generic_category()).message()));
 }
 
 // A directory we rely on for privacy: a real directory (a link is refused,
@@ -48,8 +50,8 @@ morv_core::Result<void> ensure_private_directory(const std::filesystem::path& pa
 }
 
 morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
-  if (auto runtime_dir = env("XDG_RUNTIME_DIR"); runtime_dir && !runtime_dir->empty() &&
-                                                 runtime_dir->front() == '/') {
+  if (auto runtime_dir = env("XDG_RUNTIME_DIR");
+      runtime_dir && !runtime_dir->empty() && runtime_dir->front() == '/') {
     std::filesystem::path parent(*runtime_dir);
     if (auto checked = check_private_directory(parent); !checked) {
       return std::unexpected(checked.error());
@@ -70,7 +72,8 @@ morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
 
 morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env) {
   auto parent = private_parent(env);
-  if (!parent) return std::unexpected(std::move(parent.error()).context(std::string(kCreateContext)));
+  if (!parent)
+    return std::unexpected(std::move(parent.error()).context(std::string(kCreateContext)));
   std::filesystem::path dir = *parent / kAgentActivityDirName;
   if (auto made = ensure_private_directory(dir); !made) {
     return std::unexpected(std::move(made.error()).context(std::string(kCreateContext)));
@@ -95,3 +98,5 @@ std::expected<std::filesystem::path, std::error_code> running_executable_path() 
 
 }  // namespace platform
 }  // namespace morv_runtime
+
+#endif

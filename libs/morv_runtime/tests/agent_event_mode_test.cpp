@@ -56,30 +56,75 @@ TEST(AgentEventMode, RecordsWhatTheHooksReport) {
       {"activity unset: turn only", {"finished"}, kTurn | kProvider, 0, {}, "finished", {}},
       {"turn unset: activity only", {"working"}, kActivity, 0, "working", {}, {}},
       {"Codex notify with its conversation id",
-       {"finished", finished_with_id}, kAll, 0, "finished", "finished",
+       {"finished", finished_with_id},
+       kAll,
+       0,
+       "finished",
+       "finished",
        R"({"thread_id":"t-1"})"},
       {"underscore key is the fallback",
-       {"finished", R"({"thread_id":"t-u"})"}, kAll, 0, "finished", "finished",
+       {"finished", R"({"thread_id":"t-u"})"},
+       kAll,
+       0,
+       "finished",
+       "finished",
        R"({"thread_id":"t-u"})"},
       {"hyphenated number spoils its argument; a later one supplies the id",
-       {"finished", R"({"thread-id":7,"thread_id":"no"})", R"({"thread_id":"t-2"})"}, kAll, 0,
-       "finished", "finished", R"({"thread_id":"t-2"})"},
+       {"finished", R"({"thread-id":7,"thread_id":"no"})", R"({"thread_id":"t-2"})"},
+       kAll,
+       0,
+       "finished",
+       "finished",
+       R"({"thread_id":"t-2"})"},
       {"first of two ids wins",
-       {"finished", R"({"thread-id":"first"})", R"({"thread-id":"second"})"}, kAll, 0,
-       "finished", "finished", R"({"thread_id":"first"})"},
+       {"finished", R"({"thread-id":"first"})", R"({"thread-id":"second"})"},
+       kAll,
+       0,
+       "finished",
+       "finished",
+       R"({"thread_id":"first"})"},
       {"non-objects and bad UTF-8 are skipped",
        {"finished", R"("t-x")", R"(["t-y"])", "{\"thread-id\":\"\xFF\"}", R"({"thread-id":"ok"})"},
-       kAll, 0, "finished", "finished", R"({"thread_id":"ok"})"},
-      {"empty id is an id", {"finished", R"({"thread-id":""})"}, kAll, 0, "finished",
-       "finished", R"({"thread_id":""})"},
+       kAll,
+       0,
+       "finished",
+       "finished",
+       R"({"thread_id":"ok"})"},
+      {"empty id is an id",
+       {"finished", R"({"thread-id":""})"},
+       kAll,
+       0,
+       "finished",
+       "finished",
+       R"({"thread_id":""})"},
       {"valid word with invalid JSON still records the state",
-       {"working", "{not json"}, kAll, 0, "working", "working", {}},
+       {"working", "{not json"},
+       kAll,
+       0,
+       "working",
+       "working",
+       {}},
       {"invalid word with valid JSON still records the id",
-       {"done", R"({"thread-id":"t-3"})"}, kAll, 0, {}, {}, R"({"thread_id":"t-3"})"},
+       {"done", R"({"thread-id":"t-3"})"},
+       kAll,
+       0,
+       {},
+       {},
+       R"({"thread_id":"t-3"})"},
       {"the state position is not searched for an id",
-       {R"({"thread-id":"t-4"})"}, kAll, 0, {}, {}, {}},
+       {R"({"thread-id":"t-4"})"},
+       kAll,
+       0,
+       {},
+       {},
+       {}},
       {"provider variable unset: no id written",
-       {"finished", finished_with_id}, kActivity | kTurn, 0, "finished", "finished", {}},
+       {"finished", finished_with_id},
+       kActivity | kTurn,
+       0,
+       "finished",
+       "finished",
+       {}},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -103,8 +148,7 @@ TEST(AgentEventMode, RecordsWhatTheHooksReport) {
 TEST(AgentEventMode, OnlyTheFirstArgumentSelectsIt) {
   TempDir dir;
   const auto activity = dir / "s.state";
-  const std::map<std::string, std::string> env = {
-      {"MORV_AGENT_ACTIVITY_FILE", activity.string()}};
+  const std::map<std::string, std::string> env = {{"MORV_AGENT_ACTIVITY_FILE", activity.string()}};
   EXPECT_EQ(run_program(kExe, {kExe}, env), kNotSideMode);
   EXPECT_EQ(run_program(kExe, {kExe, "finished", "--agent-event"}, env), kNotSideMode);
   EXPECT_EQ(run_program(kExe, {kExe, "--agent-event=finished"}, env), kNotSideMode);
@@ -118,8 +162,7 @@ TEST(AgentEventMode, ExitsZeroWhenNothingCanBeWritten) {
       {"MORV_AGENT_ACTIVITY_FILE", (dir / "file" / "a.state").string()},
       {"MORV_AGENT_TURN_EVENT_FILE", ""},
       {"MORV_AGENT_PROVIDER_EVENT_FILE", (dir / "file" / "p.json").string()}};
-  EXPECT_EQ(run_program(kExe, {kExe, "--agent-event", "working", R"({"thread-id":"t"})"}, env),
-            0);
+  EXPECT_EQ(run_program(kExe, {kExe, "--agent-event", "working", R"({"thread-id":"t"})"}, env), 0);
 }
 
 TEST(AgentEventMode, InProcessReturnsWhetherItRan) {

@@ -26,7 +26,9 @@ TEST_F(IngestTest, TurnFilesSetTheLastTurn) {
     PersistedTurnHint expected;
   };
   const Case cases[] = {
-      {"the side mode's word and time", "finished 1734270000000000000", {},
+      {"the side mode's word and time",
+       "finished 1734270000000000000",
+       {},
        PersistedTurnHint::Finished},
       {"blank lines and spaces first", "\n\n   working", {}, PersistedTurnHint::Working},
       {"the Pi extension's bare word", "failed", {}, PersistedTurnHint::Failed},
@@ -92,7 +94,8 @@ TEST_F(IngestTest, BoundInstancesAreNotLookedAt) {
   const auto pi = add_instance(AgentKind::Pi{});
   const auto custom = add_instance(AgentKind::Custom{"agent", {}});
   const auto codex = add_instance(AgentKind::Codex{});
-  ASSERT_TRUE(store_->lock()->set_instance_provider_ref(codex.id, ProviderSessionRef::Codex{"old"}));
+  ASSERT_TRUE(
+      store_->lock()->set_instance_provider_ref(codex.id, ProviderSessionRef::Codex{"old"}));
   for (const auto& b : {pi, custom, codex}) write_file(provider_file(b), R"({"thread_id":"new"})");
   ingest_provider_events(*store_);
   EXPECT_EQ(instance(pi.id).provider_ref, pi.provider_ref);
@@ -102,7 +105,8 @@ TEST_F(IngestTest, BoundInstancesAreNotLookedAt) {
 
 TEST_F(IngestTest, AConflictingIdLeavesThePendingInstanceAndWarnsEachCall) {
   const auto holder = add_instance(AgentKind::Codex{});
-  ASSERT_TRUE(store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
+  ASSERT_TRUE(
+      store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
   const auto b = add_instance(AgentKind::Codex{});
   write_file(provider_file(b), R"({"thread_id":"dup"})");
   for (int call = 1; call <= 2; ++call) {

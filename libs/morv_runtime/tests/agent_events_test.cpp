@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 
 #include "agent_events_support.hpp"
 
@@ -25,13 +25,17 @@ TEST(StateRecordWord, ReadsOnlyTheFirstWord) {
       {"idle", "idle", "bare word as instrumentation writes it"},
       {"finished 1734270000123456789", "finished", "the side mode's word and time"},
       {"\n\n  working", "working", "leading blank lines and spaces"},
-      {"\xE3\x80\x80" "failed\xC2\xA0later", "failed", "Unicode white space on both sides"},
+      {"\xE3\x80\x80"
+       "failed\xC2\xA0later",
+       "failed", "Unicode white space on both sides"},
       {"Working", std::nullopt, "letter case matters"},
       {"", std::nullopt, "a concurrent writer just truncated the file"},
       {"   \t", std::nullopt, "white space only"},
       {"interrupted", std::nullopt, "never written by hooks"},
       {"workingfinished", std::nullopt, "a word is delimited by white space"},
-      {"\xFF" "idle", std::nullopt, "not UTF-8"},
+      {"\xFF"
+       "idle",
+       std::nullopt, "not UTF-8"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(state_record_word(c.text), c.word) << c.why;

@@ -47,20 +47,28 @@ TEST(ReadCodexSessionMeta, FirstLineTable) {
        R"({"type":"session_meta","payload":{"id":"c-6","cwd":"/w","timestamp":"2025-01-02T05:04:05.250+02:00"}})",
        CodexSessionMeta{"c-6", "/w", t0 + 250ms}},
       {"CRLF line end",
-       "{\"type\":\"session_meta\",\"payload\":{\"id\":\"c-7\",\"cwd\":\"/w\",\"timestamp\":\"2025-01-02T03:04:05Z\"}}\r\nrest",
+       "{\"type\":\"session_meta\",\"payload\":{\"id\":\"c-7\",\"cwd\":\"/"
+       "w\",\"timestamp\":\"2025-01-02T03:04:05Z\"}}\r\nrest",
        CodexSessionMeta{"c-7", "/w", t0}},
       {"first line is not JSON, even if the second is",
-       "garbage\n{\"type\":\"session_meta\",\"payload\":{\"id\":\"c-8\",\"cwd\":\"/w\",\"timestamp\":\"2025-01-02T03:04:05Z\"}}\n",
+       "garbage\n{\"type\":\"session_meta\",\"payload\":{\"id\":\"c-8\",\"cwd\":\"/"
+       "w\",\"timestamp\":\"2025-01-02T03:04:05Z\"}}\n",
        std::nullopt},
-      {"another record type", R"({"type":"response_item","payload":{"id":"c-9","cwd":"/w","timestamp":"2025-01-02T03:04:05Z"}})",
+      {"another record type",
+       R"({"type":"response_item","payload":{"id":"c-9","cwd":"/w","timestamp":"2025-01-02T03:04:05Z"}})",
        std::nullopt},
-      {"no payload", R"({"type":"session_meta","id":"c-10","cwd":"/w","timestamp":"2025-01-02T03:04:05Z"})",
+      {"no payload",
+       R"({"type":"session_meta","id":"c-10","cwd":"/w","timestamp":"2025-01-02T03:04:05Z"})",
        std::nullopt},
-      {"no cwd", R"({"type":"session_meta","payload":{"id":"c-11","timestamp":"2025-01-02T03:04:05Z"}})",
+      {"no cwd",
+       R"({"type":"session_meta","payload":{"id":"c-11","timestamp":"2025-01-02T03:04:05Z"}})",
        std::nullopt},
-      {"no offset", R"({"type":"session_meta","payload":{"id":"c-12","cwd":"/w","timestamp":"2025-01-02T03:04:05"}})",
+      {"no offset",
+       R"({"type":"session_meta","payload":{"id":"c-12","cwd":"/w","timestamp":"2025-01-02T03:04:05"}})",
        std::nullopt},
-      {"not UTF-8", "{\"type\":\"session_meta\",\"payload\":{\"id\":\"\xFF\",\"cwd\":\"/w\",\"timestamp\":\"2025-01-02T03:04:05Z\"}}",
+      {"not UTF-8",
+       "{\"type\":\"session_meta\",\"payload\":{\"id\":\"\xFF\",\"cwd\":\"/"
+       "w\",\"timestamp\":\"2025-01-02T03:04:05Z\"}}",
        std::nullopt},
       {"empty file", "", std::nullopt},
   };
@@ -87,8 +95,8 @@ TEST(CollectJsonlFiles, FindsSessionFilesOnlyAndSurvivesLinkCycles) {
   const auto sessions = dir / "sessions";
   write_file(sessions / "2025" / "01" / "a.jsonl", "");
   write_file(sessions / "b.jsonl", "");
-  write_file(sessions / ".jsonl", "");        // a hidden name, no extension
-  write_file(sessions / "c.JSONL", "");       // extension is case-sensitive
+  write_file(sessions / ".jsonl", "");   // a hidden name, no extension
+  write_file(sessions / "c.JSONL", "");  // extension is case-sensitive
   write_file(sessions / "d.jsonl.bak", "");
   write_file(dir / "elsewhere" / "e.jsonl", "");
   std::filesystem::create_directory_symlink(dir / "elsewhere", sessions / "linked");
@@ -120,8 +128,9 @@ TEST(CollectJsonlFiles, KeepsASubdirectorysFilesWhereItWasMet) {
 
 std::string meta_line(std::string_view id, const std::filesystem::path& cwd,
                       std::string_view stamp = "2025-01-02T03:04:05Z") {
-  return fmt::format(R"({{"type":"session_meta","payload":{{"id":"{}","cwd":"{}","timestamp":"{}"}}}})",
-                     id, cwd.string(), stamp) +
+  return fmt::format(
+             R"({{"type":"session_meta","payload":{{"id":"{}","cwd":"{}","timestamp":"{}"}}}})", id,
+             cwd.string(), stamp) +
          "\n";
 }
 
@@ -174,8 +183,8 @@ TEST(SessionStartedNear, WindowFromTwoSecondsBeforeToTwoMinutesAfter) {
     std::chrono::milliseconds offset;
     bool matches;
   };
-  const Case cases[] = {{-2000ms, true}, {-2001ms, false}, {0ms, true},
-                        {120000ms, true}, {120001ms, false}};
+  const Case cases[] = {
+      {-2000ms, true}, {-2001ms, false}, {0ms, true}, {120000ms, true}, {120001ms, false}};
   for (const auto& c : cases) {
     const std::vector<CodexSessionMeta> metas = {{"c", "/w", started + c.offset}};
     EXPECT_EQ(session_started_near(metas, "/w", started).has_value(), c.matches)

@@ -34,10 +34,12 @@ class CodexIdentityTest : public event_files_testing::StoreFixture {
   // Writes a session file whose first line names `id`, `cwd` and `started`.
   void session_file(std::string_view name, std::string_view id, const std::filesystem::path& cwd,
                     morv_core::Timestamp started = morv_core::now_utc()) {
-    write_file(codex_home() / "sessions" / "2025" / "03" / name,
-               fmt::format(R"({{"type":"session_meta","payload":{{"id":"{}","cwd":"{}","timestamp":"{}"}}}})",
-                           id, cwd.string(), morv_core::format_rfc3339(started)) +
-                   "\n{\"type\":\"event_msg\"}\n");
+    write_file(
+        codex_home() / "sessions" / "2025" / "03" / name,
+        fmt::format(
+            R"({{"type":"session_meta","payload":{{"id":"{}","cwd":"{}","timestamp":"{}"}}}})", id,
+            cwd.string(), morv_core::format_rfc3339(started)) +
+            "\n{\"type\":\"event_msg\"}\n");
   }
   std::filesystem::path codex_home() { return dir_ / "codex"; }
   std::filesystem::path work() { return dir_ / "work"; }
@@ -110,7 +112,8 @@ TEST_F(CodexIdentityTest, DiscoveryOfAllCoversDesiredOpenPendingCodexOnly) {
 TEST_F(CodexIdentityTest, DiscoveryWarnsWhenAnotherInstanceHoldsTheId) {
   const auto started = morv_core::now_utc();
   const auto holder = add_instance(AgentKind::Codex{});
-  ASSERT_TRUE(store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
+  ASSERT_TRUE(
+      store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
   const auto b = started_codex(started);
   session_file("a.jsonl", "dup", work(), started);
   morv_core::log::LogCapture logs;
@@ -162,15 +165,16 @@ TEST_F(CodexWatcherTest, GivesUpWithAWarningWhenNothingNewAppears) {
   const auto records = logs.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].message, "Codex session id was not observed within 10 seconds");
-  EXPECT_EQ(records[0].fields, (std::vector<std::pair<std::string, std::string>>{
-                                   {"instance_id", b.id.to_string()}}));
+  EXPECT_EQ(records[0].fields,
+            (std::vector<std::pair<std::string, std::string>>{{"instance_id", b.id.to_string()}}));
 }
 
 TEST_F(CodexWatcherTest, LeavesANewerLaunchOrAStoredReferenceAlone) {
   const auto relaunched = started_codex(morv_core::now_utc());
   ASSERT_TRUE(store_->lock()->prepare_agent_instance_launch(relaunched.id, /*fresh=*/true));
   const auto bound = started_codex(morv_core::now_utc());
-  ASSERT_TRUE(store_->lock()->set_instance_provider_ref(bound.id, ProviderSessionRef::Codex{"hook"}));
+  ASSERT_TRUE(
+      store_->lock()->set_instance_provider_ref(bound.id, ProviderSessionRef::Codex{"hook"}));
   session_file("new.jsonl", "new", work());
 
   morv_core::log::LogCapture logs;

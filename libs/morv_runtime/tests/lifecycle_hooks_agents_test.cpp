@@ -13,9 +13,9 @@
 namespace morv_runtime {
 namespace {
 
-using morv_core::AgentKind;
 using event_files_testing::read_file;
 using event_files_testing::TempDir;
+using morv_core::AgentKind;
 
 class StandInAgentTest : public ::testing::Test {
  protected:
@@ -31,10 +31,9 @@ class StandInAgentTest : public ::testing::Test {
 
   int run_calling(const std::filesystem::path& executable, const char* program, AgentKind kind,
                   std::map<std::string, std::string> extra = {}) {
-    morv_agent::LaunchSpec spec{std::string(MORV_TEST_AGENTS_DIR) + "/" + program, {},
-                                work_ / "repo", std::move(kind), {}};
-    const HookHost host{env_table({{"XDG_RUNTIME_DIR", runtime_dir_.path().string()}}),
-                        executable};
+    morv_agent::LaunchSpec spec{
+        std::string(MORV_TEST_AGENTS_DIR) + "/" + program, {}, work_ / "repo", std::move(kind), {}};
+    const HookHost host{env_table({{"XDG_RUNTIME_DIR", runtime_dir_.path().string()}}), executable};
     auto done = instrument_agent_lifecycle(spec, session_, provider_, host);
     EXPECT_TRUE(done) << (done ? "" : done.error().message());
     std::map<std::string, std::string> env(spec.env.begin(), spec.env.end());

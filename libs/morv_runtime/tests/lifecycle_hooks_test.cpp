@@ -13,29 +13,31 @@
 namespace morv_runtime {
 namespace {
 
-using morv_core::AgentKind;
 using event_files_testing::read_file;
 using event_files_testing::TempDir;
 using event_files_testing::write_file;
+using morv_core::AgentKind;
 
 constexpr const char* kExe = "/opt/morv/morv-native";
 
 TEST(LifecycleHookArguments, ClaudeSettingsAreCompactWithSortedKeys) {
-  EXPECT_EQ(claude_hook_settings(kExe),
-            R"({"hooks":{)"
-            R"("Stop":[{"hooks":[{"command":"'/opt/morv/morv-native' --agent-event finished",)"
-            R"("timeout":2,"type":"command"}]}],)"
-            R"("StopFailure":[{"hooks":[{"command":"'/opt/morv/morv-native' --agent-event failed",)"
-            R"("timeout":2,"type":"command"}]}],)"
-            R"("UserPromptSubmit":[{"hooks":[{"command":"'/opt/morv/morv-native' --agent-event working",)"
-            R"("timeout":2,"type":"command"}]}]}})");
+  EXPECT_EQ(
+      claude_hook_settings(kExe),
+      R"({"hooks":{)"
+      R"("Stop":[{"hooks":[{"command":"'/opt/morv/morv-native' --agent-event finished",)"
+      R"("timeout":2,"type":"command"}]}],)"
+      R"("StopFailure":[{"hooks":[{"command":"'/opt/morv/morv-native' --agent-event failed",)"
+      R"("timeout":2,"type":"command"}]}],)"
+      R"("UserPromptSubmit":[{"hooks":[{"command":"'/opt/morv/morv-native' --agent-event working",)"
+      R"("timeout":2,"type":"command"}]}]}})");
 }
 
 TEST(LifecycleHookArguments, ClaudeCommandQuotesTheExecutableForTheShell) {
   // 'o'\''neil' in the shell; the backslash then doubles as a JSON escape.
   const std::string settings = claude_hook_settings("/Users/o'neil/Morv \"x\".app/morv");
-  EXPECT_NE(settings.find(R"("command":"'/Users/o'\\''neil/Morv \"x\".app/morv' --agent-event failed")"),
-            std::string::npos)
+  EXPECT_NE(
+      settings.find(R"("command":"'/Users/o'\\''neil/Morv \"x\".app/morv' --agent-event failed")"),
+      std::string::npos)
       << settings;
 }
 
@@ -63,7 +65,8 @@ class InstrumentTest : public ::testing::Test {
   std::filesystem::path activity_dir() const { return runtime_dir_ / kAgentActivityDirName; }
 
   static morv_agent::LaunchSpec spec_for(AgentKind kind) {
-    return morv_agent::LaunchSpec{"agent", {"--extra"}, "/work", std::move(kind), {{"PWD", "/work"}}};
+    return morv_agent::LaunchSpec{
+        "agent", {"--extra"}, "/work", std::move(kind), {{"PWD", "/work"}}};
   }
 
   TempDir runtime_dir_;
@@ -92,7 +95,8 @@ TEST_F(InstrumentTest, AppendsEachKindsHookAfterTheLaunchArguments) {
         {"PWD", "/work"},
         {"MORV_AGENT_ACTIVITY_FILE", (activity_dir() / (session_.to_string() + ".state")).string()},
         {"MORV_AGENT_PROVIDER_EVENT_FILE", provider.string()},
-        {"MORV_AGENT_TURN_EVENT_FILE", (store_dir_ / "provider-events" / "agent-i-2.turn").string()},
+        {"MORV_AGENT_TURN_EVENT_FILE",
+         (store_dir_ / "provider-events" / "agent-i-2.turn").string()},
     };
     EXPECT_EQ(spec.env, env) << c.kind.key();
   }

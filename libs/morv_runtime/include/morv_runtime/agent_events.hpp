@@ -21,7 +21,7 @@
 namespace morv_runtime {
 
 inline constexpr std::array<std::string_view, 4> kAgentStateWords = {"idle", "working", "finished",
-                                                                      "failed"};
+                                                                     "failed"};
 
 // Exact, lower-case match against `kAgentStateWords`.
 bool is_agent_state_word(std::string_view text);

@@ -40,8 +40,7 @@ std::optional<std::filesystem::path> codex_home(const EnvLookup& env);
 // order the directory lists them, a subdirectory's files where it was met.
 // Links to directories are followed, each directory entered once (by
 // device and inode), so a link back to an ancestor ends the descent.
-void collect_jsonl_files(const std::filesystem::path& dir,
-                         std::vector<std::filesystem::path>& out);
+void collect_jsonl_files(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out);
 
 // The first line of a session file as a `CodexSessionMeta`; none when it is
 // missing, not UTF-8, not JSON or lacks what is needed.
@@ -49,9 +48,8 @@ std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::p
 
 // The session files of `home`, optionally only those modified at or after
 // `floor` (the time of the file a link points to), read in the order found.
-std::vector<CodexSessionMeta> codex_sessions_since(
-    const std::optional<std::filesystem::path>& home,
-    std::optional<morv_core::Timestamp> floor);
+std::vector<CodexSessionMeta> codex_sessions_since(const std::optional<std::filesystem::path>& home,
+                                                   std::optional<morv_core::Timestamp> floor);
 
 // The same with the Codex home of the process environment.
 std::vector<CodexSessionMeta> codex_sessions_since(std::optional<morv_core::Timestamp> floor);

@@ -71,7 +71,6 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
 void discover_pending_codex_binding(Runtime& runtime, const morv_core::AgentInstanceId& instance);
 void discover_pending_codex_bindings(Runtime& runtime);
 void watch_codex_identity(Runtime& runtime, const morv_core::AgentInstanceId& instance,
-                          std::uint64_t generation, std::filesystem::path cwd,
-                          KnownCodexIds known);
+                          std::uint64_t generation, std::filesystem::path cwd, KnownCodexIds known);
 
 }  // namespace morv_runtime
