@@ -127,6 +127,33 @@ class Runtime {
   // start_flow*, bootstrap*).
   Result<void> handle(morv_core::Command command);
 
+  // The asynchronous command bodies and the agent start flow, as plain
+  // blocking calls (the desktop program's worker runs them off the UI
+  // thread). Each is a sequence of steps: the first failing step ends it
+  // with its error, and what the steps before it did stays done.
+  Result<void> add_project(const std::filesystem::path& path);
+  Result<void> create_worktree(morv_core::ProjectId project, const std::string& name,
+                               const std::optional<std::string>& base, bool start_pi);
+  // Refreshes every project, reads back agent events, restores the open
+  // instances of the last selected thread and the working ones (without
+  // touching the selection), then selects the last selected thread in
+  // memory. Never fails: problems are logged or sent as notices.
+  void bootstrap();
+  // Starts or resumes the agent in the thread and selects the thread; the
+  // same agent already running there is left running.
+  Result<void> start_agent(morv_core::ThreadId thread, const morv_core::AgentKind& agent);
+  Result<void> start_agent_inner(morv_core::ThreadId thread, const morv_core::AgentKind& agent,
+                                 bool fresh, bool select);
+  // "agent instance not found: {}" when no stored instance has the id.
+  Result<void> start_agent_instance_inner(morv_core::AgentInstanceId instance, bool fresh,
+                                          bool select);
+  // The common flow: a refusal or launch failure is written into the
+  // instance's last error before it is returned.
+  Result<void> start_agent_inner_scoped(morv_core::ThreadId thread,
+                                        const morv_core::AgentKind& agent,
+                                        std::optional<morv_core::AgentInstanceId> instance,
+                                        bool fresh, bool select);
+
   // ---- Events.
   // A snapshot sent as `ProjectsChanged`.
   void emit_projects_changed() const;

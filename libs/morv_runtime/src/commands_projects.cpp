@@ -1,0 +1,135 @@
+// Adding, removing a project and setting its quick base. Adding works on
+// the repository's main worktree whatever directory inside it was given, so
+// a subdirectory or a linked worktree registers the same project.
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands.hpp"
+#include "morv_core/utf8.hpp"
+#include "morv_git/branch.hpp"
+#include "morv_git/worktree.hpp"
+
+namespace morv_runtime {
+namespace {
+
+using morv_core::ProjectKind;
+
+// The last component when it is a valid UTF-8 name.
+std::string project_name(const std::filesystem::path& main_path) {
+  std::string name = main_path.filename().string();
+  if (name.empty() || name == "." || name == ".." || !morv_core::is_valid_utf8(name)) {
+    return "project";
+  }
+  return name;
+}
+
+}  // namespace
+
+Result<void> Runtime::add_project(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(path, ec);
+  if (ec) {
+    return std::unexpected(
+        Error(ec.message()).context(fmt::format("open project directory {}", commands::display(path))));
+  }
+  if (!std::filesystem::is_directory(canonical, ec)) {
+    return morv_core::fail(
+        fmt::format("project path is not a directory: {}", commands::display(canonical)));
+  }
+
+  bool git = morv_git::worktree::is_inside_work_tree(canonical);
+  std::filesystem::path main_path = canonical;
+  std::vector<morv_core::WorktreeView> listed;
+  if (git) {
+    auto main = morv_git::worktree::main_worktree_path(canonical);
+    if (!main) return std::unexpected(Error::from(main.error()));
+    auto resolved = std::filesystem::canonical(*main, ec);
+    main_path = ec ? *main : resolved;
+    auto worktree_list = morv_git::worktree::list_worktrees(main_path);
+    if (!worktree_list) return std::unexpected(Error::from(worktree_list.error()));
+    listed = std::move(*worktree_list);
+  }
+
+  auto record = morv_core::Project::make(project_name(main_path), main_path);
+  if (git) {
+    record.quick_base = morv_git::branch::resolve_default_base(main_path);
+  } else {
+    record.kind = ProjectKind::Directory;
+  }
+  const ProjectKind kind = record.kind;
+
+  auto added = commands::from_store(store()->lock()->add_project(std::move(record)));
+  if (!added) return std::unexpected(added.error());
+  const auto [id, already_present] = *added;
+
+  {
+    auto store = this->store()->lock();
+    const auto& projects = store->data().projects;
+    bool found = std::any_of(projects.begin(), projects.end(),
+                             [&](const morv_core::Project& p) { return p.id == id; });
+    if (!found) return morv_core::fail(fmt::format("project disappeared after add: {}", id));
+  }
+  (*worktrees().lock())[id] = listed;
+
+  if (auto reconciled = reconcile_project_threads(id, kind, main_path, listed); !reconciled) {
+    return reconciled;
+  }
+
+  std::optional<morv_core::ThreadId> chosen;
+  {
+    auto store = this->store()->lock();
+    if (kind == ProjectKind::Directory) {
+      auto threads = store->threads_for_project(id);
+      if (!threads.empty()) chosen = threads.front().id;
+    } else if (const auto* thread = store->thread_for_git_worktree(id, main_path)) {
+      chosen = thread->id;
+    }
+  }
+  if (!chosen) return morv_core::fail(fmt::format("project has no thread after add: {}", id));
+  if (auto selected = select_thread(*chosen); !selected) return selected;
+
+  emit_projects_changed();
+  std::string notice = already_present          ? "Project already added"
+                       : kind == ProjectKind::Git ? "Git project added"
+                                                  : "Directory project added \u00b7 Git worktrees unavailable";
+  send_event(morv_core::event::Notice{std::move(notice), morv_core::event::kNoticeConfirmation});
+  return {};
+}
+
+namespace commands {
+
+Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c) {
+  std::vector<morv_core::ThreadId> threads;
+  for (const auto& thread : rt.store()->lock()->threads_for_project(c.project_id)) {
+    threads.push_back(thread.id);
+  }
+  for (const auto& thread : threads) {
+    if (auto stopped = rt.stop_agent_process_for_thread(thread, true); !stopped) return stopped;
+  }
+  if (auto removed = from_store(rt.store()->lock()->remove_project(c.project_id)); !removed) {
+    return removed;
+  }
+  rt.worktrees().lock()->erase(c.project_id);
+  {
+    auto selection = rt.selection().lock();
+    if (selection->project_id == c.project_id) *selection = morv_core::Selection{};
+  }
+  rt.emit_projects_changed();
+  return {};
+}
+
+Result<void> set_quick_base(Runtime& rt, const cmd::SetQuickBase& c) {
+  if (auto project = rt.ensure_worktree_project(c.project_id); !project) {
+    return std::unexpected(project.error());
+  }
+  if (auto set = from_store(rt.store()->lock()->set_quick_base(c.project_id, c.base)); !set) {
+    return set;
+  }
+  rt.emit_projects_changed();
+  return {};
+}
+
+}  // namespace commands
+}  // namespace morv_runtime

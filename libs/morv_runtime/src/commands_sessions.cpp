@@ -1,0 +1,59 @@
+// Closing one terminal session, setting the proxies handed to agents, and
+// opening a path in the user's editor.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "child_process.hpp"
+#include "commands.hpp"
+#include "morv_core/time.hpp"
+
+namespace morv_runtime::commands {
+
+Result<void> set_proxy(Runtime& rt, const cmd::SetProxy& c) {
+  return from_store(rt.store()->lock()->set_proxy(c.http_proxy, c.all_proxy, c.no_proxy));
+}
+
+Result<void> close_session(Runtime& rt, const cmd::CloseSession& c) {
+  auto same_id = [&](const morv_core::TermSession& s) { return s.session_id == c.session_id; };
+  std::optional<morv_core::AgentInstanceId> instance;
+  {
+    auto sessions = rt.sessions().lock();
+    auto it = std::find_if(sessions->begin(), sessions->end(), same_id);
+    if (it != sessions->end()) instance = it->instance_id;
+  }
+  if (instance) {
+    if (auto closed = from_store(rt.store()->lock()->set_instance_closed(*instance)); !closed) {
+      return closed;
+    }
+  }
+  // Also without a record: the terminal layer may still hold the session.
+  (void)rt.pty()->kill(c.session_id);
+
+  auto sessions = rt.sessions().lock();
+  auto it = std::find_if(sessions->begin(), sessions->end(), same_id);
+  if (it != sessions->end()) {
+    it->status = morv_core::SessionStatus::Stopped{};
+    it->ended_at = morv_core::now_utc();
+    rt.send_event(morv_core::event::SessionChanged{*it});
+  }
+  return {};
+}
+
+Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c) {
+  std::string editor = rt.store()->lock()->data().prefs.editor_cmd;
+  // The whole text is the program: no splitting at blanks and no shell, so
+  // nothing in the command or the path is ever interpreted.
+  ChildSpec spec;
+  spec.program = editor;
+  spec.args = {c.path.native()};
+  auto started = start_child(spec);
+  if (!started) {
+    return std::unexpected(
+        Error(started.error().message()).context(fmt::format("spawn editor {}", editor)));
+  }
+  wait_in_background(*started);
+  return {};
+}
+
+}  // namespace morv_runtime::commands

@@ -1,0 +1,108 @@
+// Creating and removing a git project's worktrees. A worktree's thread comes
+// and goes with it: creation reconciles the new thread through a refresh,
+// removal stops its agent and removes the thread once git has removed the
+// directory (a refusal by git changes nothing).
+#include <fmt/format.h>
+
+#include "commands.hpp"
+#include "log_target.hpp"
+#include "morv_core/log.hpp"
+#include "morv_git/path.hpp"
+#include "morv_git/worktree.hpp"
+
+namespace morv_runtime {
+
+Result<void> Runtime::create_worktree(morv_core::ProjectId project_id, const std::string& name,
+                                      const std::optional<std::string>& base, bool start_pi) {
+  auto project = ensure_worktree_project(project_id);
+  if (!project) return std::unexpected(project.error());
+
+  std::string chosen_base;
+  if (base) {
+    chosen_base = *base;
+  } else if (project->quick_base) {
+    chosen_base = *project->quick_base;
+  } else {
+    return morv_core::fail("quick base not set; pass base or SetQuickBase");
+  }
+
+  auto directory =
+      morv_git::path::worktree_path(project->main_path, project->worktree_dir_template, name);
+  send_event(morv_core::event::Progress{
+      project_id, fmt::format("Creating {} from {}\u2026", commands::display(directory), chosen_base), false});
+
+  if (auto created = morv_git::worktree::create_worktree(morv_git::NewWorktree{
+          project->main_path, morv_git::BranchName(name), directory, morv_git::BaseRef(chosen_base)});
+      !created) {
+    return std::unexpected(Error::from(created.error()));
+  }
+  morv_core::log::info(kLogTarget, "worktree created",
+                       {{"name", name}, {"base", chosen_base}, {"path", commands::display(directory)}});
+
+  auto fresh = this->project(project_id);
+  if (!fresh) return std::unexpected(fresh.error());
+  if (auto refreshed = refresh_project_inner(*fresh); !refreshed) return refreshed;
+
+  std::optional<morv_core::ThreadId> found;
+  {
+    auto store = this->store()->lock();
+    if (const auto* thread = store->thread_for_git_worktree(project_id, directory)) {
+      found = thread->id;
+    }
+  }
+  if (!found) return morv_core::fail("new worktree thread was not reconciled");
+  const auto thread_id = *found;
+  if (auto selected = select_thread(thread_id); !selected) return selected;
+
+  emit_projects_changed();
+  send_event(morv_core::event::Progress{project_id, "Done", true});
+
+  if (start_pi) return start_agent(thread_id, morv_core::AgentKind::Pi{});
+  return {};
+}
+
+namespace commands {
+
+Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c) {
+  auto project = rt.ensure_worktree_project(c.project_id);
+  if (!project) return std::unexpected(project.error());
+
+  std::optional<morv_core::ThreadId> thread;
+  {
+    auto store = rt.store()->lock();
+    if (const auto* found = store->thread_for_git_worktree(c.project_id, c.path)) {
+      thread = found->id;
+    }
+  }
+
+  if (auto removed = morv_git::worktree::remove_worktree(project->main_path, c.path, c.force); !removed) {
+    return std::unexpected(Error::from(removed.error()));
+  }
+
+  if (thread) {
+    if (auto stopped = rt.stop_agent_process_for_thread(*thread, true); !stopped) return stopped;
+    if (auto removed = from_store(rt.store()->lock()->remove_thread(*thread)); !removed) {
+      return removed;
+    }
+  }
+  if (auto forgotten = from_store(rt.store()->lock()->remove_agent_for_worktree(c.path));
+      !forgotten) {
+    return forgotten;
+  }
+
+  {
+    auto selection = rt.selection().lock();
+    // With no thread found and nothing selected both sides are absent, which
+    // counts as the same: the selection then narrows to the project.
+    if (selection->thread_id == thread) {
+      selection->project_id = c.project_id;
+      selection->workspace_path.reset();
+      selection->thread_id.reset();
+      selection->session_id.reset();
+    }
+  }
+  return rt.refresh_project(c.project_id);
+}
+
+}  // namespace commands
+}  // namespace morv_runtime

@@ -1,0 +1,468 @@
+// The agent start flow and the agent commands built on it: what may start,
+// what is stopped first, which instance launches and whether it resumes,
+// what a refusal or launch failure leaves in the store, and the session
+// records, selection and events of a successful start. Most cases run with
+// the dry-run switch (a `Running` record, no process); the ones about
+// processes run real stand-in programs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "handle_fixture.hpp"
+#include "morv_core/log.hpp"
+
+namespace morv_runtime::testing {
+namespace {
+
+namespace cmd = morv_core::command;
+using morv_core::AgentKind;
+using morv_core::DesiredProcessState;
+using morv_core::PersistedTurnHint;
+using morv_core::ProviderSessionRef;
+using morv_core::SessionStatus;
+
+class StartFlow : public RuntimeHarness {
+ protected:
+  void SetUp() override {
+    RuntimeHarness::SetUp();
+    env_.set("MORV_DRY_RUN_PI", "");
+    workspace_ = root() / "work";
+    fs::create_directories(workspace_);
+    project_ = add_project(workspace_);
+    thread_ = threads_of(project_.id).at(0);
+    take_events();
+  }
+
+  // Changes the stored data directly and saves it, for states no request
+  // produces on its own.
+  template <class F>
+  void mutate(F change) {
+    auto store = rt().store()->lock();
+    change(store->data());
+    ASSERT_TRUE(store->save().has_value());
+  }
+
+  morv_core::ThreadAgentBinding binding(const morv_core::AgentInstanceId& id) {
+    for (const auto& b : data().agent_bindings) {
+      if (b.id == id) return b;
+    }
+    ADD_FAILURE() << "no instance " << id.to_string();
+    return {};
+  }
+
+  morv_core::ThreadAgentBinding only_binding(const AgentKind& agent) {
+    std::vector<morv_core::ThreadAgentBinding> found;
+    for (const auto& b : bindings_of(thread_.id)) {
+      if (b.agent_key == agent.key()) found.push_back(b);
+    }
+    EXPECT_EQ(found.size(), 1u) << agent.key();
+    return found.empty() ? morv_core::ThreadAgentBinding{} : found[0];
+  }
+
+  fs::path workspace_;
+  morv_core::Project project_;
+  morv_core::AgentThread thread_;
+};
+
+TEST_F(StartFlow, ADryRunRecordsARunningSessionAndSelectsIt) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+
+  auto running = running_sessions();
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(running[0].thread_id, thread_.id);
+  EXPECT_EQ(running[0].project_id, project_.id);
+  EXPECT_EQ(running[0].cwd, thread_.workspace.path);
+  EXPECT_EQ(running[0].started_at, running[0].ended_at);
+  auto pi = only_binding(AgentKind::Pi{});
+  EXPECT_EQ(running[0].instance_id, pi.id);
+  EXPECT_TRUE(pi.started_once);
+  EXPECT_EQ(pi.desired_process, DesiredProcessState::Open);
+  EXPECT_EQ(data().threads.at(0).selected_agent, AgentKind(AgentKind::Pi{}));
+  EXPECT_EQ(selection().session_id, running[0].session_id);
+  EXPECT_FALSE(rt().pty()->terminal_snapshot(running[0].session_id).has_value());
+
+  auto events = take_events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<morv_core::event::SessionChanged>(events[0]));
+  EXPECT_TRUE(std::holds_alternative<morv_core::event::ProjectsChanged>(events[events.size() - 2]));
+  EXPECT_EQ(notices(events), std::vector<std::string>{"Pi started in thread"});
+}
+
+TEST_F(StartFlow, TheSameAgentAlreadyRunningIsOnlySelected) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+  auto first = running_sessions().at(0);
+  fs::create_directories(root() / "other");
+  add_project(root() / "other");
+  take_events();
+  morv_core::log::LogCapture log;
+
+  must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+
+  EXPECT_EQ(sessions(), std::vector<morv_core::TermSession>{first});
+  EXPECT_EQ(selection().thread_id, thread_.id);
+  EXPECT_EQ(selection().session_id, first.session_id);
+  auto events = take_events();
+  EXPECT_TRUE(notices(events).empty());
+  EXPECT_EQ(events_of<morv_core::event::ProjectsChanged>(events).size(), 1u);
+  EXPECT_TRUE(events_of<morv_core::event::SessionChanged>(events).empty());
+  EXPECT_TRUE(log.contains("agent already running for thread"));
+}
+
+TEST_F(StartFlow, StartingAnotherAgentStopsAndClosesTheRunningOne) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+
+  auto all = sessions();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(all[0].status.is<SessionStatus::Stopped>());
+  EXPECT_EQ(all[0].label, "Pi");
+  EXPECT_TRUE(all[1].status.is<SessionStatus::Running>());
+  EXPECT_EQ(all[1].label, "Codex");
+  EXPECT_EQ(only_binding(AgentKind::Pi{}).desired_process, DesiredProcessState::Closed);
+  EXPECT_EQ(only_binding(AgentKind::Codex{}).desired_process, DesiredProcessState::Open);
+  EXPECT_EQ(data().threads.at(0).selected_agent, AgentKind(AgentKind::Codex{}));
+  EXPECT_EQ(selection().session_id, all[1].session_id);
+}
+
+TEST_F(StartFlow, AFreshStartReplacesTheRunningConversation) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+  auto before = only_binding(AgentKind::Pi{});
+  take_events();
+
+  must(cmd::StartAgentFresh{thread_.id, AgentKind::Pi{}});
+
+  auto after = only_binding(AgentKind::Pi{});
+  EXPECT_NE(after.id, before.id);
+  EXPECT_EQ(after.generation, before.generation + 1);
+  EXPECT_NE(after.provider_ref, before.provider_ref);
+  auto all = sessions();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(all[0].status.is<SessionStatus::Stopped>());
+  EXPECT_EQ(all[1].instance_id, after.id);
+  EXPECT_EQ(notices(take_events()), std::vector<std::string>{"Pi started in thread"});
+
+  // Instance-keyed, a fresh start keeps the id and raises the generation.
+  ASSERT_TRUE(rt().start_agent_instance_inner(after.id, true, true).has_value());
+  auto again = only_binding(AgentKind::Pi{});
+  EXPECT_EQ(again.id, after.id);
+  EXPECT_EQ(again.generation, after.generation + 1);
+  ASSERT_EQ(running_sessions().size(), 1u);
+  EXPECT_EQ(running_sessions()[0].instance_id, after.id);
+  EXPECT_EQ(notices(take_events()), std::vector<std::string>{"Pi started in thread"});
+}
+
+TEST_F(StartFlow, AStartedCodexWhoseConversationIsUnknownIsNotReplacedSilently) {
+  const std::string refusal =
+      "Codex session identity is still being reconciled; refusing to start a different "
+      "conversation";
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  auto codex = only_binding(AgentKind::Codex{});
+  ASSERT_TRUE(codex.provider_ref.is<ProviderSessionRef::PendingIdentity>());
+
+  // While it runs, the same request is the short cut, not a refusal.
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  must(cmd::StopAgent{thread_.id});
+  must(cmd::SetAgentForThread{thread_.id, AgentKind::Pi{}});
+
+  struct Case {
+    const char* why;
+    morv_core::Command command;
+  } cases[] = {
+      {"thread-keyed", cmd::StartAgent{thread_.id, AgentKind::Codex{}}},
+      {"instance-keyed", cmd::StartAgentInstance{codex.id}},
+      {"restart", cmd::RestartAgent{thread_.id, AgentKind::Codex{}}},
+  };
+  for (auto& c : cases) {
+    mutate([](morv_store::StoreData& d) { d.agent_bindings.at(0).last_error.reset(); });
+    auto result = handle(c.command);
+    ASSERT_FALSE(result.has_value()) << c.why;
+    EXPECT_EQ(result.error().message(), refusal) << c.why;
+    auto stored = binding(codex.id);
+    EXPECT_EQ(stored.last_error, refusal) << c.why;
+    EXPECT_EQ(stored.last_exit_code, std::nullopt) << c.why;
+    EXPECT_EQ(data().threads.at(0).selected_agent, AgentKind(AgentKind::Pi{})) << c.why;
+    EXPECT_TRUE(running_sessions().empty()) << c.why;
+  }
+
+  must(cmd::StartAgentFresh{thread_.id, AgentKind::Codex{}});
+  EXPECT_EQ(running_sessions().size(), 1u);
+  EXPECT_EQ(only_binding(AgentKind::Codex{}).generation, codex.generation + 1);
+}
+
+TEST_F(StartFlow, RestartResumesTheSameInstanceAndKeepsItOpen) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Claude{}});
+  auto first = only_binding(AgentKind::Claude{});
+  take_events();
+
+  must(cmd::RestartAgent{thread_.id, AgentKind::Claude{}});
+
+  auto after = only_binding(AgentKind::Claude{});
+  EXPECT_EQ(after.id, first.id);
+  EXPECT_EQ(after.desired_process, DesiredProcessState::Open);
+  EXPECT_TRUE(after.last_resumed_at.has_value());
+  EXPECT_EQ(notices(take_events()), std::vector<std::string>{"Claude Code resumed in thread"});
+  auto all = sessions();
+  ASSERT_EQ(all.size(), 1u) << "the restarted instance's old record is replaced";
+  EXPECT_TRUE(all[0].status.is<SessionStatus::Running>());
+
+  must(cmd::RestartAgentInstance{first.id});
+  EXPECT_EQ(notices(take_events()), std::vector<std::string>{"Claude Code resumed in thread"});
+}
+
+TEST_F(StartFlow, InstancesOfOneThreadRunSideBySideUntilAThreadKeyedStart) {
+  must(cmd::AddAgentInstance{thread_.id, AgentKind::Pi{}});
+  must(cmd::AddAgentInstance{thread_.id, AgentKind::Pi{}});
+  auto pis = bindings_of(thread_.id);
+  ASSERT_EQ(pis.size(), 2u);
+  EXPECT_EQ(running_sessions().size(), 2u);
+  EXPECT_TRUE(pis[0].started_once && pis[1].started_once);
+
+  must(cmd::StopAgentInstance{pis[0].id});
+  EXPECT_EQ(binding(pis[0].id).desired_process, DesiredProcessState::Closed);
+  ASSERT_EQ(running_sessions().size(), 1u);
+  // The instance-keyed start of the stopped one leaves the other running.
+  must(cmd::StartAgentInstance{pis[0].id});
+  EXPECT_EQ(running_sessions().size(), 2u);
+
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  auto running = running_sessions();
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(running[0].label, "Codex");
+}
+
+TEST_F(StartFlow, StopPiStopsWhateverAgentRuns) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  must(cmd::StopPi{thread_.id});
+  EXPECT_TRUE(running_sessions().empty());
+  EXPECT_EQ(only_binding(AgentKind::Codex{}).desired_process, DesiredProcessState::Closed);
+  EXPECT_EQ(selection().session_id, std::nullopt);
+}
+
+TEST_F(StartFlow, StartingWithoutSelectLeavesTheSelectionAlone) {
+  fs::create_directories(root() / "other");
+  auto other = add_project(root() / "other");
+  auto before = selection();
+  auto persisted = data().last_selected_thread_id;
+  take_events();
+
+  ASSERT_TRUE(rt().start_agent_inner(thread_.id, AgentKind::Pi{}, false, false).has_value());
+
+  EXPECT_EQ(selection(), before);
+  EXPECT_EQ(data().last_selected_thread_id, persisted);
+  EXPECT_EQ(events_of<morv_core::event::ProjectsChanged>(take_events()).size(), 1u);
+  (void)other;
+}
+
+TEST_F(StartFlow, UnknownInstancesAndThreadsAreRefusedBeforeAnythingHappens) {
+  auto instance = morv_core::AgentInstanceId::random();
+  auto thread = morv_core::ThreadId::random();
+  struct Case {
+    morv_core::Command command;
+    std::string message;
+  } cases[] = {
+      {cmd::StartAgentInstance{instance}, "agent instance not found: " + instance.to_string()},
+      {cmd::StartAgent{thread, AgentKind::Pi{}}, "thread not found: " + thread.to_string()},
+      {cmd::StartAgentFresh{thread, AgentKind::Pi{}}, "thread not found: " + thread.to_string()},
+  };
+  auto before = data();
+  for (auto& c : cases) {
+    auto result = handle(c.command);
+    ASSERT_FALSE(result.has_value()) << c.message;
+    EXPECT_EQ(result.error().message(), c.message);
+  }
+  EXPECT_EQ(data(), before);
+  EXPECT_TRUE(sessions().empty());
+  EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(StartFlow, ALaunchDescriptionRefusalIsRecordedAndTakesBackTheFirstStart) {
+  auto created = rt().store()->lock()->create_agent_instance(thread_.id, AgentKind::Claude{});
+  ASSERT_TRUE(created.has_value());
+  // A Claude instance holding a Pi conversation: no launch may pretend to
+  // continue it.
+  mutate([](morv_store::StoreData& d) {
+    d.agent_bindings.at(0).provider_ref = ProviderSessionRef::Pi{morv_core::Uuid::new_v4()};
+  });
+  take_events();
+
+  auto result = handle(cmd::StartAgentInstance{created->id});
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "stored provider session does not match Claude Code");
+  auto stored = binding(created->id);
+  EXPECT_EQ(stored.last_error, "stored provider session does not match Claude Code");
+  EXPECT_FALSE(stored.started_once);
+  EXPECT_EQ(stored.last_started_at, std::nullopt);
+  EXPECT_EQ(stored.desired_process, DesiredProcessState::Open);
+  EXPECT_TRUE(sessions().empty());
+  EXPECT_TRUE(events_of<morv_core::event::SessionChanged>(take_events()).empty());
+}
+
+TEST_F(StartFlow, ACustomAgentAlwaysStartsAnew) {
+  AgentKind custom = AgentKind::Custom{"my-agent", {"--flag"}};
+  must(cmd::StartAgent{thread_.id, custom});
+  must(cmd::StopAgent{thread_.id});
+  take_events();
+
+  must(cmd::StartAgent{thread_.id, custom});
+
+  EXPECT_EQ(notices(take_events()), std::vector<std::string>{"my-agent started in thread"});
+  EXPECT_TRUE(only_binding(custom).provider_ref.is<ProviderSessionRef::Unsupported>());
+}
+
+TEST_F(StartFlow, CloseSessionStopsTheRecordAndClosesItsInstance) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+  auto session = running_sessions().at(0);
+  take_events();
+
+  must(cmd::CloseSession{session.session_id});
+
+  auto all = sessions();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_TRUE(all[0].status.is<SessionStatus::Stopped>());
+  EXPECT_EQ(only_binding(AgentKind::Pi{}).desired_process, DesiredProcessState::Closed);
+  auto events = take_events();
+  EXPECT_EQ(events_of<morv_core::event::SessionChanged>(events).size(), 1u);
+  EXPECT_TRUE(events_of<morv_core::event::ProjectsChanged>(events).empty());
+
+  // A session id without a record: nothing to change, still a success.
+  auto before = data();
+  must(cmd::CloseSession{morv_core::SessionId::random()});
+  EXPECT_EQ(data(), before);
+  EXPECT_TRUE(take_events().empty());
+}
+
+// The environment switches hold for every agent kind, whatever their value.
+class StartSwitches : public StartFlow {
+ protected:
+  void SetUp() override {
+    StartFlow::SetUp();
+    env_.unset("MORV_DRY_RUN_PI");
+    // Each agent command is a program that exits at once, so whatever
+    // started it leaves nothing behind.
+    mutate([](morv_store::StoreData& d) {
+      d.prefs.pi_bin = d.prefs.codex_bin = d.prefs.claude_bin = "true";
+    });
+  }
+};
+
+TEST_F(StartSwitches, DryRunAndExternalTerminalApplyToEveryAgentKind) {
+  // The Terminal application is not here, so an external launch falls back
+  // to a detached child; neither leaves a terminal session.
+  struct Case {
+    const char* variable;
+    const char* value;
+  } switches[] = {{"MORV_DRY_RUN_PI", ""}, {"MORV_PI_EXTERNAL_TERMINAL", "0"}};
+  for (const auto& s : switches) {
+    ScopedEnv scoped;
+    scoped.set(s.variable, s.value);
+    for (AgentKind agent : {AgentKind(AgentKind::Pi{}), AgentKind(AgentKind::Codex{}),
+                            AgentKind(AgentKind::Claude{})}) {
+      must(cmd::StartAgentFresh{thread_.id, agent});
+      auto running = running_sessions();
+      ASSERT_EQ(running.size(), 1u) << s.variable << " " << agent.label();
+      EXPECT_EQ(running[0].label, agent.label());
+      EXPECT_FALSE(rt().pty()->terminal_snapshot(running[0].session_id).has_value())
+          << s.variable << " " << agent.label();
+    }
+  }
+}
+
+TEST_F(StartSwitches, ASavedConversationThatIsGoneIsStartedAnewOnlyWhenNothingWasSaid) {
+  struct Case {
+    const char* why;
+    AgentKind agent;
+    PersistedTurnHint last_turn;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"idle Pi: same id, new conversation", AgentKind::Pi{}, PersistedTurnHint::Idle,
+       std::nullopt},
+      {"idle Claude: same id, new conversation", AgentKind::Claude{}, PersistedTurnHint::Idle,
+       std::nullopt},
+      {"finished Pi: refused", AgentKind::Pi{}, PersistedTurnHint::Finished,
+       "saved Pi conversation is missing; refusing to create a silent replacement"},
+      {"Claude that was working: refused", AgentKind::Claude{}, PersistedTurnHint::Interrupted,
+       "saved Claude Code conversation is missing; refusing to create a silent replacement"},
+  };
+  for (const auto& c : cases) {
+    // A first launch as a dry run marks the instance started without
+    // creating any conversation file.
+    {
+      ScopedEnv dry;
+      dry.set("MORV_DRY_RUN_PI", "");
+      must(cmd::StartAgentFresh{thread_.id, c.agent});
+      must(cmd::StopAgent{thread_.id});
+    }
+    auto instance = only_binding(c.agent);
+    ASSERT_TRUE(rt().store()->lock()->set_instance_turn_hint(instance.id, c.last_turn).has_value());
+    take_events();
+
+    auto result = handle(cmd::StartAgent{thread_.id, c.agent});
+
+    auto stored = binding(instance.id);
+    EXPECT_TRUE(stored.started_once) << c.why;
+    if (c.refusal) {
+      ASSERT_FALSE(result.has_value()) << c.why;
+      EXPECT_EQ(result.error().message(), *c.refusal) << c.why;
+      EXPECT_EQ(stored.last_error, *c.refusal) << c.why;
+      EXPECT_TRUE(running_sessions().empty()) << c.why;
+    } else {
+      ASSERT_TRUE(result.has_value()) << c.why << ": " << result.error().message();
+      EXPECT_EQ(stored.provider_ref, instance.provider_ref) << c.why;
+      EXPECT_EQ(notices(take_events()),
+                std::vector<std::string>{c.agent.label() + " started in thread"})
+          << c.why;
+      must(cmd::StopAgent{thread_.id});
+    }
+  }
+}
+
+// A spawn that fails leaves no record behind and is written into the
+// instance as a launch failure.
+TEST_F(StartSwitches, APseudoTerminalThatCannotStartIsALaunchFailure) {
+  fs::remove_all(workspace_);
+
+  auto result = handle(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message().starts_with("pty spawn: ")) << result.error().message();
+  auto pi = only_binding(AgentKind::Pi{});
+  EXPECT_EQ(pi.last_error, result.error().message());
+  EXPECT_FALSE(pi.started_once);
+  EXPECT_TRUE(sessions().empty());
+}
+
+// The regression the record-before-spawn order guards against: an agent that
+// ends at once while the UI thread keeps reaping must end `Exited`, never
+// stay `Running` for a process that is gone.
+TEST_F(StartSwitches, AnAgentThatExitsAtOnceIsNeverLeftRunning) {
+  write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
+  mutate([&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
+  std::atomic<bool> stop{false};
+  std::thread ui([&] {
+    while (!stop) {
+      rt().reap_sessions();
+      std::this_thread::yield();
+    }
+  });
+
+  for (int i = 0; i < 3; ++i) {
+    auto started = handle(cmd::StartAgentFresh{thread_.id, AgentKind::Pi{}});
+    ASSERT_TRUE(started.has_value()) << started.error().message();
+    EXPECT_TRUE(eventually([&] { return running_sessions().empty(); })) << "launch " << i;
+  }
+  stop = true;
+  ui.join();
+
+  auto all = sessions();
+  ASSERT_FALSE(all.empty());
+  const auto& last = all.back();
+  ASSERT_NE(last.status.exited(), nullptr);
+  EXPECT_EQ(last.status.exited()->code, 7);
+  EXPECT_LE(last.started_at, last.ended_at);
+}
+
+}  // namespace
+}  // namespace morv_runtime::testing
