@@ -45,13 +45,6 @@ void name_this_thread(const std::string& name) {
   ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
 }
 
-struct RunOnExit {
-  std::function<void()> fn;
-  ~RunOnExit() {
-    if (fn) fn();
-  }
-};
-
 void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
            const morv_core::AgentInstanceId& instance, std::uint64_t generation,
            const std::filesystem::path& cwd, const KnownCodexIds& known,
@@ -144,10 +137,14 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
       now - epoch < std::chrono::seconds(5) ? epoch : now - std::chrono::seconds(5);
   try {
     std::thread([store = std::move(store), instance, generation, cwd = std::move(cwd),
-                 known = std::move(known), options = std::move(options), floor]() {
-      RunOnExit on_exit{options.on_exit};
+                 known = std::move(known), options = std::move(options), floor]() mutable {
       name_this_thread(fmt::format("morv-codex-session-{}", instance.to_string()));
-      watch(store, instance, generation, cwd, known, options, floor);
+      {
+        // The share of the store goes before `on_exit` reports the end.
+        const auto held = std::move(store);
+        watch(held, instance, generation, cwd, known, options, floor);
+      }
+      if (options.on_exit) options.on_exit();
     }).detach();
   } catch (const std::system_error&) {
     // No thread: the instance stays pending and the start-time discovery
