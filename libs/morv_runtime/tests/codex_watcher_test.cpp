@@ -169,6 +169,22 @@ TEST_F(CodexWatcherTest, GivesUpWithAWarningWhenNothingNewAppears) {
             (std::vector<std::pair<std::string, std::string>>{{"instance_id", b.id.to_string()}}));
 }
 
+TEST_F(CodexWatcherTest, WarnsWhenAnotherInstanceHoldsTheNewId) {
+  const auto holder = add_instance(AgentKind::Codex{});
+  ASSERT_TRUE(
+      store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
+  const auto b = started_codex(morv_core::now_utc());
+  session_file("dup.jsonl", "dup", work());
+  morv_core::log::LogCapture logs;
+  watch_to_end(b, {}, /*polls=*/100);
+  EXPECT_EQ(ref_of(b), ProviderSessionRef::PendingIdentity{});
+  const auto records = logs.records();
+  ASSERT_EQ(records.size(), 1u) << "the watcher ends after the refusal";
+  EXPECT_EQ(records[0].message, "capture Codex session id failed");
+  EXPECT_EQ(records[0].fields[0],
+            (std::pair<std::string, std::string>{"instance_id", b.id.to_string()}));
+}
+
 TEST_F(CodexWatcherTest, LeavesANewerLaunchOrAStoredReferenceAlone) {
   const auto relaunched = started_codex(morv_core::now_utc());
   ASSERT_TRUE(store_->lock()->prepare_agent_instance_launch(relaunched.id, /*fresh=*/true));

@@ -57,10 +57,10 @@ struct CodexWatchOptions {
 
 // Starts the watcher and returns at once. It polls the session files
 // modified since 5 s before now; the one id of `cwd` not in `known` (an id
-// in several files counts once) becomes the instance's `Codex` reference.
-// It ends silently once the instance is gone, relaunched or no longer
-// pending; after the last poll it warns "Codex session id was not observed
-// within 10 seconds". A thread that cannot be started is not reported.
+// in several files counts once) becomes the instance's `Codex` reference
+// (a store refusal warns "capture Codex session id failed"). It ends silently once the instance is
+// gone, relaunched or no longer pending; after the last poll it warns "Codex session id was not
+// observed within 10 seconds". A thread that cannot be started is not reported.
 void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
                           const morv_core::AgentInstanceId& instance, std::uint64_t generation,
                           std::filesystem::path cwd, KnownCodexIds known,
