@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -392,6 +393,26 @@ TEST_F(PtySession, TypedLinesAndTheActivityFileDriveTheTurn) {
   }
   ASSERT_TRUE(manager_->kill(id_));
   EXPECT_FALSE(fs::exists(activity));
+}
+
+TEST_F(PtySession, NoTerminalDescriptorLeaksIntoAnotherSession) {
+  // A leaked master would keep a killed agent's terminal alive in whatever
+  // process started next.
+  ASSERT_TRUE(manager_->spawn(id_, "sleep", {"100"}, dir_.string(), {}, 80, 24));
+  const std::string out = path("fds");
+  const SessionId second = SessionId::random();
+  ASSERT_TRUE(manager_->spawn(second, "/bin/sh",
+                              {"-c", "readlink /proc/$$/fd/* > \"$0.part\"; mv \"$0.part\" \"$0\"", out},
+                              dir_.string(), {}, 80, 24));
+  ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+  std::set<std::string> terminals;
+  for (const std::string& link : lines_of(read_file(out))) {
+    EXPECT_EQ(link.find("ptmx"), std::string::npos) << link;
+    if (link.starts_with("/dev/pts/")) terminals.insert(link);
+  }
+  EXPECT_EQ(terminals.size(), 1u) << "only its own terminal";
+  ASSERT_TRUE(wait_reaped(second));
+  ASSERT_TRUE(manager_->kill(id_));
 }
 
 TEST_F(PtySession, UnknownSessionsAreReported) {
