@@ -34,7 +34,7 @@ std::expected<void, std::error_code> create_private_directories(const std::files
     return std::unexpected(std::error_code(err, std::generic_category()));
   };
   if (dir.empty()) return {};
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
     return error(EEXIST);

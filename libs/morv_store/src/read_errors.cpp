@@ -82,9 +82,9 @@ std::unexpected<std::string> invalid_type_described(std::string_view found,
   return std::unexpected(fmt::format("invalid type: {}, expected {}", found, expected));
 }
 
-std::unexpected<std::string> invalid_value(const nlohmann::json& found,
-                                           std::string_view expected) {
-  return std::unexpected(fmt::format("invalid value: {}, expected {}", found_value(found), expected));
+std::unexpected<std::string> invalid_value(const nlohmann::json& found, std::string_view expected) {
+  return std::unexpected(
+      fmt::format("invalid value: {}, expected {}", found_value(found), expected));
 }
 
 std::unexpected<std::string> missing_field(std::string_view name) {

@@ -2,10 +2,9 @@
 // expected. Each reading step returns one of these as its error.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <expected>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

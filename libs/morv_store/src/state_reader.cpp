@@ -154,8 +154,8 @@ struct Tagged {
   const json* payload = nullptr;
 };
 
-std::expected<Tagged, std::string> read_external_tag(const json& v,
-                                                     std::initializer_list<std::string_view> names) {
+std::expected<Tagged, std::string> read_external_tag(
+    const json& v, std::initializer_list<std::string_view> names) {
   const std::string* name = nullptr;
   const json* payload = nullptr;
   if (v.is_string()) {
@@ -210,10 +210,11 @@ ReadStatus read_agent_kind(const json& v, AgentKind& out) {
   const json& inner = *tag->payload;
   if (!inner.is_object()) return invalid_type(inner, "struct variant");
   AgentKind::Custom custom;
-  auto status = read_fields(inner, {
+  const std::vector<FieldSpec> fields{
       {"command", true, [&](const json& j) { return read_string(j, custom.command); }},
       {"args", true, [&](const json& j) { return read_string_list(j, custom.args); }},
-  });
+  };
+  auto status = read_fields(inner, fields);
   if (!status) return status;
   out = std::move(custom);
   return {};
@@ -283,24 +284,26 @@ ReadStatus read_provider_ref(const json& v, ProviderSessionRef& out) {
 ReadStatus read_project(const json& v, Project& p) {
   if (!v.is_object()) return invalid_type(v, "struct Project");
   p = Project{};
-  return read_fields(v, {
+  const std::vector<FieldSpec> fields{
       {"id", true, [&](const json& j) { return read_id(j, p.id); }},
       {"name", true, [&](const json& j) { return read_string(j, p.name); }},
       {"main_path", true, [&](const json& j) { return read_path(j, p.main_path); }},
       {"kind", false, [&](const json& j) { return read_project_kind(j, p.kind); }},
       {"worktree_dir_template", true,
        [&](const json& j) { return read_string(j, p.worktree_dir_template); }},
-      {"quick_base", false, [&](const json& j) { return read_optional(j, p.quick_base, read_string); }},
+      {"quick_base", false,
+       [&](const json& j) { return read_optional(j, p.quick_base, read_string); }},
       {"preferred_editor", false,
        [&](const json& j) { return read_optional(j, p.preferred_editor, read_string); }},
       {"created_at", true, [&](const json& j) { return read_timestamp(j, p.created_at); }},
-  });
+  };
+  return read_fields(v, fields);
 }
 
 ReadStatus read_thread(const json& v, AgentThread& t) {
   if (!v.is_object()) return invalid_type(v, "struct AgentThread");
   t = AgentThread{};
-  return read_fields(v, {
+  const std::vector<FieldSpec> fields{
       {"id", true, [&](const json& j) { return read_id(j, t.id); }},
       {"project_id", true, [&](const json& j) { return read_id(j, t.project_id); }},
       {"title", true, [&](const json& j) { return read_string(j, t.title); }},
@@ -309,7 +312,8 @@ ReadStatus read_thread(const json& v, AgentThread& t) {
        [&](const json& j) { return read_optional(j, t.selected_agent, read_agent_kind); }},
       {"created_at", true, [&](const json& j) { return read_timestamp(j, t.created_at); }},
       {"updated_at", true, [&](const json& j) { return read_timestamp(j, t.updated_at); }},
-  });
+  };
+  return read_fields(v, fields);
 }
 
 ReadStatus read_binding(const json& v, ThreadAgentBinding& b) {
@@ -320,7 +324,7 @@ ReadStatus read_binding(const json& v, ThreadAgentBinding& b) {
   b.id = AgentInstanceId::random();
   const auto u64 = [](const json& j, std::uint64_t& out) { return read_integer(j, out, "u64"); };
   const auto i32 = [](const json& j, std::int32_t& out) { return read_integer(j, out, "i32"); };
-  return read_fields(v, {
+  const std::vector<FieldSpec> fields{
       {"id", false, [&](const json& j) { return read_id(j, b.id); }},
       {"thread_id", true, [&](const json& j) { return read_id(j, b.thread_id); }},
       {"agent_key", true, [&](const json& j) { return read_string(j, b.agent_key); }},
@@ -336,15 +340,18 @@ ReadStatus read_binding(const json& v, ThreadAgentBinding& b) {
        [&](const json& j) { return read_optional(j, b.last_started_at, read_timestamp); }},
       {"last_resumed_at", false,
        [&](const json& j) { return read_optional(j, b.last_resumed_at, read_timestamp); }},
-      {"last_exit_code", false, [&](const json& j) { return read_optional(j, b.last_exit_code, i32); }},
-      {"last_error", false, [&](const json& j) { return read_optional(j, b.last_error, read_string); }},
-  });
+      {"last_exit_code", false,
+       [&](const json& j) { return read_optional(j, b.last_exit_code, i32); }},
+      {"last_error", false,
+       [&](const json& j) { return read_optional(j, b.last_error, read_string); }},
+  };
+  return read_fields(v, fields);
 }
 
 ReadStatus read_prefs(const json& v, AppPrefs& p) {
   if (!v.is_object()) return invalid_type(v, "struct AppPrefs");
   p = AppPrefs::defaults();
-  return read_fields(v, {
+  const std::vector<FieldSpec> fields{
       {"editor_cmd", false, [&](const json& j) { return read_string(j, p.editor_cmd); }},
       {"pi_bin", false, [&](const json& j) { return read_string(j, p.pi_bin); }},
       {"pi_extra_args", false, [&](const json& j) { return read_string_list(j, p.pi_extra_args); }},
@@ -359,7 +366,8 @@ ReadStatus read_prefs(const json& v, AppPrefs& p) {
       {"no_proxy", false, [&](const json& j) { return read_string(j, p.no_proxy); }},
       {"default_start_pi_on_create", false,
        [&](const json& j) { return read_bool(j, p.default_start_pi_on_create); }},
-  });
+  };
+  return read_fields(v, fields);
 }
 
 // Names that are the same path form one entry: the name that sorts first
@@ -380,7 +388,7 @@ ReadStatus read_worktree_agents(const json& v, WorktreeAgentMap& out) {
 std::expected<StoreData, std::string> read_state_document(const json& document) {
   if (!document.is_object()) return invalid_type(document, "struct StoreData");
   StoreData d;
-  auto status = read_fields(document, {
+  const std::vector<FieldSpec> fields{
       {"schema_version", false,
        [&](const json& j) { return read_integer(j, d.schema_version, "u32"); }},
       {"projects", false, [&](const json& j) { return read_list(j, d.projects, read_project); }},
@@ -395,7 +403,8 @@ std::expected<StoreData, std::string> read_state_document(const json& document) 
        }},
       {"worktree_agents", false,
        [&](const json& j) { return read_worktree_agents(j, d.worktree_agents); }},
-  });
+  };
+  auto status = read_fields(document, fields);
   if (!status) return std::unexpected(status.error());
   return d;
 }

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::string_view kStateFileName = "state.json";
 
-StoreError errno_error(int err) { return StoreError::io(std::error_code(err, std::generic_category())); }
+StoreError errno_error(int err) {
+  return StoreError::io(std::error_code(err, std::generic_category()));
+}
 
 StoreResult<std::string> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -37,9 +39,8 @@ StoreResult<std::string> read_whole_file(const std::filesystem::path& path) {
   }
   ::close(fd);
   if (!morv_core::is_valid_utf8(text)) {
-    return std::unexpected(
-        StoreError::io(std::make_error_code(std::errc::illegal_byte_sequence),
-                       "stream did not contain valid UTF-8"));
+    return std::unexpected(StoreError::io(std::make_error_code(std::errc::illegal_byte_sequence),
+                                          "stream did not contain valid UTF-8"));
   }
   return text;
 }
@@ -70,7 +71,7 @@ StoreResult<Store> Store::open(std::filesystem::path path, morv_core::DurableFil
   // Only a file that does not exist is missing. Opening an empty store over
   // a file that merely could not be examined would let the next save
   // replace the user's whole state.
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return Store(std::move(path), StoreData{}, ops);
     return std::unexpected(errno_error(errno));

@@ -36,7 +36,9 @@ class Scanner {
     ++pos_;
     return true;
   }
-  bool in_range(int value, int lo, int hi) { return (value >= lo && value <= hi) || fail(kOutOfRange); }
+  bool in_range(int value, int lo, int hi) {
+    return (value >= lo && value <= hi) || fail(kOutOfRange);
+  }
   bool take_if(char c) {
     if (!at_end() && s_[pos_] == c) {
       ++pos_;
@@ -82,7 +84,8 @@ std::expected<morv_core::Timestamp, std::string> parse_timestamp_text(std::strin
       !s.literal('-') || !s.number(2, d) || !s.in_range(d, 1, 31))
     return failed();
   if (s.at_end()) return std::unexpected(std::string(kTooShort));
-  if (!s.take_if('T') && !s.take_if('t') && !s.take_if(' ')) return std::unexpected(std::string(kInvalid));
+  if (!s.take_if('T') && !s.take_if('t') && !s.take_if(' '))
+    return std::unexpected(std::string(kInvalid));
   if (!s.number(2, h) || !s.in_range(h, 0, 23) || !s.literal(':') || !s.number(2, mi) ||
       !s.in_range(mi, 0, 59) || !s.literal(':') || !s.number(2, sec) || !s.in_range(sec, 0, 60))
     return failed();

@@ -1,7 +1,6 @@
-#include "morv_store/paths.hpp"
-
 #include <gtest/gtest.h>
 
+#include "morv_store/paths.hpp"
 #include "store_test_support.hpp"
 
 namespace morv_store {
@@ -20,13 +19,13 @@ TEST(PathsEqual, CanonicalFormsOrTheGivenPaths) {
     std::string b;
     bool equal;
   } cases[] = {
-      {d, d + "/", true},                          // trailing separator
-      {d, root + "/link", true},                   // symbolic link
-      {d + "/sub/..", d, true},                    // both exist: ".." resolved
-      {d, root + "/DIR", false},                   // case matters
-      {root + "/gone//x", root + "/gone/x", true}, // missing: compared as written
+      {d, d + "/", true},                           // trailing separator
+      {d, root + "/link", true},                    // symbolic link
+      {d + "/sub/..", d, true},                     // both exist: ".." resolved
+      {d, root + "/DIR", false},                    // case matters
+      {root + "/gone//x", root + "/gone/x", true},  // missing: compared as written
       {root + "/gone/./x/", root + "/gone/x", true},
-      {root + "/gone/../dir", d, false},           // ".." is a plain component
+      {root + "/gone/../dir", d, false},  // ".." is a plain component
       {root + "/gone/a", root + "/gone/b", false},
       {d, root + "/gone", false},
       {"relative/x", "relative//x/", true},

@@ -167,8 +167,7 @@ TEST(StateReader, FirstErrorInMemberNameOrderThenMissingInDeclarationOrder) {
   document = valid_document();
   document["projects"][0].erase("name");
   document["projects"][0]["quick_base"] = 5;
-  EXPECT_EQ(read_state_document(document).error(),
-            "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(read_state_document(document).error(), "invalid type: integer `5`, expected a string");
 
   // Several missing: the first in declaration order.
   document = valid_document();
@@ -237,7 +236,8 @@ TEST(StateReader, UnknownMembersAreSkippedEverywhere) {
   document["prefs"]["theme"] = "dark";
   document["projects"][0]["color"] = "red";
   document["threads"][0]["workspace"]["bonus"] = true;
-  document["threads"][0]["selected_agent"] = {{"Custom", {{"command", "x"}, {"args", json::array()}, {"env", 1}}}};
+  document["threads"][0]["selected_agent"] = {
+      {"Custom", {{"command", "x"}, {"args", json::array()}, {"env", 1}}}};
   document["agent_bindings"][0]["provider_ref"] = {{"provider", "unsupported"}, {"session_id", 5}};
   const auto data = read_state_document(document);
   ASSERT_TRUE(data) << data.error();
@@ -301,7 +301,8 @@ TEST(StateDocument, ParseAcceptsTrailingWhiteSpaceOnly) {
   for (const char* text : {"", "{} x", "{}{}", "{", "{\"a\": }"}) {
     EXPECT_FALSE(parse_state_document(text)) << text;
   }
-  EXPECT_TRUE(parse_state_document("").error().starts_with("parse error")) << parse_state_document("").error();
+  EXPECT_TRUE(parse_state_document("").error().starts_with("parse error"))
+      << parse_state_document("").error();
 }
 
 TEST(StateDocument, ClaimedSchemaVersion) {

@@ -157,7 +157,9 @@ const char* const kGolden = R"({
       "last_started_at": "2024-05-01T12:30:45Z",
       "last_resumed_at": null,
       "last_exit_code": -1,
-      "last_error": "boom\n\t\u0001/é)" "\x7f" R"("
+      "last_error": "boom\n\t\u0001/é)"
+                            "\x7f"
+                            R"("
     },
     {
       "id": "44444444-4444-4444-8444-444444444444",

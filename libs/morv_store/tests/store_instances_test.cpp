@@ -184,9 +184,10 @@ TEST(StoreInstances, ExitAndCloseRecordTheirFields) {
   EXPECT_EQ(f.instance().desired_process, DesiredProcessState::Closed);
   EXPECT_TRUE(f.store.desired_open_bindings().empty());
 
-  for (auto result : {f.store.record_instance_exit(AgentInstanceId::random(), 0, std::nullopt),
-                      f.store.set_instance_closed(AgentInstanceId::random()),
-                      f.store.record_instance_launch_failure(AgentInstanceId::random(), true, "x")}) {
+  for (auto result :
+       {f.store.record_instance_exit(AgentInstanceId::random(), 0, std::nullopt),
+        f.store.set_instance_closed(AgentInstanceId::random()),
+        f.store.record_instance_launch_failure(AgentInstanceId::random(), true, "x")}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), StoreError::Kind::NotFound);
   }
@@ -230,8 +231,8 @@ TEST(StoreInstances, TurnHintWritesOnlyOnChange) {
   ASSERT_TRUE(f.store.set_instance_turn_hint(id, PersistedTurnHint::Working));
   EXPECT_EQ(f.instance().last_turn, PersistedTurnHint::Working);  // no interruption here
   EXPECT_EQ(f.ops.writes, before + 1);
-  const auto missing = f.store.set_instance_turn_hint(AgentInstanceId::random(),
-                                                      PersistedTurnHint::Failed);
+  const auto missing =
+      f.store.set_instance_turn_hint(AgentInstanceId::random(), PersistedTurnHint::Failed);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "project not found");
 }
@@ -247,7 +248,8 @@ TEST(StoreInstances, ProviderReferenceBelongsToOneInstance) {
 
   const int before = f.ops.writes;
   for (const AgentInstanceId& target : {b, AgentInstanceId::random()}) {
-    const auto conflict = f.store.set_instance_provider_ref(target, ProviderSessionRef::Codex{"conv-1"});
+    const auto conflict =
+        f.store.set_instance_provider_ref(target, ProviderSessionRef::Codex{"conv-1"});
     ASSERT_FALSE(conflict);
     EXPECT_EQ(conflict.error().message(), "provider session is already bound to another thread");
   }

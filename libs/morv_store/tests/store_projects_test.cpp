@@ -49,8 +49,8 @@ TEST(StoreProjects, AddingTheSameDirectoryAgainReturnsTheFirstProject) {
                                {"name", "repo"}, {"path", repo.string()}}));
   EXPECT_EQ(f.ops.writes, 1);
 
-  for (const std::filesystem::path& again : {std::filesystem::path(repo.string() + "/"),
-                                             f.tmp / "link", f.tmp / "." / "repo"}) {
+  for (const std::filesystem::path& again :
+       {std::filesystem::path(repo.string() + "/"), f.tmp / "link", f.tmp / "." / "repo"}) {
     const auto second = f.store.add_project(Project::make("other", again));
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->already_present) << again;

@@ -67,7 +67,9 @@ TEST(StoreSave, FailedSavesRestoreMemoryAndLeaveTheOldFile) {
       {"create_agent_instance",
        [](Populated& s) { return !s.store->create_agent_instance(s.thread, AgentKind::Pi{}); }},
       {"prepare_agent_launch new",
-       [](Populated& s) { return !s.store->prepare_agent_launch(s.thread, AgentKind::Pi{}, false); }},
+       [](Populated& s) {
+         return !s.store->prepare_agent_launch(s.thread, AgentKind::Pi{}, false);
+       }},
       {"prepare_agent_launch fresh",
        [](Populated& s) {
          return !s.store->prepare_agent_launch(s.thread, AgentKind::Codex{}, true);
@@ -75,10 +77,13 @@ TEST(StoreSave, FailedSavesRestoreMemoryAndLeaveTheOldFile) {
       {"prepare_agent_instance_launch",
        [](Populated& s) { return !s.store->prepare_agent_instance_launch(s.instance, true); }},
       {"record_instance_launch_failure",
-       [](Populated& s) { return !s.store->record_instance_launch_failure(s.instance, false, "x"); }},
+       [](Populated& s) {
+         return !s.store->record_instance_launch_failure(s.instance, false, "x");
+       }},
       {"record_instance_exit",
        [](Populated& s) { return !s.store->record_instance_exit(s.instance, 2, std::nullopt); }},
-      {"set_instance_closed", [](Populated& s) { return !s.store->set_instance_closed(s.instance); }},
+      {"set_instance_closed",
+       [](Populated& s) { return !s.store->set_instance_closed(s.instance); }},
       {"set_instance_turn_hint",
        [](Populated& s) {
          return !s.store->set_instance_turn_hint(s.instance, PersistedTurnHint::Finished);
@@ -159,7 +164,7 @@ TEST(StoreSave, TemporaryIsAPrivateExclusiveSiblingNamedByProcessAndTime) {
   EXPECT_EQ(temp.parent_path(), s.tmp.path());
   const std::regex pattern("\\.state\\.json\\.tmp-" + std::to_string(::getpid()) + "-[0-9]+");
   EXPECT_TRUE(std::regex_match(temp.filename().string(), pattern)) << temp;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((s.tmp / "state.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -95,8 +95,7 @@ inline morv_core::Uuid uuid_of(const char* text) { return *morv_core::Uuid::pars
 // "2024-05-01T12:30:45Z" plus `nanos`.
 inline morv_core::Timestamp fixed_time(long long nanos = 0) {
   using namespace std::chrono;
-  return sys_days{year{2024} / 5 / 1} + hours{12} + minutes{30} + seconds{45} +
-         nanoseconds{nanos};
+  return sys_days{year{2024} / 5 / 1} + hours{12} + minutes{30} + seconds{45} + nanoseconds{nanos};
 }
 
 // Records the temporaries it opens and fails one chosen step of every

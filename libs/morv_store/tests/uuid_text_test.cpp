@@ -7,11 +7,10 @@ namespace {
 
 TEST(UuidText, AcceptedForms) {
   const std::string expected = "67e55044-10b1-426f-9247-bb680e5fe0c8";
-  for (const char* text : {"67e55044-10b1-426f-9247-bb680e5fe0c8",
-                           "67E55044-10B1-426F-9247-BB680E5FE0C8",
-                           "67e5504410b1426f9247bb680e5fe0c8",
-                           "{67e55044-10b1-426f-9247-bb680e5fe0c8}",
-                           "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8"}) {
+  for (const char* text :
+       {"67e55044-10b1-426f-9247-bb680e5fe0c8", "67E55044-10B1-426F-9247-BB680E5FE0C8",
+        "67e5504410b1426f9247bb680e5fe0c8", "{67e55044-10b1-426f-9247-bb680e5fe0c8}",
+        "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8"}) {
     const auto uuid = parse_uuid_text(text);
     ASSERT_TRUE(uuid) << text << ": " << uuid.error();
     EXPECT_EQ(uuid->to_string(), expected);
@@ -33,9 +32,12 @@ TEST(UuidText, RefusalReasons) {
       {"67e55044-10b1-426f-9247", "invalid group count: expected 5, found 4"},
       {"67e55044-10b1-426f-9247-bb68-0e5fe0c8", "invalid group count: expected 5, found 6"},
       {"urn:uuid:67e5504410b1426f9247bb680e5fe0c8", "invalid group count: expected 5, found 1"},
-      {"67e5504-410b1-426f-9247-bb680e5fe0c8", "invalid group length in group 0: expected 8, found 7"},
-      {"67e55044-10b1-426f-92470-bb680e5fe0c", "invalid group length in group 3: expected 4, found 5"},
-      {"67e55044-10b1-426f-9247-bb680e5fe0c", "invalid group length in group 4: expected 12, found 11"},
+      {"67e5504-410b1-426f-9247-bb680e5fe0c8",
+       "invalid group length in group 0: expected 8, found 7"},
+      {"67e55044-10b1-426f-92470-bb680e5fe0c",
+       "invalid group length in group 3: expected 4, found 5"},
+      {"67e55044-10b1-426f-9247-bb680e5fe0c",
+       "invalid group length in group 4: expected 12, found 11"},
   };
   for (const Case& c : cases) {
     const auto uuid = parse_uuid_text(c.text);

@@ -116,8 +116,7 @@ class Store {
 
   // --- Preferences ---
   // Stores the three texts unchanged; saves even when nothing changed.
-  StoreResult<void> set_proxy(std::string http_proxy, std::string all_proxy,
-                              std::string no_proxy);
+  StoreResult<void> set_proxy(std::string http_proxy, std::string all_proxy, std::string no_proxy);
 
   // --- Agent instances ---
   // NotFound for an unknown thread. Always appends a new instance of
