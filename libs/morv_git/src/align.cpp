@@ -3,101 +3,183 @@
 #include "morv_git/align.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
+#include "align_views.hpp"
 #include "line_ops.hpp"
 
-namespace morv_git::diff {
+namespace morv_git {
 namespace {
 
+using detail::Changes;
 using detail::LineOp;
 
-struct Interned {
-  std::vector<std::uint32_t> old_ids;
-  std::vector<std::uint32_t> new_ids;
+// Gives every distinct line text a small id, so the searches compare
+// integers. Open addressing over one flat array of (id, first line): no
+// allocation per line, and the texts are read where they already are.
+class LineIds {
+ public:
+  LineIds(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
+      : old_(old_lines), new_(new_lines) {
+    const std::size_t lines = old_lines.size() + new_lines.size();
+    std::size_t size = 16;
+    while (size < lines + lines / 4) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+
+  // `line` indexes the old lines, then the new lines after them.
+  std::uint32_t id_of(std::uint32_t line) {
+    const std::string_view text = text_of(line);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    for (std::size_t k = hash & mask_;; k = (k + 1) & mask_) {
+      Slot& slot = slots_[k];
+      if (slot.id_plus_one == 0) {
+        slot = Slot{++count_, line};
+        return count_ - 1;
+      }
+      if (text_of(slot.first_line) == text) return slot.id_plus_one - 1;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t id_plus_one = 0;  // 0: empty
+    std::uint32_t first_line = 0;
+  };
+  std::string_view text_of(std::uint32_t line) const {
+    return line < old_.size() ? old_[line] : new_[line - old_.size()];
+  }
+  std::span<const std::string_view> old_, new_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::uint32_t count_ = 0;
 };
 
-Interned intern(std::span<const std::string> old_lines, std::span<const std::string> new_lines) {
-  std::unordered_map<std::string_view, std::uint32_t> ids;
-  ids.reserve(old_lines.size() + new_lines.size());
-  const auto id_of = [&](const std::string& line) {
-    return ids.try_emplace(line, static_cast<std::uint32_t>(ids.size())).first->second;
-  };
-  Interned out;
-  out.old_ids.reserve(old_lines.size());
-  out.new_ids.reserve(new_lines.size());
-  for (const std::string& line : old_lines) out.old_ids.push_back(id_of(line));
-  for (const std::string& line : new_lines) out.new_ids.push_back(id_of(line));
-  return out;
-}
-
 bool within_table_limit(std::uint64_t n, std::uint64_t m) {
-  return n == 0 || m <= kAlignmentLimit / n;
+  return n == 0 || m <= diff::kAlignmentLimit / n;
 }
 
-DiffRow old_row(std::span<const std::string> lines, std::uint32_t i, RowKind kind) {
-  DiffRow row;
-  row.old_line_no = i + std::uint64_t{1};
-  row.old_text = lines[i];
-  row.kind = kind;
-  return row;
-}
+class RowBuilder {
+ public:
+  RowBuilder(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
+      : old_(old_lines), new_(new_lines) {
+    rows_.reserve(std::max(old_lines.size(), new_lines.size()));
+  }
 
-void add_new_side(DiffRow& row, std::span<const std::string> lines, std::uint32_t j) {
-  row.new_line_no = j + std::uint64_t{1};
-  row.new_text = lines[j];
-}
+  void equal(std::uint32_t i, std::uint32_t j) {
+    flush();
+    push(i, j, RowKind::context);
+  }
+  void deleted(std::uint32_t i) { deleted_.push_back(i); }
+  void inserted(std::uint32_t j) { inserted_.push_back(j); }
+
+  // Within a run of deletions and insertions: pairs first, then the surplus.
+  void flush() {
+    const std::size_t pairs = std::min(deleted_.size(), inserted_.size());
+    for (std::size_t k = 0; k < pairs; ++k) push(deleted_[k], inserted_[k], RowKind::changed);
+    for (std::size_t k = pairs; k < deleted_.size(); ++k) push(deleted_[k], kNone, RowKind::removed);
+    for (std::size_t k = pairs; k < inserted_.size(); ++k) push(kNone, inserted_[k], RowKind::added);
+    deleted_.clear();
+    inserted_.clear();
+  }
+
+  std::vector<DiffRow> take() {
+    flush();
+    return std::move(rows_);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  void push(std::uint32_t i, std::uint32_t j, RowKind kind) {
+    DiffRow& row = rows_.emplace_back();
+    row.kind = kind;
+    if (i != kNone) {
+      row.old_line_no = i + std::uint64_t{1};
+      row.old_text.emplace(old_[i]);
+    }
+    if (j != kNone) {
+      row.new_line_no = j + std::uint64_t{1};
+      row.new_text.emplace(new_[j]);
+    }
+  }
+
+  std::span<const std::string_view> old_, new_;
+  std::vector<DiffRow> rows_;
+  std::vector<std::uint32_t> deleted_, inserted_;
+};
 
 }  // namespace
 
-std::vector<DiffRow> align_lines(std::span<const std::string> old_lines,
-                                 std::span<const std::string> new_lines) {
-  const Interned ids = intern(old_lines, new_lines);
-  const std::vector<LineOp> ops = within_table_limit(old_lines.size(), new_lines.size())
-                                      ? detail::table_ops(ids.old_ids, ids.new_ids)
-                                      : detail::myers_ops(ids.old_ids, ids.new_ids);
+std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_lines,
+                                         std::span<const std::string_view> new_lines) {
+  const auto n = static_cast<std::uint32_t>(old_lines.size());
+  const auto m = static_cast<std::uint32_t>(new_lines.size());
+  std::vector<std::uint32_t> old_ids(n), new_ids(m);
+  {
+    LineIds ids(old_lines, new_lines);
+    for (std::uint32_t i = 0; i < n; ++i) old_ids[i] = ids.id_of(i);
+    for (std::uint32_t j = 0; j < m; ++j) new_ids[j] = ids.id_of(n + j);
+  }
 
-  std::vector<DiffRow> rows;
-  rows.reserve(std::max(old_lines.size(), new_lines.size()));
-  std::vector<std::uint32_t> deleted, inserted;
-  const auto flush_block = [&] {
-    const std::size_t count = std::max(deleted.size(), inserted.size());
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k < deleted.size()) {
-        DiffRow row = old_row(old_lines, deleted[k], k < inserted.size() ? RowKind::changed : RowKind::removed);
-        if (k < inserted.size()) add_new_side(row, new_lines, inserted[k]);
-        rows.push_back(std::move(row));
-      } else {
-        DiffRow row;
-        row.kind = RowKind::added;
-        add_new_side(row, new_lines, inserted[k]);
-        rows.push_back(std::move(row));
+  RowBuilder rows(old_lines, new_lines);
+  if (within_table_limit(n, m)) {
+    for (const LineOp& op : table_ops(old_ids, new_ids)) {
+      switch (op.kind) {
+        case LineOp::Kind::Equal: rows.equal(op.old_index, op.new_index); break;
+        case LineOp::Kind::Delete: rows.deleted(op.old_index); break;
+        case LineOp::Kind::Insert: rows.inserted(op.new_index); break;
       }
     }
-    deleted.clear();
-    inserted.clear();
-  };
+    return rows.take();
+  }
 
-  for (const LineOp& op : ops) {
-    switch (op.kind) {
-      case LineOp::Kind::Equal: {
-        flush_block();
-        DiffRow row = old_row(old_lines, op.old_index, RowKind::context);
-        add_new_side(row, new_lines, op.new_index);
-        rows.push_back(std::move(row));
-        break;
-      }
-      case LineOp::Kind::Delete:
-        deleted.push_back(op.old_index);
-        break;
-      case LineOp::Kind::Insert:
-        inserted.push_back(op.new_index);
-        break;
+  // Past the table: the unchanged lines of both sides pair up in order.
+  const Changes changes = myers_changes(old_ids, new_ids);
+  old_ids = {};
+  new_ids = {};
+  std::uint32_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && !changes.old_changed[i] && !changes.new_changed[j]) {
+      rows.equal(i++, j++);
+      continue;
+    }
+    const std::uint32_t before = i + j;
+    while (i < n && (changes.old_changed[i] || j == m)) rows.deleted(i++);
+    while (j < m && (changes.new_changed[j] || i == n)) rows.inserted(j++);
+    if (i + j == before) {
+      // Unreachable when the search is sound; never loop forever on a bug.
+      if (i < n) rows.deleted(i++);
+      if (j < m) rows.inserted(j++);
     }
   }
-  flush_block();
-  return rows;
+  return rows.take();
 }
 
-}  // namespace morv_git::diff
+std::vector<std::string_view> detail::split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<DiffRow> diff::align_lines(std::span<const std::string> old_lines,
+                                       std::span<const std::string> new_lines) {
+  const std::vector<std::string_view> old_views(old_lines.begin(), old_lines.end());
+  const std::vector<std::string_view> new_views(new_lines.begin(), new_lines.end());
+  return detail::align_views(old_views, new_views);
+}
+
+}  // namespace morv_git

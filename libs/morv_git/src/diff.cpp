@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "align_views.hpp"
 #include "file_system.hpp"
 #include "run_git.hpp"
 
@@ -39,11 +40,25 @@ VersionContent head_version(const fs::path& worktree, const ChangedFile& file) {
   return std::move(sink.content);
 }
 
-bool is_ascii(std::string_view bytes) {
-  unsigned char any = 0;
-  for (const char c : bytes) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
+// The bytes as UTF-8 text; pure ASCII (the common case) is used in place.
+class DecodedText {
+ public:
+  explicit DecodedText(std::string_view bytes) : view_(bytes) {
+    unsigned char any = 0;
+    for (const char c : bytes) any |= static_cast<unsigned char>(c);
+    if (any >= 0x80) {
+      decoded_ = morv_core::utf8_lossy(bytes);
+      view_ = decoded_;
+    }
+  }
+  DecodedText(const DecodedText&) = delete;
+  DecodedText& operator=(const DecodedText&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string decoded_;
+  std::string_view view_;
+};
 
 }  // namespace
 
@@ -58,26 +73,9 @@ std::string git_path(const fs::path& path) {
 }
 
 std::vector<std::string> text_lines(std::string_view bytes) {
-  std::string decoded;
-  std::string_view text = bytes;
-  if (!is_ascii(bytes)) {
-    decoded = morv_core::utf8_lossy(bytes);
-    text = decoded;
-  }
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
+  const DecodedText text(bytes);
+  const std::vector<std::string_view> views = detail::split_lines(text.view());
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 Comparison compare_versions(const VersionContent& old_version, const VersionContent& new_version) {
@@ -88,9 +86,9 @@ Comparison compare_versions(const VersionContent& old_version, const VersionCont
   const auto compared = [](const VersionContent& version) {
     return std::string_view(version.head()).substr(0, VersionContent::kCompareCap);
   };
-  const std::vector<std::string> old_lines = text_lines(compared(old_version));
-  const std::vector<std::string> new_lines = text_lines(compared(new_version));
-  out.rows = align_lines(old_lines, new_lines);
+  const DecodedText old_text(compared(old_version));
+  const DecodedText new_text(compared(new_version));
+  out.rows = detail::align_views(detail::split_lines(old_text.view()), detail::split_lines(new_text.view()));
   return out;
 }
 

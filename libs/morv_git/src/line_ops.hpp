@@ -19,8 +19,19 @@ struct LineOp {
 // The full table walk: a longest common subsequence, ties deleting first.
 std::vector<LineOp> table_ops(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b);
 
+// Which lines the linear-space search leaves out of the common
+// subsequence; the rest pair up one to one, in order.
+struct Changes {
+  std::vector<char> old_changed;
+  std::vector<char> new_changed;
+};
+Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                      std::uint32_t max_cost = 0);
+
 // Linear-space edit script with a cost bound (near-minimal past it).
-// `max_cost` 0 picks the bound from the input size.
+// `max_cost` 0 picks the bound from the input size and also leaves frequent
+// lines amid unmatched ones out of the search; any other value is that
+// bound alone (UINT32_MAX: an exact shortest script).
 std::vector<LineOp> myers_ops(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                               std::uint32_t max_cost = 0);
 

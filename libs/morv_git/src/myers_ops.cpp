@@ -4,7 +4,8 @@
 // Three things keep it fast on large inputs: the common prefix and suffix
 // of every sub-range are matched without search; lines with no partner on
 // the other side are left out of the search altogether (they can only be
-// deleted or inserted); and a search that has spent `max_cost` rounds
+// deleted or inserted), and so are very frequent lines amid such lines;
+// and a search that has spent `max_cost` rounds
 // without the two ends meeting splits at the furthest point either end
 // reached, solving the part behind that point exactly and the rest with the
 // same bound again. The result is then near-minimal, never wrong: every
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,27 +23,37 @@ namespace morv_git::detail {
 namespace {
 
 // Per-diagonal furthest points. Cells carry the search that wrote them, so
-// one allocation serves every bisection without clearing.
+// one allocation serves every bisection without clearing; it grows with the
+// largest cost actually searched, not with the input.
 class Frontier {
  public:
-  explicit Frontier(std::size_t diagonals) : cells_(2 * diagonals + 3), offset_(static_cast<long>(diagonals) + 1) {}
   void next_search() { ++search_; }
   long get(long k) const {
-    const Cell& cell = cells_[static_cast<std::size_t>(k + offset_)];
+    if (!in_range(k)) return -1;
+    const Cell& cell = cells_[static_cast<std::size_t>(k + reach_)];
     return cell.search == search_ ? cell.x : -1;
   }
   void set(long k, long x) {
-    cells_[static_cast<std::size_t>(k + offset_)] = Cell{search_, static_cast<std::int32_t>(x)};
+    if (!in_range(k)) grow(std::labs(k));
+    cells_[static_cast<std::size_t>(k + reach_)] = Cell{search_, static_cast<std::int32_t>(x)};
   }
-  bool in_range(long k) const { return k + offset_ >= 0 && static_cast<std::size_t>(k + offset_) < cells_.size(); }
 
  private:
   struct Cell {
     std::uint32_t search = 0;
     std::int32_t x = -1;
   };
-  std::vector<Cell> cells_;
-  long offset_;
+  bool in_range(long k) const { return k >= -reach_ && k <= reach_; }
+  void grow(long needed) {
+    long reach = std::max(64L, 2 * reach_);
+    while (reach < needed) reach *= 2;
+    std::vector<Cell> cells(static_cast<std::size_t>(2 * reach + 1));
+    std::copy(cells_.begin(), cells_.end(), cells.begin() + (reach - reach_));
+    cells_ = std::move(cells);
+    reach_ = reach;
+  }
+  std::vector<Cell> cells_ = std::vector<Cell>(1);
+  long reach_ = 0;  // cells cover diagonals -reach_ .. reach_
   std::uint32_t search_ = 0;
 };
 
@@ -60,8 +72,7 @@ class Search {
  public:
   Search(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, long max_cost,
          std::vector<char>& changed_a, std::vector<char>& changed_b)
-      : a_(a), b_(b), max_cost_(max_cost), forward_(a.size() + b.size()), backward_(a.size() + b.size()),
-        changed_a_(changed_a), changed_b_(changed_b) {}
+      : a_(a), b_(b), max_cost_(max_cost), changed_a_(changed_a), changed_b_(changed_b) {}
 
   void run() {
     std::vector<Box> stack{{0, static_cast<long>(a_.size()), 0, static_cast<long>(b_.size()), false}};
@@ -129,7 +140,7 @@ class Search {
           k1start += 2;
         } else if (odd) {
           const long k2 = delta - k1;
-          if (backward_.in_range(k2) && backward_.get(k2) != -1 && x1 >= n - backward_.get(k2)) {
+          if (backward_.get(k2) != -1 && x1 >= n - backward_.get(k2)) {
             return {box.off1 + x1, box.off2 + y1, box.need_min, box.need_min, true};
           }
         }
@@ -150,7 +161,7 @@ class Search {
           k2start += 2;
         } else if (!odd) {
           const long k1 = delta - k2;
-          if (forward_.in_range(k1) && forward_.get(k1) != -1) {
+          if (forward_.get(k1) != -1) {
             const long x1 = forward_.get(k1);
             if (x1 >= n - x2) {
               return {box.off1 + x1, box.off2 + x1 - k1, box.need_min, box.need_min, true};
@@ -203,17 +214,57 @@ class Search {
   std::vector<char>& changed_b_;
 };
 
-// Lines whose id occurs on the other side, and where they came from.
+enum class Match : std::uint8_t { none, some, frequent };
+
+// How often each line's text occurs on the other side: never, a few times,
+// or so often that matching it is mostly noise.
+std::vector<Match> classify(std::span<const std::uint32_t> lines, const std::vector<std::uint32_t>& other_counts) {
+  const auto limit = std::min<std::uint32_t>(
+      1024, static_cast<std::uint32_t>(std::sqrt(static_cast<double>(lines.size()))));
+  std::vector<Match> out(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::uint32_t count = other_counts[lines[i]];
+    out[i] = count == 0 ? Match::none : count > limit ? Match::frequent : Match::some;
+  }
+  return out;
+}
+
+// A frequent line (a blank line, a lone brace) inside a stretch of lines
+// that have no partner at all is left out of the search too: matching it
+// there would only cut the changed stretch into confusing pieces, and
+// leaving it out keeps unrelated files cheap to compare.
+bool inside_unmatched_stretch(const std::vector<Match>& match, std::size_t i) {
+  constexpr std::size_t kWindow = 100;
+  const auto unmatched_neighbour = [&](long step) {
+    long k = static_cast<long>(i);
+    for (std::size_t seen = 0; seen < kWindow; ++seen) {
+      k += step;
+      if (k < 0 || k >= static_cast<long>(match.size())) return false;
+      if (match[static_cast<std::size_t>(k)] != Match::frequent) {
+        return match[static_cast<std::size_t>(k)] == Match::none;
+      }
+    }
+    return false;
+  };
+  return unmatched_neighbour(-1) && unmatched_neighbour(1);
+}
+
+// The lines that take part in the search, and where they came from; every
+// other line is marked changed.
 struct Kept {
   std::vector<std::uint32_t> ids;
   std::vector<std::uint32_t> origin;
 };
 
-Kept keep_matched(std::span<const std::uint32_t> lines, const std::vector<char>& present_elsewhere,
-                  std::vector<char>& changed) {
+Kept keep_searchable(std::span<const std::uint32_t> lines, const std::vector<std::uint32_t>& other_counts,
+                     std::vector<char>& changed, bool drop_frequent) {
+  const std::vector<Match> match = classify(lines, other_counts);
   Kept kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (present_elsewhere[lines[i]]) {
+    const bool searchable =
+        match[i] == Match::some ||
+        (match[i] == Match::frequent && !(drop_frequent && inside_unmatched_stretch(match, i)));
+    if (searchable) {
       kept.ids.push_back(lines[i]);
       kept.origin.push_back(static_cast<std::uint32_t>(i));
     } else {
@@ -225,18 +276,23 @@ Kept keep_matched(std::span<const std::uint32_t> lines, const std::vector<char>&
 
 }  // namespace
 
-std::vector<LineOp> myers_ops(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                              std::uint32_t max_cost) {
+Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                      std::uint32_t max_cost) {
   std::uint32_t id_count = 0;
   for (const std::uint32_t id : a) id_count = std::max(id_count, id + 1);
   for (const std::uint32_t id : b) id_count = std::max(id_count, id + 1);
-  std::vector<char> in_a(id_count, 0), in_b(id_count, 0);
-  for (const std::uint32_t id : a) in_a[id] = 1;
-  for (const std::uint32_t id : b) in_b[id] = 1;
+  std::vector<std::uint32_t> in_a(id_count, 0), in_b(id_count, 0);
+  for (const std::uint32_t id : a) ++in_a[id];
+  for (const std::uint32_t id : b) ++in_b[id];
 
-  std::vector<char> changed_a(a.size(), 0), changed_b(b.size(), 0);
-  const Kept kept_a = keep_matched(a, in_b, changed_a);
-  const Kept kept_b = keep_matched(b, in_a, changed_b);
+  Changes changes;
+  std::vector<char>& changed_a = changes.old_changed;
+  std::vector<char>& changed_b = changes.new_changed;
+  changed_a.assign(a.size(), 0);
+  changed_b.assign(b.size(), 0);
+  const bool heuristics = max_cost == 0;
+  const Kept kept_a = keep_searchable(a, in_b, changed_a, heuristics);
+  const Kept kept_b = keep_searchable(b, in_a, changed_b, heuristics);
 
   const long bound = max_cost != 0 ? static_cast<long>(max_cost)
                                    : std::max(256L, static_cast<long>(std::sqrt(static_cast<double>(
@@ -250,7 +306,15 @@ std::vector<LineOp> myers_ops(std::span<const std::uint32_t> a, std::span<const 
     if (kept_changed_b[j]) changed_b[kept_b.origin[j]] = 1;
   }
 
-  // The unchanged lines of both sides now pair up one to one, in order.
+  return changes;
+}
+
+std::vector<LineOp> myers_ops(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                              std::uint32_t max_cost) {
+  const Changes changes = myers_changes(a, b, max_cost);
+  const std::vector<char>& changed_a = changes.old_changed;
+  const std::vector<char>& changed_b = changes.new_changed;
+  // The unchanged lines of both sides pair up one to one, in order.
   std::vector<LineOp> ops;
   ops.reserve(a.size() + b.size());
   std::uint32_t i = 0, j = 0;

@@ -64,7 +64,9 @@ Lines numbered(std::size_t count, const std::string& prefix = "line ") {
 TEST(AlignLinesTest, InsertionAtTheTopBeyondTheTableLimit) {
   for (const std::size_t count : {999u, 1000u, 1001u, 50'000u}) {
     SCOPED_TRACE(count);
-    const Lines old_lines = numbered(count);
+    Lines old_lines = numbered(count);
+    // Frequent lines between matched ones must keep matching too.
+    for (std::size_t i = 0; i < old_lines.size(); i += 3) old_lines[i] = "}";
     Lines new_lines = old_lines;
     new_lines.insert(new_lines.begin(), "inserted");
     const auto rows = align_lines(old_lines, new_lines);
@@ -136,7 +138,8 @@ std::size_t equal_count(const std::vector<detail::LineOp>& ops) {
 }
 
 // Without a cost bound the linear-space search is exact: it finds a common
-// subsequence as long as the table's, and every step is sound.
+// subsequence as long as the table's. With its heuristics every step is
+// still sound.
 TEST(AlignLinesTest, LinearSearchMatchesTheTableLength) {
   std::mt19937 random(11);
   for (int round = 0; round < 300; ++round) {
@@ -146,7 +149,7 @@ TEST(AlignLinesTest, LinearSearchMatchesTheTableLength) {
     for (auto& x : a) x = random() % alphabet;
     for (auto& x : b) x = random() % alphabet;
     const auto exact = detail::table_ops(a, b);
-    for (const std::uint32_t bound : {1'000'000u, 1u, 3u}) {
+    for (const std::uint32_t bound : {UINT32_MAX, 0u, 1u, 3u}) {
       const auto ops = detail::myers_ops(a, b, bound);
       std::size_t i = 0, j = 0;
       for (const auto& op : ops) {
@@ -162,7 +165,7 @@ TEST(AlignLinesTest, LinearSearchMatchesTheTableLength) {
       }
       ASSERT_EQ(i, n);
       ASSERT_EQ(j, m);
-      if (bound == 1'000'000u) {
+      if (bound == UINT32_MAX) {
         ASSERT_EQ(equal_count(ops), equal_count(exact)) << "round " << round;
       }
     }
