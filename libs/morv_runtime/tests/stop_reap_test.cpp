@@ -1,0 +1,236 @@
+// Stopping and reaping agent sessions on real pseudo-terminals with a
+// stand-in agent script: records, selection, events and what reaches the
+// state file.
+#include <gtest/gtest.h>
+
+#include "runtime_fixture.hpp"
+
+namespace morv_runtime {
+namespace {
+
+using morv_core::AgentKind;
+using morv_core::DesiredProcessState;
+using morv_core::ProjectKind;
+using morv_core::SessionStatus;
+using morv_core::TermSession;
+
+class StopReap : public testing::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    testing::write_script(agent_,
+                          "#!/bin/sh\n"
+                          "# Stand-in agent: 'exit N' ends at once with N, anything else runs on.\n"
+                          "if [ \"$1\" = exit ]; then exit \"$2\"; fi\n"
+                          "exec sleep 60\n");
+    project_dir_ = dir_ / "project";
+    std::filesystem::create_directories(project_dir_);
+    project_ = add_project(project_dir_, ProjectKind::Directory, "project");
+    thread_ = add_directory_thread(project_, project_dir_);
+  }
+
+  // Starts the stand-in in a pseudo-terminal and records its session, as
+  // the start flow does.
+  TermSession start(const morv_core::AgentThread& thread, const morv_core::ThreadAgentBinding& instance,
+                    std::vector<std::string> args = {}) {
+    auto id = morv_core::SessionId::random();
+    auto spawned = runtime_->pty()->spawn(id, agent_.string(), args, thread.workspace.path.string(),
+                                          {}, 100, 32);
+    EXPECT_TRUE(spawned) << spawned.error().message();
+    auto session = TermSession::make(thread.workspace.path, instance.agent_kind, id, instance.id,
+                                     thread.id, thread.project_id, morv_core::now_utc());
+    runtime_->record_session(session);
+    return session;
+  }
+
+  std::optional<TermSession> record(morv_core::SessionId id) {
+    for (const auto& s : session_list()) {
+      if (s.session_id == id) return s;
+    }
+    return std::nullopt;
+  }
+
+  morv_core::ThreadAgentBinding stored(morv_core::AgentInstanceId id) {
+    for (const auto& b : runtime_->store()->lock()->data().agent_bindings) {
+      if (b.id == id) return b;
+    }
+    ADD_FAILURE() << "no instance " << id.to_string();
+    return {};
+  }
+
+  std::filesystem::path agent_ = dir_ / "agent.sh";
+  std::filesystem::path project_dir_;
+  morv_core::ProjectId project_;
+  morv_core::AgentThread thread_;
+};
+
+TEST_F(StopReap, SelfExitedAgentIsReapedAsExitedWithoutWritingTheStateFile) {
+  auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+  auto session = start(thread_, instance, {"exit", "3"});
+  ASSERT_TRUE(runtime_->select_thread(thread_.id));
+  EXPECT_EQ(selection().session_id, session.session_id);
+  auto written = state_stamp();
+  take_events();
+
+  ASSERT_TRUE(testing::eventually([&] {
+    runtime_->reap_sessions();
+    return !record(session.session_id)->status.is<SessionStatus::Running>();
+  }));
+  auto reaped = *record(session.session_id);
+  EXPECT_EQ(reaped.status, SessionStatus(SessionStatus::Exited{3}));
+  EXPECT_GE(reaped.ended_at, reaped.started_at);
+  EXPECT_EQ(selection().session_id, std::nullopt);
+  EXPECT_EQ(selection().thread_id, thread_.id);
+  EXPECT_EQ(state_stamp(), written);
+  EXPECT_EQ(stored(instance.id).desired_process, DesiredProcessState::Open);
+
+  auto events = take_events();
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<morv_core::event::SessionChanged>(events[0]));
+  EXPECT_EQ(std::get<morv_core::event::SessionChanged>(events[0]).session, reaped);
+  EXPECT_TRUE(std::holds_alternative<morv_core::event::ProjectsChanged>(events[1]));
+
+  // Nothing more to reap: no lock, no event.
+  runtime_->reap_sessions();
+  EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(StopReap, ReapedSessionWithoutRecordStillClearsTheSelectionAndNotifies) {
+  auto id = morv_core::SessionId::random();
+  ASSERT_TRUE(runtime_->pty()->spawn(id, agent_.string(), {"exit", "0"},
+                                     project_dir_.string(), {}, 100, 32));
+  runtime_->selection().lock()->session_id = id;
+  take_events();
+  ASSERT_TRUE(testing::eventually([&] {
+    runtime_->reap_sessions();
+    return !selection().session_id.has_value();
+  }));
+  auto events = take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<morv_core::event::ProjectsChanged>(events[0]));
+  EXPECT_TRUE(session_list().empty());
+}
+
+TEST_F(StopReap, InstanceStopWithAndWithoutClosing) {
+  struct Case {
+    const char* why;
+    bool close;
+    DesiredProcessState after;
+    bool rewrites_state;
+  } cases[] = {
+      {"restart keeps the store", false, DesiredProcessState::Open, false},
+      {"stop closes the instance", true, DesiredProcessState::Closed, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+    auto session = start(thread_, instance);
+    auto written = state_stamp();
+    take_events();
+
+    ASSERT_TRUE(runtime_->stop_agent_instance(instance.id, c.close));
+    auto stopped = *record(session.session_id);
+    EXPECT_TRUE(stopped.status.is<SessionStatus::Stopped>());
+    EXPECT_GE(stopped.ended_at, stopped.started_at);
+    EXPECT_EQ(stored(instance.id).desired_process, c.after);
+    EXPECT_EQ(state_stamp() != written, c.rewrites_state);
+    // The process left the PtyManager with the kill: nothing to reap later.
+    EXPECT_FALSE(runtime_->pty()->turn_activity(session.session_id).has_value());
+    auto events = take_events();
+    ASSERT_EQ(events.size(), 1u);  // SessionChanged only; the caller emits
+    EXPECT_EQ(std::get<morv_core::event::SessionChanged>(events[0]).session, stopped);
+  }
+}
+
+TEST_F(StopReap, StoppingTheSelectedSessionMovesTheSelectionToTheLastOtherRunningOne) {
+  auto pi = launch_instance(thread_.id, AgentKind::Pi{});
+  auto codex = launch_instance(thread_.id, AgentKind::Codex{});
+  auto claude = launch_instance(thread_.id, AgentKind::Claude{});
+  auto s_pi = start(thread_, pi);
+  start(thread_, codex);
+  auto s_claude = start(thread_, claude);
+  ASSERT_TRUE(runtime_->select_thread_memory(thread_.id));
+  ASSERT_EQ(selection().session_id, s_pi.session_id);  // the first recorded
+
+  ASSERT_TRUE(runtime_->stop_agent_instance(pi.id, false));
+  EXPECT_EQ(selection().session_id, s_claude.session_id);
+
+  // Stopping a session that is not selected leaves the selection alone.
+  ASSERT_TRUE(runtime_->stop_agent_instance(codex.id, false));
+  EXPECT_EQ(selection().session_id, s_claude.session_id);
+  ASSERT_TRUE(runtime_->stop_agent_instance(claude.id, false));
+  EXPECT_EQ(selection().session_id, std::nullopt);
+  EXPECT_EQ(selection().thread_id, thread_.id);
+}
+
+TEST_F(StopReap, ThreadStopKillsEveryRunningAgentAndClosesOneBinding) {
+  auto pi = launch_instance(thread_.id, AgentKind::Pi{});
+  auto codex = launch_instance(thread_.id, AgentKind::Codex{});
+  auto s_pi = start(thread_, pi);
+  auto s_codex = start(thread_, codex);
+  ASSERT_TRUE(runtime_->select_thread_memory(thread_.id));
+  take_events();
+
+  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(thread_.id, true));
+  EXPECT_TRUE(record(s_pi.session_id)->status.is<SessionStatus::Stopped>());
+  EXPECT_TRUE(record(s_codex.session_id)->status.is<SessionStatus::Stopped>());
+  // Only the binding of the first running record's agent is closed.
+  EXPECT_EQ(stored(pi.id).desired_process, DesiredProcessState::Closed);
+  EXPECT_EQ(stored(codex.id).desired_process, DesiredProcessState::Open);
+  EXPECT_EQ(selection().session_id, std::nullopt);
+  EXPECT_EQ(events_of<morv_core::event::SessionChanged>(take_events()).size(), 2u);
+}
+
+TEST_F(StopReap, ThreadStopWithNothingRunning) {
+  auto codex = launch_instance(thread_.id, AgentKind::Codex{});
+  auto other = add_directory_thread(project_, project_dir_);
+
+  // Nothing running, nothing remembered: success, nothing written.
+  auto written = state_stamp();
+  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(other.id, true));
+  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(morv_core::ThreadId::random(), true));
+  EXPECT_EQ(state_stamp(), written);
+
+  // Nothing running, Codex remembered: its binding is closed.
+  ASSERT_TRUE(runtime_->store()->lock()->set_agent_for_thread(thread_.id, AgentKind::Codex{}));
+  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(thread_.id, true));
+  EXPECT_EQ(stored(codex.id).desired_process, DesiredProcessState::Closed);
+  EXPECT_TRUE(events_of<morv_core::event::SessionChanged>(take_events()).empty());
+}
+
+TEST_F(StopReap, StoppingAnotherThreadLeavesTheSelectionUntouched) {
+  auto other = add_directory_thread(project_, project_dir_);
+  auto mine = launch_instance(thread_.id, AgentKind::Pi{});
+  auto theirs = launch_instance(other.id, AgentKind::Pi{});
+  auto s_mine = start(thread_, mine);
+  start(other, theirs);
+  ASSERT_TRUE(runtime_->select_thread_memory(thread_.id));
+  auto before = selection();
+  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(other.id, false));
+  EXPECT_EQ(selection(), before);
+  EXPECT_EQ(before.session_id, s_mine.session_id);
+}
+
+TEST_F(StopReap, FailingCloseLeavesEverythingRunning) {
+  auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+  auto session = start(thread_, instance);
+  take_events();
+  ops_.fail_saves = true;
+  auto by_instance = runtime_->stop_agent_instance(instance.id, true);
+  auto by_thread = runtime_->stop_agent_process_for_thread(thread_.id, true);
+  ops_.fail_saves = false;
+  ASSERT_FALSE(by_instance);
+  ASSERT_FALSE(by_thread);
+  EXPECT_TRUE(by_instance.error().message().starts_with("io: "));
+  EXPECT_TRUE(by_thread.error().message().starts_with("io: "));
+  EXPECT_TRUE(record(session.session_id)->status.is<SessionStatus::Running>());
+  EXPECT_TRUE(runtime_->pty()->turn_activity(session.session_id).has_value());
+  EXPECT_TRUE(take_events().empty());
+
+  auto unknown = morv_core::AgentInstanceId::random();
+  EXPECT_EQ(runtime_->stop_agent_instance(unknown, true).error().message(), "project not found");
+  EXPECT_TRUE(runtime_->stop_agent_instance(unknown, false));
+}
+
+}  // namespace
+}  // namespace morv_runtime
