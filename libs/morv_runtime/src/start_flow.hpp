@@ -5,6 +5,7 @@
 // session record, selection, events). Worker only.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "morv_core/agent_binding.hpp"
@@ -27,6 +28,13 @@ struct Prepared {
   bool resume = false;
   bool select = false;
 };
+
+// Called on the worker right after an agent process was started in the
+// embedded terminal, before the launch is complete. The UI thread may reap
+// the session in exactly that gap; tests stand in for it here. None by
+// default.
+using SpawnObserver = std::function<void(const morv_core::SessionId&)>;
+void set_spawn_observer(SpawnObserver observer);
 
 // Steps from the project values to the notice; a refusal or launch failure
 // is written into the instance's last error before it is returned.

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "commands.hpp"
 #include "log_target.hpp"
@@ -44,12 +45,29 @@ std::unexpected<Error> launch_failure(Runtime& rt, const morv_core::AgentInstanc
   return std::unexpected(Error(message));
 }
 
+std::mutex observer_mutex;
+SpawnObserver spawn_observer;  // guarded by observer_mutex
+
+void notify_spawned(const morv_core::SessionId& id) {
+  SpawnObserver observer;
+  {
+    std::lock_guard lock(observer_mutex);
+    observer = spawn_observer;
+  }
+  if (observer) observer(id);
+}
+
 void remove_record(Runtime& rt, const morv_core::SessionId& session_id) {
   auto sessions = rt.sessions().lock();
   std::erase_if(*sessions, [&](const TermSession& s) { return s.session_id == session_id; });
 }
 
 }  // namespace
+
+void set_spawn_observer(SpawnObserver observer) {
+  std::lock_guard lock(observer_mutex);
+  spawn_observer = std::move(observer);
+}
 
 Result<void> launch(Runtime& rt, Prepared p) {
   const auto& instance = p.instance;
@@ -131,6 +149,7 @@ Result<void> launch(Runtime& rt, Prepared p) {
       return launch_failure(rt, instance.id, p.resume,
                             fmt::format("pty spawn: {}", spawned.error().message()));
     }
+    notify_spawned(session_id);
   }
 
   if (pending_codex && !dry_run) {

@@ -11,6 +11,7 @@
 
 #include "handle_fixture.hpp"
 #include "morv_core/log.hpp"
+#include "start_flow.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -435,9 +436,40 @@ TEST_F(StartSwitches, APseudoTerminalThatCannotStartIsALaunchFailure) {
 }
 
 // The regression the record-before-spawn order guards against: an agent that
-// ends at once while the UI thread keeps reaping must end `Exited`, never
-// stay `Running` for a process that is gone.
-TEST_F(StartSwitches, AnAgentThatExitsAtOnceIsNeverLeftRunning) {
+// ends at once and is reaped by the UI thread before the start flow is done
+// must end `Exited`, never stay `Running` for a process that is gone.
+TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
+  write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
+  mutate([&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
+  // Stand in for the UI thread's reaping in the gap right after the spawn.
+  bool reaped_in_gap = false;
+  start_flow::set_spawn_observer([&](const morv_core::SessionId& id) {
+    reaped_in_gap = eventually([&] {
+      rt().reap_sessions();
+      return !rt().pty()->terminal_snapshot(id).has_value();
+    });
+  });
+
+  auto started = handle(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
+  start_flow::set_spawn_observer(nullptr);
+
+  ASSERT_TRUE(started.has_value()) << started.error().message();
+  ASSERT_TRUE(reaped_in_gap);
+  auto all = sessions();
+  ASSERT_EQ(all.size(), 1u);
+  ASSERT_NE(all[0].status.exited(), nullptr);
+  EXPECT_EQ(all[0].status.exited()->code, 7);
+  EXPECT_LE(all[0].started_at, all[0].ended_at);
+  EXPECT_EQ(selection().session_id, std::nullopt);
+  auto events = take_events();
+  auto changed = events_of<morv_core::event::SessionChanged>(events);
+  ASSERT_FALSE(changed.empty());
+  EXPECT_NE(changed.back().session.status.exited(), nullptr);
+  EXPECT_EQ(notices(events), std::vector<std::string>{"Pi started in thread"});
+}
+
+// The same with a UI thread that keeps reaping while agents come and go.
+TEST_F(StartSwitches, AgentsThatExitAtOnceEndExitedWhileTheUiThreadReaps) {
   write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
   mutate([&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   std::atomic<bool> stop{false};
@@ -456,12 +488,10 @@ TEST_F(StartSwitches, AnAgentThatExitsAtOnceIsNeverLeftRunning) {
   stop = true;
   ui.join();
 
-  auto all = sessions();
-  ASSERT_FALSE(all.empty());
-  const auto& last = all.back();
-  ASSERT_NE(last.status.exited(), nullptr);
-  EXPECT_EQ(last.status.exited()->code, 7);
-  EXPECT_LE(last.started_at, last.ended_at);
+  for (const auto& s : sessions()) {
+    ASSERT_NE(s.status.exited(), nullptr);
+    EXPECT_EQ(s.status.exited()->code, 7);
+  }
 }
 
 }  // namespace
