@@ -3,6 +3,7 @@
 // screens, turn states, kill and reap, and that no process outlives its
 // session.
 #include "morv_pty/pty_manager.hpp"
+#include "morv_pty/user_shell.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,8 +60,7 @@ bool no_children() {
 
 // Running (a zombie waiting for its adopter to reap it counts as gone).
 bool process_running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
@@ -174,6 +173,23 @@ TEST_F(PtySession, LoginShellRunsTheProgramWithEveryWordIntactInThePreparedEnvir
   EXPECT_EQ(reaped->exit_code, 0);
   ::unsetenv("NO_COLOR");
   ::unsetenv("ITERM_PROFILE");
+}
+
+TEST_F(PtySession, AFishLoginShellGetsItsOwnCommandForm) {
+  // A stand-in "fish" that records the arguments it was started with.
+  const std::string fish = path("fish");
+  const std::string out = path("fish-args");
+  std::ofstream(fish) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".part'; mv '" << out
+                      << ".part' '" << out << "'\n";
+  fs::permissions(fish, fs::perms::owner_all);
+  ::setenv("SHELL", fish.c_str(), 1);
+  EXPECT_EQ(user_shell_path(), fish);
+
+  ASSERT_TRUE(manager_->spawn_in_user_shell(id_, "pi", {"--model", "a b"}, dir_.string(), {}, 100, 32));
+  ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+  EXPECT_EQ(lines_of(read_file(out)), (std::vector<std::string>{"--login", "--interactive", "--command",
+                                                                 "$argv", "pi", "--model", "a b"}));
+  ASSERT_TRUE(wait_reaped(id_));
 }
 
 TEST_F(PtySession, ReapReportsExitCodesAndForgetsTheSession) {

@@ -112,6 +112,20 @@ TEST(TerminalScreen, ScrollbackKeepsLinesAndGivesThemBackWhenTheScreenGrows) {
   EXPECT_EQ(s.at(0, 5).fg, CellColor(DefaultColor{}));
   EXPECT_EQ(row_text(s, 4), "five");
 
+  // Wide and combining characters and direct colours survive the compact
+  // storage.
+  TerminalScreen wide = make_screen(2, 10);
+  wide.feed("\x1b[38;2;9;8;7m\xe4\xb8\xad\x1b[0me\xcc\x81x\r\nb\r\nc");
+  EXPECT_EQ(wide.scrollback_lines(), 1u);
+  wide.resize(3, 10);
+  const TerminalSnapshot w = wide.snapshot();
+  EXPECT_EQ(w.at(0, 0).contents, "\xe4\xb8\xad");
+  EXPECT_EQ(w.at(0, 0).fg, CellColor(RgbColor{9, 8, 7}));
+  EXPECT_TRUE(w.at(0, 1).wide_continuation);
+  EXPECT_EQ(w.at(0, 2).contents, "e\xcc\x81");
+  EXPECT_EQ(w.at(0, 3).contents, "x");
+  EXPECT_EQ(row_text(w, 2), "c");
+
   // Bounded: the oldest lines go first.
   TerminalScreen small(2, 10, 3, TerminalTheme{});
   for (int i = 0; i < 20; ++i) small.feed("line\r\n");
