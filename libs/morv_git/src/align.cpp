@@ -63,9 +63,10 @@ bool within_table_limit(std::uint64_t n, std::uint64_t m) {
 
 class RowBuilder {
  public:
-  RowBuilder(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
+  RowBuilder(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
+             std::size_t row_count)
       : old_(old_lines), new_(new_lines) {
-    rows_.reserve(std::max(old_lines.size(), new_lines.size()));
+    rows_.reserve(row_count);
   }
 
   void equal(std::uint32_t i, std::uint32_t j) {
@@ -97,11 +98,11 @@ class RowBuilder {
     DiffRow& row = rows_.emplace_back();
     row.kind = kind;
     if (i != kNone) {
-      row.old_line_no = i + std::uint64_t{1};
+      row.old_line_no = i + 1;
       row.old_text.emplace(old_[i]);
     }
     if (j != kNone) {
-      row.new_line_no = j + std::uint64_t{1};
+      row.new_line_no = j + 1;
       row.new_text.emplace(new_[j]);
     }
   }
@@ -110,6 +111,49 @@ class RowBuilder {
   std::vector<DiffRow> rows_;
   std::vector<std::uint32_t> deleted_, inserted_;
 };
+
+// Counts the rows a walk will make, so they are allocated once.
+class RowCounter {
+ public:
+  void equal(std::uint32_t, std::uint32_t) {
+    flush();
+    ++rows_;
+  }
+  void deleted(std::uint32_t) { ++deleted_; }
+  void inserted(std::uint32_t) { ++inserted_; }
+  std::size_t rows() {
+    flush();
+    return rows_;
+  }
+
+ private:
+  void flush() {
+    rows_ += std::max(deleted_, inserted_);
+    deleted_ = inserted_ = 0;
+  }
+  std::size_t rows_ = 0, deleted_ = 0, inserted_ = 0;
+};
+
+template <class Visitor>
+void walk_changes(const Changes& changes, Visitor& visit) {
+  const auto n = static_cast<std::uint32_t>(changes.old_changed.size());
+  const auto m = static_cast<std::uint32_t>(changes.new_changed.size());
+  std::uint32_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && !changes.old_changed[i] && !changes.new_changed[j]) {
+      visit.equal(i++, j++);
+      continue;
+    }
+    const std::uint32_t before = i + j;
+    while (i < n && (changes.old_changed[i] || j == m)) visit.deleted(i++);
+    while (j < m && (changes.new_changed[j] || i == n)) visit.inserted(j++);
+    if (i + j == before) {
+      // Unreachable when the search is sound; never loop forever on a bug.
+      if (i < n) visit.deleted(i++);
+      if (j < m) visit.inserted(j++);
+    }
+  }
+}
 
 }  // namespace
 
@@ -124,9 +168,10 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
     for (std::uint32_t j = 0; j < m; ++j) new_ids[j] = ids.id_of(n + j);
   }
 
-  RowBuilder rows(old_lines, new_lines);
   if (within_table_limit(n, m)) {
-    for (const LineOp& op : table_ops(old_ids, new_ids)) {
+    const std::vector<LineOp> ops = table_ops(old_ids, new_ids);
+    RowBuilder rows(old_lines, new_lines, ops.size());
+    for (const LineOp& op : ops) {
       switch (op.kind) {
         case LineOp::Kind::Equal: rows.equal(op.old_index, op.new_index); break;
         case LineOp::Kind::Delete: rows.deleted(op.old_index); break;
@@ -140,26 +185,16 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
   const Changes changes = myers_changes(old_ids, new_ids);
   old_ids = {};
   new_ids = {};
-  std::uint32_t i = 0, j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && !changes.old_changed[i] && !changes.new_changed[j]) {
-      rows.equal(i++, j++);
-      continue;
-    }
-    const std::uint32_t before = i + j;
-    while (i < n && (changes.old_changed[i] || j == m)) rows.deleted(i++);
-    while (j < m && (changes.new_changed[j] || i == n)) rows.inserted(j++);
-    if (i + j == before) {
-      // Unreachable when the search is sound; never loop forever on a bug.
-      if (i < n) rows.deleted(i++);
-      if (j < m) rows.inserted(j++);
-    }
-  }
+  RowCounter counter;
+  walk_changes(changes, counter);
+  RowBuilder rows(old_lines, new_lines, counter.rows());
+  walk_changes(changes, rows);
   return rows.take();
 }
 
 std::vector<std::string_view> detail::split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);

@@ -252,12 +252,13 @@ bool inside_unmatched_stretch(const std::vector<Match>& match, std::size_t i) {
 // The lines that take part in the search, and where they came from; every
 // other line is marked changed.
 struct Kept {
+  bool all = true;  // every line takes part; `ids` and `origin` stay empty
   std::vector<std::uint32_t> ids;
   std::vector<std::uint32_t> origin;
 };
 
 Kept keep_searchable(std::span<const std::uint32_t> lines, const std::vector<std::uint32_t>& other_counts,
-                     std::vector<char>& changed, bool drop_frequent) {
+                     std::span<char> changed, bool drop_frequent) {
   const std::vector<Match> match = classify(lines, other_counts);
   Kept kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -265,11 +266,20 @@ Kept keep_searchable(std::span<const std::uint32_t> lines, const std::vector<std
         match[i] == Match::some ||
         (match[i] == Match::frequent && !(drop_frequent && inside_unmatched_stretch(match, i)));
     if (searchable) {
-      kept.ids.push_back(lines[i]);
-      kept.origin.push_back(static_cast<std::uint32_t>(i));
-    } else {
-      changed[i] = 1;
+      if (!kept.all) {
+        kept.ids.push_back(lines[i]);
+        kept.origin.push_back(static_cast<std::uint32_t>(i));
+      }
+      continue;
     }
+    if (kept.all) {
+      // The first line left out: from here on the kept ones are listed.
+      kept.all = false;
+      kept.ids.assign(lines.begin(), lines.begin() + static_cast<long>(i));
+      kept.origin.resize(i);
+      for (std::size_t k = 0; k < i; ++k) kept.origin[k] = static_cast<std::uint32_t>(k);
+    }
+    changed[i] = 1;
   }
   return kept;
 }
@@ -278,6 +288,23 @@ Kept keep_searchable(std::span<const std::uint32_t> lines, const std::vector<std
 
 Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                       std::uint32_t max_cost) {
+  Changes changes;
+  changes.old_changed.assign(a.size(), 0);
+  changes.new_changed.assign(b.size(), 0);
+
+  // The common ends match as they are; only the middle is examined.
+  std::size_t prefix = 0;
+  while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+         a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  a = a.subspan(prefix, a.size() - prefix - suffix);
+  b = b.subspan(prefix, b.size() - prefix - suffix);
+  const std::span<char> changed_a = std::span<char>(changes.old_changed).subspan(prefix, a.size());
+  const std::span<char> changed_b = std::span<char>(changes.new_changed).subspan(prefix, b.size());
+
   std::uint32_t id_count = 0;
   for (const std::uint32_t id : a) id_count = std::max(id_count, id + 1);
   for (const std::uint32_t id : b) id_count = std::max(id_count, id + 1);
@@ -285,27 +312,25 @@ Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uin
   for (const std::uint32_t id : a) ++in_a[id];
   for (const std::uint32_t id : b) ++in_b[id];
 
-  Changes changes;
-  std::vector<char>& changed_a = changes.old_changed;
-  std::vector<char>& changed_b = changes.new_changed;
-  changed_a.assign(a.size(), 0);
-  changed_b.assign(b.size(), 0);
   const bool heuristics = max_cost == 0;
-  const Kept kept_a = keep_searchable(a, in_b, changed_a, heuristics);
-  const Kept kept_b = keep_searchable(b, in_a, changed_b, heuristics);
+  Kept kept_a = keep_searchable(a, in_b, changed_a, heuristics);
+  Kept kept_b = keep_searchable(b, in_a, changed_b, heuristics);
+  in_a = {};
+  in_b = {};
+  const std::span<const std::uint32_t> search_a = kept_a.all ? a : std::span<const std::uint32_t>(kept_a.ids);
+  const std::span<const std::uint32_t> search_b = kept_b.all ? b : std::span<const std::uint32_t>(kept_b.ids);
 
   const long bound = max_cost != 0 ? static_cast<long>(max_cost)
                                    : std::max(256L, static_cast<long>(std::sqrt(static_cast<double>(
-                                                        kept_a.ids.size() + kept_b.ids.size() + 3))));
-  std::vector<char> kept_changed_a(kept_a.ids.size(), 0), kept_changed_b(kept_b.ids.size(), 0);
-  Search(kept_a.ids, kept_b.ids, bound, kept_changed_a, kept_changed_b).run();
-  for (std::size_t i = 0; i < kept_changed_a.size(); ++i) {
-    if (kept_changed_a[i]) changed_a[kept_a.origin[i]] = 1;
+                                                        search_a.size() + search_b.size() + 3))));
+  std::vector<char> search_changed_a(search_a.size(), 0), search_changed_b(search_b.size(), 0);
+  Search(search_a, search_b, bound, search_changed_a, search_changed_b).run();
+  for (std::size_t i = 0; i < search_changed_a.size(); ++i) {
+    if (search_changed_a[i]) changed_a[kept_a.all ? i : kept_a.origin[i]] = 1;
   }
-  for (std::size_t j = 0; j < kept_changed_b.size(); ++j) {
-    if (kept_changed_b[j]) changed_b[kept_b.origin[j]] = 1;
+  for (std::size_t j = 0; j < search_changed_b.size(); ++j) {
+    if (search_changed_b[j]) changed_b[kept_b.all ? j : kept_b.origin[j]] = 1;
   }
-
   return changes;
 }
 

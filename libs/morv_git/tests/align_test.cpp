@@ -14,8 +14,8 @@ using diff::align_lines;
 using Lines = std::vector<std::string>;
 using R = RowKind;
 
-DiffRow row(R kind, std::optional<std::uint64_t> old_no, std::optional<std::string> old_text,
-            std::optional<std::uint64_t> new_no, std::optional<std::string> new_text) {
+DiffRow row(R kind, std::optional<std::uint32_t> old_no, std::optional<std::string> old_text,
+            std::optional<std::uint32_t> new_no, std::optional<std::string> new_text) {
   return DiffRow{old_no, new_no, std::move(old_text), std::move(new_text), kind};
 }
 
@@ -83,7 +83,7 @@ TEST(AlignLinesTest, InsertionAtTheTopBeyondTheTableLimit) {
 // The rows must number each side 1..n in order, and context rows join
 // equal lines.
 void expect_consistent(const std::vector<DiffRow>& rows, const Lines& old_lines, const Lines& new_lines) {
-  std::uint64_t next_old = 1, next_new = 1;
+  std::uint32_t next_old = 1, next_new = 1;
   for (const DiffRow& r : rows) {
     ASSERT_EQ(r.old_line_no.has_value(), r.old_text.has_value());
     ASSERT_EQ(r.new_line_no.has_value(), r.new_text.has_value());

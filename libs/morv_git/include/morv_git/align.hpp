@@ -20,8 +20,9 @@ namespace morv_git {
 enum class RowKind { context, added, removed, changed };
 
 struct DiffRow {
-  std::optional<std::uint64_t> old_line_no;  // 1-based; present exactly with old_text
-  std::optional<std::uint64_t> new_line_no;  // 1-based; present exactly with new_text
+  // Line numbers fit 32 bits: at most 2 MiB of each version is compared.
+  std::optional<std::uint32_t> old_line_no;  // 1-based; present exactly with old_text
+  std::optional<std::uint32_t> new_line_no;  // 1-based; present exactly with new_text
   std::optional<std::string> old_text;       // without the line ending
   std::optional<std::string> new_text;
   RowKind kind = RowKind::context;
