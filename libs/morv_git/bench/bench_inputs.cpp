@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> top = base;
   top.insert(top.begin(), "// inserted at the top");
-  top.pop_back();  // stay under the comparison cap
 
   const bool ok = write(dir + "/scattered.old", base) && write(dir + "/scattered.new", edited) &&
                   write(dir + "/unrelated.old", unrelated_lines(random, 'a')) &&

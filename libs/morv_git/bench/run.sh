@@ -9,7 +9,7 @@
 set -euo pipefail
 
 build=${1:?usage: run.sh BUILD_DIR}
-runs=${MORV_BENCH_RUNS:-9}
+runs=${MORV_BENCH_RUNS:-11}
 
 cmake --build "$build" --target morv_git_diff_driver morv_git_bench_inputs >/dev/null
 driver=$(find "$build" -type f -name morv_git_diff_driver -perm -u+x | head -n 1)
@@ -27,17 +27,14 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
 export HOME="$work/home" GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 
-# Median processor time in milliseconds of $runs runs of the command.
-median_ms() {
-  local i
-  : >"$work/times"
-  for ((i = 0; i < runs; i++)); do
-    local TIMEFORMAT='%3U %3S'
-    { time "$@" >/dev/null 2>&1 || true; } 2>>"$work/times"
-  done
-  awk '{ print ($1 + $2) * 1000 }' "$work/times" | sort -n |
-    awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+# Processor time in milliseconds of one run of the command.
+cpu_ms() {
+  local TIMEFORMAT='%3U %3S' times
+  times=$({ time "$@" >/dev/null 2>&1 || true; } 2>&1)
+  awk -v t="$times" 'BEGIN { split(t, p, " "); print (p[1] + p[2]) * 1000 }'
 }
+
+median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
 for case in scattered unrelated insert-top; do
   old="$work/$case.old"
@@ -45,8 +42,15 @@ for case in scattered unrelated insert-top; do
   # One untimed run each, so both start with the files in the page cache.
   "$driver" "$old" "$new" >/dev/null
   git diff --no-index --no-color "$old" "$new" >/dev/null || true
-  ours=$(median_ms "$driver" "$old" "$new")
-  theirs=$(median_ms git diff --no-index --no-color "$old" "$new")
+  # Alternate the two, so a change in the machine's load hits both alike.
+  : >"$work/ours"
+  : >"$work/git"
+  for ((i = 0; i < runs; i++)); do
+    cpu_ms "$driver" "$old" "$new" >>"$work/ours"
+    cpu_ms git diff --no-index --no-color "$old" "$new" >>"$work/git"
+  done
+  ours=$(median <"$work/ours")
+  theirs=$(median <"$work/git")
   awk -v name="$case" -v a="$ours" -v b="$theirs" 'BEGIN { printf "diff-%s: %.2f\n", name, a / b }'
   if [[ -n "${MORV_BENCH_VERBOSE:-}" ]]; then
     echo "  ours ${ours} ms, git ${theirs} ms (processor time, median of $runs)" >&2

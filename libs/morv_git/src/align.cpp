@@ -3,7 +3,9 @@
 #include "morv_git/align.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <string_view>
 
 #include "align_views.hpp"
@@ -22,7 +24,9 @@ class LineIds {
  public:
   LineIds(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
       : old_(old_lines), new_(new_lines) {
-    const std::size_t lines = old_lines.size() + new_lines.size();
+    // Most texts recur (blank lines, braces, the unchanged lines of the
+    // other side): start at the larger side and grow when needed.
+    const std::size_t lines = std::max(old_lines.size(), new_lines.size());
     std::size_t size = 16;
     while (size < lines + lines / 4) size *= 2;
     slots_.assign(size, Slot{});
@@ -37,6 +41,7 @@ class LineIds {
       Slot& slot = slots_[k];
       if (slot.id_plus_one == 0) {
         slot = Slot{++count_, line};
+        if (count_ > slots_.size() - slots_.size() / 4) grow();
         return count_ - 1;
       }
       if (text_of(slot.first_line) == text) return slot.id_plus_one - 1;
@@ -48,6 +53,18 @@ class LineIds {
     std::uint32_t id_plus_one = 0;  // 0: empty
     std::uint32_t first_line = 0;
   };
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id_plus_one == 0) continue;
+      std::size_t k = std::hash<std::string_view>{}(text_of(slot.first_line)) & mask_;
+      while (slots_[k].id_plus_one != 0) k = (k + 1) & mask_;
+      slots_[k] = slot;
+    }
+  }
+
   std::string_view text_of(std::uint32_t line) const {
     return line < old_.size() ? old_[line] : new_[line - old_.size()];
   }
@@ -161,14 +178,16 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
                                          std::span<const std::string_view> new_lines) {
   const auto n = static_cast<std::uint32_t>(old_lines.size());
   const auto m = static_cast<std::uint32_t>(new_lines.size());
-  std::vector<std::uint32_t> old_ids(n), new_ids(m);
-  {
-    LineIds ids(old_lines, new_lines);
-    for (std::uint32_t i = 0; i < n; ++i) old_ids[i] = ids.id_of(i);
-    for (std::uint32_t j = 0; j < m; ++j) new_ids[j] = ids.id_of(n + j);
-  }
+  const auto intern = [](std::span<const std::string_view> a, std::span<const std::string_view> b) {
+    std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> ids{a.size(), b.size()};
+    LineIds table(a, b);
+    for (std::uint32_t i = 0; i < a.size(); ++i) ids.first[i] = table.id_of(i);
+    for (std::uint32_t j = 0; j < b.size(); ++j) ids.second[j] = table.id_of(static_cast<std::uint32_t>(a.size()) + j);
+    return ids;
+  };
 
   if (within_table_limit(n, m)) {
+    const auto [old_ids, new_ids] = intern(old_lines, new_lines);
     const std::vector<LineOp> ops = table_ops(old_ids, new_ids);
     RowBuilder rows(old_lines, new_lines, ops.size());
     for (const LineOp& op : ops) {
@@ -181,10 +200,25 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
     return rows.take();
   }
 
-  // Past the table: the unchanged lines of both sides pair up in order.
-  const Changes changes = myers_changes(old_ids, new_ids);
-  old_ids = {};
-  new_ids = {};
+  // Past the table. The common ends match as they are; only the middle is
+  // interned and searched.
+  std::uint32_t prefix = 0;
+  while (prefix < n && prefix < m && old_lines[prefix] == new_lines[prefix]) ++prefix;
+  std::uint32_t suffix = 0;
+  while (suffix < n - prefix && suffix < m - prefix && old_lines[n - 1 - suffix] == new_lines[m - 1 - suffix]) {
+    ++suffix;
+  }
+  Changes changes;
+  changes.old_changed.assign(n, 0);
+  changes.new_changed.assign(m, 0);
+  {
+    const auto [old_ids, new_ids] =
+        intern(old_lines.subspan(prefix, n - prefix - suffix), new_lines.subspan(prefix, m - prefix - suffix));
+    const Changes middle = myers_changes(old_ids, new_ids);
+    std::copy(middle.old_changed.begin(), middle.old_changed.end(), changes.old_changed.begin() + prefix);
+    std::copy(middle.new_changed.begin(), middle.new_changed.end(), changes.new_changed.begin() + prefix);
+  }
+  // The unchanged lines of both sides pair up in order.
   RowCounter counter;
   walk_changes(changes, counter);
   RowBuilder rows(old_lines, new_lines, counter.rows());
