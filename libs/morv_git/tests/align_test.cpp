@@ -59,6 +59,19 @@ Lines numbered(std::size_t count, const std::string& prefix = "line ") {
   return lines;
 }
 
+// A product of exactly the limit still gets the table and its tie rule.
+TEST(AlignLinesTest, TableLimitIsInclusive) {
+  Lines old_lines = numbered(1000), new_lines = numbered(1000);
+  old_lines[0] = new_lines[1] = "p";
+  old_lines[1] = new_lines[0] = "q";
+  const auto rows = align_lines(old_lines, new_lines);
+  ASSERT_EQ(rows.size(), 1001u);
+  EXPECT_EQ(rows[0], row(R::removed, 1, "p", std::nullopt, std::nullopt));
+  EXPECT_EQ(rows[1], row(R::context, 2, "q", 1, "q"));
+  EXPECT_EQ(rows[2], row(R::added, std::nullopt, std::nullopt, 2, "p"));
+  EXPECT_EQ(rows[3], row(R::context, 3, "line 2", 3, "line 2"));
+}
+
 // One line inserted at the top must show as one added row at any size;
 // pairing by position would show a changed row for every line.
 TEST(AlignLinesTest, InsertionAtTheTopBeyondTheTableLimit) {
