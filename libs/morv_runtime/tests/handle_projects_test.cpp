@@ -67,6 +67,21 @@ TEST_F(HandleProjects, APlainDirectoryBecomesADirectoryProjectWithOneThread) {
             std::vector<std::string>{"Directory project added \u00b7 Git worktrees unavailable"});
 }
 
+TEST_F(HandleProjects, WithoutGitARepositoryIsAddedAsADirectoryProject) {
+  auto repo = root() / "app";
+  make_repo(repo);
+  fs::create_directories(root() / "empty-path");
+  env_.set("PATH", (root() / "empty-path").string());
+
+  auto project = add_project(repo);
+
+  EXPECT_EQ(project.kind, ProjectKind::Directory);
+  EXPECT_EQ(project.main_path, repo);
+  EXPECT_EQ(threads_of(project.id).size(), 1u);
+  EXPECT_EQ(notices(take_events()),
+            std::vector<std::string>{"Directory project added \u00b7 Git worktrees unavailable"});
+}
+
 TEST_F(HandleProjects, AddingRefusesPathsThatAreNoDirectory) {
   write_file(root() / "file.txt", "x");
   struct Case {
