@@ -40,6 +40,7 @@ std::expected<void, std::error_code> InputQueue::push(std::string_view bytes) {
 void InputQueue::stop() {
   std::lock_guard lock(mutex_);
   stopping_ = true;
+  stop_requested_.store(true, std::memory_order_release);
   cv_.notify_one();
 }
 
@@ -72,6 +73,7 @@ void InputQueue::run() {
 
 int InputQueue::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
+    if (stop_requested_.load(std::memory_order_acquire)) return -1;
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));

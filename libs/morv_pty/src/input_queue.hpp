@@ -6,6 +6,7 @@
 // output. Bytes leave in the order they were queued. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -64,6 +65,9 @@ class InputQueue {
   std::size_t queued_bytes_ = 0;   // guarded by mutex_
   std::error_code failure_;        // guarded by mutex_
   bool stopping_ = false;          // guarded by mutex_
+  // Also read without the lock while writing, so that a terminal that keeps
+  // taking input does not keep the writer from stopping.
+  std::atomic<bool> stop_requested_{false};
 };
 
 }  // namespace morv_pty

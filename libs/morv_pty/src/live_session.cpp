@@ -51,7 +51,7 @@ LiveSession::~LiveSession() { stop_threads(*this); }
 void run_reader(LiveSession& session) {
   const int fd = session.process->master();
   char buffer[kReadBuffer];
-  for (;;) {
+  while (!session.stop_io.load(std::memory_order_acquire)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       std::string replies;
@@ -102,6 +102,7 @@ void stop_threads(LiveSession& session) {
     session.running.store(false, std::memory_order_release);
   }
   session.watch_cv.notify_all();
+  session.stop_io.store(true, std::memory_order_release);
   session.writer.stop();
   if (session.wake.ok()) session.wake.signal();
   for (std::thread* t : {&session.reader_thread, &session.writer_thread, &session.watcher_thread}) {

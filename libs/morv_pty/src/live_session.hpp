@@ -41,6 +41,10 @@ struct LiveSession {
   std::mutex input_mutex;
   TypedLineTracker input;  // guarded by input_mutex
 
+  // Set when the session's threads are to end; the reader checks it after
+  // every chunk, since a terminal that never runs dry never wakes its poll.
+  std::atomic<bool> stop_io{false};
+
   std::atomic<std::uint8_t> turn{0};
   std::atomic<bool> running{true};
   std::optional<std::string> activity_file;
