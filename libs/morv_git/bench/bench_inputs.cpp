@@ -19,15 +19,20 @@ std::string format(const char* pattern, T... values) {
 }
 
 std::vector<std::string> source_lines(std::mt19937& random, std::size_t max_bytes) {
-  static const char* words[] = {"value", "count", "buffer", "index", "result", "offset", "length", "state"};
+  static const char* words[] = {"value",  "count",  "buffer", "index",
+                                "result", "offset", "length", "state"};
   std::vector<std::string> lines;
   std::size_t bytes = 0;
   int depth = 1;
   while (true) {
     std::string line;
     switch (random() % 8) {
-      case 0: line = "}"; break;
-      case 1: line = ""; break;
+      case 0:
+        line = "}";
+        break;
+      case 1:
+        line = "";
+        break;
       case 2:
         line = format("static int %s_%u(int x) {", words[random() % 8], random() % 100000);
         break;
@@ -73,7 +78,8 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> base = source_lines(random, 2'090'000);
   std::vector<std::string> edited = base;
-  for (std::size_t i = 1'000; i + 1 < edited.size(); i += edited.size() / 8) edited[i] += " /* edited */";
+  for (std::size_t i = 1'000; i + 1 < edited.size(); i += edited.size() / 8)
+    edited[i] += " /* edited */";
   edited.erase(edited.begin() + static_cast<long>(edited.size() / 3));
   edited.insert(edited.begin() + static_cast<long>(2 * edited.size() / 3), "  inserted = 1;");
 

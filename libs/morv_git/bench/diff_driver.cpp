@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   const auto old_version = morv_git::diff::read_worktree_entry(argv[1]);
   const auto new_version = morv_git::diff::read_worktree_entry(argv[2]);
   if (!old_version || !new_version) {
-    fmt::print(stderr, "{}\n", (!old_version ? old_version.error() : new_version.error()).message());
+    fmt::print(stderr, "{}\n",
+               (!old_version ? old_version.error() : new_version.error()).message());
     return 1;
   }
   const auto result = morv_git::diff::compare_versions(*old_version, *new_version);
@@ -25,8 +26,10 @@ int main(int argc, char** argv) {
   if (result.binary) out += "binary\n";
   for (const morv_git::DiffRow& row : result.rows) {
     if (row.kind == morv_git::RowKind::context) continue;
-    if (row.old_text) fmt::format_to(std::back_inserter(out), "-{} {}\n", *row.old_line_no, *row.old_text);
-    if (row.new_text) fmt::format_to(std::back_inserter(out), "+{} {}\n", *row.new_line_no, *row.new_text);
+    if (row.old_text)
+      fmt::format_to(std::back_inserter(out), "-{} {}\n", *row.old_line_no, *row.old_text);
+    if (row.new_text)
+      fmt::format_to(std::back_inserter(out), "+{} {}\n", *row.new_line_no, *row.new_text);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "align_views.hpp"
+#include "line_ids.hpp"
 #include "line_ops.hpp"
 
 namespace morv_git {
@@ -17,71 +17,14 @@ namespace {
 using detail::Changes;
 using detail::LineOp;
 
-// Gives every distinct line text a small id, so the searches compare
-// integers. Open addressing over one flat array of (id, first line): no
-// allocation per line, and the texts are read where they already are.
-class LineIds {
- public:
-  LineIds(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
-      : old_(old_lines), new_(new_lines) {
-    // Most texts recur (blank lines, braces, the unchanged lines of the
-    // other side): start at the larger side and grow when needed.
-    const std::size_t lines = std::max(old_lines.size(), new_lines.size());
-    std::size_t size = 16;
-    while (size < lines + lines / 4) size *= 2;
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-  }
-
-  // `line` indexes the old lines, then the new lines after them.
-  std::uint32_t id_of(std::uint32_t line) {
-    const std::string_view text = text_of(line);
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    for (std::size_t k = hash & mask_;; k = (k + 1) & mask_) {
-      Slot& slot = slots_[k];
-      if (slot.id_plus_one == 0) {
-        slot = Slot{++count_, line};
-        if (count_ > slots_.size() - slots_.size() / 4) grow();
-        return count_ - 1;
-      }
-      if (text_of(slot.first_line) == text) return slot.id_plus_one - 1;
-    }
-  }
-
- private:
-  struct Slot {
-    std::uint32_t id_plus_one = 0;  // 0: empty
-    std::uint32_t first_line = 0;
-  };
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() * 2, Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.id_plus_one == 0) continue;
-      std::size_t k = std::hash<std::string_view>{}(text_of(slot.first_line)) & mask_;
-      while (slots_[k].id_plus_one != 0) k = (k + 1) & mask_;
-      slots_[k] = slot;
-    }
-  }
-
-  std::string_view text_of(std::uint32_t line) const {
-    return line < old_.size() ? old_[line] : new_[line - old_.size()];
-  }
-  std::span<const std::string_view> old_, new_;
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::uint32_t count_ = 0;
-};
-
 bool within_table_limit(std::uint64_t n, std::uint64_t m) {
   return n == 0 || m <= diff::kAlignmentLimit / n;
 }
 
 class RowBuilder {
  public:
-  RowBuilder(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
-             std::size_t row_count)
+  RowBuilder(std::span<const std::string_view> old_lines,
+             std::span<const std::string_view> new_lines, std::size_t row_count)
       : old_(old_lines), new_(new_lines) {
     rows_.reserve(row_count);
   }
@@ -97,8 +40,10 @@ class RowBuilder {
   void flush() {
     const std::size_t pairs = std::min(deleted_.size(), inserted_.size());
     for (std::size_t k = 0; k < pairs; ++k) push(deleted_[k], inserted_[k], RowKind::changed);
-    for (std::size_t k = pairs; k < deleted_.size(); ++k) push(deleted_[k], kNone, RowKind::removed);
-    for (std::size_t k = pairs; k < inserted_.size(); ++k) push(kNone, inserted_[k], RowKind::added);
+    for (std::size_t k = pairs; k < deleted_.size(); ++k)
+      push(deleted_[k], kNone, RowKind::removed);
+    for (std::size_t k = pairs; k < inserted_.size(); ++k)
+      push(kNone, inserted_[k], RowKind::added);
     deleted_.clear();
     inserted_.clear();
   }
@@ -182,7 +127,8 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
     std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> ids{a.size(), b.size()};
     LineIds table(a, b);
     for (std::uint32_t i = 0; i < a.size(); ++i) ids.first[i] = table.id_of(i);
-    for (std::uint32_t j = 0; j < b.size(); ++j) ids.second[j] = table.id_of(static_cast<std::uint32_t>(a.size()) + j);
+    for (std::uint32_t j = 0; j < b.size(); ++j)
+      ids.second[j] = table.id_of(static_cast<std::uint32_t>(a.size()) + j);
     return ids;
   };
 
@@ -192,9 +138,15 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
     RowBuilder rows(old_lines, new_lines, ops.size());
     for (const LineOp& op : ops) {
       switch (op.kind) {
-        case LineOp::Kind::Equal: rows.equal(op.old_index, op.new_index); break;
-        case LineOp::Kind::Delete: rows.deleted(op.old_index); break;
-        case LineOp::Kind::Insert: rows.inserted(op.new_index); break;
+        case LineOp::Kind::Equal:
+          rows.equal(op.old_index, op.new_index);
+          break;
+        case LineOp::Kind::Delete:
+          rows.deleted(op.old_index);
+          break;
+        case LineOp::Kind::Insert:
+          rows.inserted(op.new_index);
+          break;
       }
     }
     return rows.take();
@@ -205,18 +157,21 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
   std::uint32_t prefix = 0;
   while (prefix < n && prefix < m && old_lines[prefix] == new_lines[prefix]) ++prefix;
   std::uint32_t suffix = 0;
-  while (suffix < n - prefix && suffix < m - prefix && old_lines[n - 1 - suffix] == new_lines[m - 1 - suffix]) {
+  while (suffix < n - prefix && suffix < m - prefix &&
+         old_lines[n - 1 - suffix] == new_lines[m - 1 - suffix]) {
     ++suffix;
   }
   Changes changes;
   changes.old_changed.assign(n, 0);
   changes.new_changed.assign(m, 0);
   {
-    const auto [old_ids, new_ids] =
-        intern(old_lines.subspan(prefix, n - prefix - suffix), new_lines.subspan(prefix, m - prefix - suffix));
+    const auto [old_ids, new_ids] = intern(old_lines.subspan(prefix, n - prefix - suffix),
+                                           new_lines.subspan(prefix, m - prefix - suffix));
     const Changes middle = myers_changes(old_ids, new_ids);
-    std::copy(middle.old_changed.begin(), middle.old_changed.end(), changes.old_changed.begin() + prefix);
-    std::copy(middle.new_changed.begin(), middle.new_changed.end(), changes.new_changed.begin() + prefix);
+    std::copy(middle.old_changed.begin(), middle.old_changed.end(),
+              changes.old_changed.begin() + prefix);
+    std::copy(middle.new_changed.begin(), middle.new_changed.end(),
+              changes.new_changed.begin() + prefix);
   }
   // The unchanged lines of both sides pair up in order.
   RowCounter counter;
@@ -224,24 +179,6 @@ std::vector<DiffRow> detail::align_views(std::span<const std::string_view> old_l
   RowBuilder rows(old_lines, new_lines, counter.rows());
   walk_changes(changes, rows);
   return rows.take();
-}
-
-std::vector<std::string_view> detail::split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::vector<DiffRow> diff::align_lines(std::span<const std::string> old_lines,

@@ -1,9 +1,8 @@
 // Branch listing, default-base proposal and current branch.
 #include "morv_git/branch.hpp"
 
-#include <morv_core/utf8.hpp>
-
 #include <algorithm>
+#include <morv_core/utf8.hpp>
 
 #include "morv_git/exec.hpp"
 
@@ -25,7 +24,8 @@ std::vector<std::string> parse_branch_list(std::string_view text) {
 }
 
 std::expected<std::vector<std::string>, GitError> list_branches(const std::filesystem::path& repo) {
-  auto text = exec::git(repo, {"for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/remotes"});
+  auto text =
+      exec::git(repo, {"for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/remotes"});
   if (!text) return std::unexpected(std::move(text.error()));
   return parse_branch_list(*text);
 }

@@ -2,12 +2,11 @@
 // line split before alignment.
 #include "morv_git/diff.hpp"
 
-#include <morv_core/paths.hpp>
-#include <morv_core/utf8.hpp>
-
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <morv_core/paths.hpp>
+#include <morv_core/utf8.hpp>
 
 #include "align_views.hpp"
 #include "file_system.hpp"
@@ -27,7 +26,8 @@ class VersionSink final : public detail::OutputSink {
 bool is_worktree_relative(const std::string& path) {
   if (path.empty() || path.front() == '/') return false;
   const auto parts = morv_core::path_components(path);
-  return std::none_of(parts.begin(), parts.end(), [](std::string_view part) { return part == ".."; });
+  return std::none_of(parts.begin(), parts.end(),
+                      [](std::string_view part) { return part == ".."; });
 }
 
 // HEAD's version; every failure gives an empty version, so a file that git
@@ -88,13 +88,15 @@ Comparison compare_versions(const VersionContent& old_version, const VersionCont
   };
   const DecodedText old_text(compared(old_version));
   const DecodedText new_text(compared(new_version));
-  out.rows = detail::align_views(detail::split_lines(old_text.view()), detail::split_lines(new_text.view()));
+  out.rows = detail::align_views(detail::split_lines(old_text.view()),
+                                 detail::split_lines(new_text.view()));
   return out;
 }
 
 std::expected<FileDiff, GitError> file_diff(const fs::path& worktree, const ChangedFile& file) {
   if (!is_worktree_relative(file.path)) {
-    return std::unexpected(GitError::other(fmt::format("invalid worktree-relative path: {}", file.path)));
+    return std::unexpected(
+        GitError::other(fmt::format("invalid worktree-relative path: {}", file.path)));
   }
   if (file.old_path && !is_worktree_relative(*file.old_path)) {
     return std::unexpected(

@@ -30,8 +30,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // The entry's own type; a symbolic link is not followed.
-  virtual std::expected<EntryType, std::error_code> entry_type(const std::filesystem::path& path) const = 0;
-  virtual std::expected<std::string, std::error_code> read_link(const std::filesystem::path& path) const = 0;
+  virtual std::expected<EntryType, std::error_code> entry_type(
+      const std::filesystem::path& path) const = 0;
+  virtual std::expected<std::string, std::error_code> read_link(
+      const std::filesystem::path& path) const = 0;
   // Opens without following a link and without waiting; refuses (EINVAL)
   // an entry that is no longer a regular file once open.
   virtual std::expected<std::unique_ptr<FileSource>, std::error_code> open_regular(

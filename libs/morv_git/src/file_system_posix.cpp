@@ -34,7 +34,8 @@ class PosixFile final : public FileSource {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::expected<EntryType, std::error_code> entry_type(const std::filesystem::path& path) const override {
+  std::expected<EntryType, std::error_code> entry_type(
+      const std::filesystem::path& path) const override {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::unexpected(last_error());
     if (S_ISLNK(info.st_mode)) return EntryType::symlink;
@@ -43,12 +44,14 @@ class PosixFileSystem final : public FileSystem {
     return EntryType::other;
   }
 
-  std::expected<std::string, std::error_code> read_link(const std::filesystem::path& path) const override {
+  std::expected<std::string, std::error_code> read_link(
+      const std::filesystem::path& path) const override {
     std::vector<char> buffer(256);
     while (true) {
       const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
       if (n < 0) return std::unexpected(last_error());
-      if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < buffer.size())
+        return std::string(buffer.data(), static_cast<std::size_t>(n));
       buffer.resize(buffer.size() * 2);
     }
   }

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "line_ops.hpp"
 
@@ -75,7 +75,8 @@ class Search {
       : a_(a), b_(b), max_cost_(max_cost), changed_a_(changed_a), changed_b_(changed_b) {}
 
   void run() {
-    std::vector<Box> stack{{0, static_cast<long>(a_.size()), 0, static_cast<long>(b_.size()), false}};
+    std::vector<Box> stack{
+        {0, static_cast<long>(a_.size()), 0, static_cast<long>(b_.size()), false}};
     while (!stack.empty()) {
       Box box = stack.back();
       stack.pop_back();
@@ -218,7 +219,8 @@ enum class Match : std::uint8_t { none, some, frequent };
 
 // How often each line's text occurs on the other side: never, a few times,
 // or so often that matching it is mostly noise.
-std::vector<Match> classify(std::span<const std::uint32_t> lines, const std::vector<std::uint32_t>& other_counts) {
+std::vector<Match> classify(std::span<const std::uint32_t> lines,
+                            const std::vector<std::uint32_t>& other_counts) {
   const auto limit = std::min<std::uint32_t>(
       1024, static_cast<std::uint32_t>(std::sqrt(static_cast<double>(lines.size()))));
   std::vector<Match> out(lines.size());
@@ -257,8 +259,9 @@ struct Kept {
   std::vector<std::uint32_t> origin;
 };
 
-Kept keep_searchable(std::span<const std::uint32_t> lines, const std::vector<std::uint32_t>& other_counts,
-                     std::span<char> changed, bool drop_frequent) {
+Kept keep_searchable(std::span<const std::uint32_t> lines,
+                     const std::vector<std::uint32_t>& other_counts, std::span<char> changed,
+                     bool drop_frequent) {
   const std::vector<Match> match = classify(lines, other_counts);
   Kept kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -317,8 +320,10 @@ Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uin
   Kept kept_b = keep_searchable(b, in_a, changed_b, heuristics);
   in_a = {};
   in_b = {};
-  const std::span<const std::uint32_t> search_a = kept_a.all ? a : std::span<const std::uint32_t>(kept_a.ids);
-  const std::span<const std::uint32_t> search_b = kept_b.all ? b : std::span<const std::uint32_t>(kept_b.ids);
+  const std::span<const std::uint32_t> search_a =
+      kept_a.all ? a : std::span<const std::uint32_t>(kept_a.ids);
+  const std::span<const std::uint32_t> search_b =
+      kept_b.all ? b : std::span<const std::uint32_t>(kept_b.ids);
 
   const long bound = max_cost != 0 ? static_cast<long>(max_cost)
                                    : std::max(256L, static_cast<long>(std::sqrt(static_cast<double>(

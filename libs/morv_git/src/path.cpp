@@ -3,7 +3,6 @@
 
 #include <morv_core/paths.hpp>
 #include <morv_core/utf8.hpp>
-
 #include <string>
 #include <vector>
 
@@ -73,7 +72,8 @@ std::string normalise(std::string_view joined) {
 
 }  // namespace
 
-fs::path worktree_path(const fs::path& top_level, std::string_view dir_template, std::string_view name) {
+fs::path worktree_path(const fs::path& top_level, std::string_view dir_template,
+                       std::string_view name) {
   const std::string repo = repo_name(top_level);
   std::string base = top_level.native();
   if (dir_template.find("{repo}") != std::string_view::npos) {

@@ -80,8 +80,8 @@ std::vector<std::string> candidates(std::string_view program) {
   std::size_t start = 0;
   while (true) {
     const std::size_t colon = path.find(':', start);
-    const std::string_view entry =
-        path.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+    const std::string_view entry = path.substr(
+        start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
     if (entry.empty()) {
       out.emplace_back(program);
     } else {
@@ -108,8 +108,8 @@ struct ChildReport {
 }
 
 // Only async-signal-safe calls from here on.
-[[noreturn]] void run_child(const char* dir, const std::vector<const char*>& paths, char* const* argv,
-                            int null_fd, int out_fd, int err_fd, int report_fd) {
+[[noreturn]] void run_child(const char* dir, const std::vector<const char*>& paths,
+                            char* const* argv, int null_fd, int out_fd, int err_fd, int report_fd) {
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -196,7 +196,8 @@ std::error_code drain(Fd& out_fd, Fd& err_fd, OutputSink& out, std::string& err)
 
 class SystemLauncher final : public ProcessLauncher {
  public:
-  std::expected<ProcessExit, StartFailure> run(const std::filesystem::path& dir, std::string_view program,
+  std::expected<ProcessExit, StartFailure> run(const std::filesystem::path& dir,
+                                               std::string_view program,
                                                std::span<const std::string_view> args,
                                                OutputSink& out) const override {
     using Stage = StartFailure::Stage;
@@ -243,8 +244,7 @@ class SystemLauncher final : public ProcessLauncher {
       const Stage stage = report.stage == 1   ? Stage::EnterDirectory
                           : report.stage == 2 ? Stage::FindProgram
                                               : Stage::Start;
-      return fail(stage,
-                  std::error_code(report.error, std::generic_category()));
+      return fail(stage, std::error_code(report.error, std::generic_category()));
     }
     report_read.reset();
 

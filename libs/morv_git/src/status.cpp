@@ -2,9 +2,8 @@
 // component order of the paths.
 #include "morv_git/status.hpp"
 
-#include <morv_core/paths.hpp>
-
 #include <algorithm>
+#include <morv_core/paths.hpp>
 
 #include "morv_git/exec.hpp"
 
@@ -29,21 +28,30 @@ ChangeKind classify(char32_t x, char32_t y) {
   if (x == U'?' && y == U'?') return ChangeKind::untracked;
   if (x == U'A') {
     switch (y) {
-      case U'C': return ChangeKind::copied;
-      case U'D': return ChangeKind::deleted;
-      case U'R': return ChangeKind::renamed;
+      case U'C':
+        return ChangeKind::copied;
+      case U'D':
+        return ChangeKind::deleted;
+      case U'R':
+        return ChangeKind::renamed;
       case U'A':
-      case U'U': return ChangeKind::unmerged;
-      default: return ChangeKind::added;
+      case U'U':
+        return ChangeKind::unmerged;
+      default:
+        return ChangeKind::added;
     }
   }
   if (x == U'D') {
     switch (y) {
-      case U'C': return ChangeKind::copied;
+      case U'C':
+        return ChangeKind::copied;
       case U'D':
-      case U'U': return ChangeKind::unmerged;
-      case U'R': return ChangeKind::renamed;
-      default: return ChangeKind::deleted;
+      case U'U':
+        return ChangeKind::unmerged;
+      case U'R':
+        return ChangeKind::renamed;
+      default:
+        return ChangeKind::deleted;
     }
   }
   if (x == U'U' || y == U'U') return ChangeKind::unmerged;

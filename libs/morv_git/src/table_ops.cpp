@@ -12,7 +12,9 @@ std::vector<LineOp> table_ops(std::span<const std::uint32_t> a, std::span<const 
   const std::size_t m = b.size();
   const std::size_t width = m + 1;
   std::vector<std::uint32_t> table((n + 1) * width, 0);
-  const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * width + j]; };
+  const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+    return table[i * width + j];
+  };
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
       at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
@@ -23,7 +25,8 @@ std::vector<LineOp> table_ops(std::span<const std::uint32_t> a, std::span<const 
   ops.reserve(n + m);
   std::size_t i = 0, j = 0;
   const auto op = [](LineOp::Kind kind, std::size_t old_index, std::size_t new_index) {
-    return LineOp{kind, static_cast<std::uint32_t>(old_index), static_cast<std::uint32_t>(new_index)};
+    return LineOp{kind, static_cast<std::uint32_t>(old_index),
+                  static_cast<std::uint32_t>(new_index)};
   };
   while (i < n && j < m) {
     if (a[i] == b[j]) {

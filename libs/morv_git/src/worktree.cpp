@@ -1,13 +1,11 @@
 // Worktree listing, queries, creation and removal.
 #include "morv_git/worktree.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <morv_core/paths.hpp>
 #include <morv_core/utf8.hpp>
-
-#include <fmt/format.h>
-
 #include <optional>
 #include <system_error>
 
@@ -100,8 +98,8 @@ std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path&
   if (const auto canonical_repo = morv_core::canonical_path(repo)) {
     for (WorktreeView& view : out) {
       const auto canonical = morv_core::canonical_path(view.path);
-      view.is_main =
-          canonical && morv_core::lexically_equal_paths(canonical->native(), canonical_repo->native());
+      view.is_main = canonical && morv_core::lexically_equal_paths(canonical->native(),
+                                                                   canonical_repo->native());
     }
   }
   return out;
@@ -170,11 +168,12 @@ std::expected<void, GitError> create_worktree(const NewWorktree& request) {
     fs::create_directories(parent, error);
     if (error) return std::unexpected(GitError::io(error));
   }
-  return exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value, path,
-                                     request.base.value});
+  return exec::git_ok(request.repo,
+                      {"worktree", "add", "-b", request.branch.value, path, request.base.value});
 }
 
-std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path, bool force) {
+std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path,
+                                              bool force) {
   const std::string text = path_text(path);
   if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", text});
   return exec::git_ok(repo, {"worktree", "remove", text});

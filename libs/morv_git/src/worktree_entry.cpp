@@ -1,17 +1,16 @@
 // Reading one working-tree entry for the diff engine.
-#include <morv_core/utf8.hpp>
-
 #include <fmt/format.h>
 
 #include <array>
+#include <morv_core/utf8.hpp>
 
 #include "file_system.hpp"
 #include "morv_git/diff.hpp"
 
 namespace morv_git {
 
-std::expected<VersionContent, GitError> detail::read_worktree_entry(const FileSystem& fs,
-                                                                    const std::filesystem::path& path) {
+std::expected<VersionContent, GitError> detail::read_worktree_entry(
+    const FileSystem& fs, const std::filesystem::path& path) {
   const auto type = fs.entry_type(path);
   if (!type) return std::unexpected(GitError::io(type.error()));
   switch (*type) {
@@ -24,9 +23,9 @@ std::expected<VersionContent, GitError> detail::read_worktree_entry(const FileSy
       return VersionContent::of("(directory or git submodule)");
     case EntryType::other:
       // A FIFO or a device could block the reader forever or never end.
-      return std::unexpected(
-          GitError::io(std::make_error_code(std::errc::invalid_argument),
-                       fmt::format("not a regular file: {}", morv_core::utf8_lossy(path.native()))));
+      return std::unexpected(GitError::io(
+          std::make_error_code(std::errc::invalid_argument),
+          fmt::format("not a regular file: {}", morv_core::utf8_lossy(path.native()))));
     case EntryType::regular:
       break;
   }
@@ -44,7 +43,8 @@ std::expected<VersionContent, GitError> detail::read_worktree_entry(const FileSy
   return content;
 }
 
-std::expected<VersionContent, GitError> diff::read_worktree_entry(const std::filesystem::path& path) {
+std::expected<VersionContent, GitError> diff::read_worktree_entry(
+    const std::filesystem::path& path) {
   return detail::read_worktree_entry(detail::system_file_system(), path);
 }
 

@@ -29,8 +29,8 @@ TEST(AlignLinesTest, TableAlignment) {
       {"a changed line and an added one",
        {"a", "b", "c"},
        {"a", "x", "c", "d"},
-       {row(R::context, 1, "a", 1, "a"), row(R::changed, 2, "b", 2, "x"), row(R::context, 3, "c", 3, "c"),
-        row(R::added, std::nullopt, std::nullopt, 4, "d")}},
+       {row(R::context, 1, "a", 1, "a"), row(R::changed, 2, "b", 2, "x"),
+        row(R::context, 3, "c", 3, "c"), row(R::added, std::nullopt, std::nullopt, 4, "d")}},
       {"ties delete before inserting",
        {"p", "q"},
        {"q", "p"},
@@ -41,11 +41,17 @@ TEST(AlignLinesTest, TableAlignment) {
        {"x", "z"},
        {row(R::changed, 1, "a", 1, "x"), row(R::removed, 2, "b", std::nullopt, std::nullopt),
         row(R::removed, 3, "c", std::nullopt, std::nullopt), row(R::context, 4, "z", 2, "z")}},
-      {"everything added", {}, {"n1", "n2"},
-       {row(R::added, std::nullopt, std::nullopt, 1, "n1"), row(R::added, std::nullopt, std::nullopt, 2, "n2")}},
+      {"everything added",
+       {},
+       {"n1", "n2"},
+       {row(R::added, std::nullopt, std::nullopt, 1, "n1"),
+        row(R::added, std::nullopt, std::nullopt, 2, "n2")}},
       {"everything removed", {"o1"}, {}, {row(R::removed, 1, "o1", std::nullopt, std::nullopt)}},
       {"nothing", {}, {}, {}},
-      {"equality is by bytes", {"a ", "A"}, {"a", "A"}, {row(R::changed, 1, "a ", 1, "a"), row(R::context, 2, "A", 2, "A")}},
+      {"equality is by bytes",
+       {"a ", "A"},
+       {"a", "A"},
+       {row(R::changed, 1, "a ", 1, "a"), row(R::context, 2, "A", 2, "A")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +101,8 @@ TEST(AlignLinesTest, InsertionAtTheTopBeyondTheTableLimit) {
 
 // The rows must number each side 1..n in order, and context rows join
 // equal lines.
-void expect_consistent(const std::vector<DiffRow>& rows, const Lines& old_lines, const Lines& new_lines) {
+void expect_consistent(const std::vector<DiffRow>& rows, const Lines& old_lines,
+                       const Lines& new_lines) {
   std::uint32_t next_old = 1, next_new = 1;
   for (const DiffRow& r : rows) {
     ASSERT_EQ(r.old_line_no.has_value(), r.old_text.has_value());
@@ -109,10 +116,18 @@ void expect_consistent(const std::vector<DiffRow>& rows, const Lines& old_lines,
       ASSERT_EQ(*r.new_text, new_lines[*r.new_line_no - 1]);
     }
     switch (r.kind) {
-      case R::context: ASSERT_EQ(r.old_text, r.new_text); break;
-      case R::changed: ASSERT_TRUE(r.old_text && r.new_text); break;
-      case R::added: ASSERT_TRUE(!r.old_text && r.new_text); break;
-      case R::removed: ASSERT_TRUE(r.old_text && !r.new_text); break;
+      case R::context:
+        ASSERT_EQ(r.old_text, r.new_text);
+        break;
+      case R::changed:
+        ASSERT_TRUE(r.old_text && r.new_text);
+        break;
+      case R::added:
+        ASSERT_TRUE(!r.old_text && r.new_text);
+        break;
+      case R::removed:
+        ASSERT_TRUE(r.old_text && !r.new_text);
+        break;
     }
   }
   EXPECT_EQ(next_old, old_lines.size() + 1);
@@ -172,8 +187,12 @@ TEST(AlignLinesTest, LinearSearchMatchesTheTableLength) {
             ASSERT_EQ(op.new_index, j++);
             ASSERT_EQ(a[op.old_index], b[op.new_index]);
             break;
-          case detail::LineOp::Kind::Delete: ASSERT_EQ(op.old_index, i++); break;
-          case detail::LineOp::Kind::Insert: ASSERT_EQ(op.new_index, j++); break;
+          case detail::LineOp::Kind::Delete:
+            ASSERT_EQ(op.old_index, i++);
+            break;
+          case detail::LineOp::Kind::Insert:
+            ASSERT_EQ(op.new_index, j++);
+            break;
         }
       }
       ASSERT_EQ(i, n);

@@ -20,9 +20,11 @@ TEST(BranchListParseTest, FiltersSortsAndDeduplicates) {
       {"empty", "", {}},
       {"blank lines and white space vanish", "main\n\n   \n  dev \r\n", {"dev", "main"}},
       {"origin and upstream HEAD are dropped, other remotes' HEAD kept",
-       "origin/HEAD\nupstream/HEAD\nfork/HEAD\norigin/main\n", {"fork/HEAD", "origin/main"}},
+       "origin/HEAD\nupstream/HEAD\nfork/HEAD\norigin/main\n",
+       {"fork/HEAD", "origin/main"}},
       {"duplicates appear once", "main\nmain\norigin/main\nmain", {"main", "origin/main"}},
-      {"byte order: upper case first, remotes among locals", "zeta\norigin/x\nBeta\nmain\n",
+      {"byte order: upper case first, remotes among locals",
+       "zeta\norigin/x\nBeta\nmain\n",
        {"Beta", "main", "origin/x", "zeta"}},
   };
   for (const Case& c : cases) {
@@ -38,7 +40,8 @@ TEST_F(BranchTest, ListsLocalAndRemoteTrackingBranches) {
   run(repo, {"branch", "feat/x"});
   run(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   run(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
-  EXPECT_EQ(branch::list_branches(repo).value_or(Names{"?"}), (Names{"feat/x", "main", "origin/main"}));
+  EXPECT_EQ(branch::list_branches(repo).value_or(Names{"?"}),
+            (Names{"feat/x", "main", "origin/main"}));
 
   fs::create_directories(root() / "plain");
   const auto failed = branch::list_branches(root() / "plain");

@@ -35,8 +35,13 @@ TEST(TextLinesTest, Splitting) {
 
 TEST(GitPathTest, OrdinaryComponentsJoinedWithSlashes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a/b.txt", "a/b.txt"}, {"./a//b/", "a/b"}, {"/abs/x", "abs/x"}, {"a/../b", "a/b"},
-      {"..", ""},             {"", ""},           {"d\xFF/f", "d\xEF\xBF\xBD/f"},
+      {"a/b.txt", "a/b.txt"},
+      {"./a//b/", "a/b"},
+      {"/abs/x", "abs/x"},
+      {"a/../b", "a/b"},
+      {"..", ""},
+      {"", ""},
+      {"d\xFF/f", "d\xEF\xBF\xBD/f"},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(diff::git_path(path), expected) << path;
 }
@@ -71,7 +76,8 @@ TEST(CompareVersionsTest, BinaryAndSizeCaps) {
   const Case cases[] = {
       {"exactly 2 MiB is not truncated", "", two_mib, false, false, kCap / 16},
       {"one byte more is, and the byte is not compared", "", two_mib + "Z", false, true, kCap / 16},
-      {"a NUL beyond 2 MiB still makes it binary", two_mib + "xx" + std::string(1, '\0'), "a\n", true, true, 0},
+      {"a NUL beyond 2 MiB still makes it binary", two_mib + "xx" + std::string(1, '\0'), "a\n",
+       true, true, 0},
       {"a NUL in the new side", "a\n", std::string("a\0b", 3), true, false, 0},
       {"CRLF equals LF", "a\r\nb\r\n", "a\nb\n", false, false, 2},
   };
@@ -89,7 +95,8 @@ TEST(CompareVersionsTest, BinaryAndSizeCaps) {
   }
 
   // A cut inside a line leaves a partial last line.
-  const std::string three_mib = two_mib.substr(0, kCap - 16) + "partial line that is cut\n" + two_mib;
+  const std::string three_mib =
+      two_mib.substr(0, kCap - 16) + "partial line that is cut\n" + two_mib;
   const auto cut = diff::compare_versions(VersionContent::of(""), VersionContent::of(three_mib));
   EXPECT_TRUE(cut.truncated);
   EXPECT_EQ(cut.rows.back().new_text, "partial line tha");
@@ -98,7 +105,8 @@ TEST(CompareVersionsTest, BinaryAndSizeCaps) {
 class FileDiffTest : public testing::GitSandbox {};
 
 TEST_F(FileDiffTest, VersionsOfEachKind) {
-  const fs::path repo = make_repo("r", {{"mod.txt", "a\nb\nc\n"}, {"del.txt", "x\ny\n"}, {"old name", "p\nq\n"}});
+  const fs::path repo =
+      make_repo("r", {{"mod.txt", "a\nb\nc\n"}, {"del.txt", "x\ny\n"}, {"old name", "p\nq\n"}});
   testing::write_file(repo / "mod.txt", "a\nx\nc\nd\n");
   fs::remove(repo / "del.txt");
   run(repo, {"mv", "old name", "new name"});
@@ -118,8 +126,8 @@ TEST_F(FileDiffTest, VersionsOfEachKind) {
   };
   const Case cases[] = {
       {{"mod.txt", none, U' ', U'M', ChangeKind::modified},
-       {row(R::context, 1, "a", 1, "a"), row(R::changed, 2, "b", 2, "x"), row(R::context, 3, "c", 3, "c"),
-        row(R::added, none, none, 4, "d")}},
+       {row(R::context, 1, "a", 1, "a"), row(R::changed, 2, "b", 2, "x"),
+        row(R::context, 3, "c", 3, "c"), row(R::added, none, none, 4, "d")}},
       {{"del.txt", none, U' ', U'D', ChangeKind::deleted},
        {row(R::removed, 1, "x", none, none), row(R::removed, 2, "y", none, none)}},
       {{"new name", "old name", U'R', U'M', ChangeKind::renamed},
@@ -128,9 +136,10 @@ TEST_F(FileDiffTest, VersionsOfEachKind) {
        {row(R::added, none, none, 1, "u1"), row(R::added, none, none, 2, "u2")}},
       // An added file's HEAD version is not even asked for.
       {{"mod.txt", none, U'A', U' ', ChangeKind::added},
-       {row(R::added, none, none, 1, "a"), row(R::added, none, none, 2, "x"), row(R::added, none, none, 3, "c"),
-        row(R::added, none, none, 4, "d")}},
-      {{"link", none, U'?', U'?', ChangeKind::untracked}, {row(R::added, none, none, 1, "../target/\xEF\xBF\xBD")}},
+       {row(R::added, none, none, 1, "a"), row(R::added, none, none, 2, "x"),
+        row(R::added, none, none, 3, "c"), row(R::added, none, none, 4, "d")}},
+      {{"link", none, U'?', U'?', ChangeKind::untracked},
+       {row(R::added, none, none, 1, "../target/\xEF\xBF\xBD")}},
       {{"sub", none, U'?', U'?', ChangeKind::untracked},
        {row(R::added, none, none, 1, "(directory or git submodule)")}},
       // Not in HEAD: the old side is simply empty.
@@ -151,11 +160,13 @@ TEST_F(FileDiffTest, VersionsOfEachKind) {
 TEST_F(FileDiffTest, LargeAndBinaryHeadVersionsStream) {
   std::string big;
   for (int i = 0; big.size() <= 3 * 1024 * 1024; ++i) big += "line " + std::to_string(i) + "\n";
-  const fs::path repo = make_repo("r", {{"big.txt", big}, {"bin.dat", std::string(kCap + 10, 'b') + '\0'}});
+  const fs::path repo =
+      make_repo("r", {{"big.txt", big}, {"bin.dat", std::string(kCap + 10, 'b') + '\0'}});
   fs::remove(repo / "big.txt");
   testing::write_file(repo / "bin.dat", "now text\n");
 
-  const auto removed = diff::file_diff(repo, {"big.txt", std::nullopt, U' ', U'D', ChangeKind::deleted});
+  const auto removed =
+      diff::file_diff(repo, {"big.txt", std::nullopt, U' ', U'D', ChangeKind::deleted});
   ASSERT_TRUE(removed) << removed.error().message();
   EXPECT_TRUE(removed->truncated);
   EXPECT_FALSE(removed->binary);
@@ -163,7 +174,8 @@ TEST_F(FileDiffTest, LargeAndBinaryHeadVersionsStream) {
   ASSERT_EQ(removed->rows.size(), compared.size());
   EXPECT_EQ(removed->rows.back().old_text, compared.back());
 
-  const auto binary = diff::file_diff(repo, {"bin.dat", std::nullopt, U' ', U'M', ChangeKind::modified});
+  const auto binary =
+      diff::file_diff(repo, {"bin.dat", std::nullopt, U' ', U'M', ChangeKind::modified});
   ASSERT_TRUE(binary) << binary.error().message();
   EXPECT_TRUE(binary->binary);
   EXPECT_TRUE(binary->truncated);
@@ -178,15 +190,20 @@ TEST_F(FileDiffTest, RefusedPathsAndUnreadableEntries) {
     std::string message;
   };
   const Case cases[] = {
-      {{"..", std::nullopt, U'?', U'?', ChangeKind::untracked}, "invalid worktree-relative path: .."},
+      {{"..", std::nullopt, U'?', U'?', ChangeKind::untracked},
+       "invalid worktree-relative path: .."},
       {{"/etc/passwd", std::nullopt, U'?', U'?', ChangeKind::untracked},
        "invalid worktree-relative path: /etc/passwd"},
       {{"", std::nullopt, U'?', U'?', ChangeKind::untracked}, "invalid worktree-relative path: "},
-      {{"a/../../x", std::nullopt, U' ', U'M', ChangeKind::modified}, "invalid worktree-relative path: a/../../x"},
-      {{"ok.txt", "../up", U'R', U' ', ChangeKind::renamed}, "invalid worktree-relative path: ../up"},
-      {{"vanished.txt", std::nullopt, U' ', U'M', ChangeKind::modified}, "io: No such file or directory"},
+      {{"a/../../x", std::nullopt, U' ', U'M', ChangeKind::modified},
+       "invalid worktree-relative path: a/../../x"},
+      {{"ok.txt", "../up", U'R', U' ', ChangeKind::renamed},
+       "invalid worktree-relative path: ../up"},
+      {{"vanished.txt", std::nullopt, U' ', U'M', ChangeKind::modified},
+       "io: No such file or directory"},
       // A FIFO would block a reader forever: refused at once, by name.
-      {{"pipe", std::nullopt, U'?', U'?', ChangeKind::untracked}, "io: not a regular file: " + (repo / "pipe").string()},
+      {{"pipe", std::nullopt, U'?', U'?', ChangeKind::untracked},
+       "io: not a regular file: " + (repo / "pipe").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.path);
@@ -196,7 +213,8 @@ TEST_F(FileDiffTest, RefusedPathsAndUnreadableEntries) {
   }
   // A missing git only makes the old side empty.
   env_.set("PATH", (root() / "nowhere").string());
-  const auto without_git = diff::file_diff(repo, {"README", std::nullopt, U' ', U'M', ChangeKind::modified});
+  const auto without_git =
+      diff::file_diff(repo, {"README", std::nullopt, U' ', U'M', ChangeKind::modified});
   ASSERT_TRUE(without_git);
   EXPECT_EQ(without_git->rows.size(), 1u);
   EXPECT_EQ(without_git->rows[0].kind, R::added);
@@ -232,12 +250,15 @@ class FakeFileSystem final : public detail::FileSystem {
   std::size_t chunks = 0;
   bool fail_reading = false;
 
-  std::expected<detail::EntryType, std::error_code> entry_type(const fs::path&) const override { return type; }
+  std::expected<detail::EntryType, std::error_code> entry_type(const fs::path&) const override {
+    return type;
+  }
   std::expected<std::string, std::error_code> read_link(const fs::path&) const override {
     if (link_error) return std::unexpected(std::make_error_code(*link_error));
     return "target";
   }
-  std::expected<std::unique_ptr<detail::FileSource>, std::error_code> open_regular(const fs::path&) const override {
+  std::expected<std::unique_ptr<detail::FileSource>, std::error_code> open_regular(
+      const fs::path&) const override {
     if (open_error) return std::unexpected(std::make_error_code(*open_error));
     return std::make_unique<Source>(chunks, fail_reading);
   }

@@ -16,7 +16,8 @@ TEST(GitErrorTest, DisplayAndDebugForms) {
       {GitError::not_a_repo("/x"), "not a git repository: /x", "NotARepo(\"/x\")"},
       {GitError::command_failed(128, "fatal: bad \"ref\""), "git failed (128): fatal: bad \"ref\"",
        "CommandFailed { status: 128, stderr: \"fatal: bad \\\"ref\\\"\" }"},
-      {GitError::command_failed(-1, ""), "git failed (-1): ", "CommandFailed { status: -1, stderr: \"\" }"},
+      {GitError::command_failed(-1, ""),
+       "git failed (-1): ", "CommandFailed { status: -1, stderr: \"\" }"},
       {GitError::io(std::make_error_code(std::errc::no_such_file_or_directory)),
        "io: No such file or directory", "Io(\"No such file or directory\")"},
       // A detail replaces the code's own text, so a failure can name its path.

@@ -40,15 +40,36 @@ TEST_F(ExecTest, StandInOutcomes) {
     std::optional<GitError> error;
   };
   const Case cases[] = {
-      {"white-space-only stderr trims to empty", "printf ' \\n\\t\\r\\n' >&2; exit 1", {}, {},
+      {"white-space-only stderr trims to empty",
+       "printf ' \\n\\t\\r\\n' >&2; exit 1",
+       {},
+       {},
        GitError::command_failed(1, "")},
-      {"stderr trimmed at both ends", "printf '\\n  fatal: nope  \\n' >&2; exit 3", {}, {},
+      {"stderr trimmed at both ends",
+       "printf '\\n  fatal: nope  \\n' >&2; exit 3",
+       {},
+       {},
        GitError::command_failed(3, "fatal: nope")},
-      {"warnings on success are dropped", "echo warning >&2; printf 'out\\n'", "out\n", "out\n", {}},
-      {"non-UTF-8 output", "printf 'a\\377b\\n'", "a\377b\n", "a\xEF\xBF\xBD" "b\n", {}},
-      {"signal death is -1, never the signal", "echo dying >&2; kill -9 $$", {}, {},
+      {"warnings on success are dropped",
+       "echo warning >&2; printf 'out\\n'",
+       "out\n",
+       "out\n",
+       {}},
+      {"non-UTF-8 output",
+       "printf 'a\\377b\\n'",
+       "a\377b\n",
+       "a\xEF\xBF\xBD"
+       "b\n",
+       {}},
+      {"signal death is -1, never the signal",
+       "echo dying >&2; kill -9 $$",
+       {},
+       {},
        GitError::command_failed(-1, "dying")},
-      {"non-UTF-8 stderr decoded lossily", "printf 'bad \\377' >&2; exit 2", {}, {},
+      {"non-UTF-8 stderr decoded lossily",
+       "printf 'bad \\377' >&2; exit 2",
+       {},
+       {},
        GitError::command_failed(2, "bad \xEF\xBF\xBD")},
       {"standard input is the null device", "cat; echo done", "done\n", "done\n", {}},
   };
@@ -130,7 +151,8 @@ TEST_F(ExecTest, MissingWorkingDirectoryIsIoNotGitNotFound) {
 class FailingLauncher final : public detail::ProcessLauncher {
  public:
   explicit FailingLauncher(detail::StartFailure failure) : failure_(failure) {}
-  std::expected<detail::ProcessExit, detail::StartFailure> run(const std::filesystem::path&, std::string_view,
+  std::expected<detail::ProcessExit, detail::StartFailure> run(const std::filesystem::path&,
+                                                               std::string_view,
                                                                std::span<const std::string_view>,
                                                                detail::OutputSink&) const override {
     return std::unexpected(failure_);
@@ -150,8 +172,10 @@ TEST(ExecMappingTest, OnlyAProgramMissingFromPathIsGitNotFound) {
   const Case cases[] = {
       {Stage::FindProgram, std::errc::no_such_file_or_directory, "git not found on PATH"},
       {Stage::FindProgram, std::errc::permission_denied, "io: Permission denied"},
-      {Stage::EnterDirectory, std::errc::no_such_file_or_directory, "io: No such file or directory"},
-      {Stage::Start, std::errc::resource_unavailable_try_again, "io: Resource temporarily unavailable"},
+      {Stage::EnterDirectory, std::errc::no_such_file_or_directory,
+       "io: No such file or directory"},
+      {Stage::Start, std::errc::resource_unavailable_try_again,
+       "io: Resource temporarily unavailable"},
       {Stage::Collect, std::errc::io_error, "io: Input/output error"},
   };
   for (const Case& c : cases) {

@@ -11,13 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <morv_core/worktree_view.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <morv_core/worktree_view.hpp>
 
 #include "morv_git/align.hpp"
 #include "morv_git/exec.hpp"
@@ -34,8 +33,9 @@ inline void PrintTo(const ChangedFile& f, std::ostream* os) {
 
 inline void PrintTo(const DiffRow& r, std::ostream* os) {
   static const char* kinds[] = {"context", "added", "removed", "changed"};
-  *os << "{" << kinds[static_cast<int>(r.kind)] << " " << (r.old_line_no ? std::to_string(*r.old_line_no) : "-")
-      << ":" << r.old_text.value_or("-") << " | " << (r.new_line_no ? std::to_string(*r.new_line_no) : "-") << ":"
+  *os << "{" << kinds[static_cast<int>(r.kind)] << " "
+      << (r.old_line_no ? std::to_string(*r.old_line_no) : "-") << ":" << r.old_text.value_or("-")
+      << " | " << (r.new_line_no ? std::to_string(*r.new_line_no) : "-") << ":"
       << r.new_text.value_or("-") << "}";
 }
 

@@ -22,13 +22,13 @@ std::string fields(std::initializer_list<std::string_view> parts) {
 
 TEST(StatusParseTest, KindOfEachLetterPair) {
   const std::pair<const char*, ChangeKind> cases[] = {
-      {"MM", K::modified}, {" M", K::modified}, {"M ", K::modified},  {"AM", K::added},
-      {"A ", K::added},    {"AT", K::added},    {"AD", K::deleted},   {"MD", K::deleted},
-      {" D", K::deleted},  {"D ", K::deleted},  {"DD", K::unmerged},  {"DU", K::unmerged},
-      {"UD", K::unmerged}, {"UA", K::unmerged}, {"AU", K::unmerged},  {"AA", K::unmerged},
+      {"MM", K::modified}, {" M", K::modified},     {"M ", K::modified},     {"AM", K::added},
+      {"A ", K::added},    {"AT", K::added},        {"AD", K::deleted},      {"MD", K::deleted},
+      {" D", K::deleted},  {"D ", K::deleted},      {"DD", K::unmerged},     {"DU", K::unmerged},
+      {"UD", K::unmerged}, {"UA", K::unmerged},     {"AU", K::unmerged},     {"AA", K::unmerged},
       {"UU", K::unmerged}, {" T", K::type_changed}, {"T ", K::type_changed}, {"??", K::untracked},
-      {" A", K::added},    {"MT", K::type_changed}, {"C ", K::copied}, {"R ", K::renamed},
-      {"RM", K::renamed},  {"AR", K::renamed},  {"AC", K::copied},    {"DR", K::renamed},
+      {" A", K::added},    {"MT", K::type_changed}, {"C ", K::copied},       {"R ", K::renamed},
+      {"RM", K::renamed},  {"AR", K::renamed},      {"AC", K::copied},       {"DR", K::renamed},
   };
   for (const auto& [xy, kind] : cases) {
     SCOPED_TRACE(xy);
@@ -51,18 +51,25 @@ TEST(StatusParseTest, FieldsAndSourcePaths) {
       {"empty output", "", {}},
       {"rename takes the next field as its source",
        fields({"R  new.txt", "old.txt", " M other"}),
-       {{"new.txt", "old.txt", U'R', U' ', K::renamed}, {"other", std::nullopt, U' ', U'M', K::modified}}},
-      {"rename as the last field has no source", fields({"R  new.txt"}),
+       {{"new.txt", "old.txt", U'R', U' ', K::renamed},
+        {"other", std::nullopt, U' ', U'M', K::modified}}},
+      {"rename as the last field has no source",
+       fields({"R  new.txt"}),
        {{"new.txt", std::nullopt, U'R', U' ', K::renamed}}},
-      {"rename with an empty source field", fields({"C  copy", ""}),
+      {"rename with an empty source field",
+       fields({"C  copy", ""}),
        {{"copy", std::nullopt, U'C', U' ', K::copied}}},
-      {"ignored, short and path-less fields are skipped", fields({"!! ignored", "M", "MM", "MM ", "?? kept"}),
+      {"ignored, short and path-less fields are skipped",
+       fields({"!! ignored", "M", "MM", "MM ", "?? kept"}),
        {{"kept", std::nullopt, U'?', U'?', K::untracked}}},
-      {"blanks and non-ASCII letters stay as printed", fields({"?? a b/\xC3\xA9t\xC3\xA9.txt"}),
+      {"blanks and non-ASCII letters stay as printed",
+       fields({"?? a b/\xC3\xA9t\xC3\xA9.txt"}),
        {{"a b/\xC3\xA9t\xC3\xA9.txt", std::nullopt, U'?', U'?', K::untracked}}},
       {"a multi-byte letter that pushes the path off offset 3 is skipped",
-       fields({"\xC3\xA9\xC3\xA9 x", "?? y"}), {{"y", std::nullopt, U'?', U'?', K::untracked}}},
-      {"paths sort by component, not by bytes", fields({"?? a.txt", "?? a-b", "?? a/b", "?? a"}),
+       fields({"\xC3\xA9\xC3\xA9 x", "?? y"}),
+       {{"y", std::nullopt, U'?', U'?', K::untracked}}},
+      {"paths sort by component, not by bytes",
+       fields({"?? a.txt", "?? a-b", "?? a/b", "?? a"}),
        {{"a", std::nullopt, U'?', U'?', K::untracked},
         {"a/b", std::nullopt, U'?', U'?', K::untracked},
         {"a-b", std::nullopt, U'?', U'?', K::untracked},
@@ -77,8 +84,8 @@ TEST(StatusParseTest, FieldsAndSourcePaths) {
 class WorktreeChangesTest : public testing::GitSandbox {};
 
 TEST_F(WorktreeChangesTest, ReadsARealWorkingTree) {
-  const fs::path repo = make_repo("r", {{"keep.txt", "k\n"}, {"mod.txt", "1\n"}, {"gone.txt", "g\n"},
-                                        {"move me.txt", "m\n"}});
+  const fs::path repo = make_repo(
+      "r", {{"keep.txt", "k\n"}, {"mod.txt", "1\n"}, {"gone.txt", "g\n"}, {"move me.txt", "m\n"}});
   testing::write_file(repo / "mod.txt", "2\n");
   fs::remove(repo / "gone.txt");
   run(repo, {"mv", "move me.txt", "moved.txt"});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <morv_core/utf8.hpp>
-
 #include <type_traits>
 
 #include "git_sandbox.hpp"
@@ -26,8 +25,8 @@ static_assert(std::is_constructible_v<NewWorktree, fs::path, BranchName, fs::pat
 static_assert(!std::is_constructible_v<NewWorktree, fs::path, fs::path, BranchName, BaseRef>);
 static_assert(!std::is_constructible_v<NewWorktree, fs::path, BranchName, fs::path, BranchName>);
 
-WorktreeView view(std::string path, std::optional<std::string> branch, bool is_main, bool locked = false,
-                  bool bare = false) {
+WorktreeView view(std::string path, std::optional<std::string> branch, bool is_main,
+                  bool locked = false, bool bare = false) {
   return WorktreeView{fs::path(std::move(path)), std::move(branch), is_main, false, locked, bare};
 }
 
@@ -45,22 +44,28 @@ TEST(WorktreeParseTest, Records) {
        "worktree /r\nHEAD 1234\nbranch refs/heads/main\nworktree /w\nbranch refs/heads/feat/x\n",
        {view("/r", "main", true), view("/w", "feat/x", false)}},
       {"a trailing blank line adds nothing; CRLF endings are read",
-       "worktree /r\r\nbranch refs/heads/main\r\n\r\n\r\n", {view("/r", "main", true)}},
+       "worktree /r\r\nbranch refs/heads/main\r\n\r\n\r\n",
+       {view("/r", "main", true)}},
       {"remote refs keep their whole name; a later branch line replaces",
        "worktree /r\nbranch refs/heads/a\nbranch refs/remotes/origin/x\n",
        {view("/r", "refs/remotes/origin/x", true)}},
-      {"detached wins over a branch line", "worktree /r\nbranch refs/heads/main\ndetached\n",
+      {"detached wins over a branch line",
+       "worktree /r\nbranch refs/heads/main\ndetached\n",
        {view("/r", std::nullopt, true)}},
       {"locked with or without a reason, or any longer word",
-       "worktree /a\nlocked\n\nworktree /b\nlocked because\n\nworktree /c\nlockedness\n\nworktree /d\nlocke\n",
+       "worktree /a\nlocked\n\nworktree /b\nlocked because\n\nworktree /c\nlockedness\n\nworktree "
+       "/d\nlocke\n",
        {view("/a", std::nullopt, true, true), view("/b", std::nullopt, false, true),
         view("/c", std::nullopt, false, true), view("/d", std::nullopt, false)}},
-      {"bare first entry", "worktree /r.git\nbare\n\nworktree /w\nbranch refs/heads/w\nprunable gone\n",
+      {"bare first entry",
+       "worktree /r.git\nbare\n\nworktree /w\nbranch refs/heads/w\nprunable gone\n",
        {view("/r.git", std::nullopt, true, false, true), view("/w", "w", false)}},
-      {"lines before any worktree line are dropped", "branch refs/heads/x\nlocked\n\nworktree /r\n",
+      {"lines before any worktree line are dropped",
+       "branch refs/heads/x\nlocked\n\nworktree /r\n",
        {view("/r", std::nullopt, true)}},
       {"an empty path is still an entry", "worktree \n", {view("", std::nullopt, true)}},
-      {"last line without a line feed counts", "worktree /r\nbranch refs/heads/main",
+      {"last line without a line feed counts",
+       "worktree /r\nbranch refs/heads/main",
        {view("/r", "main", true)}},
   };
   for (const Case& c : cases) {
@@ -72,7 +77,8 @@ TEST(WorktreeParseTest, Records) {
 class WorktreeTest : public testing::GitSandbox {
  protected:
   std::string branch_of(const fs::path& worktree) {
-    return std::string(morv_core::trim_white_space(run(worktree, {"rev-parse", "--abbrev-ref", "HEAD"})));
+    return std::string(
+        morv_core::trim_white_space(run(worktree, {"rev-parse", "--abbrev-ref", "HEAD"})));
   }
 
   void add_worktree(const fs::path& repo, const fs::path& path, const std::string& branch) {
@@ -131,7 +137,8 @@ TEST_F(WorktreeTest, ListsWorktreesWithDirtyLockedAndVanished) {
   EXPECT_TRUE(worktree::list_worktrees(repo).value().front().dirty);
 
   fs::create_directories(root() / "plain");
-  EXPECT_EQ(worktree::list_worktrees(root() / "plain").error().kind(), GitError::Kind::CommandFailed);
+  EXPECT_EQ(worktree::list_worktrees(root() / "plain").error().kind(),
+            GitError::Kind::CommandFailed);
 }
 
 TEST_F(WorktreeTest, BareEntryIsMainAndNeverDirty) {
@@ -165,7 +172,8 @@ TEST_F(WorktreeTest, RootMainPathAndInsideTest) {
 
   EXPECT_EQ(worktree::main_worktree_path(repo / "a").value_or("?"), repo);
   EXPECT_EQ(worktree::main_worktree_path(linked / "sub").value_or("?"), repo);
-  EXPECT_EQ(worktree::main_worktree_path(root() / "plain").error().kind(), GitError::Kind::CommandFailed);
+  EXPECT_EQ(worktree::main_worktree_path(root() / "plain").error().kind(),
+            GitError::Kind::CommandFailed);
 
   EXPECT_TRUE(worktree::is_inside_work_tree(repo / "a"));
   EXPECT_TRUE(worktree::is_inside_work_tree(linked));
@@ -226,10 +234,12 @@ TEST_F(WorktreeTest, CreateRefusesBeforeRunningGit) {
     std::string message;
   };
   const Case cases[] = {
-      {"existing path", "b", "main", root() / "taken", "path already exists: " + (root() / "taken").string()},
+      {"existing path", "b", "main", root() / "taken",
+       "path already exists: " + (root() / "taken").string()},
       {"branch read as an option", "--lock", "main", root() / "new" / "a",
        "branch name must not begin with '-': --lock"},
-      {"short option as branch", "-f", "main", root() / "new" / "b", "branch name must not begin with '-': -f"},
+      {"short option as branch", "-f", "main", root() / "new" / "b",
+       "branch name must not begin with '-': -f"},
       {"base read as an option", "b", "--orphan", root() / "new" / "c",
        "base branch must not begin with '-': --orphan"},
   };
@@ -245,8 +255,10 @@ TEST_F(WorktreeTest, CreateRefusesBeforeRunningGit) {
   EXPECT_FALSE(fs::exists(root() / "new"));  // nothing created either
 
   // A dangling link counts as absent: git is asked.
-  EXPECT_TRUE(worktree::create_worktree(
-      {.repo = repo, .branch = BranchName("b"), .path = root() / "dangling", .base = BaseRef("main")}));
+  EXPECT_TRUE(worktree::create_worktree({.repo = repo,
+                                         .branch = BranchName("b"),
+                                         .path = root() / "dangling",
+                                         .base = BaseRef("main")}));
   EXPECT_EQ(testing::read_file(log), "ran\n");
 }
 

@@ -35,7 +35,8 @@ namespace diff {
 // worktree-relative path: {}" for a path that is empty, absolute or has a
 // ".." component (nothing is read then); the working-tree read's error. A
 // failure to get HEAD's version only makes the old side empty.
-std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree, const ChangedFile& file);
+std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree,
+                                            const ChangedFile& file);
 
 // The working-tree version of one entry, not following a symbolic link: a
 // link gives its target path, a directory (or submodule) the text

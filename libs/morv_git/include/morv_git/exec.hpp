@@ -31,8 +31,8 @@ std::expected<std::string, GitError> git(const std::filesystem::path& dir, Args 
 // Success or failure only; standard output is discarded.
 std::expected<void, GitError> git_ok(const std::filesystem::path& dir, Args args);
 
-inline std::expected<std::string, GitError> git_bytes(const std::filesystem::path& dir,
-                                                      std::initializer_list<std::string_view> args) {
+inline std::expected<std::string, GitError> git_bytes(
+    const std::filesystem::path& dir, std::initializer_list<std::string_view> args) {
   return git_bytes(dir, Args(args.begin(), args.size()));
 }
 inline std::expected<std::string, GitError> git(const std::filesystem::path& dir,

@@ -15,7 +15,16 @@
 
 namespace morv_git {
 
-enum class ChangeKind { added, modified, deleted, renamed, copied, type_changed, unmerged, untracked };
+enum class ChangeKind {
+  added,
+  modified,
+  deleted,
+  renamed,
+  copied,
+  type_changed,
+  unmerged,
+  untracked
+};
 
 struct ChangedFile {
   std::string path;                     // worktree-relative, "/"-separated, as git printed it

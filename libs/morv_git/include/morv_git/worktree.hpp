@@ -6,11 +6,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <morv_core/worktree_view.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <morv_core/worktree_view.hpp>
 
 #include "morv_git/error.hpp"
 
@@ -42,7 +41,8 @@ using morv_core::WorktreeView;
 // "worktree list --porcelain" in `repo`, then one status run per non-bare
 // entry for its dirty flag (a failing status counts as clean). The listing's
 // failure is returned.
-std::expected<std::vector<WorktreeView>, GitError> list_worktrees(const std::filesystem::path& repo);
+std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
+    const std::filesystem::path& repo);
 
 // Reads git's porcelain listing; `repo` decides which entry is main. Never fails.
 std::vector<WorktreeView> parse_porcelain(std::string_view text, const std::filesystem::path& repo);
