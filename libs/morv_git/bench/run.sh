@@ -11,7 +11,11 @@ set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
 runs=${MORV_BENCH_RUNS:-11}
 
-cmake --build "$build" --target morv_git_diff_driver morv_git_bench_inputs >/dev/null
+if ! log=$(cmake --build "$build" --target morv_git_diff_driver morv_git_bench_inputs 2>&1); then
+  echo "$log" >&2
+  echo "run.sh: building the benchmark programs failed" >&2
+  exit 1
+fi
 driver=$(find "$build" -type f -name morv_git_diff_driver -perm -u+x | head -n 1)
 inputs=$(find "$build" -type f -name morv_git_bench_inputs -perm -u+x | head -n 1)
 if [[ -z "$driver" || -z "$inputs" ]]; then
