@@ -1,7 +1,6 @@
 // Login shell on Linux: SHELL, else the password database, else /bin/sh.
 #if defined(__linux__)
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>

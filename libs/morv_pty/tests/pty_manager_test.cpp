@@ -320,10 +320,11 @@ TEST_F(PtySession, LargePasteIntoABusyAgentNeitherBlocksNorLosesInput) {
         for (auto pos = received.find(reply); pos != std::string::npos; pos = received.find(reply, pos)) {
           received.erase(pos, reply.size());
         }
-        return received.size() >= paste.size();
+        // The file may end inside a reply that is still being written.
+        return received.starts_with(paste);
       },
-      60s));
-  EXPECT_TRUE(received == paste) << "received " << received.size() << " bytes";
+      60s))
+      << "received " << received.size() << " of " << paste.size() << " bytes";
   ASSERT_TRUE(manager_->kill(id_));
 }
 
