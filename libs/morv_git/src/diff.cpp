@@ -33,8 +33,8 @@ bool is_worktree_relative(const std::string& path) {
 // HEAD's version; every failure gives an empty version, so a file that git
 // cannot show still appears, as entirely new.
 VersionContent head_version(const fs::path& worktree, const ChangedFile& file) {
-  const std::string spec = "HEAD:" + git_path(fs::path(file.old_path.value_or(file.path)));
-  const std::string_view args[] = {"show", "--no-textconv", spec};
+  const std::string revision = "HEAD:" + git_path(fs::path(file.old_path.value_or(file.path)));
+  const std::string_view args[] = {"show", "--no-textconv", revision};
   VersionSink sink;
   if (!detail::run_git(detail::system_launcher(), worktree, args, sink)) return {};
   return std::move(sink.content);
