@@ -6,8 +6,9 @@
 // turns the agent's reported state into the session's `TurnActivity`.
 //
 // A session lives from a successful `spawn` until `kill` or `reaps` removes
-// it; removing it ends its threads, closes its terminal and leaves no process
-// of it running. Destroying the manager kills every remaining session.
+// it; removing it ends its threads and closes its terminal. `kill` leaves no
+// process of the session's groups running; `reaps` collects children that
+// ended by themselves. Destroying the manager kills every remaining session.
 //
 // Every member is thread-safe. Lock order: the session map, then one
 // session's own locks (input tracker, screen); the theme lock is never held
