@@ -1,8 +1,11 @@
 // Stopping and reaping agent sessions on real pseudo-terminals with a
 // stand-in agent script: records, selection, events and what reaches the
 // state file.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "morv_runtime/external_terminal.hpp"
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime {
@@ -230,6 +233,46 @@ TEST_F(StopReap, FailingCloseLeavesEverythingRunning) {
   auto unknown = morv_core::AgentInstanceId::random();
   EXPECT_EQ(runtime_->stop_agent_instance(unknown, true).error().message(), "project not found");
   EXPECT_TRUE(runtime_->stop_agent_instance(unknown, false));
+}
+
+// Children of this process named `comm`, running or ended and not yet
+// waited for (zombies).
+int children_named(const std::string& comm) {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  while (dirent* entry = readdir(proc)) {
+    std::string name = entry->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = testing::read_file("/proc/" + name + "/stat");
+    auto open = stat.find('(');
+    auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+    if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == comm) {
+      ++count;
+    }
+  }
+  closedir(proc);
+  return count;
+}
+
+TEST_F(StopReap, DetachedChildrenAreCollectedWithoutStealingExitStatuses) {
+  auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+  auto session = start(thread_, instance, {"exit", "3"});
+  testing::write_script(dir_ / "morv-detached", "#!/bin/sh\nexit 5\n");
+  morv_agent::LaunchSpec spec;
+  spec.program = (dir_ / "morv-detached").string();
+  spec.cwd = project_dir_;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(spawn_detached_pi(spec));
+
+  ASSERT_TRUE(testing::eventually([&] {
+    runtime_->reap_sessions();
+    return !record(session.session_id)->status.is<SessionStatus::Running>();
+  }));
+  EXPECT_EQ(record(session.session_id)->status, SessionStatus(SessionStatus::Exited{3}));
+  // Each child was waited for by its own id: none is left as a zombie.
+  EXPECT_TRUE(testing::eventually([] { return children_named("morv-detached") == 0; }));
 }
 
 }  // namespace
