@@ -82,8 +82,8 @@ std::expected<pid_t, std::error_code> start_child(const ChildSpec& spec) {
   }
 
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, spec.program.c_str(), actions.get(), nullptr, argv.data(),
-                        envp.data());
+  int rc =
+      posix_spawnp(&pid, spec.program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
   if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
   return pid;
 }

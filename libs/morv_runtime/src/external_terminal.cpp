@@ -79,9 +79,9 @@ morv_core::Result<void> Runtime::launch_external_terminal(
   }
   auto status = wait_child(*pid);
   if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-    std::string st = !status                ? status.error().message()
-                     : WIFEXITED(*status)   ? "exit status: " + std::to_string(WEXITSTATUS(*status))
-                                            : "signal: " + std::to_string(WTERMSIG(*status));
+    std::string st = !status              ? status.error().message()
+                     : WIFEXITED(*status) ? "exit status: " + std::to_string(WEXITSTATUS(*status))
+                                          : "signal: " + std::to_string(WTERMSIG(*status));
     morv_core::log::warn(kLogTarget, "osascript non-zero; falling back to detached spawn",
                          {{"st", st}});
     return spawn_detached_pi(spec);

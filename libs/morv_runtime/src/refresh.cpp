@@ -42,9 +42,8 @@ Result<void> Runtime::refresh_project_inner(const morv_core::Project& project) {
   std::vector<morv_core::WorktreeView> list;
   if (project.kind == morv_core::ProjectKind::Directory) {
     if (!names_directory(project.main_path)) {
-      return morv_core::fail(
-          fmt::format("project directory is missing: {}",
-                      morv_core::utf8_lossy(project.main_path.native())));
+      return morv_core::fail(fmt::format("project directory is missing: {}",
+                                         morv_core::utf8_lossy(project.main_path.native())));
     }
   } else {
     auto listed = morv_git::worktree::list_worktrees(project.main_path);

@@ -28,7 +28,8 @@ bool Runtime::has_saved_agent_session(morv_core::ThreadId thread,
   for (const auto& binding : store->data().agent_bindings) {
     if (binding.thread_id != thread || binding.agent_key != key) continue;
     const auto& ref = binding.provider_ref;
-    return binding.started_once && (ref.is<Ref::Pi>() || ref.is<Ref::Codex>() || ref.is<Ref::Claude>());
+    return binding.started_once &&
+           (ref.is<Ref::Pi>() || ref.is<Ref::Codex>() || ref.is<Ref::Claude>());
   }
   return false;
 }

@@ -47,7 +47,8 @@ TEST_F(Concurrency, FrameReadsWhileRequestsRun) {
   for (int round = 0; round < 4; ++round) {
     ASSERT_TRUE(runtime_->refresh_project(project));
     ASSERT_TRUE(runtime_->select_thread(thread.id));
-    auto instance = launch_instance(thread.id, round % 2 ? AgentKind(AgentKind::Pi{}) : AgentKind(AgentKind::Codex{}));
+    auto instance = launch_instance(
+        thread.id, round % 2 ? AgentKind(AgentKind::Pi{}) : AgentKind(AgentKind::Codex{}));
     std::vector<morv_core::SessionId> ids;
     for (const char* mode : {"run", "exit"}) {
       auto id = morv_core::SessionId::random();
@@ -55,10 +56,10 @@ TEST_F(Concurrency, FrameReadsWhileRequestsRun) {
       ASSERT_TRUE(other);
       // Recorded before the start, so that a reap on the UI thread always
       // finds the record of a process that already ended.
-      runtime_->record_session(morv_core::TermSession::make(
-          thread.workspace.path, AgentKind::Claude{}, id,
-          std::string(mode) == "run" ? instance.id : other->id, thread.id, project,
-          morv_core::now_utc()));
+      runtime_->record_session(
+          morv_core::TermSession::make(thread.workspace.path, AgentKind::Claude{}, id,
+                                       std::string(mode) == "run" ? instance.id : other->id,
+                                       thread.id, project, morv_core::now_utc()));
       std::vector<std::string> args = {mode, "0"};
       ASSERT_TRUE(runtime_->pty()->spawn(id, (dir_ / "agent.sh").string(), args,
                                          thread.workspace.path.string(), {}, 100, 32));

@@ -100,8 +100,10 @@ class ExternalTerminal : public ::testing::Test {
                  "#!/bin/sh\n"
                  "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;"
                  " printf 'V=[%s]\\n' \"$MORV_TEST_VALUE\"; readlink /proc/self/fd/0; } > '" +
-                     report_.string() + ".tmp'\n"
-                     "mv '" + report_.string() + ".tmp' '" + report_.string() + "'\n");
+                     report_.string() +
+                     ".tmp'\n"
+                     "mv '" +
+                     report_.string() + ".tmp' '" + report_.string() + "'\n");
     setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
   }
   void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
@@ -109,16 +111,20 @@ class ExternalTerminal : public ::testing::Test {
   // The stand-in records its arguments NUL-separated, decodes the
   // AppleScript literal and runs the command line through /bin/sh.
   void install_osascript(int exit_status) {
-    write_script(bin_ / "osascript",
-                 "#!/usr/bin/perl\n"
-                 "open(my $f, '>', '" + args_.string() + "') or die; print $f join(\"\\0\", @ARGV);"
-                 " close($f);\n"
-                 "exit " + std::to_string(exit_status) + " if " + std::to_string(exit_status) +
-                 ";\n"
-                 "my ($cmd) = $ARGV[1] =~ /^tell application \"Terminal\" to do script \"(.*)\"$/s"
-                 " or exit 3;\n"
-                 "$cmd =~ s/\\\\(.)/$1/gs;\n"
-                 "system('/bin/sh', '-c', $cmd); exit 0;\n");
+    write_script(
+        bin_ / "osascript",
+        "#!/usr/bin/perl\n"
+        "open(my $f, '>', '" +
+            args_.string() +
+            "') or die; print $f join(\"\\0\", @ARGV);"
+            " close($f);\n"
+            "exit " +
+            std::to_string(exit_status) + " if " + std::to_string(exit_status) +
+            ";\n"
+            "my ($cmd) = $ARGV[1] =~ /^tell application \"Terminal\" to do script \"(.*)\"$/s"
+            " or exit 3;\n"
+            "$cmd =~ s/\\\\(.)/$1/gs;\n"
+            "system('/bin/sh', '-c', $cmd); exit 0;\n");
   }
 
   morv_agent::LaunchSpec agent_spec() {

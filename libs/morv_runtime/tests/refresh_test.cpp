@@ -42,8 +42,9 @@ TEST_F(Refresh, GitProjectGetsOneThreadPerWorktreeAndWritesNothingTheSecondTime)
   auto events = take_events();
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events_of<morv_core::event::ProjectsChanged>(events).size(), 1u);
-  EXPECT_EQ(events_of<morv_core::event::ProjectsChanged>(events)[0].snapshot.projects[0].threads.size(),
-            2u);
+  EXPECT_EQ(
+      events_of<morv_core::event::ProjectsChanged>(events)[0].snapshot.projects[0].threads.size(),
+      2u);
 
   auto written = state_stamp();
   ASSERT_TRUE(runtime_->refresh_project(p));

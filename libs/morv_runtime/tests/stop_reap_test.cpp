@@ -34,7 +34,8 @@ class StopReap : public testing::RuntimeFixture {
 
   // Starts the stand-in in a pseudo-terminal and records its session, as
   // the start flow does.
-  TermSession start(const morv_core::AgentThread& thread, const morv_core::ThreadAgentBinding& instance,
+  TermSession start(const morv_core::AgentThread& thread,
+                    const morv_core::ThreadAgentBinding& instance,
                     std::vector<std::string> args = {}) {
     auto id = morv_core::SessionId::random();
     auto spawned = runtime_->pty()->spawn(id, agent_.string(), args, thread.workspace.path.string(),
@@ -100,8 +101,8 @@ TEST_F(StopReap, SelfExitedAgentIsReapedAsExitedWithoutWritingTheStateFile) {
 
 TEST_F(StopReap, ReapedSessionWithoutRecordStillClearsTheSelectionAndNotifies) {
   auto id = morv_core::SessionId::random();
-  ASSERT_TRUE(runtime_->pty()->spawn(id, agent_.string(), {"exit", "0"},
-                                     project_dir_.string(), {}, 100, 32));
+  ASSERT_TRUE(runtime_->pty()->spawn(id, agent_.string(), {"exit", "0"}, project_dir_.string(), {},
+                                     100, 32));
   runtime_->selection().lock()->session_id = id;
   take_events();
   ASSERT_TRUE(testing::eventually([&] {
@@ -247,7 +248,8 @@ int children_named(const std::string& comm) {
     std::string stat = testing::read_file("/proc/" + name + "/stat");
     auto open = stat.find('(');
     auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
+      continue;
     long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
     if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == comm) {
       ++count;

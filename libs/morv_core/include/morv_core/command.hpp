@@ -105,14 +105,15 @@ struct Bootstrap {};
 
 namespace morv_core {
 
-using Command = std::variant<
-    command::AddProject, command::RemoveProject, command::SetQuickBase, command::CreateWorktree,
-    command::RemoveWorktree, command::CreateDirectoryThread, command::RemoveThread,
-    command::SelectThread, command::StartPi, command::StartAgent, command::AddAgentInstance,
-    command::StartAgentInstance, command::StartAgentFresh, command::SetAgentForThread,
-    command::SetProxy, command::CloseSession, command::StopPi, command::StopAgent,
-    command::StopAgentInstance, command::RestartAgent, command::RestartAgentInstance,
-    command::OpenInEditor, command::RefreshProject, command::Bootstrap>;
+using Command =
+    std::variant<command::AddProject, command::RemoveProject, command::SetQuickBase,
+                 command::CreateWorktree, command::RemoveWorktree, command::CreateDirectoryThread,
+                 command::RemoveThread, command::SelectThread, command::StartPi,
+                 command::StartAgent, command::AddAgentInstance, command::StartAgentInstance,
+                 command::StartAgentFresh, command::SetAgentForThread, command::SetProxy,
+                 command::CloseSession, command::StopPi, command::StopAgent,
+                 command::StopAgentInstance, command::RestartAgent, command::RestartAgentInstance,
+                 command::OpenInEditor, command::RefreshProject, command::Bootstrap>;
 
 static_assert(std::variant_size_v<Command> == 24);
 

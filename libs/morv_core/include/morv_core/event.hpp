@@ -37,7 +37,7 @@ inline constexpr std::uint8_t kNoticeFailure = 2;
 
 namespace morv_core {
 
-using Event = std::variant<event::ProjectsChanged, event::SessionChanged, event::Notice,
-                           event::Progress>;
+using Event =
+    std::variant<event::ProjectsChanged, event::SessionChanged, event::Notice, event::Progress>;
 
 }  // namespace morv_core

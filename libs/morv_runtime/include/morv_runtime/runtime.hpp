@@ -55,7 +55,8 @@ using morv_core::Result;
 // lock until the state file is saved.
 using SharedStore = Guarded<morv_store::Store>;
 
-using WorktreeCache = std::unordered_map<morv_core::ProjectId, std::vector<morv_core::WorktreeView>>;
+using WorktreeCache =
+    std::unordered_map<morv_core::ProjectId, std::vector<morv_core::WorktreeView>>;
 
 using EventSender = BroadcastSender<morv_core::Event>;
 using EventReceiver = BroadcastReceiver<morv_core::Event>;
