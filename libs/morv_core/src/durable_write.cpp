@@ -11,6 +11,20 @@
 namespace morv_core {
 namespace {
 
+// Not an errno value: a write that accepted no bytes.
+constexpr int kWriteZero = -1;
+
+class WriteZeroCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "morv.durable_write"; }
+  std::string message(int) const override { return "failed to write whole buffer"; }
+};
+
+const std::error_category& write_zero_category() {
+  static WriteZeroCategory category;
+  return category;
+}
+
 int retry_eintr(int (*call)(int), int fd) {
   for (;;) {
     if (call(fd) == 0) return 0;
@@ -42,6 +56,8 @@ class RealFileOps final : public DurableFileOps {
         if (errno == EINTR) continue;
         return errno;
       }
+      // A write that takes nothing would loop for ever.
+      if (n == 0) return kWriteZero;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
@@ -73,6 +89,7 @@ std::filesystem::path default_temp_path(const std::filesystem::path& target) {
 }
 
 std::unexpected<std::error_code> failure(int err) {
+  if (err == kWriteZero) return std::unexpected(std::error_code(1, write_zero_category()));
   return std::unexpected(std::error_code(err, std::generic_category()));
 }
 

@@ -1,9 +1,5 @@
-// The logging facade's process-wide dispatch, the spdlog sink and the test
-// capture.
+// The logging facade's process-wide dispatch and the test capture.
 #include "morv_core/log.hpp"
-
-#include <spdlog/logger.h>
-#include <spdlog/sinks/ansicolor_sink.h>
 
 #include <algorithm>
 
@@ -39,17 +35,6 @@ std::string_view level_name(Level level) {
   return "INFO";
 }
 
-spdlog::level::level_enum spdlog_level(Level level) {
-  switch (level) {
-    case Level::Trace: return spdlog::level::trace;
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Info: return spdlog::level::info;
-    case Level::Warn: return spdlog::level::warn;
-    case Level::Error: return spdlog::level::err;
-  }
-  return spdlog::level::info;
-}
-
 std::string body(const Record& record) {
   std::string out = record.target + ": " + record.message;
   for (const auto& [name, value] : record.fields) {
@@ -60,32 +45,6 @@ std::string body(const Record& record) {
   }
   return out;
 }
-
-class SpdlogSink final : public Sink {
- public:
-  SpdlogSink(bool to_stdout, bool colours) {
-    std::shared_ptr<spdlog::sinks::sink> sink;
-    if (to_stdout) {
-      auto s = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>();
-      s->set_color_mode(colours ? spdlog::color_mode::automatic : spdlog::color_mode::never);
-      sink = s;
-    } else {
-      auto s = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
-      s->set_color_mode(colours ? spdlog::color_mode::automatic : spdlog::color_mode::never);
-      sink = s;
-    }
-    logger_ = std::make_shared<spdlog::logger>("morv", sink);
-    logger_->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%5l%$ %v", spdlog::pattern_time_type::utc);
-    logger_->set_level(spdlog::level::trace);
-    logger_->flush_on(spdlog::level::trace);
-  }
-  void write(const Record& record) override {
-    logger_->log(spdlog_level(record.level), "{}", body(record));
-  }
-
- private:
-  std::shared_ptr<spdlog::logger> logger_;
-};
 
 }  // namespace
 
@@ -123,10 +82,6 @@ void install(std::shared_ptr<const Filter> filter, std::shared_ptr<Sink> sink) {
 
 std::string format_line(const Record& record) {
   return std::string(level_name(record.level)) + " " + body(record);
-}
-
-std::shared_ptr<Sink> make_spdlog_sink(bool to_stdout, bool colours) {
-  return std::make_shared<SpdlogSink>(to_stdout, colours);
 }
 
 LogCapture::LogCapture() : state_(std::make_shared<State>()) {

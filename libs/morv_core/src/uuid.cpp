@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace morv_core {
 namespace {
@@ -23,7 +26,10 @@ Uuid Uuid::new_v4() {
   std::array<std::uint8_t, 16> bytes{};
   // getentropy only fails for sizes above 256 or a missing syscall; an
   // identifier that is not random would silently collide, so stop instead.
-  if (getentropy(bytes.data(), bytes.size()) != 0) std::abort();
+  if (getentropy(bytes.data(), bytes.size()) != 0) {
+    std::fprintf(stderr, "could not retrieve random bytes for uuid: %s\n", std::strerror(errno));
+    std::abort();
+  }
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   return Uuid(bytes);

@@ -120,3 +120,30 @@ TEST_F(DurableWriteTest, ExistingTemporaryIsNeverWrittenInto) {
 
 }  // namespace
 }  // namespace morv_core
+
+namespace morv_core {
+namespace {
+
+// A write that accepts nothing must fail the save, not spin for ever.
+TEST_F(DurableWriteTest, WriteThatTakesNothingIsAnError) {
+  struct ZeroWriteOps final : DurableFileOps {
+    int open_exclusive(const fs::path& p, mode_t m, int& fd) override {
+      return real_file_ops().open_exclusive(p, m, fd);
+    }
+    int write_all(int, std::string_view) override { return -1; }
+    int sync_file(int fd) override { return real_file_ops().sync_file(fd); }
+    int close_file(int fd) override { return real_file_ops().close_file(fd); }
+    int rename_over(const fs::path& a, const fs::path& b) override {
+      return real_file_ops().rename_over(a, b);
+    }
+    int sync_directory(const fs::path& d) override { return real_file_ops().sync_directory(d); }
+    void remove_file(const fs::path& p) override { real_file_ops().remove_file(p); }
+  } ops;
+  const auto result = write_file_durably(target_, "new", {}, ops);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "failed to write whole buffer");
+  EXPECT_EQ(entries(), 0u);
+}
+
+}  // namespace
+}  // namespace morv_core

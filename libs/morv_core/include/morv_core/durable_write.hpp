@@ -16,7 +16,8 @@
 namespace morv_core {
 
 // The file-system steps of a durable write. Tests substitute an
-// implementation that fails a chosen step. Each returns 0 or an errno value.
+// implementation that fails a chosen step. Each returns 0 or an errno value;
+// `write_all` returns -1 when a write accepted no bytes.
 class DurableFileOps {
  public:
   virtual ~DurableFileOps() = default;
@@ -40,7 +41,8 @@ struct DurableWriteOptions {
   std::filesystem::path temp_path;
 };
 
-// Errors carry the failing step's errno as a std::error_code.
+// Errors carry the failing step's errno as a std::error_code (generic
+// category), or "failed to write whole buffer" when a write took nothing.
 std::expected<void, std::error_code> write_file_durably(
     const std::filesystem::path& target, std::string_view bytes,
     const DurableWriteOptions& options = {}, DurableFileOps& ops = real_file_ops());

@@ -1,6 +1,6 @@
-// Logging facade: levelled events with a target per module and named fields,
-// written through spdlog. Libraries only emit; each program installs the
-// output (filter, destination, colours) at start-up. Tests capture events
+// Logging facade: levelled events with a target per module and named fields.
+// Libraries only emit; each program installs its output (filter, line
+// format, destination, colours) at start-up. Tests capture events
 // with `LogCapture`. Thread-safe.
 #pragma once
 
@@ -66,9 +66,6 @@ void install(std::shared_ptr<const Filter> filter, std::shared_ptr<Sink> sink);
 
 // Renders a record as one line: "LEVEL target: message name=value ...".
 std::string format_line(const Record& record);
-
-// A sink over an spdlog logger (standard error or standard output).
-std::shared_ptr<Sink> make_spdlog_sink(bool to_stdout, bool colours);
 
 // While alive, records every event (all targets, all levels) in memory in
 // addition to the installed sink. For tests.
