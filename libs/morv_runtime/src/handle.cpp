@@ -1,7 +1,6 @@
 // The one entry of every mutating request: one table from `Command` kind to
 // its body. Thin kinds are written out here; the others live in the
 // commands_* files and in the runtime's own asynchronous bodies.
-#include <type_traits>
 #include <variant>
 
 #include "commands.hpp"

@@ -156,5 +156,30 @@ TEST_F(HandleWorktrees, ADirtyWorktreeIsRefusedByGitUntouchedAndThenRemovedWithF
   EXPECT_EQ(rt().worktrees().lock()->at(project_.id).size(), 1u);
 }
 
+TEST_F(HandleWorktrees, AWorktreeWithoutAThreadIsRemovedAndItsRememberedAgentForgotten) {
+  auto outside = root() / "src" / "outside";
+  git(repo_, "worktree add -q -b outside " + quoted(outside));
+  {
+    auto store = rt().store()->lock();
+    store->data().worktree_agents.insert(outside, morv_core::AgentKind::Codex{});
+    ASSERT_TRUE(store->save().has_value());
+  }
+  // A restarted program has selected nothing yet.
+  open_runtime();
+
+  must(cmd::RemoveWorktree{project_.id, outside, false});
+
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(data().worktree_agents.empty());
+  EXPECT_EQ(threads_of(project_.id).size(), 1u);
+  // No thread on either side counts as the same thread: the selection
+  // narrows to the project.
+  auto sel = selection();
+  EXPECT_EQ(sel.project_id, project_.id);
+  EXPECT_EQ(sel.thread_id, std::nullopt);
+  EXPECT_EQ(rt().worktrees().lock()->at(project_.id).size(), 1u);
+  EXPECT_EQ(events_of<morv_core::event::ProjectsChanged>(take_events()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace morv_runtime::testing
