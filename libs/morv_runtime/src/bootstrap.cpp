@@ -26,8 +26,9 @@ void Runtime::bootstrap() {
   std::vector<morv_core::Project> projects = store_->lock()->data().projects;
   for (const auto& project : projects) {
     if (auto refreshed = refresh_project_inner(project); !refreshed) {
-      morv_core::log::warn(kLogTarget, "refresh on bootstrap failed",
-                           {{"id", project.id.to_string()}, {"error", refreshed.error().message()}});
+      morv_core::log::warn(
+          kLogTarget, "refresh on bootstrap failed",
+          {{"id", project.id.to_string()}, {"error", refreshed.error().message()}});
     }
   }
 
@@ -53,22 +54,20 @@ void Runtime::bootstrap() {
     if (started) continue;
     const std::string label = binding.agent_kind.label();
     const std::string& error = started.error().message();
-    morv_core::log::warn(kLogTarget, "restore coding-agent session failed",
-                         {{"thread_id", binding.thread_id.to_string()},
-                          {"agent", label},
-                          {"error", error}});
+    morv_core::log::warn(
+        kLogTarget, "restore coding-agent session failed",
+        {{"thread_id", binding.thread_id.to_string()}, {"agent", label}, {"error", error}});
     auto thread = this->thread(binding.thread_id);
-    send_event(morv_core::event::Notice{
-        fmt::format("Could not restore {} for {}: {}", label, thread ? thread->title : "thread",
-                    error),
-        morv_core::event::kNoticeFailure});
+    send_event(morv_core::event::Notice{fmt::format("Could not restore {} for {}: {}", label,
+                                                    thread ? thread->title : "thread", error),
+                                        morv_core::event::kNoticeFailure});
   }
 
   if (last_selected) {
     if (auto selected = select_thread_memory(*last_selected); !selected) {
-      morv_core::log::warn(kLogTarget, "restore selected thread failed",
-                           {{"thread_id", last_selected->to_string()},
-                            {"error", selected.error().message()}});
+      morv_core::log::warn(
+          kLogTarget, "restore selected thread failed",
+          {{"thread_id", last_selected->to_string()}, {"error", selected.error().message()}});
     }
   }
   emit_projects_changed();

@@ -32,7 +32,8 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
   auto canonical = std::filesystem::canonical(path, ec);
   if (ec) {
     return std::unexpected(
-        Error(ec.message()).context(fmt::format("open project directory {}", commands::display(path))));
+        Error(ec.message())
+            .context(fmt::format("open project directory {}", commands::display(path))));
   }
   if (!std::filesystem::is_directory(canonical, ec)) {
     return morv_core::fail(
@@ -91,9 +92,10 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
   if (auto selected = select_thread(*chosen); !selected) return selected;
 
   emit_projects_changed();
-  std::string notice = already_present          ? "Project already added"
-                       : kind == ProjectKind::Git ? "Git project added"
-                                                  : "Directory project added \u00b7 Git worktrees unavailable";
+  std::string notice = already_present ? "Project already added"
+                       : kind == ProjectKind::Git
+                           ? "Git project added"
+                           : "Directory project added \u00b7 Git worktrees unavailable";
   send_event(morv_core::event::Notice{std::move(notice), morv_core::event::kNoticeConfirmation});
   return {};
 }

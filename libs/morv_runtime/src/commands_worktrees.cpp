@@ -29,15 +29,18 @@ Result<void> Runtime::create_worktree(morv_core::ProjectId project_id, const std
   auto directory =
       morv_git::path::worktree_path(project->main_path, project->worktree_dir_template, name);
   send_event(morv_core::event::Progress{
-      project_id, fmt::format("Creating {} from {}\u2026", commands::display(directory), chosen_base), false});
+      project_id,
+      fmt::format("Creating {} from {}\u2026", commands::display(directory), chosen_base), false});
 
-  if (auto created = morv_git::worktree::create_worktree(morv_git::NewWorktree{
-          project->main_path, morv_git::BranchName(name), directory, morv_git::BaseRef(chosen_base)});
+  if (auto created = morv_git::worktree::create_worktree(
+          morv_git::NewWorktree{project->main_path, morv_git::BranchName(name), directory,
+                                morv_git::BaseRef(chosen_base)});
       !created) {
     return std::unexpected(Error::from(created.error()));
   }
-  morv_core::log::info(kLogTarget, "worktree created",
-                       {{"name", name}, {"base", chosen_base}, {"path", commands::display(directory)}});
+  morv_core::log::info(
+      kLogTarget, "worktree created",
+      {{"name", name}, {"base", chosen_base}, {"path", commands::display(directory)}});
 
   auto fresh = this->project(project_id);
   if (!fresh) return std::unexpected(fresh.error());
@@ -75,7 +78,8 @@ Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c) {
     }
   }
 
-  if (auto removed = morv_git::worktree::remove_worktree(project->main_path, c.path, c.force); !removed) {
+  if (auto removed = morv_git::worktree::remove_worktree(project->main_path, c.path, c.force);
+      !removed) {
     return std::unexpected(Error::from(removed.error()));
   }
 

@@ -3,6 +3,8 @@
 // conversation whose id is still unknown is never silently replaced, an
 // agent that already runs is only selected, and whatever runs otherwise is
 // stopped (and its instance closed) before the new launch is prepared.
+#include "start_flow.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "morv_core/log.hpp"
 #include "morv_runtime/agent_events_ingest.hpp"
 #include "morv_runtime/codex_watcher.hpp"
-#include "start_flow.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -64,8 +65,8 @@ Result<void> Runtime::start_agent_instance_inner(AgentInstanceId instance, bool 
 }
 
 Result<void> Runtime::start_agent_inner_scoped(ThreadId thread_id, const AgentKind& agent,
-                                               std::optional<AgentInstanceId> instance,
-                                               bool fresh, bool select) {
+                                               std::optional<AgentInstanceId> instance, bool fresh,
+                                               bool select) {
   using commands::from_store;
 
   reap_sessions();
@@ -162,14 +163,15 @@ Result<void> Runtime::start_agent_inner_scoped(ThreadId thread_id, const AgentKi
     if (!stopped) return stopped;
   }
 
-  auto prepared = instance ? from_store(store_->lock()->prepare_agent_instance_launch(*instance, fresh))
-                           : from_store(store_->lock()->prepare_agent_launch(thread_id, agent, fresh));
+  auto prepared = instance
+                      ? from_store(store_->lock()->prepare_agent_instance_launch(*instance, fresh))
+                      : from_store(store_->lock()->prepare_agent_launch(thread_id, agent, fresh));
   if (!prepared) return std::unexpected(prepared.error());
   auto& [binding, started_before] = *prepared;
   bool resume = started_before && !binding.provider_ref.is<ProviderSessionRef::Unsupported>();
 
-  return start_flow::launch(*this, start_flow::Prepared{std::move(*thread), agent,
-                                                        std::move(binding), resume, select});
+  return start_flow::launch(
+      *this, start_flow::Prepared{std::move(*thread), agent, std::move(binding), resume, select});
 }
 
 }  // namespace morv_runtime

@@ -32,8 +32,8 @@ namespace morv_runtime::start_flow {
 namespace {
 
 using morv_core::AgentKind;
-using morv_core::ProviderSessionRef;
 using morv_core::PersistedTurnHint;
+using morv_core::ProviderSessionRef;
 using morv_core::SessionStatus;
 using morv_core::TermSession;
 
@@ -80,9 +80,9 @@ Result<void> launch(Runtime& rt, Prepared p) {
   {
     auto store = rt.store()->lock();
     const auto& projects = store->data().projects;
-    auto it = std::find_if(projects.begin(), projects.end(), [&](const morv_core::Project& project) {
-      return project.id == p.thread.project_id;
-    });
+    auto it = std::find_if(
+        projects.begin(), projects.end(),
+        [&](const morv_core::Project& project) { return project.id == p.thread.project_id; });
     if (it == projects.end()) return morv_core::fail("project not found");
     main_path = it->main_path;
     quick_base = it->quick_base;
@@ -98,17 +98,17 @@ Result<void> launch(Runtime& rt, Prepared p) {
       // Nothing was said in it yet: start anew under the stored id.
       p.resume = false;
     } else {
-      auto message = fmt::format(
-          "saved {} conversation is missing; refusing to create a silent replacement",
-          p.agent.label());
+      auto message =
+          fmt::format("saved {} conversation is missing; refusing to create a silent replacement",
+                      p.agent.label());
       return launch_failure(rt, instance.id, true, message);
     }
   }
 
   const auto session_id = morv_core::SessionId::random();
   morv_agent::LaunchContext context{workspace, main_path, branch, quick_base};
-  auto built = morv_agent::launch_agent_session(prefs, p.agent, context, instance.provider_ref,
-                                                p.resume);
+  auto built =
+      morv_agent::launch_agent_session(prefs, p.agent, context, instance.provider_ref, p.resume);
   if (!built) return launch_failure(rt, instance.id, p.resume, built.error().text);
   morv_agent::LaunchSpec spec = std::move(*built);
 

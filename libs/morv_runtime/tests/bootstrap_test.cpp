@@ -58,8 +58,8 @@ TEST_F(Bootstrap, RestoresTheLastSelectedThreadFirstThenTheWorkingOnes) {
   auto restored = sessions();
   std::vector<morv_core::AgentInstanceId> order;
   for (const auto& s : restored) order.push_back(s.instance_id);
-  EXPECT_EQ(order, (std::vector<morv_core::AgentInstanceId>{
-                       selected_finished.id, selected_claude.id, working_other.id}));
+  EXPECT_EQ(order, (std::vector<morv_core::AgentInstanceId>{selected_finished.id,
+                                                            selected_claude.id, working_other.id}));
   auto events = take_events();
   EXPECT_EQ(notices(events),
             (std::vector<std::string>{"Pi resumed in thread", "Claude Code resumed in thread",
@@ -98,8 +98,8 @@ TEST_F(Bootstrap, FailuresAreNoticedOrLoggedAndTheRestGoesOn) {
     auto store = rt().store()->lock();
     // An instance of a thread that is gone, and a selected thread that is
     // gone: both are passed over.
-    auto orphan = morv_core::ThreadAgentBinding::make(morv_core::ThreadId::random(),
-                                                      AgentKind::Pi{}, 1);
+    auto orphan =
+        morv_core::ThreadAgentBinding::make(morv_core::ThreadId::random(), AgentKind::Pi{}, 1);
     orphan.desired_process = morv_core::DesiredProcessState::Open;
     orphan.last_turn = PersistedTurnHint::Working;
     store->data().agent_bindings.insert(store->data().agent_bindings.begin(), orphan);

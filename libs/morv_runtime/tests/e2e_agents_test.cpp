@@ -132,8 +132,8 @@ TEST_F(EndToEnd, PiInANewWorktreeReportsItsTurnsAndComesBackAfterARestart) {
   auto events = take_events();
   std::vector<std::string> progress;
   for (const auto& p : events_of<morv_core::event::Progress>(events)) progress.push_back(p.message);
-  EXPECT_EQ(progress, (std::vector<std::string>{"Creating " + dir.string() + " from main\u2026",
-                                                "Done"}));
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"Creating " + dir.string() + " from main\u2026", "Done"}));
   EXPECT_EQ(notices(events), std::vector<std::string>{"Pi started in thread"});
   auto wt_thread = threads_of(project.id).at(1);
   EXPECT_EQ(wt_thread.workspace.path, dir);
@@ -176,9 +176,8 @@ TEST_F(EndToEnd, PiInANewWorktreeReportsItsTurnsAndComesBackAfterARestart) {
     return running_sessions().size() == 1;
   }));
   auto exited = sessions();
-  auto pi_record = std::find_if(exited.begin(), exited.end(), [&](const auto& s) {
-    return s.session_id == pi.session_id;
-  });
+  auto pi_record = std::find_if(exited.begin(), exited.end(),
+                                [&](const auto& s) { return s.session_id == pi.session_id; });
   ASSERT_NE(pi_record, exited.end());
   ASSERT_NE(pi_record->status.exited(), nullptr);
   EXPECT_EQ(pi_record->status.exited()->code, 3);

@@ -46,9 +46,9 @@ TEST_F(HandleWorktrees, CreatesTheWorktreeBesideTheRepositoryAndSelectsItsThread
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_EQ(git(dir, "rev-parse --abbrev-ref HEAD"), "feat/x\n");
   auto events = take_events();
-  EXPECT_EQ(progress(events), (std::vector<std::pair<std::string, bool>>{
-                                  {"Creating " + dir.string() + " from main\u2026", false},
-                                  {"Done", true}}));
+  EXPECT_EQ(progress(events),
+            (std::vector<std::pair<std::string, bool>>{
+                {"Creating " + dir.string() + " from main\u2026", false}, {"Done", true}}));
   auto threads = threads_of(project_.id);
   ASSERT_EQ(threads.size(), 2u);
   EXPECT_EQ(threads[1].title, "feat-x");

@@ -4,6 +4,8 @@
 // records, selection and events of a successful start. Most cases run with
 // the dry-run switch (a `Running` record, no process); the ones about
 // processes run real stand-in programs.
+#include "start_flow.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 
 #include "handle_fixture.hpp"
 #include "morv_core/log.hpp"
-#include "start_flow.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -440,7 +441,8 @@ TEST_F(StartSwitches, APseudoTerminalThatCannotStartIsALaunchFailure) {
 // must end `Exited`, never stay `Running` for a process that is gone.
 TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
   write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
-  mutate([&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
+  mutate(
+      [&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   // Stand in for the UI thread's reaping in the gap right after the spawn.
   bool reaped_in_gap = false;
   start_flow::set_spawn_observer([&](const morv_core::SessionId& id) {
@@ -471,7 +473,8 @@ TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
 // The same with a UI thread that keeps reaping while agents come and go.
 TEST_F(StartSwitches, AgentsThatExitAtOnceEndExitedWhileTheUiThreadReaps) {
   write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
-  mutate([&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
+  mutate(
+      [&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   std::atomic<bool> stop{false};
   std::thread ui([&] {
     while (!stop) {
