@@ -146,6 +146,20 @@ TEST_F(StopReap, InstanceStopWithAndWithoutClosing) {
   }
 }
 
+TEST_F(StopReap, StopAfterTheAgentExitedByItselfLeavesTheRecordExited) {
+  auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+  auto session = start(thread_, instance, {"exit", "7"});
+  ASSERT_TRUE(testing::eventually([&] {
+    runtime_->reap_sessions();
+    return !record(session.session_id)->status.is<SessionStatus::Running>();
+  }));
+  take_events();
+  ASSERT_TRUE(runtime_->stop_agent_instance(instance.id, false));
+  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(thread_.id, false));
+  EXPECT_EQ(record(session.session_id)->status, SessionStatus(SessionStatus::Exited{7}));
+  EXPECT_TRUE(take_events().empty());
+}
+
 TEST_F(StopReap, StoppingTheSelectedSessionMovesTheSelectionToTheLastOtherRunningOne) {
   auto pi = launch_instance(thread_.id, AgentKind::Pi{});
   auto codex = launch_instance(thread_.id, AgentKind::Codex{});
