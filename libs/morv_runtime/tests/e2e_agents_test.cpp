@@ -334,5 +334,30 @@ TEST_F(EndToEnd, StoppingAnAgentLeavesNoProcessBehind) {
             morv_core::DesiredProcessState::Closed);
 }
 
+TEST_F(EndToEnd, AnAgentGetsItsWorktreeBranchAndProxiesInItsEnvironment) {
+  auto repo = root() / "app";
+  make_repo(repo);
+  auto project = add_project(repo);
+  auto thread = threads_of(project.id).at(0);
+  must(cmd::SetProxy{" http://proxy.test:3128 ", "", ""});
+  AgentKind probe = AgentKind::Custom{
+      "sh",
+      {"-c",
+       "echo \"<wt=$MORV_WORKTREE main=$MORV_MAIN_REPO branch=${MORV_BRANCH-none} "
+       "base=${MORV_QUICK_BASE-none} proxy=$HTTPS_PROXY hooks=${MORV_AGENT_ACTIVITY_FILE:+set}>\";"
+       " read _"}};
+
+  must(cmd::StartAgent{thread.id, probe});
+  EXPECT_TRUE(shows(running_in(thread.id).session_id,
+                    "<wt=" + repo.string() + " main=" + repo.string() +
+                        " branch=main base=main proxy=http://proxy.test:3128 hooks=set>"));
+
+  // On a detached HEAD there is no branch to give, and the start goes on.
+  must(cmd::StopAgent{thread.id});
+  git(repo, "checkout -q --detach");
+  must(cmd::StartAgent{thread.id, probe});
+  EXPECT_TRUE(shows(running_in(thread.id).session_id, " branch=none base=main "));
+}
+
 }  // namespace
 }  // namespace morv_runtime::testing
