@@ -52,7 +52,7 @@ void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
   for (unsigned poll = 0; poll < options.max_polls; ++poll) {
     if (!still_pending(*store->lock(), instance, generation)) return;
 
-    const auto metas = codex_sessions_since(resolve_home(options.home), floor);
+    const auto metas = codex_sessions_since(options.home, floor);
     if (auto id = single_new_session(metas, cwd, known)) {
       auto locked = store->lock();
       if (!still_pending(*locked, instance, generation)) return;
@@ -135,6 +135,8 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
   const morv_core::Timestamp now = morv_core::now_utc();
   const morv_core::Timestamp floor =
       now - epoch < std::chrono::seconds(5) ? epoch : now - std::chrono::seconds(5);
+  // Read the environment here, once: the watcher thread never touches it.
+  options.home = resolve_home(options.home);
   try {
     std::thread([store = std::move(store), instance, generation, cwd = std::move(cwd),
                  known = std::move(known), options = std::move(options), floor]() mutable {
