@@ -4,6 +4,7 @@
 
 #include "cli_errors.hpp"
 #include "commands.hpp"
+#include "morv_core/debug_text.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/worktree.hpp"
@@ -26,40 +27,11 @@ std::string last_component_or(const std::filesystem::path& path, std::string_vie
   return name;
 }
 
-// Rust-style debug form of an optional text: None, or Some("...") with
+// The debug form of an optional text: None, or Some("...") with
 // quotes, backslashes and control characters escaped.
 std::string debug_quick_base(const std::optional<std::string>& quick) {
   if (!quick) return "None";
-  std::string out = "Some(\"";
-  for (unsigned char c : *quick) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\")";
+  return "Some(" + morv_core::debug_quoted(*quick) + ")";
 }
 
 morv_core::Result<void> project_add(const ParsedArgs& args, const Console& console) {

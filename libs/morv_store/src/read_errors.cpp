@@ -3,41 +3,10 @@
 
 #include <fmt/format.h>
 
+#include "morv_core/debug_text.hpp"
+
 namespace morv_store {
 namespace {
-
-// The string as the error shows it: in double quotes, with quotes,
-// backslashes and control characters escaped.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string float_text(double d) {
   std::string text = fmt::format("{}", d);
@@ -61,7 +30,7 @@ std::string found_value(const nlohmann::json& value) {
     case T::number_float:
       return fmt::format("floating point `{}`", float_text(value.get<double>()));
     case T::string:
-      return "string " + debug_quoted(value.get_ref<const std::string&>());
+      return "string " + morv_core::debug_quoted(value.get_ref<const std::string&>());
     case T::array:
       return "sequence";
     case T::object:
