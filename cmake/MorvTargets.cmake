@@ -32,7 +32,7 @@ function(morv_library name)
       add_executable(${name}_tests ${test_sources})
       target_include_directories(${name}_tests PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS}
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} morv_testing
         GTest::gtest GTest::gmock GTest::gtest_main)
       morv_warnings(${name}_tests)
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include "morv_testing/scoped_env.hpp"
 
 namespace morv_core {
+
+using morv_testing::ScopedEnv;
 namespace {
 
 using Custom = AgentKind::Custom;
@@ -89,32 +92,6 @@ TEST(Project, MakeGivesGitProjectWithDefaults) {
   EXPECT_FALSE(p.quick_base || p.preferred_editor);
   EXPECT_NE(p.id, Project::make("repo", "/src/repo").id);
 }
-
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(AppPrefs, DefaultEditorComesFromEnvironment) {
   struct Case {

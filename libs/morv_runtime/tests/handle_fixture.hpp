@@ -22,44 +22,13 @@
 #include "morv_runtime/runtime.hpp"
 #include "morv_store/store.hpp"
 #include "runtime_fixture.hpp"
+#include "morv_testing/scoped_env.hpp"
 
 namespace morv_runtime::testing {
 
+using morv_testing::ScopedEnv;
+
 namespace fs = std::filesystem;
-
-// Sets or removes environment variables for the life of the value and puts
-// the previous values back afterwards. Tests run one per process under
-// CTest; the restore keeps a whole-binary run honest too.
-class ScopedEnv {
- public:
-  ScopedEnv() = default;
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        unsetenv(it->first.c_str());
-      }
-    }
-  }
-  void set(const std::string& name, const std::string& value) {
-    remember(name);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  void unset(const std::string& name) {
-    remember(name);
-    unsetenv(name.c_str());
-  }
-
- private:
-  void remember(const std::string& name) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // Runs a shell command line; returns its standard output, or none when it
 // exits with a failure.
