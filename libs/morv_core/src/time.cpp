@@ -1,10 +1,9 @@
 // RFC 3339 text for UTC timestamps: the writer's fixed form and a strict
-// reader with the relaxations the state file has always accepted.
+// reader with the relaxations the state file has always accepted, which
+// names the reason it refuses a text.
 #include "morv_core/time.hpp"
 
 #include <fmt/format.h>
-
-#include <cctype>
 
 #include "morv_core/utf8.hpp"
 
@@ -38,96 +37,134 @@ std::string format_rfc3339(Timestamp t) {
 
 namespace {
 
-class Reader {
- public:
-  explicit Reader(std::string_view s) : s_(s) {}
+constexpr std::string_view kOutOfRange = "input is out of range";
+constexpr std::string_view kImpossible = "no possible date and time matching input";
+constexpr std::string_view kInvalid = "input contains invalid characters";
+constexpr std::string_view kTooShort = "premature end of input";
+constexpr std::string_view kTooLong = "trailing input";
 
-  bool digits(int count, int& value) {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view s) : s_(s) {}
+
+  // Exactly `count` digits. Errors are set on failure.
+  bool number(int count, int& value) {
     value = 0;
     for (int k = 0; k < count; ++k) {
-      if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) return false;
+      if (at_end()) return fail(kTooShort);
+      if (!is_digit(s_[pos_])) return fail(kInvalid);
       value = value * 10 + (s_[pos_++] - '0');
     }
     return true;
   }
   bool literal(char c) {
-    if (pos_ < s_.size() && s_[pos_] == c) {
+    if (at_end()) return fail(kTooShort);
+    if (s_[pos_] != c) return fail(kInvalid);
+    ++pos_;
+    return true;
+  }
+  bool in_range(int value, int lo, int hi) {
+    return (value >= lo && value <= hi) || fail(kOutOfRange);
+  }
+  bool take_if(char c) {
+    if (!at_end() && s_[pos_] == c) {
       ++pos_;
       return true;
     }
     return false;
   }
-  bool literal_any_case(char c) {
-    if (pos_ < s_.size() && std::tolower(static_cast<unsigned char>(s_[pos_])) == c) {
-      ++pos_;
-      return true;
+  bool take_any_case(std::string_view word) {
+    if (s_.size() - pos_ < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      char c = s_[pos_ + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != word[k]) return false;
     }
-    return false;
+    pos_ += word.size();
+    return true;
   }
   void skip_white_space() {
-    const std::string_view rest = trim_start_white_space(s_.substr(pos_));
+    const std::string_view rest = morv_core::trim_start_white_space(s_.substr(pos_));
     pos_ = s_.size() - rest.size();
   }
-  bool at_end() const { return pos_ == s_.size(); }
-  char peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
-  std::size_t pos() const { return pos_; }
+  bool at_end() const { return pos_ >= s_.size(); }
+  char peek() const { return at_end() ? '\0' : s_[pos_]; }
+  bool fail(std::string_view error) {
+    if (error_.empty()) error_ = error;
+    return false;
+  }
+  std::string_view error() const { return error_; }
 
  private:
   std::string_view s_;
   std::size_t pos_ = 0;
+  std::string_view error_;
 };
 
 }  // namespace
 
-std::optional<Timestamp> parse_rfc3339(std::string_view text) {
-  Reader r(text);
-  int y, mo, d, h, mi, sec;
-  if (!r.digits(4, y) || !r.literal('-') || !r.digits(2, mo) || !r.literal('-') ||
-      !r.digits(2, d))
-    return std::nullopt;
-  if (!r.literal_any_case('t') && !r.literal(' ')) return std::nullopt;
-  if (!r.digits(2, h) || !r.literal(':') || !r.digits(2, mi) || !r.literal(':') ||
-      !r.digits(2, sec))
-    return std::nullopt;
+std::expected<Timestamp, std::string> read_rfc3339(std::string_view text) {
+  Scanner s(text);
+  const auto failed = [&] { return std::unexpected(std::string(s.error())); };
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (!s.number(4, y) || !s.literal('-') || !s.number(2, mo) || !s.in_range(mo, 1, 12) ||
+      !s.literal('-') || !s.number(2, d) || !s.in_range(d, 1, 31))
+    return failed();
+  if (s.at_end()) return std::unexpected(std::string(kTooShort));
+  if (!s.take_if('T') && !s.take_if('t') && !s.take_if(' '))
+    return std::unexpected(std::string(kInvalid));
+  if (!s.number(2, h) || !s.in_range(h, 0, 23) || !s.literal(':') || !s.number(2, mi) ||
+      !s.in_range(mi, 0, 59) || !s.literal(':') || !s.number(2, sec) || !s.in_range(sec, 0, 60))
+    return failed();
+
   long long nanos = 0;
-  if (r.literal('.')) {
+  if (s.take_if('.')) {
+    if (s.at_end()) return std::unexpected(std::string(kTooShort));
+    if (!is_digit(s.peek())) return std::unexpected(std::string(kInvalid));
     int count = 0;
-    while (std::isdigit(static_cast<unsigned char>(r.peek()))) {
-      int digit;
-      r.digits(1, digit);
-      if (count < 9) nanos = nanos * 10 + digit;
+    while (is_digit(s.peek())) {
+      int digit = 0;
+      s.number(1, digit);
+      if (count < 9) nanos = nanos * 10 + digit;  // finer digits cannot be held
       ++count;
     }
-    if (count == 0) return std::nullopt;
     for (int k = count; k < 9; ++k) nanos *= 10;
   }
-  r.skip_white_space();
+
+  s.skip_white_space();
   int offset_minutes = 0;
-  if (r.literal_any_case('z')) {
-  } else if (r.literal_any_case('u')) {
-    if (!r.literal_any_case('t') || !r.literal_any_case('c')) return std::nullopt;
-  } else if (r.peek() == '+' || r.peek() == '-') {
-    const bool negative = r.peek() == '-';
-    r.literal(r.peek());
-    int oh, om;
-    if (!r.digits(2, oh)) return std::nullopt;
-    if (!r.literal(':')) r.skip_white_space();
-    if (!r.digits(2, om)) return std::nullopt;
-    if (oh > 23 || om > 59) return std::nullopt;
+  if (s.take_if('Z') || s.take_if('z') || s.take_any_case("utc")) {
+  } else if (s.peek() == '+' || s.peek() == '-') {
+    const bool negative = s.peek() == '-';
+    s.take_if(s.peek());
+    int oh = 0, om = 0;
+    if (!s.number(2, oh) || !s.in_range(oh, 0, 23)) return failed();
+    if (!s.take_if(':')) s.skip_white_space();
+    if (!s.number(2, om) || !s.in_range(om, 0, 59)) return failed();
     offset_minutes = (negative ? -1 : 1) * (oh * 60 + om);
+  } else if (s.at_end()) {
+    return std::unexpected(std::string(kTooShort));
   } else {
-    return std::nullopt;
+    return std::unexpected(std::string(kInvalid));
   }
-  r.skip_white_space();
-  if (!r.at_end()) return std::nullopt;
+  s.skip_white_space();
+  if (!s.at_end()) return std::unexpected(std::string(kTooLong));
 
   const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)},
                            day{static_cast<unsigned>(d)}};
-  // A leap second (60) is accepted by RFC 3339 and folded into the next one.
-  if (!ymd.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
-  const Timestamp local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} +
-                          nanoseconds{nanos};
+  if (!ymd.ok()) return std::unexpected(std::string(kImpossible));
+  // A leap second (60) folds into the first second of the next minute.
+  const Timestamp local =
+      sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} + nanoseconds{nanos};
   return local - minutes{offset_minutes};
+}
+
+std::optional<Timestamp> parse_rfc3339(std::string_view text) {
+  auto parsed = read_rfc3339(text);
+  if (!parsed) return std::nullopt;
+  return *parsed;
 }
 
 }  // namespace morv_core

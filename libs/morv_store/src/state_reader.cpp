@@ -10,7 +10,6 @@
 
 #include "morv_store/state_format.hpp"
 #include "read_errors.hpp"
-#include "timestamp_text.hpp"
 #include "uuid_text.hpp"
 
 namespace morv_store {
@@ -139,7 +138,7 @@ ReadStatus read_id(const json& v, Id<Tag>& out) {
 
 ReadStatus read_timestamp(const json& v, Timestamp& out) {
   if (!v.is_string()) return invalid_type(v, "an RFC 3339 formatted date and time string");
-  auto parsed = parse_timestamp_text(v.get_ref<const std::string&>());
+  auto parsed = morv_core::read_rfc3339(v.get_ref<const std::string&>());
   if (!parsed) return std::unexpected(parsed.error());
   out = *parsed;
   return {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::string format_rfc3339(Timestamp t);
 // "T" in either case or a space between date and time; white space before
 // the offset and after the text; offset "Z"/"z", "UTC" in any case, or
 // +hh:mm, +hh mm, +hhmm. None when the text is not such a date-time.
+// Errors: "input is out of range", "no possible date and time matching
+// input", "input contains invalid characters", "premature end of input",
+// "trailing input".
+std::expected<Timestamp, std::string> read_rfc3339(std::string_view text);
 std::optional<Timestamp> parse_rfc3339(std::string_view text);
 
 }  // namespace morv_core

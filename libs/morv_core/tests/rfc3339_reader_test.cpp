@@ -1,8 +1,8 @@
-#include "timestamp_text.hpp"
+#include "morv_core/time.hpp"
 
 #include <gtest/gtest.h>
 
-namespace morv_store {
+namespace morv_core {
 namespace {
 
 TEST(TimestampText, AcceptedFormsConvertToUtc) {
@@ -25,7 +25,7 @@ TEST(TimestampText, AcceptedFormsConvertToUtc) {
       {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
   };
   for (const Case& c : cases) {
-    const auto t = parse_timestamp_text(c.text);
+    const auto t = morv_core::read_rfc3339(c.text);
     ASSERT_TRUE(t) << c.text << ": " << t.error();
     EXPECT_EQ(morv_core::format_rfc3339(*t), c.utc) << c.text;
   }
@@ -55,11 +55,11 @@ TEST(TimestampText, RefusalReasons) {
       {"2024-04-31T00:00:00Z", "no possible date and time matching input"},
   };
   for (const Case& c : cases) {
-    const auto t = parse_timestamp_text(c.text);
+    const auto t = morv_core::read_rfc3339(c.text);
     ASSERT_FALSE(t) << c.text;
     EXPECT_EQ(t.error(), c.reason) << c.text;
   }
 }
 
 }  // namespace
-}  // namespace morv_store
+}  // namespace morv_core
