@@ -59,7 +59,7 @@ TEST(LogDirectives, ParseTable) {
       {"off", LogDirective{"", std::nullopt}},
       {"morv_git", LogDirective{"morv_git", Level::Trace}},
       {"morv_store=trace", LogDirective{"morv_store", Level::Trace}},
-      {"hyper=Error", LogDirective{"hyper", Level::Error}},
+      {"alpha=Error", LogDirective{"alpha", Level::Error}},
       {"morv=loud", std::nullopt},
       {"a=b=c", std::nullopt},
       {"=info", std::nullopt},
@@ -95,17 +95,17 @@ TEST(LogFilter, DefaultsAndTheFixedMorvDirective) {
   const std::vector<Case> cases = {
       {"unset: our info passes", "", "morv_store", Level::Info, true},
       {"unset: our debug is dropped", "", "morv_store", Level::Debug, false},
-      {"unset: others only at error", "", "hyper", Level::Warn, false},
-      {"unset: others at error", "", "hyper", Level::Error, true},
-      {"a level directive serves other targets", "debug", "hyper", Level::Debug, true},
+      {"unset: others only at error", "", "alpha", Level::Warn, false},
+      {"unset: others at error", "", "alpha", Level::Error, true},
+      {"a level directive serves other targets", "debug", "alpha", Level::Debug, true},
       {"morv=info is more specific than a bare level", "trace", "morv_git", Level::Debug, false},
       {"a longer target wins over morv=info", "morv_git=debug", "morv_git", Level::Debug, true},
       {"the fixed directive replaces the same target", "morv=trace", "morv_git", Level::Debug,
        false},
-      {"target directives alone leave others off", "hyper=info", "tokio", Level::Error, false},
-      {"only bad pieces fall back to error", "nope=loud", "tokio", Level::Error, true},
-      {"empty pieces are skipped", ",,debug,", "tokio", Level::Debug, true},
-      {"off silences a target", "hyper=off", "hyper", Level::Error, false},
+      {"target directives alone leave others off", "alpha=info", "beta", Level::Error, false},
+      {"only bad pieces fall back to error", "nope=loud", "beta", Level::Error, true},
+      {"empty pieces are skipped", ",,debug,", "beta", Level::Debug, true},
+      {"off silences a target", "alpha=off", "alpha", Level::Error, false},
   };
   for (const Case& c : cases) {
     Built b = build(c.spec);
