@@ -10,7 +10,6 @@
 
 #include "morv_store/state_format.hpp"
 #include "read_errors.hpp"
-#include "uuid_text.hpp"
 
 namespace morv_store {
 namespace {
@@ -122,7 +121,7 @@ ReadStatus read_optional(const json& v, std::optional<T>& out, Reader reader) {
 
 ReadStatus read_uuid(const json& v, Uuid& out) {
   if (!v.is_string()) return invalid_type(v, "a formatted UUID string");
-  auto parsed = parse_uuid_text(v.get_ref<const std::string&>());
+  auto parsed = morv_core::Uuid::read(v.get_ref<const std::string&>());
   if (!parsed) return std::unexpected("UUID parsing failed: " + parsed.error());
   out = *parsed;
   return {};

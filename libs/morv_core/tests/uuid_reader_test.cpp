@@ -1,8 +1,8 @@
-#include "uuid_text.hpp"
+#include "morv_core/uuid.hpp"
 
 #include <gtest/gtest.h>
 
-namespace morv_store {
+namespace morv_core {
 namespace {
 
 TEST(UuidText, AcceptedForms) {
@@ -11,7 +11,7 @@ TEST(UuidText, AcceptedForms) {
        {"67e55044-10b1-426f-9247-bb680e5fe0c8", "67E55044-10B1-426F-9247-BB680E5FE0C8",
         "67e5504410b1426f9247bb680e5fe0c8", "{67e55044-10b1-426f-9247-bb680e5fe0c8}",
         "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8"}) {
-    const auto uuid = parse_uuid_text(text);
+    const auto uuid = morv_core::Uuid::read(text);
     ASSERT_TRUE(uuid) << text << ": " << uuid.error();
     EXPECT_EQ(uuid->to_string(), expected);
   }
@@ -40,11 +40,11 @@ TEST(UuidText, RefusalReasons) {
        "invalid group length in group 4: expected 12, found 11"},
   };
   for (const Case& c : cases) {
-    const auto uuid = parse_uuid_text(c.text);
+    const auto uuid = morv_core::Uuid::read(c.text);
     ASSERT_FALSE(uuid) << c.text;
     EXPECT_EQ(uuid.error(), c.reason) << c.text;
   }
 }
 
 }  // namespace
-}  // namespace morv_store
+}  // namespace morv_core
