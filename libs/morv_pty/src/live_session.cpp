@@ -1,7 +1,6 @@
 // Reader and activity-watcher threads, and the end of a session.
 #include "live_session.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <filesystem>
 
 #include "activity.hpp"
+#include "morv_core/agent_file.hpp"
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
 
@@ -16,25 +16,11 @@ namespace morv_pty {
 namespace {
 
 constexpr std::size_t kReadBuffer = 8192;
-constexpr auto kActivityPoll = std::chrono::milliseconds(120);
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+// Sets `running` false and wakes the watcher.
+void stop_watcher(LiveSession& session) {
+  session.running.store(false, std::memory_order_release);
+  if (session.activity_waiter) session.activity_waiter->stop();
 }
 
 }  // namespace
@@ -84,24 +70,20 @@ void run_reader(LiveSession& session) {
 void run_watcher(LiveSession& session, const std::string& path) {
   ActivityTracker tracker;
   while (session.running.load(std::memory_order_acquire)) {
-    if (auto text = read_whole_file(path); text && morv_core::is_valid_utf8(*text)) {
+    if (auto text = morv_core::read_agent_file(path, morv_core::kAgentRecordLimit,
+                                               morv_core::FinalLink::Refuse);
+        text && morv_core::is_valid_utf8(*text)) {
       const TurnActivity current = turn_activity_from_byte(session.turn.load(std::memory_order_acquire));
       if (auto next = tracker.on_content(current, *text)) {
         session.turn.store(static_cast<std::uint8_t>(*next), std::memory_order_release);
       }
     }
-    std::unique_lock lock(session.watch_mutex);
-    session.watch_cv.wait_for(lock, kActivityPoll,
-                              [&] { return !session.running.load(std::memory_order_acquire); });
+    session.activity_waiter->wait();
   }
 }
 
 void stop_threads(LiveSession& session) {
-  {
-    std::lock_guard lock(session.watch_mutex);
-    session.running.store(false, std::memory_order_release);
-  }
-  session.watch_cv.notify_all();
+  stop_watcher(session);
   session.stop_io.store(true, std::memory_order_release);
   session.writer.stop();
   if (session.wake.ok()) session.wake.signal();
@@ -111,11 +93,7 @@ void stop_threads(LiveSession& session) {
 }
 
 void end_session(LiveSession& session, std::chrono::milliseconds grace) {
-  {
-    std::lock_guard lock(session.watch_mutex);
-    session.running.store(false, std::memory_order_release);
-  }
-  session.watch_cv.notify_all();
+  stop_watcher(session);
   {
     std::lock_guard lock(session.child_mutex);
     if (auto state = session.process->try_wait(); !state || !*state) session.process->terminate(grace);

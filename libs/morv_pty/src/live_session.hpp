@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "activity_waiter.hpp"
 #include "input_queue.hpp"
 #include "morv_pty/pty_manager.hpp"
 #include "morv_pty/terminal_screen.hpp"
@@ -49,8 +49,8 @@ struct LiveSession {
   std::atomic<bool> running{true};
   std::optional<std::string> activity_file;
 
-  std::mutex watch_mutex;  // with watch_cv: wakes the watcher when stopped
-  std::condition_variable watch_cv;
+  // Set before the watcher starts, when there is an activity file.
+  std::unique_ptr<ActivityWaiter> activity_waiter;
 
   std::thread reader_thread;
   std::thread writer_thread;

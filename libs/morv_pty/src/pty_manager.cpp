@@ -1,14 +1,12 @@
 // Session map operations: spawn, kill, reap, input, resize, snapshot.
 #include "morv_pty/pty_manager.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "live_session.hpp"
+#include "morv_core/agent_file.hpp"
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_pty/user_shell.hpp"
@@ -22,14 +20,6 @@ constexpr auto kKillGrace = std::chrono::milliseconds(2000);
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
 
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// A failure is ignored: the watcher and the hooks rewrite the file anyway.
-void overwrite_file(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  [[maybe_unused]] ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -111,6 +101,7 @@ std::expected<void, PtyError> PtyManager::spawn(const SessionId& id, const std::
   if (!reader) return std::unexpected(PtyError::pty(reader.error()));
   s->reader_thread = std::move(*reader);
   if (s->activity_file) {
+    s->activity_waiter = ActivityWaiter::create(*s->activity_file);
     auto watcher = threads_->start(fmt::format("morv-agent-activity-{}", id_text),
                                    [s, path = *s->activity_file] { run_watcher(*s, path); });
     if (!watcher) return std::unexpected(PtyError::pty(watcher.error()));
@@ -177,8 +168,11 @@ std::expected<void, PtyError> PtyManager::write(const SessionId& id, std::string
   }
   if (submitted) {
     session.turn.store(static_cast<std::uint8_t>(TurnActivity::Working), std::memory_order_release);
+    // Stamped like every other record, so that a turn the agent ends at once
+    // still leaves new content for the watcher; a failure is ignored, since
+    // the hooks rewrite the file anyway.
     if (session.activity_file) {
-      overwrite_file(*session.activity_file, "working");
+      (void)morv_core::write_state_record(*session.activity_file, "working");
     }
   }
   if (auto pushed = session.writer.push(bytes); !pushed) {

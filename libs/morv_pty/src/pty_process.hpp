@@ -47,10 +47,12 @@ class PtyProcess {
   // (128 + signal for a signal death); the child is then reaped.
   std::expected<std::optional<int>, std::error_code> try_wait();
 
-  // Sends SIGHUP (and SIGCONT, for stopped members) to the child's process
-  // group and the terminal's foreground group, waits up to `grace` for both
-  // to empty, then SIGKILLs them; returns once the child is reaped (and
-  // bounded time later for stragglers in the groups).
+  // Ends the child's whole terminal session: sends SIGHUP (and SIGCONT, for
+  // stopped members) to every process group of the session, the agent's
+  // background jobs included, waits up to `grace` for the session to empty,
+  // then SIGKILLs whatever is left in it. A process that left the session
+  // (setsid) is not touched. Returns once the child is reaped (and bounded
+  // time later for stragglers).
   void terminate(std::chrono::milliseconds grace);
 
   // Sets the terminal size (pixel sizes 0); an error is the system's text.
@@ -68,8 +70,9 @@ class PtyProcess {
 // Exit code from a wait status: the exit status, or 128 + the signal.
 int exit_code_from_status(int status);
 
-// True while the process group has a member that is not a zombie.
-bool process_group_alive(pid_t pgid);
+// The process groups of the live (not zombie) members of session `sid`,
+// each once; empty when the session has ended.
+std::vector<pid_t> session_process_groups(pid_t sid);
 
 // `program` when it holds a slash, else the first executable regular file
 // named `program` in the directories of `path_value` (an empty entry is the

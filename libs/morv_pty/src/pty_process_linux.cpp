@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -36,6 +39,22 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+// Closes every descriptor from `from` to `to` (inclusive). close_range
+// where the kernel has it (5.9), else one close per possible number.
+void close_descriptors(int from, int to) {
+  if (from > to) return;
+  if (::syscall(SYS_close_range, static_cast<unsigned>(from), static_cast<unsigned>(to), 0u) == 0) {
+    return;
+  }
+  rlimit limit{};
+  rlim_t highest = 65535;  // no limit known: as far as a loop is affordable
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    highest = limit.rlim_cur - 1;
+  }
+  const int last = highest < static_cast<rlim_t>(to) ? static_cast<int>(highest) : to;
+  for (int fd = from; fd <= last; ++fd) ::close(fd);
+}
+
 [[noreturn]] void child_fail(int status_fd, int stage) {
   const ChildFailure failure{stage, errno};
   [[maybe_unused]] ssize_t ignored = ::write(status_fd, &failure, sizeof failure);
@@ -52,6 +71,15 @@ void close_fd(int& fd) {
     if (fd == slave) ::fcntl(fd, F_SETFD, 0);
   }
   if (slave > 2) ::close(slave);
+  // Whatever this process inherited or opened without close-on-exec (and
+  // what other threads open meanwhile) must not reach the agent. The status
+  // pipe stays: it is close-on-exec and reports a failed exec.
+  if (status_fd > 2) {
+    close_descriptors(3, status_fd - 1);
+    close_descriptors(status_fd + 1, INT_MAX);
+  } else {
+    close_descriptors(3, INT_MAX);
+  }
 
   sigset_t none;
   sigemptyset(&none);
@@ -176,13 +204,22 @@ std::expected<std::optional<int>, std::error_code> PtyProcess::try_wait() {
 
 void PtyProcess::terminate(std::chrono::milliseconds grace) {
   using Clock = std::chrono::steady_clock;
-  const pid_t group = pid_;  // the child leads its own session and group
-  const pid_t foreground = ::tcgetpgrp(master_);
-  const pid_t other = foreground > 0 && foreground != group ? foreground : -1;
+  const pid_t session = pid_;  // the child leads its own session
 
+  // Once the session is seen empty it is never scanned again: its number may
+  // then be reused by an unrelated session.
+  bool ended = false;
+  auto signal_session = [&](int sig) {
+    if (!reaped_) send_to_group(pid_, sig);
+    if (ended) return;
+    const std::vector<pid_t> groups = session_process_groups(session);
+    ended = groups.empty();
+    for (pid_t group : groups) send_to_group(group, sig);
+  };
   auto settled = [&] {
     if (!reaped_) (void)try_wait();
-    return reaped_ && !process_group_alive(group) && (other <= 0 || !process_group_alive(other));
+    if (!ended) ended = session_process_groups(session).empty();
+    return reaped_ && ended;
   };
   auto wait_until = [&](Clock::time_point deadline) {
     while (!settled()) {
@@ -193,14 +230,11 @@ void PtyProcess::terminate(std::chrono::milliseconds grace) {
   };
 
   if (grace.count() > 0) {
-    for (int sig : {SIGHUP, SIGCONT}) {
-      send_to_group(group, sig);
-      send_to_group(other, sig);
-    }
+    signal_session(SIGHUP);
+    signal_session(SIGCONT);
     if (wait_until(Clock::now() + grace)) return;
   }
-  send_to_group(group, SIGKILL);
-  send_to_group(other, SIGKILL);
+  signal_session(SIGKILL);
   if (!reaped_) {
     int status = 0;
     pid_t r;
@@ -210,7 +244,12 @@ void PtyProcess::terminate(std::chrono::milliseconds grace) {
     reaped_ = true;
     if (r == pid_) exit_code_ = exit_code_from_status(status);
   }
-  wait_until(Clock::now() + std::chrono::seconds(2));
+  // Members may have forked while the first SIGKILL went out.
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (!settled() && Clock::now() < deadline) {
+    signal_session(SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::expected<void, std::string> PtyProcess::set_size(std::uint16_t cols, std::uint16_t rows) {

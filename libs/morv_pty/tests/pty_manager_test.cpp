@@ -392,7 +392,7 @@ TEST_F(PtySession, TypedLinesAndTheActivityFileDriveTheTurn) {
   ASSERT_TRUE(manager_->write(id_, "l"));
   ASSERT_TRUE(manager_->write(id_, "s\x7fs\r"));
   EXPECT_EQ(manager_->turn_activity(id_), TurnActivity::Working);
-  EXPECT_EQ(read_file(activity), "working");
+  EXPECT_TRUE(read_file(activity).starts_with("working ")) << "stamped like every record";
 
   struct Step {
     const char* content;

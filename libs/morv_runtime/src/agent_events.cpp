@@ -2,12 +2,7 @@
 // them between the agents' hooks and the runtime.
 #include "morv_runtime/agent_events.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "morv_core/utf8.hpp"
@@ -44,13 +39,6 @@ bool is_agent_state_word(std::string_view text) {
          kAgentStateWords.end();
 }
 
-std::string state_record(std::string_view word, std::uint64_t nanos_since_epoch) {
-  std::string out(word);
-  out += ' ';
-  out += std::to_string(nanos_since_epoch);
-  return out;
-}
-
 std::optional<std::string_view> state_record_word(std::string_view text) {
   if (!morv_core::is_valid_utf8(text)) return std::nullopt;
   const std::string_view rest = morv_core::trim_start_white_space(text);
@@ -79,57 +67,17 @@ std::optional<std::string> parse_provider_event_record(std::string_view text) {
   return it->get<std::string>();
 }
 
-std::error_code overwrite_agent_file(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return {errno, std::generic_category()};
-  std::error_code result;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = {errno, std::generic_category()};
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && !result && errno != EINTR) result = {errno, std::generic_category()};
-  return result;
-}
-
-std::optional<std::string> read_agent_file_text(const std::filesystem::path& path,
-                                                bool follow_links) {
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW));
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  bool failed = false;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed = true;
-      break;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (failed || !morv_core::is_valid_utf8(text)) return std::nullopt;
+std::optional<std::string> read_agent_file_text(const std::filesystem::path& path) {
+  auto text =
+      morv_core::read_agent_file(path, morv_core::kAgentRecordLimit, morv_core::FinalLink::Refuse);
+  if (!text || !morv_core::is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
 void write_agent_state_file(const std::filesystem::path& path, std::string_view state) {
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-  // The system clock counts nanoseconds in 64 bits, so the count always fits.
-  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  const std::uint64_t nanos =
-      since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
-  (void)overwrite_agent_file(path, state_record(state, nanos));
+  (void)morv_core::write_state_record(path, state);
 }
 
 }  // namespace morv_runtime

@@ -2,14 +2,13 @@
 #include "morv_runtime/codex_sessions.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "morv_core/agent_file.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 
@@ -30,21 +29,6 @@ class DirHandle {
 
  private:
   DIR* dir_;
-};
-
-class FileHandle {
- public:
-  explicit FileHandle(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // The text after the last dot; a name that only begins with a dot has none.
@@ -74,32 +58,9 @@ void collect(const std::filesystem::path& dir, std::vector<std::filesystem::path
   }
 }
 
-// Bytes up to the first line feed or the end of the file, read 8 KiB at a
-// time so a huge first line is still read whole but the rest is not.
-std::optional<std::string> read_first_line(const std::filesystem::path& path) {
-  FileHandle file(path);
-  if (file.get() < 0) return std::nullopt;
-  std::string line;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
-    const std::size_t newline = chunk.find('\n');
-    if (newline != std::string_view::npos) {
-      line.append(chunk.substr(0, newline));
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    line.append(chunk);
-  }
-  if (line.empty()) return std::nullopt;
-  return line;
-}
+// Session files are Codex's, so a link to one is followed; the first line
+// carries Codex's instructions as well, so it may run to many kilobytes.
+constexpr std::size_t kFirstLineLimit = std::size_t{1} << 20;
 
 std::optional<std::string> string_at(const nlohmann::json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -122,7 +83,8 @@ void collect_jsonl_files(const std::filesystem::path& dir,
 }
 
 std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::path& path) {
-  const auto line = read_first_line(path);
+  const auto line =
+      morv_core::read_agent_file_first_line(path, kFirstLineLimit, morv_core::FinalLink::Follow);
   if (!line || !morv_core::is_valid_utf8(*line)) return std::nullopt;
   const auto doc = nlohmann::json::parse(*line, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "lifecycle_hooks_platform.hpp"
+#include "morv_core/agent_file.hpp"
+#include "morv_core/durable_write.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_runtime/agent_events.hpp"
 #include "morv_runtime/external_terminal.hpp"
@@ -21,19 +23,26 @@ constexpr std::string_view kPiExtension =
 // when it has finished, through the files Morv named in the environment.
 import { writeFileSync } from "node:fs";
 
-function report(state: string): void {
+// Each record carries the time of writing in nanoseconds since the epoch,
+// rising within this process, so that a turn over within a millisecond
+// still leaves a record unlike the one before it: Morv acts only on changed
+// content.
+const origin = BigInt(Date.now()) * 1000000n - process.hrtime.bigint();
+
+function report(state) {
+  const record = `${state} ${origin + process.hrtime.bigint()}`;
   for (const name of ["MORV_AGENT_ACTIVITY_FILE", "MORV_AGENT_TURN_EVENT_FILE"]) {
     const path = process.env[name];
     if (!path) continue;
     try {
-      writeFileSync(path, state, "utf8");
+      writeFileSync(path, record, "utf8");
     } catch {
       // Morv's bookkeeping must never disturb the agent.
     }
   }
 }
 
-export default function (pi: any) {
+export default function (pi) {
   pi.on("agent_start", async () => {
     report("working");
   });
@@ -73,11 +82,15 @@ morv_core::Result<std::string> executable_text(const HookHost& host) {
   return morv_core::utf8_lossy(exe->native());
 }
 
+// The extension is replaced, never written in place: an agent may have left
+// a FIFO or a link at its path, and a Pi starting beside us must never read
+// a half-written module.
 morv_core::Result<void> ensure_pi_extension(const std::filesystem::path& path) {
-  const auto existing = read_agent_file_text(path, /*follow_links=*/false);
+  const auto existing =
+      morv_core::read_agent_file(path, kPiExtension.size(), morv_core::FinalLink::Refuse);
   if (existing && *existing == kPiExtension) return {};
-  if (auto ec = overwrite_agent_file(path, kPiExtension)) {
-    return std::unexpected(os_error(path, ec).context("write Pi lifecycle extension"));
+  if (auto written = morv_core::write_file_durably(path, kPiExtension); !written) {
+    return std::unexpected(os_error(path, written.error()).context("write Pi lifecycle extension"));
   }
   return {};
 }

@@ -112,16 +112,17 @@ TEST(OverwriteAgentFile, ReplacesContentButNeverFollowsALink) {
   EXPECT_EQ(read_file(victim), "precious");
 }
 
-TEST(ReadAgentFileText, RefusesInvalidUtf8AndOptionallyLinks) {
+TEST(ReadAgentFileText, RefusesInvalidUtf8LinksAndOversizedFiles) {
   TempDir dir;
   write_file(dir / "ok", "working 1");
   write_file(dir / "bad", "\xC3(");
+  write_file(dir / "huge", std::string(morv_core::kAgentRecordLimit + 1, ' ') + "working");
   std::filesystem::create_symlink(dir / "ok", dir / "link");
   EXPECT_EQ(read_agent_file_text(dir / "ok"), "working 1");
   EXPECT_EQ(read_agent_file_text(dir / "bad"), std::nullopt);
   EXPECT_EQ(read_agent_file_text(dir / "missing"), std::nullopt);
-  EXPECT_EQ(read_agent_file_text(dir / "link"), "working 1");
-  EXPECT_EQ(read_agent_file_text(dir / "link", /*follow_links=*/false), std::nullopt);
+  EXPECT_EQ(read_agent_file_text(dir / "link"), std::nullopt) << "the event paths are ours";
+  EXPECT_EQ(read_agent_file_text(dir / "huge"), std::nullopt);
 }
 
 }  // namespace

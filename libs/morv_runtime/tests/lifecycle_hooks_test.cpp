@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "agent_events_support.hpp"
 
 namespace morv_runtime {
@@ -135,19 +137,39 @@ TEST_F(InstrumentTest, PiExtensionIsRewrittenOnlyWhenItsBytesDiffer) {
   }
 }
 
-TEST_F(InstrumentTest, PiExtensionLinkIsNotFollowed) {
+// An agent may leave anything at the shared extension's path: it is replaced
+// by our own file, never written through, and never hangs or floods the read.
+TEST_F(InstrumentTest, WhateverAnAgentLeftAtTheExtensionPathIsReplaced) {
   ASSERT_TRUE(std::filesystem::create_directory(activity_dir()));
   ::chmod(activity_dir().c_str(), 0700);
+  const auto ext = activity_dir() / "pi-lifecycle.ts";
   const auto victim = store_dir_ / "victim.ts";
-  write_file(victim, std::string(pi_lifecycle_extension()));
-  std::filesystem::create_symlink(victim, activity_dir() / "pi-lifecycle.ts");
-  event_files_testing::set_mtime(victim, 1000);
-
-  auto spec = spec_for(AgentKind::Pi{});
-  const auto result = instrument_agent_lifecycle(spec, session_, std::nullopt, host());
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(), "write Pi lifecycle extension");
-  EXPECT_EQ(event_files_testing::mtime_of(victim).tv_sec, 1000);
+  struct Case {
+    const char* why;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link to a file with the same bytes",
+       [&] {
+         write_file(victim, std::string(pi_lifecycle_extension()));
+         event_files_testing::set_mtime(victim, 1000);
+         std::filesystem::create_symlink(victim, ext);
+       }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(ext.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", ext); }},
+      {"the extension followed by more",
+       [&] { write_file(ext, std::string(pi_lifecycle_extension()) + "// more\n"); }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(ext);
+    c.plant();
+    auto spec = spec_for(AgentKind::Pi{});
+    const auto result = instrument_agent_lifecycle(spec, session_, std::nullopt, host());
+    ASSERT_TRUE(result) << c.why << ": " << result.error().message();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(ext))) << c.why;
+    EXPECT_EQ(read_file(ext), std::string(pi_lifecycle_extension())) << c.why;
+  }
+  EXPECT_EQ(event_files_testing::mtime_of(victim).tv_sec, 1000) << "the link's target is untouched";
 }
 
 TEST_F(InstrumentTest, FailuresCarryTheStepsContext) {

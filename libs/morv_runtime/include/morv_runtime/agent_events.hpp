@@ -18,6 +18,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "morv_core/agent_file.hpp"
+
 namespace morv_runtime {
 
 inline constexpr std::array<std::string_view, 4> kAgentStateWords = {"idle", "working", "finished",
@@ -27,7 +29,7 @@ inline constexpr std::array<std::string_view, 4> kAgentStateWords = {"idle", "wo
 bool is_agent_state_word(std::string_view text);
 
 // "{word} {nanos}".
-std::string state_record(std::string_view word, std::uint64_t nanos_since_epoch);
+using morv_core::state_record;
 
 // The first word of a state record (split at Unicode white space) when it is
 // a state word; none for an empty text or any other first word.
@@ -42,14 +44,14 @@ std::string provider_event_record(std::string_view conversation_id);
 std::optional<std::string> parse_provider_event_record(std::string_view text);
 
 // Replaces the file's content with `bytes` (create or truncate, mode 0666
-// before the umask). A link in the last component is not followed: the write
-// fails instead, so a planted link cannot redirect it to another file.
-std::error_code overwrite_agent_file(const std::filesystem::path& path, std::string_view bytes);
+// before the umask). A link in the last component is not followed and only
+// a regular file is written, so a planted link or FIFO cannot redirect or
+// hang the write.
+using morv_core::overwrite_agent_file;
 
-// The whole file when it can be read and is valid UTF-8; none otherwise.
-// With `follow_links` false a link in the last component is not read.
-std::optional<std::string> read_agent_file_text(const std::filesystem::path& path,
-                                                bool follow_links = true);
+// A whole record file (at most `morv_core::kAgentRecordLimit` bytes) when it
+// is a regular file, not a link, and valid UTF-8; none otherwise.
+std::optional<std::string> read_agent_file_text(const std::filesystem::path& path);
 
 // Writes "{state} {now in nanoseconds}" over `path`, creating missing parent
 // directories first. Never fails: every error is swallowed, because the

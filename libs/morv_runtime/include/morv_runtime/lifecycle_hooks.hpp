@@ -27,7 +27,8 @@ inline constexpr std::string_view kAgentActivityDirName = "morv-agent-activity-v
 inline constexpr std::string_view kPiLifecycleExtensionName = "pi-lifecycle.ts";
 
 // The embedded Pi extension: on "agent_start" it writes "working", on
-// "agent_settled" "finished", into the activity and turn event files.
+// "agent_settled" "finished", each with the time of writing, into the
+// activity and turn event files.
 std::string_view pi_lifecycle_extension();
 
 // "notify=" + ["<executable>","--agent-event","finished"] (compact JSON).
