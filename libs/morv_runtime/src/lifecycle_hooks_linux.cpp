@@ -13,12 +13,20 @@
 #include <string>
 
 #include "lifecycle_hooks_platform.hpp"
+#include "log_target.hpp"
+#include "morv_core/log.hpp"
 #include "morv_runtime/lifecycle_hooks.hpp"
 
 namespace morv_runtime {
 namespace {
 
 constexpr std::string_view kCreateContext = "create agent activity directory";
+
+// The cause goes into the displayed message too: without it the user sees
+// only that no agent can start, not which directory is at fault.
+morv_core::Error with_create_context(const morv_core::Error& cause) {
+  return morv_core::Error(fmt::format("{}: {}", kCreateContext, cause.message()));
+}
 
 morv_core::Error os_error(const std::filesystem::path& path, int err) {
   return morv_core::Error(fmt::format("{}: {}", path.native(),
@@ -49,15 +57,8 @@ morv_core::Result<void> ensure_private_directory(const std::filesystem::path& pa
   return check_private_directory(path);
 }
 
-morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
-  if (auto runtime_dir = env("XDG_RUNTIME_DIR");
-      runtime_dir && !runtime_dir->empty() && runtime_dir->front() == '/') {
-    std::filesystem::path parent(*runtime_dir);
-    if (auto checked = check_private_directory(parent); !checked) {
-      return std::unexpected(checked.error());
-    }
-    return parent;
-  }
+// "morv-<uid>" (mode 0700) in $TMPDIR or /tmp.
+morv_core::Result<std::filesystem::path> private_temp_parent(const EnvLookup& env) {
   auto tmpdir = env("TMPDIR");
   const std::filesystem::path temp = tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
   std::error_code ec;
@@ -68,15 +69,37 @@ morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
   return parent;
 }
 
+// $XDG_RUNTIME_DIR when it is absolute and private, else the per-user
+// directory in the temporary directory: a runtime directory that others can
+// write (some set-ups point it at /tmp) must not stop every agent start.
+morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
+  std::optional<std::string> runtime_refusal;
+  if (auto runtime_dir = env("XDG_RUNTIME_DIR");
+      runtime_dir && !runtime_dir->empty() && runtime_dir->front() == '/') {
+    std::filesystem::path parent(*runtime_dir);
+    auto checked = check_private_directory(parent);
+    if (checked) return parent;
+    runtime_refusal = checked.error().message();
+    morv_core::log::debug(kLogTarget,
+                          "runtime directory not private; using the temporary directory",
+                          {{"reason", *runtime_refusal}});
+  }
+  auto fallback = private_temp_parent(env);
+  if (!fallback && runtime_refusal) {
+    return morv_core::fail(fmt::format("{} (and XDG_RUNTIME_DIR was refused: {})",
+                                       fallback.error().message(), *runtime_refusal));
+  }
+  return fallback;
+}
+
 }  // namespace
 
 morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env) {
   auto parent = private_parent(env);
-  if (!parent)
-    return std::unexpected(std::move(parent.error()).context(std::string(kCreateContext)));
+  if (!parent) return std::unexpected(with_create_context(parent.error()));
   std::filesystem::path dir = *parent / kAgentActivityDirName;
   if (auto made = ensure_private_directory(dir); !made) {
-    return std::unexpected(std::move(made.error()).context(std::string(kCreateContext)));
+    return std::unexpected(with_create_context(made.error()));
   }
   return dir;
 }

@@ -35,8 +35,8 @@ morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLooku
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    return std::unexpected(morv_core::Error(fmt::format("{}: {}", dir.native(), ec.message()))
-                               .context("create agent activity directory"));
+    return morv_core::fail(
+        fmt::format("create agent activity directory: {}: {}", dir.native(), ec.message()));
   }
   return dir;
 }

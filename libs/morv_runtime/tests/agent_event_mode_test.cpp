@@ -4,6 +4,7 @@
 #include "morv_runtime/agent_event_mode.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "agent_events_support.hpp"
 #include "morv_runtime/agent_events.hpp"
@@ -163,6 +164,27 @@ TEST(AgentEventMode, ExitsZeroWhenNothingCanBeWritten) {
       {"MORV_AGENT_TURN_EVENT_FILE", ""},
       {"MORV_AGENT_PROVIDER_EVENT_FILE", (dir / "file" / "p.json").string()}};
   EXPECT_EQ(run_program(kExe, {kExe, "--agent-event", "working", R"({"thread-id":"t"})"}, env), 0);
+}
+
+// A hook's write must neither block on a FIFO an agent left at one of the
+// paths nor go through a link; it is skipped, and the process still exits 0.
+TEST(AgentEventMode, NeitherAFifoNorALinkIsWrittenThrough) {
+  TempDir dir;
+  const auto victim = dir / "victim";
+  event_files_testing::write_file(victim, "precious");
+  const auto activity = dir / "a.state";
+  const auto turn = dir / "a.turn";
+  const auto provider = dir / "p.json";
+  ASSERT_EQ(::mkfifo(activity.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", turn);
+  std::filesystem::create_symlink(victim, provider);
+  const std::map<std::string, std::string> env = {
+      {"MORV_AGENT_ACTIVITY_FILE", activity.string()},
+      {"MORV_AGENT_TURN_EVENT_FILE", turn.string()},
+      {"MORV_AGENT_PROVIDER_EVENT_FILE", provider.string()}};
+  EXPECT_EQ(run_program(kExe, {kExe, "--agent-event", "finished", R"({"thread-id":"t"})"}, env), 0);
+  EXPECT_EQ(std::filesystem::symlink_status(activity).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(read_file(victim), "precious");
 }
 
 TEST(AgentEventMode, InProcessReturnsWhetherItRan) {

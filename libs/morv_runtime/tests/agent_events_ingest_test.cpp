@@ -3,6 +3,9 @@
 #include "morv_runtime/agent_events_ingest.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "agent_events_store_fixture.hpp"
 #include "morv_core/log.hpp"
@@ -147,6 +150,43 @@ TEST_F(IngestTest, ARelaunchBetweenSnapshotAndStoreWins) {
   ingest_provider_events(*store_, relaunch_while_reading);
   EXPECT_EQ(instance(b.id).generation, 3u);
   EXPECT_EQ(instance(b.id).provider_ref, ProviderSessionRef::PendingIdentity{});
+}
+
+// An agent can leave anything at its event files' paths; a FIFO would block
+// the read at start-up and a link to /dev/zero or a huge file flood it.
+// Each is skipped like a missing file, so the per-thread file still counts.
+TEST_F(IngestTest, WhateverAnAgentLeftAtTheEventFilesIsSkipped) {
+  struct Case {
+    const char* why;
+    std::function<void(const std::filesystem::path&)> plant;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to /dev/zero",
+       [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"a link to a record elsewhere",
+       [&](const auto& path) {
+         write_file(dir_ / "elsewhere", R"({"thread_id":"planted"})");
+         std::filesystem::create_symlink(dir_ / "elsewhere", path);
+       }},
+      {"a 512 MiB file",
+       [](const auto& path) {
+         write_file(path, "");
+         std::filesystem::resize_file(path, std::uintmax_t{512} << 20);
+       }},
+  };
+  for (const auto& c : cases) {
+    const auto b = add_instance(AgentKind::Codex{});
+    std::filesystem::create_directories(turn_file(b).parent_path());
+    c.plant(turn_file(b));
+    c.plant(provider_file(b));
+    write_file(store_->lock()->turn_event_path(thread_.id, b.generation), "working 1");
+    ingest_turn_events(*store_);
+    ingest_provider_events(*store_);
+    EXPECT_EQ(instance(b.id).last_turn, PersistedTurnHint::Working) << c.why;
+    EXPECT_EQ(instance(b.id).provider_ref, ProviderSessionRef::PendingIdentity{}) << c.why;
+    std::filesystem::remove_all(dir_ / "data" / "provider-events");
+  }
 }
 
 TEST(TurnHintOfRecord, MapsTheFourWords) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -132,6 +133,25 @@ std::string meta_line(std::string_view id, const std::filesystem::path& cwd,
              R"({{"type":"session_meta","payload":{{"id":"{}","cwd":"{}","timestamp":"{}"}}}})", id,
              cwd.string(), stamp) +
          "\n";
+}
+
+// Codex's session tree is written by the agent's side: a FIFO or a link to
+// /dev/zero named like a session file is skipped, not waited on or read
+// without end, and of a session file only the first line is read.
+TEST(CodexSessionsSince, SkipsWhatIsNotARegularFileAndReadsOnlyTheFirstLine) {
+  TempDir home;
+  const auto sessions = home / "sessions";
+  write_file(sessions / "real.jsonl", meta_line("real", "/w"));
+  ASSERT_EQ(::mkfifo((sessions / "fifo.jsonl").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", sessions / "zero.jsonl");
+  write_file(sessions / "endless.jsonl", "");
+  std::filesystem::resize_file(sessions / "endless.jsonl", std::uintmax_t{64} << 20);
+  write_file(sessions / "big.jsonl", meta_line("big", "/w"));
+  std::filesystem::resize_file(sessions / "big.jsonl", std::uintmax_t{512} << 20);
+  std::vector<std::string> ids;
+  for (const auto& meta : codex_sessions_since(home.path(), std::nullopt)) ids.push_back(meta.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"big", "real"}));
 }
 
 TEST(CodexSessionsSince, AppliesTheModificationTimeFloor) {

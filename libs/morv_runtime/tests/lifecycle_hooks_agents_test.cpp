@@ -2,10 +2,15 @@
 // calls its hooks the way the real agent does, and the reports must land in
 // the files the runtime reads back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <set>
+#include <thread>
 
 #include "agent_events_support.hpp"
+#include "morv_pty/pty_manager.hpp"
 #include "morv_runtime/agent_events.hpp"
 #include "morv_runtime/codex_sessions.hpp"
 #include "morv_runtime/lifecycle_hooks.hpp"
@@ -61,9 +66,10 @@ class StandInAgentTest : public ::testing::Test {
 
 TEST_F(StandInAgentTest, PiReportsThroughItsExtension) {
   ASSERT_EQ(run("pi", AgentKind::Pi{}), 0);
-  EXPECT_EQ(read_file(activity_), "finished") << "the extension writes the bare word";
+  EXPECT_TRUE(read_file(activity_).value_or("").starts_with("finished "))
+      << "the extension adds the time";
   EXPECT_EQ(turn_word(), "finished");
-  EXPECT_EQ(turn_text_, "finished");
+  EXPECT_TRUE(turn_text_.starts_with("finished ")) << turn_text_;
 }
 
 TEST_F(StandInAgentTest, ClaudeReportsThroughItsHookSettings) {
@@ -97,6 +103,69 @@ TEST_F(StandInAgentTest, AnAwkwardExecutablePathStillCallsBack) {
   ASSERT_EQ(run_calling(dir / "morv native", "codex", AgentKind::Codex{}), 0);
   EXPECT_EQ(turn_word(), "finished");
   EXPECT_TRUE(std::filesystem::exists(provider_));
+}
+
+// The typed line marks the turn Working at once; a turn the agent ends
+// within a millisecond must still end Finished, and the next one too. The
+// watcher acts only on changed content and may well miss the records in
+// between, so each turn's last record must differ from the turn before.
+TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
+  const char* path = std::getenv("PATH");
+  std::optional<std::filesystem::path> node;
+  for (std::string_view dirs = path != nullptr ? path : ""; !dirs.empty();) {
+    const auto colon = dirs.find(':');
+    const auto candidate = std::filesystem::path(dirs.substr(0, colon)) / "node";
+    if (::access(candidate.c_str(), X_OK) == 0) node = candidate;
+    if (node || colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  if (!node) GTEST_SKIP() << "node is not installed";
+
+  TempDir runtime_dir;
+  ::chmod(runtime_dir.path().c_str(), 0700);
+  morv_agent::LaunchSpec spec{node->string(),
+                              {std::string(MORV_TEST_AGENTS_DIR) + "/pi_extension_host.mjs"},
+                              runtime_dir.path(),
+                              AgentKind::Pi{},
+                              {}};
+  const auto session = morv_core::SessionId::random();
+  ASSERT_TRUE(instrument_agent_lifecycle(
+      spec, session, std::nullopt,
+      HookHost{env_table({{"XDG_RUNTIME_DIR", runtime_dir.path().string()}}), std::nullopt}));
+
+  morv_pty::PtyManager pty;
+  ASSERT_TRUE(pty.spawn(session, spec.program, spec.args, spec.cwd.string(), spec.env, 80, 24));
+  const auto shows_ready = [&] {
+    const auto snap = pty.terminal_snapshot(session);
+    if (!snap) return false;
+    for (const auto& cell : snap->cells) {
+      if (cell.contents == "y") return true;  // the last letter of "ready"
+    }
+    return false;
+  };
+  const auto turn_is = [&](morv_pty::TurnActivity want) {
+    for (int i = 0; i < 1000; ++i) {
+      if (pty.turn_activity(session) == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(turn_is(morv_pty::TurnActivity::Idle));
+  for (int i = 0; i < 1000 && !shows_ready(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(shows_ready());
+  const auto activity = spec.env.at("MORV_AGENT_ACTIVITY_FILE");
+  std::set<std::string> last_records;
+  for (int turn = 1; turn <= 3; ++turn) {
+    ASSERT_TRUE(pty.write(session, "go\r"));
+    EXPECT_EQ(pty.turn_activity(session), morv_pty::TurnActivity::Working) << "turn " << turn;
+    EXPECT_TRUE(turn_is(morv_pty::TurnActivity::Finished)) << "turn " << turn;
+    const auto record = read_file(activity).value_or("");
+    EXPECT_EQ(state_record_word(record), "finished") << record;
+    EXPECT_TRUE(last_records.insert(record).second) << "turn " << turn << " repeats " << record;
+  }
+  ASSERT_TRUE(pty.kill(session));
 }
 
 }  // namespace

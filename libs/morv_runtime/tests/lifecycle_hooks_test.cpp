@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 #include "agent_events_support.hpp"
 
@@ -288,27 +289,38 @@ TEST(AgentActivityDirectory, RefusesDirectoriesOthersControl) {
     c.plant();
     const auto dir = agent_activity_directory(env_table({{"TMPDIR", temp.path().string()}}));
     ASSERT_FALSE(dir) << c.why;
-    EXPECT_EQ(dir.error().message(), "create agent activity directory") << c.why;
-    EXPECT_NE(dir.error().chain().back().find(c.reason), std::string::npos)
-        << c.why << ": " << dir.error().chain().back();
+    EXPECT_TRUE(dir.error().message().starts_with("create agent activity directory: ")) << c.why;
+    EXPECT_NE(dir.error().message().find(c.reason), std::string::npos)
+        << c.why << ": " << dir.error().message();
   }
 }
 
-TEST(AgentActivityDirectory, RefusesARuntimeDirectoryOfAnotherUser) {
-  // Root can hand a directory to another user; anyone else finds "/" owned
-  // by root.
+// Some set-ups point XDG_RUNTIME_DIR at /tmp or a shared directory: agents
+// still start, from the private directory in the temporary directory, and
+// when that is refused too the message says why.
+TEST(AgentActivityDirectory, ARuntimeDirectoryThatIsNotPrivateFallsBackToTheTemporaryOne) {
   TempDir temp;
-  std::string runtime = "/";
-  if (::geteuid() == 0) {
-    runtime = temp.path().string();
-    ::chmod(temp.path().c_str(), 0700);
-    ASSERT_EQ(::chown(temp.path().c_str(), 65534, 65534), 0);
+  TempDir shared;
+  ::chmod(shared.path().c_str(), 0770);
+  const auto private_dir = temp / fmt::format("morv-{}", ::geteuid());
+  std::vector<std::string> runtimes = {shared.path().string()};  // group-writable
+  if (::geteuid() != 0) runtimes.push_back("/");                 // another user's
+  for (const auto& runtime : runtimes) {
+    const auto dir = agent_activity_directory(
+        env_table({{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp.path().string()}}));
+    ASSERT_TRUE(dir) << runtime << ": " << dir.error().message();
+    EXPECT_EQ(*dir, private_dir / "morv-agent-activity-v1") << runtime;
   }
-  const auto dir = agent_activity_directory(env_table({{"XDG_RUNTIME_DIR", runtime}}));
-  ASSERT_FALSE(dir);
-  EXPECT_EQ(dir.error().message(), "create agent activity directory");
-  EXPECT_NE(dir.error().chain().back().find("is not owned by the current user"), std::string::npos)
-      << dir.error().chain().back();
+
+  ::chmod(private_dir.c_str(), 0777);
+  const auto refused = agent_activity_directory(
+      env_table({{"XDG_RUNTIME_DIR", shared.path().string()}, {"TMPDIR", temp.path().string()}}));
+  ::chmod(private_dir.c_str(), 0700);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            fmt::format("create agent activity directory: {} is writable by other users "
+                        "(and XDG_RUNTIME_DIR was refused: {} is writable by other users)",
+                        private_dir.native(), shared.path().native()));
 }
 
 }  // namespace

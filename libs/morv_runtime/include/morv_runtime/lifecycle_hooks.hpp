@@ -65,13 +65,13 @@ class ScopedHookHost {
 };
 
 // Creates (when missing) and checks the activity directory: on Linux
-// "morv-agent-activity-v1" inside $XDG_RUNTIME_DIR when that is set to an
-// absolute path, else inside "morv-<uid>" (mode 0700) in $TMPDIR or "/tmp".
-// Each directory of ours must be a real directory (not a link) owned by the
-// effective user and writable by nobody else. On macOS it is
-// "morv-agent-activity-v1" in $TMPDIR or the per-user temporary directory,
-// which the system keeps private. Fails with the context
-// "create agent activity directory".
+// "morv-agent-activity-v1" inside $XDG_RUNTIME_DIR when that is an absolute
+// path to a private directory, else inside "morv-<uid>" (mode 0700) in
+// $TMPDIR or "/tmp". Each directory of ours must be a real directory (not a
+// link) owned by the effective user and writable by nobody else. On macOS it
+// is "morv-agent-activity-v1" in $TMPDIR or the per-user temporary
+// directory, which the system keeps private. Fails with
+// "create agent activity directory: <cause>".
 morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env);
 
 // Prepares one launch: writes "idle" into "<session id>.state" in the
