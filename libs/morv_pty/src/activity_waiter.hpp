@@ -23,8 +23,6 @@ class ActivityWaiter {
   // polling), or `stop` was called; after `stop` it returns at once.
   virtual void wait() = 0;
   virtual void stop() = 0;
-  // True while the kernel reports changes (no polling).
-  virtual bool watching() const = 0;
 };
 
 }  // namespace morv_pty

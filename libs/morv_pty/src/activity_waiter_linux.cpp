@@ -63,8 +63,6 @@ class InotifyWaiter final : public ActivityWaiter {
     }
   }
 
-  bool watching() const override { return inotify_fd_ >= 0; }
-
  private:
   void close_inotify() {
     if (inotify_fd_ >= 0) ::close(inotify_fd_);

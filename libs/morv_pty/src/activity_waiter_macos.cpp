@@ -21,7 +21,6 @@ class PollingWaiter final : public ActivityWaiter {
     }
     cv_.notify_all();
   }
-  bool watching() const override { return false; }
 
  private:
   std::mutex mutex_;

@@ -204,10 +204,12 @@ TEST_F(AgentProcess, WhateverAnAgentLeavesAtItsActivityFileIsSkipped) {
   struct Case {
     const char* why;
     std::function<void()> plant;
+    fs::file_type type;
   };
   const Case cases[] = {
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(activity.c_str(), 0600), 0); }},
-      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", activity); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(activity.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", activity); },
+       fs::file_type::symlink},
   };
   for (const Case& c : cases) {
     const SessionId id = SessionId::random();
@@ -219,9 +221,7 @@ TEST_F(AgentProcess, WhateverAnAgentLeavesAtItsActivityFileIsSkipped) {
     fs::remove(activity);
     c.plant();
     ASSERT_TRUE(manager_->write(id, "ls\r")) << c.why;
-    EXPECT_EQ(fs::symlink_status(activity).type(),
-              c.why[2] == 'F' ? fs::file_type::fifo : fs::file_type::symlink)
-        << c.why << ": not written through";
+    EXPECT_EQ(fs::symlink_status(activity).type(), c.type) << c.why << ": not written through";
     std::this_thread::sleep_for(300ms);  // room for the watcher to meet it
     EXPECT_EQ(manager_->turn_activity(id), TurnActivity::Working) << c.why;
     ASSERT_TRUE(manager_->kill(id)) << c.why;
