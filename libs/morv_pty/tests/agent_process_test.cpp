@@ -254,5 +254,17 @@ TEST_F(AgentProcess, AnIdleWatcherNeverWakesYetSeesEveryChange) {
   ASSERT_TRUE(manager_->kill(id_));
 }
 
+// Where the kernel cannot watch (here: the directory does not exist yet)
+// the watcher falls back to polling and still sees the file appear.
+TEST_F(AgentProcess, WithoutAWatchableDirectoryTheWatcherPolls) {
+  const fs::path activity = dir_ / "later" / "turn.state";
+  ASSERT_TRUE(manager_->spawn(id_, "/bin/sh", {"-c", "sleep 100"}, dir_.path().string(),
+                              {{"MORV_AGENT_ACTIVITY_FILE", activity.string()}}, 80, 24));
+  fs::create_directory(dir_ / "later");
+  std::ofstream(activity) << "working 1";
+  EXPECT_TRUE(eventually([&] { return manager_->turn_activity(id_) == TurnActivity::Working; }));
+  ASSERT_TRUE(manager_->kill(id_));
+}
+
 }  // namespace
 }  // namespace morv_pty
