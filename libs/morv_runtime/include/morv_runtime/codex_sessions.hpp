@@ -5,7 +5,8 @@
 // cached, every call lists and reads them anew.
 //
 // Stateless; callable from any thread. Unreadable directories, entries and
-// files are skipped without a message.
+// files are skipped without a warning; what is not a regular file (a FIFO,
+// a device) is skipped with a debug log, never waited on or read.
 #pragma once
 
 #include <filesystem>
@@ -42,8 +43,9 @@ std::optional<std::filesystem::path> codex_home(const EnvLookup& env);
 // device and inode), so a link back to an ancestor ends the descent.
 void collect_jsonl_files(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out);
 
-// The first line of a session file as a `CodexSessionMeta`; none when it is
-// missing, not UTF-8, not JSON or lacks what is needed.
+// The first line of a session file as a `CodexSessionMeta`; none when the
+// file is missing or not a regular file, or the line is over 1 MiB, not
+// UTF-8, not JSON or lacks what is needed. The rest is never read.
 std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::path& path);
 
 // The session files of `home`, optionally only those modified at or after
