@@ -1,0 +1,17 @@
+// The pure rule behind `default_updates_dir`, apart from where its inputs
+// come from, so every branch can be tested on any machine.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace morv_update {
+
+// Linux: `xdg_data_home`/morv/updates when it is set and absolute, else
+// `home`/.local/share/morv/updates, where `home` is HOME when set and
+// non-empty, else the account database's entry. None without a home.
+std::optional<std::filesystem::path> choose_linux_updates_dir(const char* xdg_data_home,
+                                                              const char* home_env,
+                                                              const char* account_home);
+
+}  // namespace morv_update
