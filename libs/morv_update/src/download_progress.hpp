@@ -23,7 +23,8 @@ class DownloadProgress {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t scaled = downloaded_ > kMax / 20 ? kMax : downloaded_ * 20;
     const std::uint64_t step = scaled / *total_;
-    if (last_step_ && *last_step_ == step) return false;
+    if (reported_ && last_step_ == step) return false;
+    reported_ = true;
     last_step_ = step;
     return true;
   }
@@ -34,7 +35,8 @@ class DownloadProgress {
  private:
   std::optional<std::uint64_t> total_;
   std::uint64_t downloaded_ = 0;
-  std::optional<std::uint64_t> last_step_;
+  bool reported_ = false;
+  std::uint64_t last_step_ = 0;  // of the last status, once `reported_`
 };
 
 }  // namespace morv_update
