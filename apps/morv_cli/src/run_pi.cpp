@@ -5,6 +5,7 @@
 
 #include "cli_errors.hpp"
 #include "morv_agent/launch_agent.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_core/prefs.hpp"
 #include "morv_core/process.hpp"
 #include "repo.hpp"
@@ -20,7 +21,7 @@ morv_core::Result<void> run_pi(const Console& console, const std::filesystem::pa
                                                                morv_core::AgentKind::Pi{}, context);
 
   console.line(fmt::format("program  {}", spec.program));
-  console.line(fmt::format("cwd      {}", show_path(spec.cwd)));
+  console.line(fmt::format("cwd      {}", morv_core::path_text(spec.cwd)));
   for (const auto& [name, value] : spec.env) console.line(fmt::format("env {}={}", name, value));
   if (dry_run) return {};
 
