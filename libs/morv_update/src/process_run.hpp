@@ -1,6 +1,6 @@
 // Runs a helper program to completion with empty standard input and both
-// output streams captured, no time-out. The one place the updater starts
-// processes; the command runners stand on it.
+// output streams captured, no time-out, through core's process runner. The
+// command runners stand on it.
 #pragma once
 
 #include <expected>
@@ -12,16 +12,14 @@
 namespace morv_update {
 
 struct ProcessResult {
-  bool exited = false;  // false: ended by a signal
-  int status = 0;       // the exit status when `exited`
+  bool success = false;  // exited normally with status 0
   std::string out;
   std::string err;
-  bool success() const { return exited && status == 0; }
 };
 
-// The program path is used as given (no PATH search); the environment and
-// working directory are inherited. Fails only when the program cannot be
-// started (or its output not read).
+// The program path is used as given (no PATH search for a path with a
+// "/"); environment and working directory are inherited. Fails only when
+// the program cannot be started or its output not collected.
 std::expected<ProcessResult, std::error_code> run_to_completion(
     const std::filesystem::path& program, const std::vector<std::string>& args);
 
