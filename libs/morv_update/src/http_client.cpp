@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -28,6 +29,11 @@ struct Transfer {
       nullptr;
   std::string* body = nullptr;  // whole-body mode
   bool head_seen = false;
+  // Per-read time-out: the last time bytes arrived, and whether the wait
+  // for more ran out.
+  std::chrono::steady_clock::time_point last_bytes = std::chrono::steady_clock::now();
+  std::chrono::seconds idle_limit{0};
+  bool idle_timed_out = false;
   bool stopped = false;
   std::optional<UpdateError> callback_error;
   char error_buffer[CURL_ERROR_SIZE] = {};
@@ -57,9 +63,24 @@ bool deliver_head(Transfer& t) {
   return true;
 }
 
+size_t on_header(char*, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->last_bytes = std::chrono::steady_clock::now();
+  return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.idle_limit.count() > 0 && std::chrono::steady_clock::now() - t.last_bytes > t.idle_limit) {
+    t.idle_timed_out = true;
+    return 1;  // abort the transfer
+  }
+  return 0;
+}
+
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  t.last_bytes = std::chrono::steady_clock::now();
   if (!deliver_head(t)) return CURL_WRITEFUNC_ERROR;
   if (t.body) {
     t.body->append(data, bytes);
@@ -78,7 +99,11 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-std::string describe(CURLcode code, const char* detail) {
+std::string describe(const Transfer& t, CURLcode code, const char* detail) {
+  if (t.idle_timed_out) {
+    return fmt::format("Timeout was reached: no data received for {} seconds",
+                       t.idle_limit.count());
+  }
   if (detail && *detail) return fmt::format("{}: {}", curl_easy_strerror(code), detail);
   return curl_easy_strerror(code);
 }
@@ -159,9 +184,14 @@ std::expected<Easy, UpdateError> prepare(const std::string& url, const std::stri
   if (mode == HttpClient::TimeoutMode::WholeRequest) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT, seconds);
   } else {
-    // No byte for `timeout`: at least one byte per that many seconds.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
+    // libcurl's own low-speed check averages over several seconds; this
+    // bounds each wait for bytes by the time-out itself.
+    t.idle_limit = timeout;
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   }
 #if defined(MORV_TEST_SEAMS)
   // Test builds only: trust the loopback servers' throwaway CA.
@@ -191,7 +221,7 @@ std::expected<HttpResponse, UpdateError> HttpClient::get(const std::string& url)
   if (!easy) return std::unexpected(easy.error());
   const CURLcode code = curl_easy_perform(easy->get());
   if (code != CURLE_OK) {
-    const std::string text = describe(code, t.error_buffer);
+    const std::string text = describe(t, code, t.error_buffer);
     if (final_status_seen(easy->get())) {
       return std::unexpected(UpdateError::parse("error decoding response body: " + text));
     }
@@ -214,7 +244,7 @@ std::expected<void, UpdateError> HttpClient::stream(
   const CURLcode code = curl_easy_perform(easy->get());
   if (t.callback_error) return std::unexpected(*t.callback_error);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.stopped)) {
-    return std::unexpected(UpdateError::http(describe(code, t.error_buffer)));
+    return std::unexpected(UpdateError::http(describe(t, code, t.error_buffer)));
   }
   // An empty body never reaches the write callback.
   if (!deliver_head(t)) return std::unexpected(*t.callback_error);

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "download_progress.hpp"
@@ -269,6 +270,31 @@ TEST_F(StagingTest, AFailedStatusSaveEndsTheDownload) {
   ASSERT_FALSE(staged);
   EXPECT_EQ(staged.error().message(), "io: disk full");
   EXPECT_TRUE(std::filesystem::exists(part())) << "left as it was for the next download";
+}
+
+TEST_F(StagingTest, AStalledBodyHitsTheReadLimitAndKeepsThePart) {
+  const std::string image(1000, 'i');
+  server_.routes().Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](size_t, httplib::DataSink& sink) {
+                                       sink.write("iiii", 4);
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+                                       sink.done();
+                                       return true;
+                                     });
+  });
+  server_.start();
+  DownloadOptions options;
+  options.timeout = std::chrono::seconds(1);
+  auto staged = stage_update_with_public_key(
+      release(image, "/stall"), dir_.path(),
+      [](const UpdateStatus&) -> std::expected<void, UpdateError> { return {}; }, key_text_,
+      options);
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error().kind(), UpdateError::Kind::Http) << staged.error().message();
+  EXPECT_TRUE(staged.error().message().starts_with("http: Timeout was reached"))
+      << staged.error().message();
+  EXPECT_EQ(read_text(part()), "iiii") << "a failed transfer leaves the part file as it was";
 }
 
 TEST_F(StagingTest, HttpsDownloadWithTheTestCa) {
