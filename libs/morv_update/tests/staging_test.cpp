@@ -198,6 +198,7 @@ TEST_F(StagingTest, UnknownSizes) {
 TEST_F(StagingTest, RefusalsAndWhatTheyLeave) {
   const std::string image(1000, 'i');
   serve("/long", image + std::string(5'000'000, 'z'));
+  serve("/one-more", image + "z");
   serve("/short", image.substr(0, 999));
   serve("/other", std::string(1000, 'o'));
   server_.routes().Get("/gone",
@@ -211,6 +212,8 @@ TEST_F(StagingTest, RefusalsAndWhatTheyLeave) {
   };
   const Row rows[] = {
       {"/long", "update integrity: download size mismatch: expected 1000, received 1001", false},
+      {"/one-more", "update integrity: download size mismatch: expected 1000, received 1001",
+       false},
       {"/short", "update integrity: download size mismatch: expected 1000, received 999", false},
       {"/other",
        "update integrity: SHA-256 mismatch: expected " + sha256_hex(image) + ", received " +
