@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include "morv_core/debug_text.hpp"
 #include "morv_update/build_settings.hpp"
 #include "morv_update/bundle_checks.hpp"
