@@ -92,6 +92,8 @@ TEST(FeedTest, Refusals) {
       {R"({"version":"0.3.0","assets":{"macos-aarch64":{"sha256":"ab"}}})",
        "parse: missing field `url` at line 1 column 60"},
       {"", "parse: EOF while parsing a value at line 1 column 1"},
+      {"{\"version\":\"0.3.0\",\"notes\":" + std::string(100000, '['),
+       "parse: recursion limit exceeded at line 1 column 155"},
   };
   for (const Row& row : rows) {
     auto info = decide(row.feed);
