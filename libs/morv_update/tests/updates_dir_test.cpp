@@ -1,8 +1,9 @@
 // Where the updates directory is on Linux.
+#include "morv_update/updates_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include "morv_testing/scoped_env.hpp"
-#include "morv_update/updates_dir.hpp"
 #include "updates_dir_choice.hpp"
 
 namespace morv_update {
