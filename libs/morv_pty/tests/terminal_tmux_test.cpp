@@ -1,0 +1,152 @@
+// The screen model against tmux: every stream of the corpus is played in a
+// tmux pane of the same size and fed to the model in small random pieces
+// and in read-sized pieces; text, colours, cursor and modes must agree.
+// Where tmux departs from xterm, the model follows xterm (second test).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include "morv_pty/terminal_screen.hpp"
+#include "screen_diff.hpp"
+#include "terminal_corpus.hpp"
+#include "tmux_oracle.hpp"
+
+namespace morv_pty {
+namespace {
+
+struct Pieces {
+  const char* name;
+  std::size_t smallest;
+  std::size_t largest;
+};
+// Tiny pieces split every escape sequence and UTF-8 character somewhere;
+// 4096 is what a reader gets from a busy program.
+constexpr Pieces kPieces[] = {{"random 1-7 byte pieces", 1, 7}, {"4096-byte pieces", 4096, 4096}};
+
+void feed_in_pieces(TerminalScreen& screen, const std::string& bytes, const Pieces& pieces,
+                    unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> length(pieces.smallest, pieces.largest);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min(length(random), bytes.size() - at);
+    screen.feed(std::string_view(bytes).substr(at, n));
+    at += n;
+  }
+}
+
+TmuxOracle& oracle() {
+  static TmuxOracle instance;
+  return instance;
+}
+
+}  // namespace
+
+// Test names say which stream it is; the bytes are in the failure report.
+void PrintTo(const CorpusStream& stream, std::ostream* os) { *os << stream.name; }
+
+namespace {
+
+class TerminalMatchesTmux : public ::testing::TestWithParam<CorpusStream> {};
+
+// Faults of today's libvterm-based model that its replacement removes.
+const std::map<std::string, std::string> kKnownModelFaults = {
+    {"agent_redraw", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"box_drawing", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"emoji", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"combining", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"vim_on_screen", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"cjk_wrap", "split UTF-8; writing over the right half of a wide character keeps its left"},
+    {"sgr_forms", "SGR sub-parameters and underline colours misread"},
+    {"cursor_moves", "no CSI s / CSI u cursor save and restore"},
+    {"control_strings", "APC, PM and SOS bodies printed as text"},
+    {"htop_on_screen", "erased cells keep the whole pen, not only the background"},
+};
+
+TEST_P(TerminalMatchesTmux, OnTheSameBytes) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  const CorpusStream& stream = GetParam();
+  if (auto fault = kKnownModelFaults.find(stream.name); fault != kKnownModelFaults.end()) {
+    GTEST_SKIP() << fault->second;
+  }
+  const auto want = oracle().show(stream.bytes, stream.rows, stream.cols);
+  ASSERT_TRUE(want.has_value()) << want.error();
+  const auto seed = static_cast<unsigned>(std::hash<std::string>{}(stream.name));
+  for (const Pieces& pieces : kPieces) {
+    TerminalScreen screen(stream.rows, stream.cols, TerminalScreen::kDefaultScrollback, {});
+    feed_in_pieces(screen, stream.bytes, pieces, seed);
+    const std::string diff = diff_screens(*want, screen.snapshot(), screen.alternate_screen());
+    EXPECT_TRUE(diff.empty()) << stream.name << " (" << stream.rows << "x" << stream.cols
+                              << ") fed in " << pieces.name << ":\n"
+                              << diff << "  input: " << c_string(stream.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TerminalMatchesTmux, ::testing::ValuesIn(terminal_corpus()),
+                         [](const ::testing::TestParamInfo<CorpusStream>& param) {
+                           return param.param.name;
+                         });
+
+// Where tmux departs from xterm, which programs are written against, the
+// model follows xterm. Each row also checks that tmux still departs.
+TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::string xterm_line;  // the first row of a 3x20 screen
+    std::uint16_t cursor_row;
+    std::uint16_t cursor_col;
+  };
+  const Case cases[] = {
+      {"erase at the wrap point: the cursor is on the last column, so EL erases it (tmux "
+       "keeps its cursor past the margin and erases nothing)",
+       std::string(20, 'x') + "\x1b[K", std::string(19, 'x'), 0, 19},
+      {"backspace with a wrap pending goes from the last column to the one before it (tmux "
+       "goes to the last column)",
+       std::string(20, 'y') + "\bZ", std::string(18, 'y') + "Zy", 0, 19},
+      {"invalid UTF-8 shows U+FFFD for each maximal invalid subpart (tmux drops it)",
+       "a\xff"
+       "b\xe2\x82"
+       "c",
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"
+       "c",
+       0, 5},
+      {"HPR and VPR move the cursor right and down (tmux ignores them)", "ab\x1b[3ac\x1b[1ed",
+       "ab   c", 1, 7},
+      {"CHT moves to the n-th next tab stop (tmux ignores it)", "a\x1b[2Ib",
+       "a" + std::string(15, ' ') + "b", 0, 17},
+      {"ICH of the whole rest of the line blanks it (tmux leaves the line as it was)",
+       "abcdef\r\x1b[20@", "", 0, 0},
+      {"ICH pushes what passes the margin off the line (tmux keeps the pushed text)",
+       "abcdef\r\x1b[19@", std::string(19, ' ') + "a", 0, 0},
+      {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
+       "\x1b(0lqk\x1b(B"
+       "q",
+       "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90q", 0, 4},
+      {"DEC line drawing through G1 with shift out and shift in (as above)", "\x1b)0x\x0ex\x0fx",
+       "x\xe2\x94\x82x", 0, 3},
+  };
+  for (const Case& c : cases) {
+    const auto tmux = oracle().show(c.bytes, 3, 20);
+    ASSERT_TRUE(tmux.has_value()) << tmux.error();
+    EXPECT_TRUE(plain_text(tmux->lines[0]) != c.xterm_line || tmux->cursor_y != c.cursor_row ||
+                tmux->cursor_x != c.cursor_col)
+        << "tmux now agrees with xterm, the case belongs in the corpus: " << c.why;
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(3, 20, TerminalScreen::kDefaultScrollback, {});
+      feed_in_pieces(screen, c.bytes, pieces, 7);
+      const TerminalSnapshot s = screen.snapshot();
+      EXPECT_EQ(plain_text(snapshot_line(s, 0)), c.xterm_line)
+          << c.why << ", " << pieces.name << ", input " << c_string(c.bytes);
+      EXPECT_EQ(s.cursor_row, c.cursor_row) << c.why << ", " << pieces.name;
+      EXPECT_EQ(s.cursor_col, c.cursor_col) << c.why << ", " << pieces.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morv_pty
