@@ -38,7 +38,7 @@ finish() {  # <name>
   done
   tmux -L "$sock" kill-session -t rec
   # Drop script's first line and its closing line (and the line end before it).
-  sed '1d' "$work/$1.raw" | head -c -0 > "$work/$1.body"
+  sed '1d' "$work/$1.raw" >"$work/$1.body"
   python3 - "$work/$1.body" "$out/$1.typescript" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
