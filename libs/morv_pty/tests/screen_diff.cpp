@@ -18,14 +18,14 @@ StyledLine snapshot_line(const TerminalSnapshot& s, std::uint16_t row) {
     if (cell.wide_continuation) continue;
     const CellStyle style{cell.fg, cell.bg, cell.bold, cell.italic, cell.underline, cell.inverse};
     if (cell.contents.empty()) {
-      out.push_back(StyledChar{" ", style});
+      out.push_back(StyledChar{" ", style, col});
       continue;
     }
     for (char c : cell.contents) {
       if ((static_cast<unsigned char>(c) & 0xc0) == 0x80 && !out.empty()) {
         out.back().text += c;
       } else {
-        out.push_back(StyledChar{std::string(1, c), style});
+        out.push_back(StyledChar{std::string(1, c), style, col});
       }
     }
   }
@@ -40,7 +40,7 @@ std::string plain_text(const StyledLine& line) {
 }
 
 std::string diff_screens(const TmuxScreen& want, const TerminalSnapshot& got, bool alternate,
-                         bool with_style) {
+                         DiffOptions options) {
   std::string out;
   int reported = 0;
   for (std::uint16_t row = 0; row < got.rows && row < want.lines.size(); ++row) {
@@ -54,7 +54,8 @@ std::string diff_screens(const TmuxScreen& want, const TerminalSnapshot& got, bo
         if (g[i].text != " ") problem = "text";
       } else if (g[i].text != w[i].text) {
         problem = "text";
-      } else if (with_style && g[i].style != w[i].style) {
+      } else if (g[i].style != w[i].style &&
+                 !(options.skip_last_column_style && g[i].col == got.cols - 1)) {
         problem = fmt::format("style of code point {} '{}': tmux {}, model {}", i, w[i].text,
                               describe(w[i].style), describe(g[i].style));
       }

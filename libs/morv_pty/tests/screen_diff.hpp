@@ -15,12 +15,18 @@ StyledLine snapshot_line(const TerminalSnapshot& s, std::uint16_t row);
 // The text of a line, trailing blanks dropped.
 std::string plain_text(const StyledLine& line);
 
+struct DiffOptions {
+  // Leave the style of the last column out: for output that erases at the
+  // wrap point, where the model follows xterm and tmux keeps the cell.
+  bool skip_last_column_style = false;
+};
+
 // Empty when the two agree; else the rows, cursor or modes that differ.
 // `alternate` is the model's own report of which screen is active. tmux's
 // column past the last one (a pending wrap) counts as the last column, as
 // the model reports it; cells tmux does not list must be blank in the model,
 // whatever their colours.
 std::string diff_screens(const TmuxScreen& want, const TerminalSnapshot& got, bool alternate,
-                         bool with_style = true);
+                         DiffOptions options = {});
 
 }  // namespace morv_pty

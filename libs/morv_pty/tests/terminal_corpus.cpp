@@ -287,12 +287,17 @@ std::vector<CorpusStream> terminal_corpus() {
   };
   // Each recording whole, and up to where the program leaves the alternate
   // screen, to compare its own last screen too.
-  for (const std::string name : {"vim", "htop"}) {
+  for (const std::string name : {"vim", "less", "top", "htop"}) {
     const std::string bytes = read_recording(name + ".typescript");
     if (bytes.empty()) continue;
-    out.push_back({name, bytes});
+    // top pads its lines to the margin in reverse video or bold, then erases
+    // to the end of the line with the wrap pending.
+    const std::string departure =
+        name == "top" ? "erase at the wrap point (xterm erases the last column)" : "";
+    out.push_back({name, bytes, 32, 100, departure});
     const std::size_t leave = bytes.rfind("\x1b[?1049l");
-    if (leave != std::string::npos) out.push_back({name + "_on_screen", bytes.substr(0, leave)});
+    if (leave != std::string::npos)
+      out.push_back({name + "_on_screen", bytes.substr(0, leave), 32, 100, departure});
   }
   return out;
 }

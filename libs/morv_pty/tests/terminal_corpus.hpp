@@ -16,6 +16,8 @@ struct CorpusStream {
   std::string bytes;
   std::uint16_t rows = 32;
   std::uint16_t cols = 100;
+  // Why the last column's style is left out of the comparison, if it is.
+  std::string last_column_departure = "";
 };
 
 std::vector<CorpusStream> terminal_corpus();

@@ -77,7 +77,9 @@ TEST_P(TerminalMatchesTmux, OnTheSameBytes) {
   for (const Pieces& pieces : kPieces) {
     TerminalScreen screen(stream.rows, stream.cols, TerminalScreen::kDefaultScrollback, {});
     feed_in_pieces(screen, stream.bytes, pieces, seed);
-    const std::string diff = diff_screens(*want, screen.snapshot(), screen.alternate_screen());
+    const std::string diff =
+        diff_screens(*want, screen.snapshot(), screen.alternate_screen(),
+                     {.skip_last_column_style = !stream.last_column_departure.empty()});
     EXPECT_TRUE(diff.empty()) << stream.name << " (" << stream.rows << "x" << stream.cols
                               << ") fed in " << pieces.name << ":\n"
                               << diff << "  input: " << c_string(stream.bytes);

@@ -35,7 +35,7 @@ struct CellStyle {
 struct StyledChar {
   std::string text;  // UTF-8 of one code point
   CellStyle style;
-  bool operator==(const StyledChar&) const = default;
+  int col = -1;  // the column of its cell, where known (the model's side)
 };
 using StyledLine = std::vector<StyledChar>;
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Records the full-screen sessions the terminal tests replay: vim editing a
-# source file and htop, each run by `script` in a 100x32 tmux pane with
+# source file, less paging coloured text, top and htop, each run by `script` in a 100x32 tmux pane with
 # TERM=xterm-256color and driven by keys sent to the pane. The output files
 # keep only the program's bytes (script's header and trailer lines removed).
-# Needs vim, htop and tmux; the tests themselves need only the recordings.
+# Needs vim, less, top, htop and tmux; the tests themselves need only the recordings.
 # Usage: record.sh [output directory]   (default: beside this script)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,3 +69,20 @@ keys F6; keys Escape
 keys /; keys s l e e p; keys Escape
 keys q
 finish htop
+
+git -C "$here" log --color=always -n 60 --stat >"$work/log.txt" 2>/dev/null || seq 1 500 >"$work/log.txt"
+record less "less -R $work/log.txt"
+wait_for "log.txt"
+keys Space; keys Space; keys b
+keys / c o m m i t Enter
+keys n; keys G; keys g
+keys q
+finish less
+
+record top "top -d 0.5"
+wait_for "load average"
+sleep 1.2
+keys M; sleep 0.6
+keys c; sleep 0.6
+keys q
+finish top
