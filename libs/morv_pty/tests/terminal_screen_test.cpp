@@ -229,6 +229,41 @@ TEST(TerminalScreen, FollowsApplicationCursorAndBracketedPaste) {
   }
 }
 
+TEST(TerminalScreen, CharactersSplitBetweenReadsArriveWhole) {
+  TerminalScreen screen = make_screen();
+  screen.feed("a\xe2");
+  screen.feed("\x94\x80" "b");
+  EXPECT_EQ(row_text(screen.snapshot(), 0), "a\xe2\x94\x80" "b");
+
+  // Box lines and CJK of a few kilobytes, read in pieces of every size.
+  std::string text;
+  while (text.size() < 4800) {
+    text += "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe4\xb8\xad\xe6\x96\x87\xe2\x94\x90 ";
+    text += "\x1b[38:2::1:2:3m\xf0\x9f\x9f\xa2\x1b[m e\xcc\x81\r\n";
+  }
+  TerminalScreen whole(24, 80, 100, TerminalTheme{});
+  whole.feed(text);
+  const TerminalSnapshot expected = whole.snapshot();
+  for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 4096u}) {
+    TerminalScreen split(24, 80, 100, TerminalTheme{});
+    for (std::size_t at = 0; at < text.size(); at += piece) split.feed(std::string_view(text).substr(at, piece));
+    const TerminalSnapshot got = split.snapshot();
+    EXPECT_EQ(got.cells, expected.cells) << "pieces of " << piece;
+    EXPECT_EQ(got.cursor_row, expected.cursor_row) << "pieces of " << piece;
+  }
+}
+
+TEST(TerminalScreen, ApplicationAndPrivacyStringsShowNothing) {
+  // An image-support probe, a privacy message and a start-of-string body.
+  TerminalScreen screen = make_screen();
+  const std::string replies = screen.feed(
+      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b^secret\x1b\\\x1bXsos\x1b\\ok");
+  const TerminalSnapshot s = screen.snapshot();
+  EXPECT_EQ(row_text(s, 0), "ok");
+  EXPECT_EQ(s.cursor_col, 2);
+  EXPECT_EQ(replies, "");
+}
+
 TEST(TerminalScreen, OneVeryLargeWriteIsTakenWhole) {
   TerminalScreen screen = make_screen(24, 80);
   std::string big;
