@@ -2,9 +2,9 @@
 // snapshot. Control sequences are in emulator_csi.cpp.
 #include "emulator.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
+
+#include "char_width.hpp"
 
 namespace morv_pty {
 namespace {
@@ -21,11 +21,6 @@ char32_t map_charset(Charset set, char32_t c) {
   if (set == Charset::DecGraphics && c >= 0x5F && c <= 0x7E) return kDecGraphics[c - 0x5F];
   if (set == Charset::Uk && c == '#') return 0x00A3;
   return c;
-}
-
-int char_width(char32_t cp) {
-  if (cp < 0x80) return 1;
-  return std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)));
 }
 
 CellColor to_cell_color(std::uint32_t c) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "char_width.hpp"
 #include "morv_pty/terminal_snapshot.hpp"
 
 namespace morv_pty::testing {
@@ -30,7 +31,7 @@ inline int first_char_width(const std::string& text) {
                                        static_cast<utf8proc_ssize_t>(text.size()), &cp) <= 0) {
     return 0;
   }
-  return utf8proc_charwidth(cp);
+  return char_width(static_cast<char32_t>(cp));
 }
 
 // Every cell present, the cursor on the screen, and every double-width
