@@ -434,7 +434,7 @@ void Emulator::resize(int rows, int cols) {
 
 std::size_t Emulator::memory_bytes() const {
   return main_.memory_bytes() + alt_.memory_bytes() + history_.memory_bytes() +
-         tabs_.capacity() / 8 + title_.capacity();
+         tabs_.capacity() / 8 + title_.capacity() + parser_.memory_bytes();
 }
 
 TerminalSnapshot Emulator::snapshot() const {

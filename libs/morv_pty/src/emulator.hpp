@@ -40,6 +40,7 @@ class Emulator final : private VtHandler {
   bool alternate_screen() const { return alt_active_; }
   std::size_t scrollback_lines() const { return history_.size(); }
   const std::string& title() const { return title_; }
+  // Heap bytes held by the screens, the scrollback and the parser.
   std::size_t memory_bytes() const;
   TerminalSnapshot snapshot() const;
 

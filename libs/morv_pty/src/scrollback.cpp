@@ -124,25 +124,25 @@ bool Scrollback::pop(Row& row) {
       if (col >= 0 && col < cols && row[col].code_point() != 0) row.add_mark(col, cp);
       continue;
     }
-    if (++col >= cols) break;
     if (b == kContinued) {
+      // The right half of the character before, which must fit whole.
       ++at;
-      if (col > 0 && (row[col - 1].ch & kWide)) {
-        row[col] =
-            Cell{kContinuation | (row[col - 1].ch & kAttrMask), row[col - 1].fg, row[col - 1].bg};
+      const int right = col + 1;
+      if (col >= 0 && col < cols && row[col].code_point() != 0 && !(row[col].ch & kWide)) {
+        if (right < cols) {
+          row[col].ch |= kWide;
+          row[right] = Cell{kContinuation | (row[col].ch & kAttrMask), row[col].fg, row[col].bg};
+        } else {
+          row.erase(col, right, row[col].bg);
+        }
       }
+      col = right;
+      if (col >= cols) break;
       continue;
     }
+    if (++col >= cols) break;
     const char32_t cp = get_char(line, at);
     row[col] = Cell{cp | style.attrs, style.fg, style.bg};
-    const bool wide = at < line.size() && line[at] == kContinued;
-    if (wide) {
-      if (col + 1 < cols) {
-        row[col].ch |= kWide;
-      } else {
-        row[col] = blank_cell(style.bg);  // no room for the right half
-      }
-    }
   }
   return true;
 }

@@ -61,6 +61,7 @@ class VtParser {
   static constexpr std::size_t kMaxOscBytes = 4096;
 
   void feed(std::string_view bytes, VtHandler& handler);
+  std::size_t memory_bytes() const { return osc_.capacity(); }
 
  private:
   enum class State : std::uint8_t {

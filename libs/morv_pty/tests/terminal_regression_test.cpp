@@ -114,6 +114,16 @@ TEST(TerminalScreenRegression, ScrollbackLineWithADoubleWidthCharacterAtTheNewLa
   EXPECT_TRUE(is_consistent(s));
   EXPECT_EQ(row_text(s, 0), "12345678");
   EXPECT_EQ(row_text(s, 2), "c");
+
+  // With a combining mark the double-width character comes back whole too.
+  TerminalScreen marked = make_screen(2, 4);
+  marked.feed("\xf0\x9f\x9f\xa2\xcc\x81x\r\nb\r\nc");
+  marked.resize(3, 4);
+  const TerminalSnapshot m = marked.snapshot();
+  EXPECT_TRUE(is_consistent(m));
+  EXPECT_EQ(m.at(0, 0).contents, "\xf0\x9f\x9f\xa2\xcc\x81");
+  EXPECT_TRUE(m.at(0, 1).wide_continuation);
+  EXPECT_EQ(m.at(0, 2).contents, "x");
 }
 
 }  // namespace
