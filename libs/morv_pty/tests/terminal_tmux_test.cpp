@@ -68,9 +68,6 @@ const std::map<std::string, std::string> kKnownModelFaults = {
 TEST_P(TerminalMatchesTmux, OnTheSameBytes) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
   const CorpusStream& stream = GetParam();
-  if (auto fault = kKnownModelFaults.find(stream.name); fault != kKnownModelFaults.end()) {
-    GTEST_SKIP() << fault->second;
-  }
   const auto want = oracle().show(stream.bytes, stream.rows, stream.cols);
   ASSERT_TRUE(want.has_value()) << want.error();
   const auto seed = static_cast<unsigned>(std::hash<std::string>{}(stream.name));
@@ -125,6 +122,10 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
        "abcdef\r\x1b[20@", "", 0, 0},
       {"ICH pushes what passes the margin off the line (tmux keeps the pushed text)",
        "abcdef\r\x1b[19@", std::string(19, ' ') + "a", 0, 0},
+      {"with autowrap off, a wide character at the last column is written over the last two "
+       "columns (tmux drops it)",
+       "\x1b[?7l" + std::string(20, '-') + "\xe4\xb8\xad", std::string(18, '-') + "\xe4\xb8\xad", 0,
+       19},
       {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
        "\x1b(0lqk\x1b(B"
        "q",

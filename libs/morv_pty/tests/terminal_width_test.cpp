@@ -79,7 +79,6 @@ std::vector<int> widths_from_reports(const std::string& replies) {
 
 TEST(TerminalWidths, MatchTmuxForEveryAssignedCodePointBelowU20000) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
-  GTEST_SKIP() << "today's libvterm-based model has Unicode 5-era widths";
   const std::vector<char32_t> code_points = swept_code_points();
   const std::string stream = sweep_stream(code_points);
 
