@@ -252,6 +252,59 @@ std::string scroll_many() {
   return s + "tail";
 }
 
+// Editing around wide characters: a cursor moved into the right half,
+// backspace over one, combining marks after one, one that no longer fits.
+// (Erasing or inserting on one half is among the xterm cases.)
+std::string wide_edit() {
+  const std::string zh = "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6";  // four wide
+  std::string s;
+  s += at(6, 1) + zh + "\b\bx";
+  s += at(7, 1) + zh + at(7, 2) + "\xcc\x81";
+  s += at(8, 1) + "\xe4\xb8\xad\xcc\x81\xe6\x96\x87|";
+  s += at(9, 27) + zh + "|";  // the third one no longer fits on a 30-column line
+  s += at(11, 1) + std::string(30, '=') + "\xcc\x81";  // joins the last cell, wrap pending
+  s += at(12, 1) + "ab\x1b[2D\x1b[4@" + zh;
+  return s;
+}
+
+// The cursor at the margins: a move right and a return with a wrap pending,
+// index and reverse index at the edges of a scrolling region, lines fed
+// below a region that do not scroll it, origin mode with saved cursors.
+std::string margins() {
+  std::string s;
+  for (int i = 1; i <= 12; ++i) s += at(i, 1) + fmt::format("{:02}", i);
+  s += at(1, 1) + std::string(30, 'a') + "\x1b[C" + "X";
+  s += at(2, 1) + std::string(30, 'b') + "\rY";
+  s += "\x1b[6;9r" + at(9, 5) +
+       "\x1b"
+       "D\x1b"
+       "Dlow" +
+       at(6, 5) + "\x1bMhigh";
+  s += at(11, 3) + "\n\n\n\nbelow";
+  s += "\x1b[?6h\x1b[2;3Horg\x1b"
+       "7\x1b[?6l" +
+       at(1, 20) +
+       "\x1b"
+       "8saved";
+  s += "\x1b[r" + at(12, 27) + "end\x1b[?1049h\x1b[?1049l+";
+  s += at(10, 10) +
+       "\x1b[2 q\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;31mP\x1b[m\x1b[3J\x1b[0;0Hq";
+  return s;
+}
+
+// Emoji as agents print them: with a presentation selector, skin tones,
+// flags, keycaps and joined families.
+std::string emoji_sequences() {
+  std::string s;
+  s += "\xe2\x9a\xa0\xef\xb8\x8f warn|\r\n";
+  s += "\xe2\x9c\x94\xef\xb8\x8f ok|\r\n";
+  s += "1\xef\xb8\x8f\xe2\x83\xa3 keycap|\r\n";
+  s += "\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbb\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbf|\r\n";
+  s += "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5\xf0\x9f\x87\xba\xf0\x9f\x87\xb8|\r\n";
+  s += "\xe2\x98\x80\xef\xb8\x8e text|\r\n";
+  return s;
+}
+
 std::string reset() {
   return "before\x1b[31m\x1b[?25l\x1b[?1h\x1b[5;10r\x1b"
          "cafter";
@@ -280,6 +333,9 @@ std::vector<CorpusStream> terminal_corpus() {
       {"control_strings", control_strings()},
       {"c0_controls", c0_controls(), 6, 20},
       {"scroll_many", scroll_many()},
+      {"wide_edit", wide_edit(), 12, 30},
+      {"margins", margins(), 12, 30},
+      {"emoji_sequences", emoji_sequences()},
       {"reset", reset(), 10, 30},
       {"modes", modes(), 4, 20},
   };

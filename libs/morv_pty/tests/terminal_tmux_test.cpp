@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, TerminalMatchesTmux, ::testing::ValuesIn(termin
 
 // Where tmux departs from xterm, which programs are written against, the
 // model follows xterm. Each row also checks that tmux still departs.
+// Four wide characters: columns 0-1, 2-3, 4-5 and 6-7.
+const std::string kWide = "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6";
+
 TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
   struct Case {
@@ -126,6 +129,28 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
        "columns (tmux drops it)",
        "\x1b[?7l" + std::string(20, '-') + "\xe4\xb8\xad", std::string(18, '-') + "\xe4\xb8\xad", 0,
        19},
+      {"EL from the right half of a wide character erases the whole character (tmux keeps it)",
+       kWide + "\x1b[1;4H\x1b[K", "\xe4\xb8\xad", 0, 3},
+      {"EL 1 up to the left half of a wide character erases the whole character (tmux leaves "
+       "its right half)",
+       kWide + "\x1b[1;3H\x1b[1K", "    \xe5\xad\x97\xe7\xac\xa6", 0, 2},
+      {"ECH over one half each of two wide characters erases both (tmux keeps them)",
+       kWide + "\x1b[1;2H\x1b[2X", "    \xe5\xad\x97\xe7\xac\xa6", 0, 1},
+      {"ICH inside a wide character clears it, then shifts (tmux inserts after it)",
+       kWide + "\x1b[1;4H\x1b[@", "\xe4\xb8\xad   \xe5\xad\x97\xe7\xac\xa6", 0, 3},
+      {"DCH on the right half of a wide character clears its left half (tmux keeps it)",
+       kWide + "\x1b[1;2H\x1b[P", " \xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6", 0, 1},
+      {"HT with a wrap pending stays on the last column and ends the pending wrap, so the "
+       "next character overwrites it (tmux wraps it to the next line)",
+       std::string(20, 'c') + "\tZ", std::string(19, 'c') + "Z", 0, 19},
+      {"CUB with a wrap pending counts from the last column (tmux counts from one past it)",
+       std::string(20, 'd') + "\x1b[2DW", std::string(17, 'd') + "Wdd", 0, 18},
+      {"DECRC restores a pending wrap saved by DECSC, so the next character wraps (tmux "
+       "drops it and overwrites the last column)",
+       std::string(20, 'w') + "\x1b"
+                              "7\x1b[H\x1b"
+                              "8Z",
+       std::string(20, 'w'), 1, 1},
       {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
        "\x1b(0lqk\x1b(B"
        "q",
