@@ -90,6 +90,64 @@ INSTANTIATE_TEST_SUITE_P(Corpus, TerminalMatchesTmux, ::testing::ValuesIn(termin
 
 // Where tmux departs from xterm, which programs are written against, the
 // model follows xterm. Each row also checks that tmux still departs.
+std::string numbered_lines(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\r\n";
+  return out;
+}
+
+// A resize after the output: rows given up go to the scrollback and come back
+// when the screen grows, the cursor stays on its line. Every line fits the
+// new width, since tmux also reflows wrapped lines, which the model need not.
+TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::uint16_t rows;
+    std::uint16_t cols;
+    TmuxOracle::Size to;
+  };
+  const std::string alternate = "\x1b[?1049h\x1b[H\x1b[2Jfull\r\nscreen";
+  const Case cases[] = {
+      {"fewer rows push the top lines into the scrollback",
+       numbered_lines(40) + "$ ",
+       10,
+       30,
+       {6, 30}},
+      {"more rows bring lines back from the scrollback",
+       numbered_lines(40) + "$ ",
+       10,
+       30,
+       {16, 30}},
+      {"fewer rows with blank rows below the cursor", numbered_lines(3) + "$ ", 10, 30, {5, 30}},
+      {"more rows while nothing was scrolled off", numbered_lines(3) + "$ ", 10, 30, {14, 30}},
+      {"fewer rows on the alternate screen", numbered_lines(20) + alternate, 10, 30, {6, 30}},
+      {"more rows on the alternate screen", numbered_lines(20) + alternate, 10, 30, {14, 30}},
+      {"more rows after leaving the alternate screen",
+       numbered_lines(20) + alternate + "\x1b[?1049l",
+       10,
+       30,
+       {14, 30}},
+      {"more columns", numbered_lines(12) + "\x1b[44mabc\x1b[K", 10, 20, {10, 40}},
+      {"fewer columns, every line still fitting", numbered_lines(12) + "$ ", 10, 30, {10, 12}},
+      {"fewer rows and columns at once", numbered_lines(30) + "$ ", 10, 30, {7, 12}},
+  };
+  for (const Case& c : cases) {
+    const auto want = oracle().show(c.bytes, c.rows, c.cols, c.to);
+    ASSERT_TRUE(want.has_value()) << want.error();
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(c.rows, c.cols, TerminalScreen::kDefaultScrollback, {});
+      feed_in_pieces(screen, c.bytes, pieces, 11);
+      screen.resize(c.to.rows, c.to.cols);
+      const std::string diff = diff_screens(*want, screen.snapshot(), screen.alternate_screen());
+      EXPECT_TRUE(diff.empty()) << c.why << " (" << c.rows << "x" << c.cols << " to " << c.to.rows
+                                << "x" << c.to.cols << "), " << pieces.name << ":\n"
+                                << diff << "  input: " << c_string(c.bytes);
+    }
+  }
+}
+
 // Four wide characters: columns 0-1, 2-3, 4-5 and 6-7.
 const std::string kWide = "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6";
 

@@ -231,7 +231,8 @@ std::string TmuxOracle::tmux(const std::vector<std::string>& args, int* status) 
 }
 
 std::expected<TmuxScreen, std::string> TmuxOracle::show(std::string_view bytes, std::uint16_t rows,
-                                                        std::uint16_t cols) {
+                                                        std::uint16_t cols,
+                                                        std::optional<Size> resize_to) {
   if (bytes.find("\x1b[5n") != std::string_view::npos) {
     return std::unexpected("the stream asks for the status report that marks its end");
   }
@@ -259,6 +260,15 @@ std::expected<TmuxScreen, std::string> TmuxOracle::show(std::string_view bytes, 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   screen.replies.resize(screen.replies.find(kEndReply));
+  if (resize_to) {
+    // The command returns once the pane has its new size.
+    tmux({"resize-window", "-t", name, "-x", std::to_string(resize_to->cols), "-y",
+          std::to_string(resize_to->rows)},
+         &status);
+    if (status != 0) return std::unexpected("tmux resize-window failed");
+    rows = resize_to->rows;
+    cols = resize_to->cols;
+  }
 
   const std::string text = tmux({"capture-pane", "-p", "-e", "-N", "-t", name});
   const std::string state =

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,10 +66,17 @@ class TmuxOracle {
 
   static bool available();
 
+  struct Size {
+    std::uint16_t rows;
+    std::uint16_t cols;
+  };
+
   // The stream must not itself ask for a status report (ESC [ 5 n): that
-  // answer marks the end.
+  // answer marks the end. With `resize_to`, the pane takes that size once
+  // the stream is played, and the screen is read after.
   std::expected<TmuxScreen, std::string> show(std::string_view bytes, std::uint16_t rows,
-                                              std::uint16_t cols);
+                                              std::uint16_t cols,
+                                              std::optional<Size> resize_to = std::nullopt);
 
  private:
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
