@@ -305,6 +305,54 @@ std::string emoji_sequences() {
   return s;
 }
 
+// Modes and requests a coding agent's interface sends around its frames:
+// synchronized output, keyboard protocols, focus reports, notifications,
+// mode queries, a title with non-ASCII text. None of them may print.
+std::string agent_modes() {
+  std::string s = "\x1b[?2026h\x1b[>1u\x1b[?1004h\x1b[>4;2m\x1b[?u\x1b[?2026$p";
+  s += "\x1b]0;\xe2\x9c\xb3 agent\a\x1b]9;turn done\a\x1b]777;notify;title;body\x1b\\";
+  s += "frame one\x1b[?2026l\r\n";
+  s += "\x1b[?2026h\x1b[1A\x1b[2Kframe two\r\n\x1b[?2026l\x1b[<u\x1b[?1004l\x1b[>4m";
+  s += "\x1b[?25l\x1b[?12h\x1b[?12l\x1b[?1000h\x1b[?1006h\x1b[?1000l\x1b[?1006l\x1b[?25h$ ";
+  return s;
+}
+
+// A React-style renderer's redraw: erase the previous frame line by line
+// upwards, then print the new one; frames taller than the screen scroll.
+std::string erase_upwards_redraw() {
+  std::string s;
+  int previous = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    for (int i = 0; i < previous; ++i) s += "\x1b[2K\x1b[1A";
+    if (previous > 0) s += "\x1b[2K\x1b[G";
+    const int lines = 3 + frame * 2;
+    for (int i = 0; i < lines; ++i) {
+      s += fmt::format("\x1b[3{}m\xe2\x97\x8f\x1b[39m frame {} line {}", i % 7 + 1, frame, i);
+      if (i + 1 < lines) s += "\r\n";
+    }
+    previous = lines - 1;
+  }
+  return s;
+}
+
+// An inline viewport kept at the bottom: history is inserted above it by
+// scrolling a region that ends just above the viewport, then the viewport
+// is redrawn below.
+std::string inline_viewport() {
+  std::string s;
+  for (int step = 0; step < 12; ++step) {
+    s += "\x1b[?2026h\x1b[1;9r\x1b[9;1H";
+    for (int i = 0; i < 2; ++i) {
+      s += fmt::format("\r\n\x1b[1m\xe2\x80\xa2\x1b[22m history {}.{} \x1b[2mdim\x1b[22m", step, i);
+    }
+    s += "\x1b[r";
+    s += at(10, 1) + "\x1b[38;2;90;90;90m" + repeat("\xe2\x94\x80", 30) + "\x1b[39m";
+    s += at(11, 1) + "\x1b[2K> " + std::string(static_cast<std::size_t>(step), 'x');
+    s += at(12, 1) + "\x1b[2K\x1b[2m  ? for shortcuts\x1b[22m" + at(11, 3 + step) + "\x1b[?2026l";
+  }
+  return s;
+}
+
 std::string reset() {
   return "before\x1b[31m\x1b[?25l\x1b[?1h\x1b[5;10r\x1b"
          "cafter";
@@ -336,6 +384,9 @@ std::vector<CorpusStream> terminal_corpus() {
       {"wide_edit", wide_edit(), 12, 30},
       {"margins", margins(), 12, 30},
       {"emoji_sequences", emoji_sequences()},
+      {"agent_modes", agent_modes(), 6, 40},
+      {"erase_upwards_redraw", erase_upwards_redraw(), 12, 40},
+      {"inline_viewport", inline_viewport(), 12, 30},
       {"reset", reset(), 10, 30},
       {"modes", modes(), 4, 20},
   };

@@ -201,6 +201,9 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
       {"HT with a wrap pending stays on the last column and ends the pending wrap, so the "
        "next character overwrites it (tmux wraps it to the next line)",
        std::string(20, 'c') + "\tZ", std::string(19, 'c') + "Z", 0, 19},
+      {"LF with a wrap pending ends it, so the next character goes to the last column of the "
+       "next line (tmux wraps it to the line after)",
+       std::string(20, 'l') + "\nY", std::string(20, 'l'), 1, 19},
       {"CUB with a wrap pending counts from the last column (tmux counts from one past it)",
        std::string(20, 'd') + "\x1b[2DW", std::string(17, 'd') + "Wdd", 0, 18},
       {"DECRC restores a pending wrap saved by DECSC, so the next character wraps (tmux "
