@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "morv_pty/terminal_screen.hpp"
 #include "screen_diff.hpp"
@@ -133,8 +134,15 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
       {"fewer columns, every line still fitting", numbered_lines(12) + "$ ", 10, 30, {10, 12}},
       {"fewer rows and columns at once", numbered_lines(30) + "$ ", 10, 30, {7, 12}},
   };
+  std::vector<TmuxOracle::Pending> played;
   for (const Case& c : cases) {
-    const auto want = oracle().show(c.bytes, c.rows, c.cols, c.to);
+    auto pending = oracle().start(c.bytes, c.rows, c.cols);
+    ASSERT_TRUE(pending.has_value()) << pending.error();
+    played.push_back(*pending);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto want = oracle().finish(played[i], c.to);
     ASSERT_TRUE(want.has_value()) << want.error();
     for (const Pieces& pieces : kPieces) {
       TerminalScreen screen(c.rows, c.cols, TerminalScreen::kDefaultScrollback, {});
@@ -219,8 +227,15 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
       {"DEC line drawing through G1 with shift out and shift in (as above)", "\x1b)0x\x0ex\x0fx",
        "x\xe2\x94\x82x", 0, 3},
   };
+  std::vector<TmuxOracle::Pending> played;
   for (const Case& c : cases) {
-    const auto tmux = oracle().show(c.bytes, 3, 20);
+    auto pending = oracle().start(c.bytes, 3, 20);
+    ASSERT_TRUE(pending.has_value()) << pending.error();
+    played.push_back(*pending);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto tmux = oracle().finish(played[i]);
     ASSERT_TRUE(tmux.has_value()) << tmux.error();
     EXPECT_TRUE(plain_text(tmux->lines[0]) != c.xterm_line || tmux->cursor_y != c.cursor_row ||
                 tmux->cursor_x != c.cursor_col)

@@ -230,28 +230,42 @@ std::string TmuxOracle::tmux(const std::vector<std::string>& args, int* status) 
   return run(argv, status);
 }
 
-std::expected<TmuxScreen, std::string> TmuxOracle::show(std::string_view bytes, std::uint16_t rows,
-                                                        std::uint16_t cols,
-                                                        std::optional<Size> resize_to) {
+std::expected<TmuxOracle::Pending, std::string> TmuxOracle::start(std::string_view bytes,
+                                                                  std::uint16_t rows,
+                                                                  std::uint16_t cols) {
   if (bytes.find("\x1b[5n") != std::string_view::npos) {
     return std::unexpected("the stream asks for the status report that marks its end");
   }
-  const std::string name = fmt::format("p{}", next_++);
-  const std::string input = (dir_.path() / (name + ".in")).string();
-  const std::string replies = (dir_.path() / (name + ".out")).string();
+  Pending pending{fmt::format("p{}", next_++), {}, rows, cols};
+  const std::string input = (dir_.path() / (pending.name + ".in")).string();
+  pending.replies = (dir_.path() / (pending.name + ".out")).string();
   std::ofstream(input, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-
   int status = -1;
-  tmux({"new-session", "-d", "-s", name, "-x", std::to_string(cols), "-y", std::to_string(rows),
-        fmt::format("sh '{}' '{}' '{}'", (dir_.path() / "play.sh").string(), input, replies)},
+  tmux({"new-session", "-d", "-s", pending.name, "-x", std::to_string(cols), "-y",
+        std::to_string(rows),
+        fmt::format("sh '{}' '{}' '{}'", (dir_.path() / "play.sh").string(), input,
+                    pending.replies)},
        &status);
   if (status != 0) return std::unexpected("tmux new-session failed");
+  return pending;
+}
 
+std::expected<TmuxScreen, std::string> TmuxOracle::show(std::string_view bytes, std::uint16_t rows,
+                                                        std::uint16_t cols,
+                                                        std::optional<Size> resize_to) {
+  auto pending = start(bytes, rows, cols);
+  if (!pending) return std::unexpected(pending.error());
+  return finish(*pending, resize_to);
+}
+
+std::expected<TmuxScreen, std::string> TmuxOracle::finish(const Pending& pending,
+                                                          std::optional<Size> resize_to) {
+  const std::string& name = pending.name;
   TmuxScreen screen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
-    screen.replies = read_whole(replies);
+    screen.replies = read_whole(pending.replies);
     if (screen.replies.find(kEndReply) != std::string::npos) break;
     if (std::chrono::steady_clock::now() > deadline) {
       tmux({"kill-session", "-t", name});
@@ -260,22 +274,35 @@ std::expected<TmuxScreen, std::string> TmuxOracle::show(std::string_view bytes, 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   screen.replies.resize(screen.replies.find(kEndReply));
+
+  // One client runs the whole sequence, in order: the resize is done before
+  // the capture, and the state line comes last.
+  std::vector<std::string> commands;
+  std::uint16_t rows = pending.rows;
+  std::uint16_t cols = pending.cols;
   if (resize_to) {
-    // The command returns once the pane has its new size.
-    tmux({"resize-window", "-t", name, "-x", std::to_string(resize_to->cols), "-y",
-          std::to_string(resize_to->rows)},
-         &status);
-    if (status != 0) return std::unexpected("tmux resize-window failed");
+    commands = {"resize-window",
+                "-t",
+                name,
+                "-x",
+                std::to_string(resize_to->cols),
+                "-y",
+                std::to_string(resize_to->rows),
+                ";"};
     rows = resize_to->rows;
     cols = resize_to->cols;
   }
-
-  const std::string text = tmux({"capture-pane", "-p", "-e", "-N", "-t", name});
-  const std::string state =
-      tmux({"display", "-p", "-t", name,
-            "#{cursor_x},#{cursor_y},#{cursor_flag},#{keypad_cursor_flag},#{alternate_on},"
-            "#{pane_width},#{pane_height}"});
-  tmux({"kill-session", "-t", name});
+  for (const char* arg : {"capture-pane", "-p", "-e", "-N", "-t"}) commands.emplace_back(arg);
+  commands.insert(commands.end(),
+                  {name, ";", "display", "-p", "-t", name,
+                   "#{cursor_x},#{cursor_y},#{cursor_flag},#{keypad_cursor_flag},#{alternate_on},"
+                   "#{pane_width},#{pane_height}",
+                   ";", "kill-session", "-t", name});
+  std::string text = tmux(commands);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t last_line = text.rfind('\n');
+  const std::string state = last_line == std::string::npos ? text : text.substr(last_line + 1);
+  text.resize(last_line == std::string::npos ? 0 : last_line + 1);
 
   int pane_w = 0;
   int pane_h = 0;

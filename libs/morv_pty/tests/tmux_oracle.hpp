@@ -78,6 +78,19 @@ class TmuxOracle {
                                               std::uint16_t cols,
                                               std::optional<Size> resize_to = std::nullopt);
 
+  // `show` in two steps, so that many panes play at once: start each, then
+  // finish each.
+  struct Pending {
+    std::string name;
+    std::string replies;
+    std::uint16_t rows;
+    std::uint16_t cols;
+  };
+  std::expected<Pending, std::string> start(std::string_view bytes, std::uint16_t rows,
+                                            std::uint16_t cols);
+  std::expected<TmuxScreen, std::string> finish(const Pending& pending,
+                                                std::optional<Size> resize_to = std::nullopt);
+
  private:
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
 
