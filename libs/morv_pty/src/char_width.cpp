@@ -77,6 +77,7 @@ constexpr WidthRange kCorrections[] = {
 
 int char_width(char32_t cp) {
   if (cp < 0x7F) return cp >= 0x20 ? 1 : 0;
+  if (cp >= 0xA0 && cp < 0x300) return 1;  // Latin: the common case, no search
   const auto* end = std::end(kCorrections);
   const auto* it = std::upper_bound(std::begin(kCorrections), end, cp,
                                     [](char32_t c, const WidthRange& r) { return c < r.first; });

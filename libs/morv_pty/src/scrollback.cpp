@@ -68,8 +68,9 @@ void Scrollback::push(const Row& row) {
   if (capacity_ == 0) return;
   int used = row.cols();
   while (used > 0 && is_trailing_blank(row[used - 1])) --used;
-  std::string line;
-  line.reserve(static_cast<std::size_t>(used) + 8);
+  // Encoded into a reused buffer, then copied once at its exact size.
+  std::string& line = scratch_;
+  line.clear();
   Pen style;
   for (int col = 0; col < used; ++col) {
     const Cell& cell = row[col];
@@ -93,9 +94,8 @@ void Scrollback::push(const Row& row) {
       }
     }
   }
-  line.shrink_to_fit();
   if (lines_.size() == capacity_) lines_.pop_front();
-  lines_.push_back(std::move(line));
+  lines_.emplace_back(line);
 }
 
 bool Scrollback::pop(Row& row) {
@@ -148,7 +148,7 @@ bool Scrollback::pop(Row& row) {
 }
 
 std::size_t Scrollback::memory_bytes() const {
-  std::size_t bytes = lines_.size() * sizeof(std::string);
+  std::size_t bytes = lines_.size() * sizeof(std::string) + scratch_.capacity();
   for (const std::string& l : lines_) {
     if (l.capacity() > 15) bytes += l.capacity() + 1;
   }

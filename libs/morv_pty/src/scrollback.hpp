@@ -24,11 +24,12 @@ class Scrollback {
   void clear() { lines_.clear(); }
 
   std::size_t size() const { return lines_.size(); }
-  std::size_t memory_bytes() const;
+  std::size_t memory_bytes() const;  // heap bytes held
 
  private:
   std::size_t capacity_;
   std::deque<std::string> lines_;
+  std::string scratch_;
 };
 
 }  // namespace morv_pty
