@@ -26,7 +26,7 @@ constexpr const char* kPlayer =
     "cat <&3 > \"$2\" &\n"
     "cat \"$1\"\n"
     "printf '\\033[5n'\n"
-    "wait\n";
+    "exec sleep 300\n";
 constexpr std::string_view kEndReply = "\x1b[0n";
 
 std::string read_whole(const std::string& path) {
@@ -213,7 +213,7 @@ TmuxOracle::TmuxOracle()
                           std::chrono::steady_clock::now().time_since_epoch().count() % 1000000)) {
   std::ofstream(dir_.path() / "play.sh") << kPlayer;
   // A session that outlives every played one keeps the server up between them.
-  tmux({"new-session", "-d", "-s", "keep", "-x", "10", "-y", "2", "exec sleep 3600"});
+  tmux({"new-session", "-d", "-s", "keep", "-x", "10", "-y", "2", "exec sleep 300"});
 }
 
 TmuxOracle::~TmuxOracle() { tmux({"kill-server"}); }
