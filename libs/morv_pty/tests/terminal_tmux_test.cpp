@@ -220,6 +220,14 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
                               "7\x1b[H\x1b"
                               "8Z",
        std::string(20, 'w'), 1, 1},
+      {"IL puts the cursor in the first column (tmux keeps its column)", "abc\x1b[L", "", 0, 0},
+      {"DL puts the cursor in the first column (tmux keeps its column)", "abc\x1b[M", "", 0, 0},
+      {"IL with the cursor above the scrolling region does nothing (tmux inserts lines from "
+       "the cursor to the bottom of the screen)",
+       "\x1b[2;3rabc\x1b[L", "abc", 0, 3},
+      {"DL with the cursor above the scrolling region does nothing (tmux deletes lines from "
+       "the cursor to the bottom of the screen)",
+       "\x1b[2;3rabc\x1b[M", "abc", 0, 3},
       {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
        "\x1b(0lqk\x1b(B"
        "q",
