@@ -172,6 +172,10 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
       {"erase at the wrap point: the cursor is on the last column, so EL erases it (tmux "
        "keeps its cursor past the margin and erases nothing)",
        std::string(20, 'x') + "\x1b[K", std::string(19, 'x'), 0, 19},
+      {"ECH at the wrap point erases the last column (tmux erases nothing)",
+       std::string(20, 'e') + "\x1b[2X", std::string(19, 'e'), 0, 19},
+      {"ICH at the wrap point inserts on the last column (tmux inserts nothing)",
+       std::string(20, 'i') + "\x1b[@", std::string(19, 'i'), 0, 19},
       {"backspace with a wrap pending goes from the last column to the one before it (tmux "
        "goes to the last column)",
        std::string(20, 'y') + "\bZ", std::string(18, 'y') + "Zy", 0, 19},
@@ -204,6 +208,9 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
        kWide + "\x1b[1;2H\x1b[2X", "    \xe5\xad\x97\xe7\xac\xa6", 0, 1},
       {"ICH inside a wide character clears it, then shifts (tmux inserts after it)",
        kWide + "\x1b[1;4H\x1b[@", "\xe4\xb8\xad   \xe5\xad\x97\xe7\xac\xa6", 0, 3},
+      {"ICH that pushes a wide character half past the margin clears it (tmux keeps its left "
+       "half on the last column)",
+       "abcdefghijklmnopq\xe4\xb8\xad\r\x1b[2@", "  abcdefghijklmnopq", 0, 0},
       {"DCH on the right half of a wide character clears its left half (tmux keeps it)",
        kWide + "\x1b[1;2H\x1b[P", " \xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6", 0, 1},
       {"HT with a wrap pending stays on the last column and ends the pending wrap, so the "
