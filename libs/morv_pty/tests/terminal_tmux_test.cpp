@@ -235,6 +235,18 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
       {"DL with the cursor above the scrolling region does nothing (tmux deletes lines from "
        "the cursor to the bottom of the screen)",
        "\x1b[2;3rabc\x1b[M", "abc", 0, 3},
+      {"with origin mode on, DECSTBM homes the cursor to the top of the region (tmux: of the "
+       "screen)",
+       "\x1b[?6h\x1b[2;3r", "", 1, 0},
+      {"each screen keeps its own saved cursor, so DECRC on the alternate screen with nothing "
+       "saved there goes home (tmux restores the main screen's)",
+       "x\x1b"
+       "7\x1b[?47h\x1b"
+       "8",
+       "", 0, 0},
+      {"leaving the alternate screen by 1049 restores the cursor as DECRC does, home when "
+       "nothing was saved (tmux leaves it where it was)",
+       "\x1b[?47hcm\x1b[?1049l", "", 0, 0},
       {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
        "\x1b(0lqk\x1b(B"
        "q",
