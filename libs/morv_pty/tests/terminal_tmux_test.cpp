@@ -176,6 +176,10 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
        std::string(20, 'e') + "\x1b[2X", std::string(19, 'e'), 0, 19},
       {"ICH at the wrap point inserts on the last column (tmux inserts nothing)",
        std::string(20, 'i') + "\x1b[@", std::string(19, 'i'), 0, 19},
+      {"DCH at the wrap point deletes the last column (tmux deletes nothing)",
+       std::string(20, 'p') + "\x1b[P", std::string(19, 'p'), 0, 19},
+      {"REP wraps at the margin as printed characters do (tmux stops at the margin)",
+       "\x1b[16Gz\x1b[5b", std::string(15, ' ') + "zzzzz", 1, 1},
       {"backspace with a wrap pending goes from the last column to the one before it (tmux "
        "goes to the last column)",
        std::string(20, 'y') + "\bZ", std::string(18, 'y') + "Zy", 0, 19},
