@@ -8,6 +8,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace morv_pty {
@@ -73,16 +75,31 @@ constexpr WidthRange kCorrections[] = {
     {0x16F51, 0x16F87, 1}, {0x1D165, 0x1D166, 1}, {0x1D16D, 0x1D172, 1},
 };
 
-}  // namespace
-
-int char_width(char32_t cp) {
-  if (cp < 0x7F) return cp >= 0x20 ? 1 : 0;
-  if (cp >= 0xA0 && cp < 0x300) return 1;  // Latin: the common case, no search
+int lookup_width(char32_t cp) {
   const auto* end = std::end(kCorrections);
   const auto* it = std::upper_bound(std::begin(kCorrections), end, cp,
                                     [](char32_t c, const WidthRange& r) { return c < r.first; });
   if (it != std::begin(kCorrections) && cp <= std::prev(it)->last) return std::prev(it)->width;
   return std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)));
+}
+
+// The Basic Multilingual Plane, where nearly all text is, from a table built
+// on first use.
+std::array<std::uint8_t, 0x10000> make_bmp_table() {
+  std::array<std::uint8_t, 0x10000> table{};
+  for (char32_t cp = 0; cp < 0x10000; ++cp) table[cp] = static_cast<std::uint8_t>(lookup_width(cp));
+  return table;
+}
+
+}  // namespace
+
+int char_width(char32_t cp) {
+  if (cp < 0x7F) return cp >= 0x20 ? 1 : 0;
+  if (cp < 0x10000) {
+    static const std::array<std::uint8_t, 0x10000> bmp = make_bmp_table();
+    return bmp[cp];
+  }
+  return lookup_width(cp);
 }
 
 }  // namespace morv_pty

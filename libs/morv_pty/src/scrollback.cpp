@@ -72,8 +72,15 @@ void Scrollback::push(const Row& row) {
   std::string& line = scratch_;
   line.clear();
   Pen style;
+  line.reserve(static_cast<std::size_t>(used) * 2 + 16);
   for (int col = 0; col < used; ++col) {
     const Cell& cell = row[col];
+    // Plain ASCII in the current style: the common case, one byte.
+    if ((cell.ch & ~kAttrMask) < 0x80 && (cell.ch & kAttrMask) == style.attrs &&
+        cell.fg == style.fg && cell.bg == style.bg) {
+      line.push_back(static_cast<char>(cell.ch & 0x7F));
+      continue;
+    }
     if (cell.ch & kContinuation) {
       line.push_back(kContinued);
       continue;
@@ -94,8 +101,19 @@ void Scrollback::push(const Row& row) {
       }
     }
   }
-  if (lines_.size() == capacity_) lines_.pop_front();
-  lines_.emplace_back(line);
+  if (lines_.size() < capacity_) {
+    lines_.emplace_back(line);
+    return;
+  }
+  // Full: the oldest line's buffer is reused when it is about the right size.
+  std::string oldest = std::move(lines_.front());
+  lines_.pop_front();
+  if (oldest.capacity() >= line.size() && oldest.capacity() <= line.size() * 2 + 32) {
+    oldest.assign(line);
+    lines_.push_back(std::move(oldest));
+  } else {
+    lines_.emplace_back(line);
+  }
 }
 
 bool Scrollback::pop(Row& row) {

@@ -145,6 +145,32 @@ TEST(TerminalScreenOps, ScreenContentAndCursor) {
   }
 }
 
+TEST(TerminalScreenOps, AlternateScreenModes) {
+  struct Case {
+    const char* why;
+    std::string mode;          // the private mode number
+    std::string on_return;     // the main screen's row 0 after leaving
+    std::string again;         // the alternate screen's row 0 when entered again
+    std::uint16_t cursor_col;  // after leaving
+  };
+  const Case cases[] = {
+      {"47 only switches", "47", "main", "alt", 3},
+      {"1047 clears the alternate screen on leaving", "1047", "main", "", 3},
+      {"1049 saves the cursor and clears on entering", "1049", "main", "", 4},
+  };
+  for (const Case& c : cases) {
+    TerminalScreen screen(3, 10, 10, TerminalTheme{});
+    screen.feed("main\x1b[?" + c.mode + "h\x1b[Halt");
+    screen.feed("\x1b[?" + c.mode + "l");
+    TerminalSnapshot s = screen.snapshot();
+    EXPECT_FALSE(screen.alternate_screen()) << c.why;
+    EXPECT_EQ(row_text(s, 0), c.on_return) << c.why;
+    EXPECT_EQ(s.cursor_col, c.cursor_col) << c.why;
+    screen.feed("\x1b[?" + c.mode + "h");
+    EXPECT_EQ(row_text(screen.snapshot(), 0), c.again) << c.why;
+  }
+}
+
 TEST(TerminalScreenOps, Reports) {
   struct Case {
     const char* why;
