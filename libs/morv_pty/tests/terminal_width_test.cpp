@@ -79,6 +79,7 @@ std::vector<int> widths_from_reports(const std::string& replies) {
 
 TEST(TerminalWidths, MatchTmuxForEveryAssignedCodePointBelowU20000) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  ASSERT_EQ(libc_width(0x4E2D), 2) << "the C.UTF-8 locale is missing";
   const std::vector<char32_t> code_points = swept_code_points();
   const std::string stream = sweep_stream(code_points);
 

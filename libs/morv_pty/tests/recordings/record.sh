@@ -37,14 +37,9 @@ finish() {  # <name>
     sleep 0.02
   done
   tmux -L "$sock" kill-session -t rec
-  # Drop script's first line and its closing line (and the line end before it).
-  sed '1d' "$work/$1.raw" >"$work/$1.body"
-  python3 - "$work/$1.body" "$out/$1.typescript" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-end = data.rfind(b'\nScript done on ')
-open(sys.argv[2], 'wb').write(data[:end] if end >= 0 else data)
-PY
+  # Drop script's first line and its closing line, with the line end it
+  # puts before that.
+  LC_ALL=C sed '1d;$d' "$work/$1.raw" | head -c -1 >"$out/$1.typescript"
 }
 
 cp "$here/../../src/live_session.cpp" "$work/sample.cpp"
