@@ -1,118 +1,176 @@
-// Packing and unpacking of scrollback cells.
+// The line encoding. UTF-8 never uses the bytes 0xF8..0xFF, so three of them
+// mark what is not a character: a style record, the right half of a
+// double-width character, and a combining character of the cell before.
+// An empty cell is the byte 0 (NUL is never printed).
 #include "scrollback.hpp"
+
+#include "utf8_decoder.hpp"
 
 namespace morv_pty {
 namespace {
 
-constexpr std::uint32_t kTagDefault = 0;
-constexpr std::uint32_t kTagIndexed = 1u << 24;
-constexpr std::uint32_t kTagRgb = 2u << 24;
-constexpr std::uint32_t kTagMask = 3u << 24;
+constexpr char kStyle = '\xFE';      // then attrs byte, fg, bg
+constexpr char kContinued = '\xFD';  // right half of a double-width character
+constexpr char kCombining = '\xFC';  // then one character in UTF-8
 
-std::uint32_t pack_color(const VTermColor& c) {
-  if (c.type & VTERM_COLOR_DEFAULT_MASK) return kTagDefault;
-  if (VTERM_COLOR_IS_INDEXED(&c)) return kTagIndexed | c.indexed.idx;
-  return kTagRgb | (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) |
-         c.rgb.blue;
-}
-
-VTermColor unpack_color(std::uint32_t packed, const VTermColor& default_color) {
-  VTermColor c = default_color;
-  switch (packed & kTagMask) {
-    case kTagIndexed:
-      vterm_color_indexed(&c, static_cast<std::uint8_t>(packed & 0xFF));
+void put_color(std::string& out, std::uint32_t c) {
+  switch (c & kColorTagMask) {
+    case kColorIndexedTag:
+      out.push_back('\x01');
+      out.push_back(static_cast<char>(c & 0xFF));
       break;
-    case kTagRgb:
-      vterm_color_rgb(&c, static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 8),
-                      static_cast<std::uint8_t>(packed));
+    case kColorRgbTag:
+      out.push_back('\x02');
+      out.push_back(static_cast<char>((c >> 16) & 0xFF));
+      out.push_back(static_cast<char>((c >> 8) & 0xFF));
+      out.push_back(static_cast<char>(c & 0xFF));
       break;
     default:
+      out.push_back('\x00');
       break;
   }
-  return c;
 }
 
-std::uint16_t pack_attrs(const VTermScreenCellAttrs& a) {
-  return static_cast<std::uint16_t>(a.bold | (a.underline << 1) | (a.italic << 3) | (a.blink << 4) |
-                                    (a.reverse << 5) | (a.strike << 6) | (a.font << 7) |
-                                    (a.dwl << 11) | (a.dhl << 12));
+std::uint32_t get_color(const std::string& in, std::size_t& at) {
+  auto byte = [&]() -> std::uint32_t {
+    return at < in.size() ? static_cast<unsigned char>(in[at++]) : 0;
+  };
+  switch (byte()) {
+    case 1:
+      return indexed_color(byte());
+    case 2: {
+      const std::uint32_t r = byte();
+      const std::uint32_t g = byte();
+      return rgb_color(r, g, byte());
+    }
+    default:
+      return kColorDefault;
+  }
 }
 
-VTermScreenCellAttrs unpack_attrs(std::uint16_t v) {
-  VTermScreenCellAttrs a{};
-  a.bold = v & 1u;
-  a.underline = (v >> 1) & 3u;
-  a.italic = (v >> 3) & 1u;
-  a.blink = (v >> 4) & 1u;
-  a.reverse = (v >> 5) & 1u;
-  a.strike = (v >> 6) & 1u;
-  a.font = (v >> 7) & 15u;
-  a.dwl = (v >> 11) & 1u;
-  a.dhl = (v >> 12) & 3u;
-  return a;
+// Decodes one character of our own encoding (always valid UTF-8).
+char32_t get_char(const std::string& in, std::size_t& at) {
+  const auto b0 = static_cast<unsigned char>(in[at++]);
+  int extra = b0 < 0x80 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : 3;
+  char32_t cp = extra == 0 ? b0 : extra == 1 ? (b0 & 0x1F) : extra == 2 ? (b0 & 0x0F) : (b0 & 0x07);
+  while (extra-- > 0 && at < in.size())
+    cp = (cp << 6) | (static_cast<unsigned char>(in[at++]) & 0x3F);
+  return cp;
 }
 
-bool is_blank(const VTermScreenCell& cell) {
-  return cell.chars[0] == 0 && pack_attrs(cell.attrs) == 0 && pack_color(cell.fg) == kTagDefault &&
-         pack_color(cell.bg) == kTagDefault;
+bool is_trailing_blank(const Cell& c) {
+  return c.ch == 0 && c.fg == kColorDefault && c.bg == kColorDefault;
 }
 
 }  // namespace
 
-void Scrollback::push(int cols, const VTermScreenCell* cells) {
+void Scrollback::push(const Row& row) {
   if (capacity_ == 0) return;
-  int used = cols;
-  while (used > 0 && is_blank(cells[used - 1])) --used;
-
-  Line line;
-  line.cells.reserve(static_cast<std::size_t>(used));
+  int used = row.cols();
+  while (used > 0 && is_trailing_blank(row[used - 1])) --used;
+  // Encoded into a reused buffer, then copied once at its exact size.
+  std::string& line = scratch_;
+  line.clear();
+  Pen style;
+  line.reserve(static_cast<std::size_t>(used) * 2 + 16);
   for (int col = 0; col < used; ++col) {
-    const VTermScreenCell& cell = cells[col];
-    line.cells.push_back(PackedCell{cell.chars[0], pack_color(cell.fg), pack_color(cell.bg),
-                                    pack_attrs(cell.attrs), static_cast<std::uint8_t>(cell.width)});
-    if (cell.chars[0] != 0 && cell.chars[0] != 0xFFFFFFFF && cell.chars[1] != 0) {
-      std::u32string extra;
-      for (int k = 1; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) {
-        extra.push_back(static_cast<char32_t>(cell.chars[k]));
+    const Cell& cell = row[col];
+    // Plain ASCII in the current style: the common case, one byte.
+    if ((cell.ch & ~kAttrMask) < 0x80 && (cell.ch & kAttrMask) == style.attrs &&
+        cell.fg == style.fg && cell.bg == style.bg) {
+      line.push_back(static_cast<char>(cell.ch & 0x7F));
+      continue;
+    }
+    if (cell.ch & kContinuation) {
+      line.push_back(kContinued);
+      continue;
+    }
+    const Pen pen{cell.ch & kAttrMask, cell.fg, cell.bg};
+    if (pen != style) {
+      line.push_back(kStyle);
+      line.push_back(static_cast<char>(pen.attrs >> 21));
+      put_color(line, pen.fg);
+      put_color(line, pen.bg);
+      style = pen;
+    }
+    append_utf8(line, cell.code_point());
+    if (cell.ch & kCombined) {
+      for (char32_t cp : row.marks(col)) {
+        line.push_back(kCombining);
+        append_utf8(line, cp);
       }
-      line.combining.emplace_back(static_cast<std::uint16_t>(col), std::move(extra));
     }
   }
-  if (lines_.size() == capacity_) lines_.pop_front();
-  lines_.push_back(std::move(line));
+  if (lines_.size() < capacity_) {
+    lines_.emplace_back(line);
+    return;
+  }
+  // Full: the oldest line's buffer is reused when it is about the right size.
+  std::string oldest = std::move(lines_.front());
+  lines_.pop_front();
+  if (oldest.capacity() >= line.size() && oldest.capacity() <= line.size() * 2 + 32) {
+    oldest.assign(line);
+    lines_.push_back(std::move(oldest));
+  } else {
+    lines_.emplace_back(line);
+  }
 }
 
-bool Scrollback::pop(int cols, VTermScreenCell* cells, const VTermColor& default_fg,
-                     const VTermColor& default_bg) {
+bool Scrollback::pop(Row& row) {
   if (lines_.empty()) return false;
-  Line line = std::move(lines_.back());
+  const std::string line = std::move(lines_.back());
   lines_.pop_back();
 
-  std::size_t next_combining = 0;
-  for (int col = 0; col < cols; ++col) {
-    VTermScreenCell& cell = cells[col];
-    cell = VTermScreenCell{};
-    if (static_cast<std::size_t>(col) < line.cells.size()) {
-      const PackedCell& p = line.cells[static_cast<std::size_t>(col)];
-      cell.chars[0] = p.ch;
-      cell.width = static_cast<char>(p.width);
-      cell.attrs = unpack_attrs(p.attrs);
-      cell.fg = unpack_color(p.fg, default_fg);
-      cell.bg = unpack_color(p.bg, default_bg);
-      if (next_combining < line.combining.size() && line.combining[next_combining].first == col) {
-        const std::u32string& extra = line.combining[next_combining].second;
-        for (std::size_t k = 0; k < extra.size() && k + 1 < VTERM_MAX_CHARS_PER_CELL; ++k) {
-          cell.chars[k + 1] = extra[k];
-        }
-        ++next_combining;
-      }
-    } else {
-      cell.width = 1;
-      cell.fg = default_fg;
-      cell.bg = default_bg;
+  row.clear(kColorDefault);
+  const int cols = row.cols();
+  Pen style;
+  int col = -1;  // the last cell filled
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char b = line[at];
+    if (b == kStyle) {
+      ++at;
+      const std::uint32_t attrs = at < line.size() ? static_cast<unsigned char>(line[at++]) : 0;
+      style.attrs = (attrs << 21) & kAttrMask;
+      style.fg = get_color(line, at);
+      style.bg = get_color(line, at);
+      continue;
     }
+    if (b == kCombining) {
+      ++at;
+      const char32_t cp = get_char(line, at);
+      if (col >= 0 && col < cols && row[col].code_point() != 0) row.add_mark(col, cp);
+      continue;
+    }
+    if (b == kContinued) {
+      // The right half of the character before, which must fit whole.
+      ++at;
+      const int right = col + 1;
+      if (col >= 0 && col < cols && row[col].code_point() != 0 && !(row[col].ch & kWide)) {
+        if (right < cols) {
+          row[col].ch |= kWide;
+          row[right] = Cell{kContinuation | (row[col].ch & kAttrMask), row[col].fg, row[col].bg};
+        } else {
+          row.erase(col, right, row[col].bg);
+        }
+      }
+      col = right;
+      if (col >= cols) break;
+      continue;
+    }
+    if (++col >= cols) break;
+    const char32_t cp = get_char(line, at);
+    row[col] = Cell{cp | style.attrs, style.fg, style.bg};
   }
   return true;
+}
+
+std::size_t Scrollback::memory_bytes() const {
+  std::size_t bytes = lines_.size() * sizeof(std::string) + scratch_.capacity();
+  for (const std::string& l : lines_) {
+    if (l.capacity() > 15) bytes += l.capacity() + 1;
+  }
+  return bytes;
 }
 
 }  // namespace morv_pty

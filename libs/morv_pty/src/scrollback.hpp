@@ -1,17 +1,15 @@
-// Lines scrolled off the top of the main screen, kept compactly: a packed
-// 16-byte cell instead of the emulator's 40-byte one, trailing blank cells
-// dropped, combining characters kept aside. The emulator pushes lines here
-// and takes them back when the screen grows. Not thread-safe.
+// Lines scrolled off the top of the main screen, each kept as one compact
+// byte string: the cells' characters in UTF-8, a style record only where the
+// rendition changes, trailing blank cells dropped. A line of plain text
+// costs about one byte per character. The screen pushes lines here and takes
+// them back, newest first, when it grows. Not thread-safe.
 #pragma once
 
-#include <vterm.h>
-
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "row.hpp"
 
 namespace morv_pty {
 
@@ -19,29 +17,19 @@ class Scrollback {
  public:
   explicit Scrollback(std::size_t capacity) : capacity_(capacity) {}
 
-  void push(int cols, const VTermScreenCell* cells);
-  // Fills `cols` cells from the newest line, blank cells (with the given
-  // default colours) past its end; false when the scrollback is empty.
-  bool pop(int cols, VTermScreenCell* cells, const VTermColor& default_fg,
-           const VTermColor& default_bg);
+  void push(const Row& row);
+  // Fills `row` (keeping its width) from the newest line, which is removed;
+  // false when there is none.
+  bool pop(Row& row);
+  void clear() { lines_.clear(); }
 
   std::size_t size() const { return lines_.size(); }
+  std::size_t memory_bytes() const;  // heap bytes held
 
  private:
-  struct PackedCell {
-    std::uint32_t ch;  // first character; 0 empty, 0xFFFFFFFF wide continuation
-    std::uint32_t fg;  // tag in bits 24..25: 0 default, 1 indexed, 2 rgb
-    std::uint32_t bg;
-    std::uint16_t attrs;
-    std::uint8_t width;
-  };
-  struct Line {
-    std::vector<PackedCell> cells;
-    std::vector<std::pair<std::uint16_t, std::u32string>> combining;  // by column
-  };
-
   std::size_t capacity_;
-  std::deque<Line> lines_;
+  std::deque<std::string> lines_;
+  std::string scratch_;
 };
 
 }  // namespace morv_pty

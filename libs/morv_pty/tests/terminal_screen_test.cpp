@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace morv_pty {
 namespace {
@@ -21,6 +22,18 @@ std::string row_text(const TerminalSnapshot& s, int row) {
 
 TerminalScreen make_screen(std::uint16_t rows = 5, std::uint16_t cols = 20) {
   return TerminalScreen(rows, cols, TerminalScreen::kDefaultScrollback, TerminalTheme{});
+}
+
+// Feeds `input` split at every position in `cuts`; returns all replies.
+std::string feed_split(TerminalScreen& screen, const std::string& input, std::vector<std::size_t> cuts) {
+  std::string replies;
+  std::size_t from = 0;
+  cuts.push_back(input.size());
+  for (std::size_t cut : cuts) {
+    replies += screen.feed(std::string_view(input).substr(from, cut - from));
+    from = cut;
+  }
+  return replies;
 }
 
 TEST(TerminalScreen, CellsCarryTextColoursAndAttributes) {
@@ -154,6 +167,101 @@ TEST(TerminalScreen, SplitTitleLeavesNoTextBehind) {
   const std::string replies = screen.feed("1;?\x07");
   EXPECT_EQ(row_text(screen.snapshot(), 0), "ok");
   EXPECT_EQ(replies, "\x1b]11;rgb:0000/0000/0000\x1b\\");
+}
+
+TEST(TerminalScreen, ColourQueriesAreAnsweredHoweverSplit) {
+  const std::string fg = "\x1b]10;rgb:d8d8/dddd/e5e5\x1b\\";
+  const std::string bg = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  const std::string cursor = "\x1b]12;rgb:7272/b7b7/f2f2\x1b\\";
+  struct Case {
+    const char* why;
+    std::string input;
+    std::vector<std::size_t> cuts;
+    std::string replies;
+    std::string text;  // what row 0 shows afterwards
+  };
+  const Case cases[] = {
+      {"BEL-terminated background query", "\x1b]11;?\x07", {}, bg, ""},
+      {"ST-terminated background query", "\x1b]11;?\x1b\\", {}, bg, ""},
+      {"split after the semicolon", "\x1b]11;?\x07", {5}, bg, ""},
+      {"split after the ESC", "ab\x1b]10;?\x07", {3}, fg, "ab"},
+      {"split inside the terminator", "\x1b]12;?\x1b\\", {7}, cursor, ""},
+      {"split at every byte", "x\x1b]11;?\x1b\\y", {1, 2, 3, 4, 5, 6, 7, 8, 9}, bg, "xy"},
+      {"two queries in one chunk keep their order", "\x1b]10;?\x07\x1b]11;?\x07", {}, fg + bg, ""},
+      {"palette query is not ours", "\x1b]4;1;?\x07", {}, "", ""},
+      {"query 13 is not ours", "\x1b]13;?\x07", {}, "", ""},
+      {"a title is not a query", "\x1b]0;11;?\x07", {}, "", ""},
+      {"a DCS is not a query", "\x1bP11;?\x1b\\", {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    TerminalScreen screen = make_screen();
+    EXPECT_EQ(feed_split(screen, c.input, c.cuts), c.replies) << c.why;
+    EXPECT_EQ(row_text(screen.snapshot(), 0), c.text) << c.why;
+  }
+}
+
+TEST(TerminalScreen, FollowsApplicationCursorAndBracketedPaste) {
+  struct Case {
+    const char* why;
+    std::string input;
+    std::vector<std::size_t> cuts;
+    bool app_cursor;
+    bool bracketed_paste;
+  };
+  const Case cases[] = {
+      {"both set in one sequence", "\x1b[?1;2004h", {}, true, true},
+      {"set split inside the parameters", "\x1b[?20" "04h\x1b[?1h", {5}, true, true},
+      {"set split after the ESC", "\x1b[?2004h", {1}, false, true},
+      {"set then reset", "\x1b[?1h\x1b[?2004h\x1b[?1l", {}, false, true},
+      {"a non-private mode 1 is not cursor keys", "\x1b[1h", {}, false, false},
+      {"full reset clears both", "\x1b[?1;2004h\x1b" "c", {11}, false, false},
+      {"soft reset clears cursor keys", "\x1b[?1;2004h\x1b[!p", {}, false, true},
+      {"mode 12 is not mode 1", "\x1b[?12h", {}, false, false},
+      {"inside a DCS it means nothing", "\x1bP[?1h\x1b\\", {}, false, false},
+      {"an ESC [ inside a title cancels it and counts", "\x1b]0;\x1b[?1h\x07", {}, true, false},
+  };
+  for (const Case& c : cases) {
+    TerminalScreen screen = make_screen();
+    feed_split(screen, c.input, c.cuts);
+    const TerminalSnapshot s = screen.snapshot();
+    EXPECT_EQ(s.app_cursor, c.app_cursor) << c.why;
+    EXPECT_EQ(s.bracketed_paste, c.bracketed_paste) << c.why;
+  }
+}
+
+TEST(TerminalScreen, CharactersSplitBetweenReadsArriveWhole) {
+  TerminalScreen screen = make_screen();
+  screen.feed("a\xe2");
+  screen.feed("\x94\x80" "b");
+  EXPECT_EQ(row_text(screen.snapshot(), 0), "a\xe2\x94\x80" "b");
+
+  // Box lines and CJK of a few kilobytes, read in pieces of every size.
+  std::string text;
+  while (text.size() < 4800) {
+    text += "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe4\xb8\xad\xe6\x96\x87\xe2\x94\x90 ";
+    text += "\x1b[38:2::1:2:3m\xf0\x9f\x9f\xa2\x1b[m e\xcc\x81\r\n";
+  }
+  TerminalScreen whole(24, 80, 100, TerminalTheme{});
+  whole.feed(text);
+  const TerminalSnapshot expected = whole.snapshot();
+  for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 4096u}) {
+    TerminalScreen split(24, 80, 100, TerminalTheme{});
+    for (std::size_t at = 0; at < text.size(); at += piece) split.feed(std::string_view(text).substr(at, piece));
+    const TerminalSnapshot got = split.snapshot();
+    EXPECT_EQ(got.cells, expected.cells) << "pieces of " << piece;
+    EXPECT_EQ(got.cursor_row, expected.cursor_row) << "pieces of " << piece;
+  }
+}
+
+TEST(TerminalScreen, ApplicationAndPrivacyStringsShowNothing) {
+  // An image-support probe, a privacy message and a start-of-string body.
+  TerminalScreen screen = make_screen();
+  const std::string replies = screen.feed(
+      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b^secret\x1b\\\x1bXsos\x1b\\ok");
+  const TerminalSnapshot s = screen.snapshot();
+  EXPECT_EQ(row_text(s, 0), "ok");
+  EXPECT_EQ(s.cursor_col, 2);
+  EXPECT_EQ(replies, "");
 }
 
 TEST(TerminalScreen, OneVeryLargeWriteIsTakenWhole) {

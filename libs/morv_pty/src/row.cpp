@@ -1,0 +1,108 @@
+// Row edits. Marks are few (only cells with combining characters have one),
+// so they are searched and shifted linearly.
+#include "row.hpp"
+
+#include <algorithm>
+
+namespace morv_pty {
+
+std::u32string_view Row::marks(int col) const {
+  for (const Mark& m : marks_) {
+    if (m.col == col) return m.chars;
+  }
+  return {};
+}
+
+void Row::add_mark(int col, char32_t cp) {
+  Cell& cell = (*this)[col];
+  if (cell.ch & kCombined) {
+    for (Mark& m : marks_) {
+      if (m.col != col) continue;
+      if (m.chars.size() < kMaxCombining) m.chars.push_back(cp);
+      return;
+    }
+  }
+  cell.ch |= kCombined;
+  marks_.push_back(Mark{static_cast<std::uint16_t>(col), std::u32string(1, cp)});
+}
+
+void Row::drop_marks(int from, int to) {
+  if (marks_.empty()) return;
+  std::erase_if(marks_, [&](const Mark& m) { return m.col >= from && m.col < to; });
+}
+
+// Blanks both halves of a double-width character that straddles the boundary
+// before `col`.
+void Row::split_at(int col) {
+  if (col <= 0 || col >= cols()) return;
+  Cell& right = (*this)[col];
+  if (!(right.ch & kContinuation)) return;
+  Cell& left = (*this)[col - 1];
+  if (left.ch & kCombined) drop_marks(col - 1, col);
+  left = blank_cell(left.bg);
+  right = blank_cell(right.bg);
+}
+
+void Row::prepare_write(int from, int to) {
+  split_at(from);
+  split_at(to);
+  drop_marks(from, to);
+}
+
+void Row::erase(int from, int to, std::uint32_t bg) {
+  from = std::max(from, 0);
+  to = std::min(to, cols());
+  if (from >= to) return;
+  prepare_write(from, to);
+  std::fill(cells_.begin() + from, cells_.begin() + to, blank_cell(bg));
+}
+
+void Row::clear(std::uint32_t bg) {
+  marks_.clear();
+  std::fill(cells_.begin(), cells_.end(), blank_cell(bg));
+}
+
+void Row::insert_blanks(int at, int n, std::uint32_t bg) {
+  if (at < 0 || at >= cols() || n <= 0) return;
+  n = std::min(n, cols() - at);
+  split_at(at);
+  split_at(cols() - n);  // the cells pushed off the end
+  drop_marks(cols() - n, cols());
+  std::move_backward(cells_.begin() + at, cells_.end() - n, cells_.end());
+  std::fill(cells_.begin() + at, cells_.begin() + at + n, blank_cell(bg));
+  for (Mark& m : marks_) {
+    if (m.col >= at) m.col = static_cast<std::uint16_t>(m.col + n);
+  }
+}
+
+void Row::delete_cells(int at, int n, std::uint32_t bg) {
+  if (at < 0 || at >= cols() || n <= 0) return;
+  n = std::min(n, cols() - at);
+  split_at(at);
+  split_at(at + n);
+  drop_marks(at, at + n);
+  std::move(cells_.begin() + at + n, cells_.end(), cells_.begin() + at);
+  std::fill(cells_.end() - n, cells_.end(), blank_cell(bg));
+  for (Mark& m : marks_) {
+    if (m.col >= at + n) m.col = static_cast<std::uint16_t>(m.col - n);
+  }
+}
+
+void Row::resize(int cols) {
+  if (cols < this->cols()) {
+    split_at(cols);
+    drop_marks(cols, this->cols());
+    cells_.resize(static_cast<std::size_t>(cols));
+    cells_.shrink_to_fit();
+  } else {
+    cells_.resize(static_cast<std::size_t>(cols), blank_cell(kColorDefault));
+  }
+}
+
+std::size_t Row::memory_bytes() const {
+  std::size_t bytes = cells_.capacity() * sizeof(Cell) + marks_.capacity() * sizeof(Mark);
+  for (const Mark& m : marks_) bytes += m.chars.capacity() * sizeof(char32_t);
+  return bytes;
+}
+
+}  // namespace morv_pty

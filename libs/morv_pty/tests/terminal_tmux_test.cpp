@@ -1,0 +1,287 @@
+// The screen model against tmux: every stream of the corpus is played in a
+// tmux pane of the same size and fed to the model in small random pieces
+// and in read-sized pieces; text, colours, cursor and modes must agree.
+// Where tmux departs from xterm, the model follows xterm (second test).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "morv_pty/terminal_screen.hpp"
+#include "screen_diff.hpp"
+#include "terminal_corpus.hpp"
+#include "tmux_oracle.hpp"
+
+namespace morv_pty {
+namespace {
+
+struct Pieces {
+  const char* name;
+  std::size_t smallest;
+  std::size_t largest;
+};
+// Tiny pieces split every escape sequence and UTF-8 character somewhere;
+// 4096 is what a reader gets from a busy program.
+constexpr Pieces kPieces[] = {{"random 1-7 byte pieces", 1, 7}, {"4096-byte pieces", 4096, 4096}};
+
+void feed_in_pieces(TerminalScreen& screen, const std::string& bytes, const Pieces& pieces,
+                    unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> length(pieces.smallest, pieces.largest);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min(length(random), bytes.size() - at);
+    screen.feed(std::string_view(bytes).substr(at, n));
+    at += n;
+  }
+}
+
+TmuxOracle& oracle() {
+  static TmuxOracle instance;
+  return instance;
+}
+
+}  // namespace
+
+// Test names say which stream it is; the bytes are in the failure report.
+void PrintTo(const CorpusStream& stream, std::ostream* os) { *os << stream.name; }
+
+namespace {
+
+class TerminalMatchesTmux : public ::testing::TestWithParam<CorpusStream> {};
+
+// Faults of today's libvterm-based model that its replacement removes.
+const std::map<std::string, std::string> kKnownModelFaults = {
+    {"agent_redraw", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"box_drawing", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"emoji", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"combining", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"vim_on_screen", "a UTF-8 character split between feeds becomes U+FFFD"},
+    {"cjk_wrap", "split UTF-8; writing over the right half of a wide character keeps its left"},
+    {"sgr_forms", "SGR sub-parameters and underline colours misread"},
+    {"cursor_moves", "no CSI s / CSI u cursor save and restore"},
+    {"control_strings", "APC, PM and SOS bodies printed as text"},
+    {"htop_on_screen", "erased cells keep the whole pen, not only the background"},
+};
+
+TEST_P(TerminalMatchesTmux, OnTheSameBytes) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  const CorpusStream& stream = GetParam();
+  const auto want = oracle().show(stream.bytes, stream.rows, stream.cols);
+  ASSERT_TRUE(want.has_value()) << want.error();
+  const auto seed = static_cast<unsigned>(std::hash<std::string>{}(stream.name));
+  for (const Pieces& pieces : kPieces) {
+    TerminalScreen screen(stream.rows, stream.cols, TerminalScreen::kDefaultScrollback, {});
+    feed_in_pieces(screen, stream.bytes, pieces, seed);
+    const std::string diff =
+        diff_screens(*want, screen.snapshot(), screen.alternate_screen(),
+                     {.skip_last_column_style = !stream.last_column_departure.empty()});
+    EXPECT_TRUE(diff.empty()) << stream.name << " (" << stream.rows << "x" << stream.cols
+                              << ") fed in " << pieces.name << ":\n"
+                              << diff << "  input: " << c_string(stream.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TerminalMatchesTmux, ::testing::ValuesIn(terminal_corpus()),
+                         [](const ::testing::TestParamInfo<CorpusStream>& param) {
+                           return param.param.name;
+                         });
+
+// Where tmux departs from xterm, which programs are written against, the
+// model follows xterm. Each row also checks that tmux still departs.
+std::string numbered_lines(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\r\n";
+  return out;
+}
+
+// A resize after the output: rows given up go to the scrollback and come back
+// when the screen grows, the cursor stays on its line. Every line fits the
+// new width, since tmux also reflows wrapped lines, which the model need not.
+TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::uint16_t rows;
+    std::uint16_t cols;
+    TmuxOracle::Size to;
+  };
+  const std::string alternate = "\x1b[?1049h\x1b[H\x1b[2Jfull\r\nscreen";
+  const Case cases[] = {
+      {"fewer rows push the top lines into the scrollback",
+       numbered_lines(40) + "$ ",
+       10,
+       30,
+       {6, 30}},
+      {"more rows bring lines back from the scrollback",
+       numbered_lines(40) + "$ ",
+       10,
+       30,
+       {16, 30}},
+      {"fewer rows with blank rows below the cursor", numbered_lines(3) + "$ ", 10, 30, {5, 30}},
+      {"more rows while nothing was scrolled off", numbered_lines(3) + "$ ", 10, 30, {14, 30}},
+      {"fewer rows on the alternate screen", numbered_lines(20) + alternate, 10, 30, {6, 30}},
+      {"more rows on the alternate screen", numbered_lines(20) + alternate, 10, 30, {14, 30}},
+      {"more rows after leaving the alternate screen",
+       numbered_lines(20) + alternate + "\x1b[?1049l",
+       10,
+       30,
+       {14, 30}},
+      {"more columns", numbered_lines(12) + "\x1b[44mabc\x1b[K", 10, 20, {10, 40}},
+      {"fewer columns, every line still fitting", numbered_lines(12) + "$ ", 10, 30, {10, 12}},
+      {"fewer rows and columns at once", numbered_lines(30) + "$ ", 10, 30, {7, 12}},
+  };
+  std::vector<TmuxOracle::Pending> played;
+  for (const Case& c : cases) {
+    auto pending = oracle().start(c.bytes, c.rows, c.cols);
+    ASSERT_TRUE(pending.has_value()) << pending.error();
+    played.push_back(*pending);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto want = oracle().finish(played[i], c.to);
+    ASSERT_TRUE(want.has_value()) << want.error();
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(c.rows, c.cols, TerminalScreen::kDefaultScrollback, {});
+      feed_in_pieces(screen, c.bytes, pieces, 11);
+      screen.resize(c.to.rows, c.to.cols);
+      const std::string diff = diff_screens(*want, screen.snapshot(), screen.alternate_screen());
+      EXPECT_TRUE(diff.empty()) << c.why << " (" << c.rows << "x" << c.cols << " to " << c.to.rows
+                                << "x" << c.to.cols << "), " << pieces.name << ":\n"
+                                << diff << "  input: " << c_string(c.bytes);
+    }
+  }
+}
+
+// Four wide characters: columns 0-1, 2-3, 4-5 and 6-7.
+const std::string kWide = "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6";
+
+TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::string xterm_line;  // the first row of a 3x20 screen
+    std::uint16_t cursor_row;
+    std::uint16_t cursor_col;
+  };
+  const Case cases[] = {
+      {"erase at the wrap point: the cursor is on the last column, so EL erases it (tmux "
+       "keeps its cursor past the margin and erases nothing)",
+       std::string(20, 'x') + "\x1b[K", std::string(19, 'x'), 0, 19},
+      {"ECH at the wrap point erases the last column (tmux erases nothing)",
+       std::string(20, 'e') + "\x1b[2X", std::string(19, 'e'), 0, 19},
+      {"ICH at the wrap point inserts on the last column (tmux inserts nothing)",
+       std::string(20, 'i') + "\x1b[@", std::string(19, 'i'), 0, 19},
+      {"DCH at the wrap point deletes the last column (tmux deletes nothing)",
+       std::string(20, 'p') + "\x1b[P", std::string(19, 'p'), 0, 19},
+      {"REP wraps at the margin as printed characters do (tmux stops at the margin)",
+       "\x1b[16Gz\x1b[5b", std::string(15, ' ') + "zzzzz", 1, 1},
+      {"backspace with a wrap pending goes from the last column to the one before it (tmux "
+       "goes to the last column)",
+       std::string(20, 'y') + "\bZ", std::string(18, 'y') + "Zy", 0, 19},
+      {"invalid UTF-8 shows U+FFFD for each maximal invalid subpart (tmux drops it)",
+       "a\xff"
+       "b\xe2\x82"
+       "c",
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"
+       "c",
+       0, 5},
+      {"HPR and VPR move the cursor right and down (tmux ignores them)", "ab\x1b[3ac\x1b[1ed",
+       "ab   c", 1, 7},
+      {"CHT moves to the n-th next tab stop (tmux ignores it)", "a\x1b[2Ib",
+       "a" + std::string(15, ' ') + "b", 0, 17},
+      {"ICH of the whole rest of the line blanks it (tmux leaves the line as it was)",
+       "abcdef\r\x1b[20@", "", 0, 0},
+      {"ICH pushes what passes the margin off the line (tmux keeps the pushed text)",
+       "abcdef\r\x1b[19@", std::string(19, ' ') + "a", 0, 0},
+      {"with autowrap off, a wide character at the last column is written over the last two "
+       "columns (tmux drops it)",
+       "\x1b[?7l" + std::string(20, '-') + "\xe4\xb8\xad", std::string(18, '-') + "\xe4\xb8\xad", 0,
+       19},
+      {"EL from the right half of a wide character erases the whole character (tmux keeps it)",
+       kWide + "\x1b[1;4H\x1b[K", "\xe4\xb8\xad", 0, 3},
+      {"EL 1 up to the left half of a wide character erases the whole character (tmux leaves "
+       "its right half)",
+       kWide + "\x1b[1;3H\x1b[1K", "    \xe5\xad\x97\xe7\xac\xa6", 0, 2},
+      {"ECH over one half each of two wide characters erases both (tmux keeps them)",
+       kWide + "\x1b[1;2H\x1b[2X", "    \xe5\xad\x97\xe7\xac\xa6", 0, 1},
+      {"ICH inside a wide character clears it, then shifts (tmux inserts after it)",
+       kWide + "\x1b[1;4H\x1b[@", "\xe4\xb8\xad   \xe5\xad\x97\xe7\xac\xa6", 0, 3},
+      {"ICH that pushes a wide character half past the margin clears it (tmux keeps its left "
+       "half on the last column)",
+       "abcdefghijklmnopq\xe4\xb8\xad\r\x1b[2@", "  abcdefghijklmnopq", 0, 0},
+      {"DCH on the right half of a wide character clears its left half (tmux keeps it)",
+       kWide + "\x1b[1;2H\x1b[P", " \xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6", 0, 1},
+      {"HT with a wrap pending stays on the last column and ends the pending wrap, so the "
+       "next character overwrites it (tmux wraps it to the next line)",
+       std::string(20, 'c') + "\tZ", std::string(19, 'c') + "Z", 0, 19},
+      {"LF with a wrap pending ends it, so the next character goes to the last column of the "
+       "next line (tmux wraps it to the line after)",
+       std::string(20, 'l') + "\nY", std::string(20, 'l'), 1, 19},
+      {"CUB with a wrap pending counts from the last column (tmux counts from one past it)",
+       std::string(20, 'd') + "\x1b[2DW", std::string(17, 'd') + "Wdd", 0, 18},
+      {"DECRC restores a pending wrap saved by DECSC, so the next character wraps (tmux "
+       "drops it and overwrites the last column)",
+       std::string(20, 'w') + "\x1b"
+                              "7\x1b[H\x1b"
+                              "8Z",
+       std::string(20, 'w'), 1, 1},
+      {"IL puts the cursor in the first column (tmux keeps its column)", "abc\x1b[L", "", 0, 0},
+      {"DL puts the cursor in the first column (tmux keeps its column)", "abc\x1b[M", "", 0, 0},
+      {"IL with the cursor above the scrolling region does nothing (tmux inserts lines from "
+       "the cursor to the bottom of the screen)",
+       "\x1b[2;3rabc\x1b[L", "abc", 0, 3},
+      {"DL with the cursor above the scrolling region does nothing (tmux deletes lines from "
+       "the cursor to the bottom of the screen)",
+       "\x1b[2;3rabc\x1b[M", "abc", 0, 3},
+      {"with origin mode on, DECSTBM homes the cursor to the top of the region (tmux: of the "
+       "screen)",
+       "\x1b[?6h\x1b[2;3r", "", 1, 0},
+      {"each screen keeps its own saved cursor, so DECRC on the alternate screen with nothing "
+       "saved there goes home (tmux restores the main screen's)",
+       "x\x1b"
+       "7\x1b[?47h\x1b"
+       "8",
+       "", 0, 0},
+      {"leaving the alternate screen by 1049 restores the cursor as DECRC does, home when "
+       "nothing was saved (tmux leaves it where it was)",
+       "\x1b[?47hcm\x1b[?1049l", "", 0, 0},
+      {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
+       "\x1b(0lqk\x1b(B"
+       "q",
+       "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90q", 0, 4},
+      {"DEC line drawing through G1 with shift out and shift in (as above)", "\x1b)0x\x0ex\x0fx",
+       "x\xe2\x94\x82x", 0, 3},
+  };
+  std::vector<TmuxOracle::Pending> played;
+  for (const Case& c : cases) {
+    auto pending = oracle().start(c.bytes, 3, 20);
+    ASSERT_TRUE(pending.has_value()) << pending.error();
+    played.push_back(*pending);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto tmux = oracle().finish(played[i]);
+    ASSERT_TRUE(tmux.has_value()) << tmux.error();
+    EXPECT_TRUE(plain_text(tmux->lines[0]) != c.xterm_line || tmux->cursor_y != c.cursor_row ||
+                tmux->cursor_x != c.cursor_col)
+        << "tmux now agrees with xterm, the case belongs in the corpus: " << c.why;
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(3, 20, TerminalScreen::kDefaultScrollback, {});
+      feed_in_pieces(screen, c.bytes, pieces, 7);
+      const TerminalSnapshot s = screen.snapshot();
+      EXPECT_EQ(plain_text(snapshot_line(s, 0)), c.xterm_line)
+          << c.why << ", " << pieces.name << ", input " << c_string(c.bytes);
+      EXPECT_EQ(s.cursor_row, c.cursor_row) << c.why << ", " << pieces.name;
+      EXPECT_EQ(s.cursor_col, c.cursor_col) << c.why << ", " << pieces.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morv_pty
