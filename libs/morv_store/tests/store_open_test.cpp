@@ -103,6 +103,9 @@ TEST(StoreOpen, UnreadableStateFailsAndLeavesTheFileAsItWas) {
        "json: invalid type: null, expected u32"},
       {R"({"projects": null})", StoreError::Kind::Json,
        "json: invalid type: null, expected a sequence"},
+      // A time the store cannot hold is refused, not rewritten as another.
+      {R"({"projects": [{"created_at": "9999-12-31T23:59:59Z"}]})", StoreError::Kind::Json,
+       "json: input is out of range"},
       {"", StoreError::Kind::Json, "json: parse error…"},
       {"{} {}", StoreError::Kind::Json, "json: parse error…"},
       {"{\"name\": \"\xff\"}", StoreError::Kind::Io, "io: stream did not contain valid UTF-8"},
