@@ -305,6 +305,51 @@ TEST(StateDocument, ParseAcceptsTrailingWhiteSpaceOnly) {
       << parse_state_document("").error();
 }
 
+// The JSON library would skip a byte-order mark and stop at a NUL byte, so
+// a damaged file would open and its next save would drop what followed.
+TEST(StateDocument, ByteOrderMarkAndBytesAfterANulAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"{\"schema_version\":3}\0garbage"s,
+       "parse error at line 1, column 21: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input"},
+      {"{\n  \"a\": 1\n}\n\0"s,
+       "parse error at line 4, column 1: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input"},
+      {"\xEF\xBB\xBF{}",
+       "parse error at line 1, column 1: syntax error while parsing value - byte order mark "
+       "before the value"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_state_document(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.error(), c.error);
+  }
+  // A NUL inside a string is the library's own error.
+  EXPECT_FALSE(parse_state_document("{\"a\": \"x\0y\"}"s));
+}
+
+// "-0" is the number zero; unsigned members read it as 0 like signed ones.
+TEST(StateReader, NegativeZeroReadsAsZero) {
+  json document = valid_document();
+  document["schema_version"] = 777001;
+  document["agent_bindings"][0]["generation"] = 777002;
+  document["agent_bindings"][0]["last_exit_code"] = 777003;
+  std::string text = document.dump();
+  for (const char* sentinel : {"777001", "777002", "777003"}) {
+    text.replace(text.find(sentinel), 6, "-0");
+  }
+  const auto data = read_text(text);
+  ASSERT_TRUE(data) << data.error();
+  EXPECT_EQ(data->schema_version, 0u);
+  EXPECT_EQ(data->agent_bindings[0].generation, 0u);
+  EXPECT_EQ(data->agent_bindings[0].last_exit_code, 0);
+  EXPECT_EQ(claimed_schema_version(*parse_state_document(text)), 0u);
+}
+
 TEST(StateDocument, ClaimedSchemaVersion) {
   struct Case {
     const char* text;

@@ -108,6 +108,12 @@ TEST(StoreOpen, UnreadableStateFailsAndLeavesTheFileAsItWas) {
        "json: input is out of range"},
       {"", StoreError::Kind::Json, "json: parse error…"},
       {"{} {}", StoreError::Kind::Json, "json: parse error…"},
+      {std::string("{\"schema_version\":3}\0garbage", 28), StoreError::Kind::Json,
+       "json: parse error at line 1, column 21: syntax error while parsing value - unexpected "
+       "NUL byte; expected end of input"},
+      {"\xEF\xBB\xBF{\"schema_version\":3}", StoreError::Kind::Json,
+       "json: parse error at line 1, column 1: syntax error while parsing value - byte order "
+       "mark before the value"},
       {"{\"name\": \"\xff\"}", StoreError::Kind::Io, "io: stream did not contain valid UTF-8"},
   };
   for (const Case& c : cases) {
