@@ -50,7 +50,8 @@ TEST(StoreOpen, MissingFileOpensEmptyInAPrivateDirectoryAndWritesNothing) {
 
     // The first change creates the file, readable by its owner only.
     ASSERT_TRUE(store->set_proxy("http://user:secret@proxy:8080", "", ""));
-    EXPECT_EQ(list_dir(tmp / "a" / "b"), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(list_dir(tmp / "a" / "b"),
+              (std::vector<std::string>{"state.json", "state.json.lock"}));
     EXPECT_EQ(mode_of(state), 0600u);
   });
 }
@@ -73,7 +74,7 @@ TEST(StoreOpen, OlderSchemasAreRewrittenAtOnce) {
     const std::string written = read_file(tmp / "state.json");
     EXPECT_EQ(written, *write_state_text(store->data())) << text;
     EXPECT_TRUE(written.starts_with("{\n  \"schema_version\": 3,")) << text;
-    EXPECT_EQ(list_dir(tmp.path()), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(list_dir(tmp.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
   }
 }
 
@@ -150,6 +151,31 @@ TEST(StoreOpen, DirectoryInPlaceOfTheFileIsAnIoError) {
   EXPECT_EQ(store.error().message(), "io: Is a directory");
 }
 
+// A FIFO would block the open for ever and a device could be read without
+// end: only a regular file is read.
+TEST(StoreOpen, AnythingButARegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* why;
+    void (*make)(const std::filesystem::path&);
+  } cases[] = {
+      {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"link to /dev/null",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const auto state = tmp / "state.json";
+    c.make(state);
+    const auto store = Store::open(state);
+    ASSERT_FALSE(store) << c.why;
+    EXPECT_EQ(store.error().kind(), StoreError::Kind::Io) << c.why;
+    EXPECT_EQ(store.error().message(), "io: " + state.string() + " is not a regular file") << c.why;
+    EXPECT_EQ(list_dir(tmp.path()), std::vector<std::string>{"state.json"}) << c.why;
+  }
+}
+
 // A file that exists but cannot be examined must not open as an empty
 // store: its next save would replace the user's whole state.
 TEST(StoreOpen, RegressionOnlyAMissingFileCountsAsMissing) {
@@ -176,7 +202,7 @@ TEST(StoreOpen, FailedMigrationSaveFailsTheOpen) {
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().message(), "io: Input/output error");
   EXPECT_EQ(read_file(tmp / "state.json"), R"({"schema_version": 2})");
-  EXPECT_EQ(list_dir(tmp.path()), std::vector<std::string>{"state.json"});
+  EXPECT_EQ(list_dir(tmp.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
 }
 
 TEST(StoreOpen, DataDirectoryFollowsXdgThenHome) {
