@@ -267,6 +267,25 @@ TEST(StateReader, WorktreeAgentNamesCollapseAsPaths) {
   EXPECT_EQ(data->worktree_agents.entries()[1].second, AgentKind(AgentKind::Custom{"c", {}}));
 }
 
+// A file with many remembered worktrees reads in far less than the test's
+// time limit and with the same merging as a small one.
+TEST(StateReader, ManyWorktreeAgentsReadWithTheSameMerging) {
+  constexpr int kPaths = 50'000;
+  json agents = json::object();
+  for (int i = 0; i < kPaths; ++i) {
+    agents["/w/" + std::to_string(i)] = "Pi";
+    agents["/w//" + std::to_string(i) + "/"] = "Codex";  // sorts first: its name stays
+  }
+  const auto data = read_state_document(json{{"worktree_agents", agents}});
+  ASSERT_TRUE(data) << data.error();
+  ASSERT_EQ(data->worktree_agents.size(), static_cast<std::size_t>(kPaths));
+  for (const auto& [path, agent] : data->worktree_agents) {
+    ASSERT_TRUE(path.native().starts_with("/w//")) << path;
+    ASSERT_EQ(agent, AgentKind(AgentKind::Pi{})) << path;
+  }
+  ASSERT_NE(data->worktree_agents.find("/w/4242"), nullptr);
+}
+
 TEST(StateReader, AlternativeSpellingsReadAndWriteBackCanonically) {
   json document = valid_document();
   document["threads"][0]["id"] = "22222222222242228222222222222222";
