@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "morv_core/debug_text.hpp"
 #include "morv_store/state_format.hpp"
 #include "read_errors.hpp"
 
@@ -442,6 +443,16 @@ std::expected<json, std::string> parse_state_document(std::string_view text) {
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (!message.empty() && message.front() == '[') {
       if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+    }
+    // The library quotes the whole token it was reading, which can be a
+    // string of any length; its end is where the fault is.
+    constexpr std::string_view kLastRead = "; last read: '";
+    if (const auto at = message.find(kLastRead);
+        at != std::string::npos && message.ends_with('\'')) {
+      const std::size_t token = at + kLastRead.size();
+      const std::string shown = morv_core::excerpt_end(
+          std::string_view(message).substr(token, message.size() - token - 1));
+      message.replace(token, message.size() - token - 1, shown);
     }
     return std::unexpected(message);
   }

@@ -148,6 +148,36 @@ TEST(StateReader, ErrorTexts) {
   }
 }
 
+// A value of any size shows in an error text as a short excerpt.
+TEST(StateReader, HugeValuesAreQuotedAsExcerpts) {
+  const std::string huge(1'000'000, 'x');
+  const std::string shown = std::string(200, 'x') + "\u2026";
+  struct Case {
+    const char* pointer;
+    const char* error_before;  // the error text around the excerpt
+    const char* error_after;
+  } cases[] = {
+      {"/agent_bindings/0/generation", "invalid type: string \"", "\", expected u64"},
+      {"/projects/0/kind", "unknown variant `", "`, expected `Git` or `Directory`"},
+  };
+  for (const Case& c : cases) {
+    json document = valid_document();
+    document[json::json_pointer(c.pointer)] = huge;
+    const auto data = read_state_document(document);
+    ASSERT_FALSE(data) << c.pointer;
+    EXPECT_EQ(data.error(), c.error_before + shown + c.error_after);
+  }
+
+  // The parser's own message quotes the token it was reading: its end,
+  // where the fault is, stays.
+  const auto parsed = parse_state_document("{\"a\": \"" + huge + "\x01\"}");
+  ASSERT_FALSE(parsed);
+  EXPECT_LT(parsed.error().size(), 600u) << parsed.error().substr(0, 600);
+  EXPECT_TRUE(
+      parsed.error().ends_with("; last read: '\u2026" + std::string(192, 'x') + "<U+0001>'"))
+      << parsed.error().substr(0, 600);
+}
+
 TEST(StateReader, RootThatIsNotAnObject) {
   for (const char* text : {"[]", "3", "null"}) {
     const auto data = read_text(text);
