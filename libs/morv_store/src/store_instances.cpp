@@ -58,8 +58,7 @@ StoreResult<void> Store::change_instance(std::size_t index, Change change) {
   return {};
 }
 
-StoreResult<ThreadAgentBinding> Store::create_agent_instance(const ThreadId& thread_id,
-                                                             const AgentKind& agent) {
+StoreResult<ThreadAgentBinding> Store::create_agent_instance(ThreadId thread_id, AgentKind agent) {
   return locked([&]() -> StoreResult<ThreadAgentBinding> {
     if (!has_thread(thread_id)) return std::unexpected(StoreError::not_found());
     data_.agent_bindings.push_back(ThreadAgentBinding::make(thread_id, agent, 1));
@@ -88,8 +87,8 @@ std::vector<ThreadAgentBinding> Store::desired_open_bindings() const {
   return out;
 }
 
-StoreResult<PreparedLaunch> Store::prepare_agent_launch(const ThreadId& thread_id,
-                                                        const AgentKind& agent, bool fresh) {
+StoreResult<PreparedLaunch> Store::prepare_agent_launch(ThreadId thread_id, AgentKind agent,
+                                                        bool fresh) {
   return locked([&]() -> StoreResult<PreparedLaunch> {
     if (!has_thread(thread_id)) return std::unexpected(StoreError::not_found());
     auto backup = data_.agent_bindings;
@@ -109,7 +108,7 @@ StoreResult<PreparedLaunch> Store::prepare_agent_launch(const ThreadId& thread_i
   });
 }
 
-StoreResult<PreparedLaunch> Store::prepare_agent_instance_launch(const AgentInstanceId& instance_id,
+StoreResult<PreparedLaunch> Store::prepare_agent_instance_launch(AgentInstanceId instance_id,
                                                                  bool fresh) {
   return locked([&]() -> StoreResult<PreparedLaunch> {
     ThreadAgentBinding* found = find_instance(instance_id);
@@ -149,7 +148,7 @@ StoreResult<PreparedLaunch> Store::mark_launch(std::size_t index,
   return prepared;
 }
 
-StoreResult<void> Store::record_instance_launch_failure(const AgentInstanceId& instance_id,
+StoreResult<void> Store::record_instance_launch_failure(AgentInstanceId instance_id,
                                                         bool started_before, std::string error) {
   return locked([&]() -> StoreResult<void> {
     ThreadAgentBinding* found = find_instance(instance_id);
@@ -168,7 +167,7 @@ StoreResult<void> Store::record_instance_launch_failure(const AgentInstanceId& i
   });
 }
 
-StoreResult<void> Store::record_instance_exit(const AgentInstanceId& instance_id,
+StoreResult<void> Store::record_instance_exit(AgentInstanceId instance_id,
                                               std::optional<std::int32_t> exit_code,
                                               std::optional<std::string> error) {
   return locked([&]() -> StoreResult<void> {
@@ -184,7 +183,7 @@ StoreResult<void> Store::record_instance_exit(const AgentInstanceId& instance_id
   });
 }
 
-StoreResult<void> Store::record_binding_exit(const ThreadId& thread_id, const AgentKind& agent,
+StoreResult<void> Store::record_binding_exit(ThreadId thread_id, AgentKind agent,
                                              std::optional<std::int32_t> exit_code,
                                              std::optional<std::string> error) {
   return locked([&]() -> StoreResult<void> {
@@ -194,7 +193,7 @@ StoreResult<void> Store::record_binding_exit(const ThreadId& thread_id, const Ag
   });
 }
 
-StoreResult<void> Store::set_instance_closed(const AgentInstanceId& instance_id) {
+StoreResult<void> Store::set_instance_closed(AgentInstanceId instance_id) {
   return locked([&]() -> StoreResult<void> {
     ThreadAgentBinding* found = find_instance(instance_id);
     if (found == nullptr) return std::unexpected(StoreError::not_found());
@@ -207,7 +206,7 @@ StoreResult<void> Store::set_instance_closed(const AgentInstanceId& instance_id)
   });
 }
 
-StoreResult<void> Store::set_binding_closed(const ThreadId& thread_id, const AgentKind& agent) {
+StoreResult<void> Store::set_binding_closed(ThreadId thread_id, AgentKind agent) {
   return locked([&]() -> StoreResult<void> {
     ThreadAgentBinding* found = find_binding(thread_id, agent.key());
     if (found == nullptr) return {};
@@ -215,7 +214,7 @@ StoreResult<void> Store::set_binding_closed(const ThreadId& thread_id, const Age
   });
 }
 
-StoreResult<void> Store::set_instance_turn_hint(const AgentInstanceId& instance_id,
+StoreResult<void> Store::set_instance_turn_hint(AgentInstanceId instance_id,
                                                 PersistedTurnHint hint) {
   return locked([&]() -> StoreResult<void> {
     ThreadAgentBinding* found = find_instance(instance_id);
@@ -229,7 +228,7 @@ StoreResult<void> Store::set_instance_turn_hint(const AgentInstanceId& instance_
   });
 }
 
-StoreResult<void> Store::set_instance_provider_ref(const AgentInstanceId& instance_id,
+StoreResult<void> Store::set_instance_provider_ref(AgentInstanceId instance_id,
                                                    ProviderSessionRef reference) {
   return locked([&]() -> StoreResult<void> {
     // One conversation belongs to one instance: checked before anything else,

@@ -38,7 +38,7 @@ StoreResult<AddedProject> Store::add_project(Project project) {
   });
 }
 
-StoreResult<void> Store::remove_project(const ProjectId& id) {
+StoreResult<void> Store::remove_project(ProjectId id) {
   return locked([&]() -> StoreResult<void> {
     std::vector<std::filesystem::path> workspaces;
     std::vector<ThreadId> threads;
@@ -66,7 +66,7 @@ StoreResult<void> Store::remove_project(const ProjectId& id) {
   });
 }
 
-StoreResult<void> Store::set_quick_base(const ProjectId& id, std::string base) {
+StoreResult<void> Store::set_quick_base(ProjectId id, std::string base) {
   return locked([&]() -> StoreResult<void> {
     const auto it = std::find_if(data_.projects.begin(), data_.projects.end(),
                                  [&](const Project& p) { return p.id == id; });
@@ -93,8 +93,7 @@ const AgentThread* Store::thread_for_git_worktree(const ProjectId& id,
   return nullptr;
 }
 
-StoreResult<AgentThread> Store::ensure_git_thread(const ProjectId& id,
-                                                  const std::filesystem::path& path,
+StoreResult<AgentThread> Store::ensure_git_thread(ProjectId id, std::filesystem::path path,
                                                   std::string title) {
   return locked([&]() -> StoreResult<AgentThread> {
     if (const AgentThread* existing = thread_for_git_worktree(id, path)) return *existing;
@@ -111,8 +110,7 @@ StoreResult<AgentThread> Store::ensure_git_thread(const ProjectId& id,
   });
 }
 
-StoreResult<AgentThread> Store::create_directory_thread(const ProjectId& id,
-                                                        const std::filesystem::path& path,
+StoreResult<AgentThread> Store::create_directory_thread(ProjectId id, std::filesystem::path path,
                                                         std::optional<std::string> title) {
   return locked([&]() -> StoreResult<AgentThread> {
     const auto project = std::find_if(data_.projects.begin(), data_.projects.end(),
@@ -147,8 +145,7 @@ StoreResult<AgentThread> Store::create_directory_thread(const ProjectId& id,
   });
 }
 
-StoreResult<AgentThread> Store::ensure_directory_thread(const ProjectId& id,
-                                                        const std::filesystem::path& path) {
+StoreResult<AgentThread> Store::ensure_directory_thread(ProjectId id, std::filesystem::path path) {
   return locked([&]() -> StoreResult<AgentThread> {
     for (const AgentThread& t : data_.threads) {
       if (t.project_id == id) return t;
@@ -168,7 +165,7 @@ StoreResult<AgentThread> Store::insert_thread(AgentThread thread) {
   });
 }
 
-StoreResult<void> Store::remove_thread(const ThreadId& id) {
+StoreResult<void> Store::remove_thread(ThreadId id) {
   return locked([&]() -> StoreResult<void> {
     auto threads = data_.threads;
     auto bindings = data_.agent_bindings;
@@ -194,7 +191,7 @@ std::optional<AgentKind> Store::agent_for_thread(const ThreadId& id) const {
   return std::nullopt;
 }
 
-StoreResult<void> Store::set_agent_for_thread(const ThreadId& id, const AgentKind& agent) {
+StoreResult<void> Store::set_agent_for_thread(ThreadId id, AgentKind agent) {
   return locked([&]() -> StoreResult<void> {
     const auto it = std::find_if(data_.threads.begin(), data_.threads.end(),
                                  [&](const AgentThread& t) { return t.id == id; });
@@ -222,7 +219,7 @@ std::optional<AgentKind> Store::agent_for_worktree(const std::filesystem::path& 
   return std::nullopt;
 }
 
-StoreResult<void> Store::remove_agent_for_worktree(const std::filesystem::path& path) {
+StoreResult<void> Store::remove_agent_for_worktree(std::filesystem::path path) {
   return locked([&]() -> StoreResult<void> {
     const WorktreeAgentMap before = data_.worktree_agents;
     const auto removed = data_.worktree_agents.extract_if(

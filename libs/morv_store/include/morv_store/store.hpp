@@ -8,6 +8,10 @@
 // `remove_project` and `set_quick_base`, which keep their change). Queries
 // read memory only, in file order, and take no lock.
 //
+// A change may re-read the file, which replaces every record in `data()`:
+// the operations take their arguments by value for that reason, and a
+// pointer that a query returned is void after any change.
+//
 // Ownership and threads: a plain movable value, not thread-safe; the owner
 // serialises access (the runtime keeps it behind one mutex and holds that
 // through each save). Between processes and between `Store` values, the
@@ -100,10 +104,10 @@ class Store {
   // Removes the project, its threads, their instances, the selection when
   // it was one of them and the remembered agents of their workspaces. Saves
   // even when nothing matched; keeps the removal when the save fails.
-  StoreResult<void> remove_project(const morv_core::ProjectId& id);
+  StoreResult<void> remove_project(morv_core::ProjectId id);
   // NotFound for an unknown project. Saves even when unchanged; keeps the
   // new value when the save fails.
-  StoreResult<void> set_quick_base(const morv_core::ProjectId& id, std::string base);
+  StoreResult<void> set_quick_base(morv_core::ProjectId id, std::string base);
 
   // --- Threads ---
   std::vector<morv_core::AgentThread> threads_for_project(const morv_core::ProjectId& id) const;
@@ -112,30 +116,29 @@ class Store {
                                                         const std::filesystem::path& path) const;
   // The existing thread for the worktree, or a new one at the canonical
   // path with the agent remembered for the worktree.
-  StoreResult<morv_core::AgentThread> ensure_git_thread(const morv_core::ProjectId& id,
-                                                        const std::filesystem::path& path,
+  StoreResult<morv_core::AgentThread> ensure_git_thread(morv_core::ProjectId id,
+                                                        std::filesystem::path path,
                                                         std::string title);
   // A new thread of a directory project (NotFound for a missing or git
   // project), titled `title` or the first free "Thread {n}".
   StoreResult<morv_core::AgentThread> create_directory_thread(
-      const morv_core::ProjectId& id, const std::filesystem::path& path,
+      morv_core::ProjectId id, std::filesystem::path path,
       std::optional<std::string> title = std::nullopt);
   // The project's first thread of any kind, else a new directory thread.
-  StoreResult<morv_core::AgentThread> ensure_directory_thread(const morv_core::ProjectId& id,
-                                                              const std::filesystem::path& path);
+  StoreResult<morv_core::AgentThread> ensure_directory_thread(morv_core::ProjectId id,
+                                                              std::filesystem::path path);
   StoreResult<morv_core::AgentThread> insert_thread(morv_core::AgentThread thread);
   // Removes the thread and its instances, clears the selection when it was
   // the thread. Saves even when nothing matched.
-  StoreResult<void> remove_thread(const morv_core::ThreadId& id);
+  StoreResult<void> remove_thread(morv_core::ThreadId id);
 
   // --- Remembered agents ---
   std::optional<morv_core::AgentKind> agent_for_thread(const morv_core::ThreadId& id) const;
   // NotFound for an unknown thread; writes nothing when unchanged.
-  StoreResult<void> set_agent_for_thread(const morv_core::ThreadId& id,
-                                         const morv_core::AgentKind& agent);
+  StoreResult<void> set_agent_for_thread(morv_core::ThreadId id, morv_core::AgentKind agent);
   std::optional<morv_core::AgentKind> agent_for_worktree(const std::filesystem::path& path) const;
   // Removes every `paths_equal` entry; writes nothing when there is none.
-  StoreResult<void> remove_agent_for_worktree(const std::filesystem::path& path);
+  StoreResult<void> remove_agent_for_worktree(std::filesystem::path path);
 
   // --- Preferences ---
   // Stores the three texts unchanged; saves even when nothing changed.
@@ -144,8 +147,8 @@ class Store {
   // --- Agent instances ---
   // NotFound for an unknown thread. Always appends a new instance of
   // generation 1.
-  StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(
-      const morv_core::ThreadId& thread_id, const morv_core::AgentKind& agent);
+  StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(morv_core::ThreadId thread_id,
+                                                                   morv_core::AgentKind agent);
   std::vector<morv_core::ThreadAgentBinding> agent_bindings_for_thread(
       const morv_core::ThreadId& thread_id) const;
   std::vector<morv_core::ThreadAgentBinding> desired_open_bindings() const;
@@ -154,32 +157,30 @@ class Store {
   // when there is none); `fresh` replaces it by a new record with a new id
   // and the next generation. NotFound for an unknown thread;
   // GenerationExhausted when the generation cannot be raised.
-  StoreResult<PreparedLaunch> prepare_agent_launch(const morv_core::ThreadId& thread_id,
-                                                   const morv_core::AgentKind& agent, bool fresh);
+  StoreResult<PreparedLaunch> prepare_agent_launch(morv_core::ThreadId thread_id,
+                                                   morv_core::AgentKind agent, bool fresh);
   // The same for one instance; `fresh` keeps its id.
-  StoreResult<PreparedLaunch> prepare_agent_instance_launch(
-      const morv_core::AgentInstanceId& instance_id, bool fresh);
+  StoreResult<PreparedLaunch> prepare_agent_instance_launch(morv_core::AgentInstanceId instance_id,
+                                                            bool fresh);
 
-  StoreResult<void> record_instance_launch_failure(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> record_instance_launch_failure(morv_core::AgentInstanceId instance_id,
                                                    bool started_before, std::string error);
-  StoreResult<void> record_instance_exit(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> record_instance_exit(morv_core::AgentInstanceId instance_id,
                                          std::optional<std::int32_t> exit_code,
                                          std::optional<std::string> error);
   // No instance of the thread and agent: success, nothing written.
-  StoreResult<void> record_binding_exit(const morv_core::ThreadId& thread_id,
-                                        const morv_core::AgentKind& agent,
+  StoreResult<void> record_binding_exit(morv_core::ThreadId thread_id, morv_core::AgentKind agent,
                                         std::optional<std::int32_t> exit_code,
                                         std::optional<std::string> error);
-  StoreResult<void> set_instance_closed(const morv_core::AgentInstanceId& instance_id);
+  StoreResult<void> set_instance_closed(morv_core::AgentInstanceId instance_id);
   // No instance of the thread and agent: success, nothing written.
-  StoreResult<void> set_binding_closed(const morv_core::ThreadId& thread_id,
-                                       const morv_core::AgentKind& agent);
+  StoreResult<void> set_binding_closed(morv_core::ThreadId thread_id, morv_core::AgentKind agent);
   // Writes nothing when the hint is already the instance's.
-  StoreResult<void> set_instance_turn_hint(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> set_instance_turn_hint(morv_core::AgentInstanceId instance_id,
                                            morv_core::PersistedTurnHint hint);
   // ProviderSessionConflict when another instance holds an equal reference
   // (checked first), then NotFound for an unknown instance.
-  StoreResult<void> set_instance_provider_ref(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> set_instance_provider_ref(morv_core::AgentInstanceId instance_id,
                                               morv_core::ProviderSessionRef reference);
 
   // --- Event files, in `provider-events` beside the state file ---
