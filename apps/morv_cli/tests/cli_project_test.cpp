@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <regex>
+#include <thread>
 
 #include "cli_fixture.hpp"
 
@@ -91,6 +92,40 @@ TEST_F(CliProject, PlainDirectoryGetsOneThreadAndRefusesQuickBase) {
 
   EXPECT_EQ(cli({"project", "list"}).out, "notes\t" + notes.string() + "\tthreads=1\tquick=None\n");
   EXPECT_THAT(read_file(state_file()), HasSubstr("\"Thread 1\""));
+}
+
+// Commands started together each save into the one state file; every
+// change must survive, not only the last writer's.
+TEST_F(CliProject, ConcurrentAddsKeepEveryProjectAndItsThread) {
+  constexpr int kCount = 20;
+  std::vector<std::string> names;
+  for (int i = 0; i < kCount; ++i) {
+    names.push_back("d" + std::to_string(i));
+    make_dir(names.back());
+  }
+  std::vector<Finished> results(kCount);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kCount; ++i) {
+    runs.emplace_back([&, i] {
+      results[static_cast<std::size_t>(i)] =
+          cli({"project", "add", names[static_cast<std::size_t>(i)]});
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (int i = 0; i < kCount; ++i) {
+    const Finished& r = results[static_cast<std::size_t>(i)];
+    ASSERT_EQ(r.exit_code, 0) << names[static_cast<std::size_t>(i)] << ": " << r.err;
+    EXPECT_THAT(r.out, HasSubstr("added directory project  path="));
+  }
+
+  std::vector<std::string> listed = lines_of(cli({"project", "list"}).out);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    expected.push_back(name + "\t" + (root_ / name).string() + "\tthreads=1\tquick=None");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(CliProject, RootDirectoryIsNamedProject) {

@@ -2,6 +2,8 @@
 // of registered projects kept in step.
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "cli_fixture.hpp"
 
 namespace morv_cli_test {
@@ -43,6 +45,28 @@ TEST_F(CliWorktree, NewCreatesBranchWorktreeAndThreadThenListShowsIt) {
                          app.string() + "\tmain\tmain=true\tlocked=false",
                          (root_ / "detached").string() + "\tdetached\tmain=false\tlocked=false",
                          wt.string() + "\tfeat/a\tmain=false\tlocked=false"));
+}
+
+// Each command registers its thread in a file the others are rewriting at
+// the same time; every thread must be there, under the right project.
+TEST_F(CliWorktree, ConcurrentNewWorktreesEachKeepTheirThread) {
+  const auto app = registered_app();
+  constexpr int kCount = 10;
+  std::vector<Finished> results(kCount);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kCount; ++i) {
+    runs.emplace_back([&, i] {
+      results[static_cast<std::size_t>(i)] = cli({"wt", "new", "w" + std::to_string(i)}, app);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (const Finished& r : results) ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  EXPECT_EQ(project_list(), "app\t" + app.string() + "\tthreads=11\tquick=Some(\"main\")\n");
+  const std::string state = read_file(state_file());
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_THAT(state, HasSubstr("\"title\": \"w" + std::to_string(i) + "\""));
+  }
 }
 
 TEST_F(CliWorktree, PathOnlyAndExistingPathStopBeforeCreating) {

@@ -14,14 +14,23 @@ using namespace std::chrono;
 Timestamp now_utc() { return time_point_cast<nanoseconds>(system_clock::now()); }
 
 std::string format_rfc3339(Timestamp t) {
-  const auto day = floor<days>(t);
+  // Split off the fraction on the raw count first: the earliest instants
+  // overflow when a whole day or second is converted back to nanoseconds.
+  const nanoseconds::rep count = t.time_since_epoch().count();
+  nanoseconds::rep whole = count / 1'000'000'000;
+  long long nanos = count % 1'000'000'000;
+  if (nanos < 0) {
+    nanos += 1'000'000'000;
+    whole -= 1;
+  }
+  const sys_seconds second{seconds{whole}};
+  const auto day = floor<days>(second);
   const year_month_day ymd{day};
-  const hh_mm_ss<nanoseconds> hms{t - day};
+  const hh_mm_ss<seconds> hms{second - day};
   std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
                                 static_cast<unsigned>(ymd.month()),
                                 static_cast<unsigned>(ymd.day()), hms.hours().count(),
                                 hms.minutes().count(), hms.seconds().count());
-  const long long nanos = hms.subseconds().count();
   if (nanos != 0) {
     if (nanos % 1'000'000 == 0) {
       out += fmt::format(".{:03}", nanos / 1'000'000);
@@ -155,10 +164,23 @@ std::expected<Timestamp, std::string> read_rfc3339(std::string_view text) {
   const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)},
                            day{static_cast<unsigned>(d)}};
   if (!ymd.ok()) return std::unexpected(std::string(kImpossible));
-  // A leap second (60) folds into the first second of the next minute.
-  const Timestamp local =
-      sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} + nanoseconds{nanos};
-  return local - minutes{offset_minutes};
+  // Whole seconds cannot overflow for four-digit years; only the step to
+  // nanoseconds can, so that is checked. A leap second (60) folds into the
+  // first second of the next minute.
+  const sys_seconds utc_seconds =
+      sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} - minutes{offset_minutes};
+  nanoseconds::rep whole = utc_seconds.time_since_epoch().count();
+  nanoseconds::rep fraction = nanos;
+  if (whole < 0 && fraction > 0) {  // the earliest instants need the borrow
+    whole += 1;
+    fraction -= 1'000'000'000;
+  }
+  nanoseconds::rep total = 0;
+  if (__builtin_mul_overflow(whole, nanoseconds::rep{1'000'000'000}, &total) ||
+      __builtin_add_overflow(total, fraction, &total)) {
+    return std::unexpected(std::string(kOutOfRange));
+  }
+  return Timestamp{nanoseconds{total}};
 }
 
 std::optional<Timestamp> parse_rfc3339(std::string_view text) {

@@ -23,6 +23,11 @@ TEST(TimestampText, AcceptedFormsConvertToUtc) {
       {"2024-05-01T12:30:45.000001Z", "2024-05-01T12:30:45.000001Z"},
       {"2024-05-01T12:30:45.123456789123Z", "2024-05-01T12:30:45.123456789Z"},
       {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+      // The first and last instants a Timestamp holds.
+      {"1677-09-21T00:12:43.145224192Z", "1677-09-21T00:12:43.145224192Z"},
+      {"2262-04-11T23:47:16.854775807Z", "2262-04-11T23:47:16.854775807Z"},
+      // Inside the range only after the offset is applied.
+      {"2262-04-12T00:47:16.854775807+01:00", "2262-04-11T23:47:16.854775807Z"},
   };
   for (const Case& c : cases) {
     const auto t = morv_core::read_rfc3339(c.text);
@@ -53,6 +58,13 @@ TEST(TimestampText, RefusalReasons) {
       {"2024-05-01T12:30:45+24:00", "input is out of range"},
       {"2023-02-29T00:00:00Z", "no possible date and time matching input"},
       {"2024-04-31T00:00:00Z", "no possible date and time matching input"},
+      // Times a Timestamp cannot hold are refused, never wrapped around.
+      {"9999-12-31T23:59:59Z", "input is out of range"},
+      {"0000-01-01T00:00:00Z", "input is out of range"},
+      {"2262-04-11T23:47:16.854775808Z", "input is out of range"},
+      {"1677-09-21T00:12:43.145224191Z", "input is out of range"},
+      {"2262-04-11T23:47:16.854775807-00:01", "input is out of range"},
+      {"1677-09-21T00:12:43.145224192+00:01", "input is out of range"},
   };
   for (const Case& c : cases) {
     const auto t = morv_core::read_rfc3339(c.text);

@@ -30,7 +30,7 @@ std::string found_value(const nlohmann::json& value) {
     case T::number_float:
       return fmt::format("floating point `{}`", float_text(value.get<double>()));
     case T::string:
-      return "string " + morv_core::debug_quoted(value.get_ref<const std::string&>());
+      return "string " + morv_core::debug_quoted_excerpt(value.get_ref<const std::string&>());
     case T::array:
       return "sequence";
     case T::object:
@@ -74,7 +74,8 @@ std::unexpected<std::string> unknown_variant(std::string_view name,
       first = false;
     }
   }
-  return std::unexpected(fmt::format("unknown variant `{}`, expected {}", name, expected));
+  return std::unexpected(
+      fmt::format("unknown variant `{}`, expected {}", morv_core::excerpt(name), expected));
 }
 
 }  // namespace morv_store

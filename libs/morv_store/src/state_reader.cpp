@@ -4,10 +4,12 @@
 // afterwards in declaration order.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "morv_core/debug_text.hpp"
 #include "morv_store/state_format.hpp"
 #include "read_errors.hpp"
 
@@ -72,6 +74,11 @@ ReadStatus read_integer(const json& v, Int& out, std::string_view expected) {
   if (v.is_number_integer()) {
     const std::int64_t n = v.get<std::int64_t>();
     if constexpr (std::is_unsigned_v<Int>) {
+      // "-0" is read as a signed zero; it is the number 0 all the same.
+      if (n == 0) {
+        out = 0;
+        return {};
+      }
       return invalid_value(v, expected);
     } else {
       if (n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max())
@@ -381,6 +388,19 @@ ReadStatus read_worktree_agents(const json& v, WorktreeAgentMap& out) {
   return {};
 }
 
+// "parse error at line L, column C: syntax error while parsing value - …",
+// the library's form, for the byte at `offset`.
+std::string syntax_error_at(std::string_view text, std::size_t offset, std::string_view what) {
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n');
+  const std::size_t column =
+      1 + offset - (line_start == std::string_view::npos ? 0 : line_start + 1);
+  return fmt::format("parse error at line {}, column {}: syntax error while parsing value - {}",
+                     line, column, what);
+}
+
 }  // namespace
 
 std::expected<StoreData, std::string> read_state_document(const json& document) {
@@ -408,17 +428,41 @@ std::expected<StoreData, std::string> read_state_document(const json& document) 
 }
 
 std::expected<json, std::string> parse_state_document(std::string_view text) {
+  // The library skips a byte-order mark and takes a NUL byte for the end
+  // of the input; either would let a damaged file open and then be
+  // rewritten without what followed.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return std::unexpected(syntax_error_at(text, 0, "byte order mark before the value"));
+  }
+  json document;
   // The library reports syntax errors only as exceptions; they stop here.
   try {
-    return json::parse(text.begin(), text.end());
+    document = json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {
     std::string message = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (!message.empty() && message.front() == '[') {
       if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
     }
+    // The library quotes the whole token it was reading, which can be a
+    // string of any length; its end is where the fault is.
+    constexpr std::string_view kLastRead = "; last read: '";
+    if (const auto at = message.find(kLastRead);
+        at != std::string::npos && message.ends_with('\'')) {
+      const std::size_t token = at + kLastRead.size();
+      const std::string shown = morv_core::excerpt_end(
+          std::string_view(message).substr(token, message.size() - token - 1));
+      message.replace(token, message.size() - token - 1, shown);
+    }
     return std::unexpected(message);
   }
+  // Inside a string a NUL fails the parse, so one that is left stands after
+  // the value.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return std::unexpected(
+        syntax_error_at(text, nul, "unexpected NUL byte; expected end of input"));
+  }
+  return document;
 }
 
 std::uint64_t claimed_schema_version(const json& document) {

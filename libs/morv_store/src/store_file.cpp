@@ -1,60 +1,29 @@
-// Opening the state file (with migration) and saving it atomically.
-#include <fcntl.h>
+// Opening the state file (with migration), the lock and re-read around
+// every change, and saving atomically.
 #include <fmt/format.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 
 #include "data_dir.hpp"
-#include "morv_core/utf8.hpp"
+#include "leftover_temporaries.hpp"
 #include "morv_store/state_format.hpp"
-#include "morv_store/store.hpp"
+#include "state_file.hpp"
+#include "store_locked.hpp"
 
 namespace morv_store {
 namespace {
 
 constexpr std::string_view kStateFileName = "state.json";
 
-StoreError errno_error(int err) {
-  return StoreError::io(std::error_code(err, std::generic_category()));
-}
-
-StoreResult<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_error(errno));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(errno_error(err));
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!morv_core::is_valid_utf8(text)) {
-    return std::unexpected(StoreError::io(std::make_error_code(std::errc::illegal_byte_sequence),
-                                          "stream did not contain valid UTF-8"));
-  }
-  return text;
-}
-
 // ".{name}.tmp-{pid}-{nanoseconds}" beside the state file: unique per
 // process and instant, so concurrent writers never share a temporary.
 std::filesystem::path temporary_path(const std::filesystem::path& path) {
-  std::string name = path.filename().native();
-  if (name.empty() || !morv_core::is_valid_utf8(name)) name = kStateFileName;
   const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
   const auto nanos = since_epoch < 0 ? 0 : static_cast<unsigned long long>(since_epoch);
-  return path.parent_path() / fmt::format(".{}.tmp-{}-{}", name, ::getpid(), nanos);
+  return path.parent_path() / fmt::format("{}{}-{}", temporary_prefix(path), ::getpid(), nanos);
 }
 
 }  // namespace
@@ -63,41 +32,65 @@ std::filesystem::path Store::data_dir() { return application_data_dir(); }
 
 StoreResult<Store> Store::open_default() { return open(data_dir() / kStateFileName); }
 
-StoreResult<Store> Store::open(std::filesystem::path path, morv_core::DurableFileOps& ops) {
+StoreResult<Store> Store::open(std::filesystem::path path, morv_core::DurableFileOps& ops,
+                               std::chrono::milliseconds lock_wait) {
   if (auto made = create_private_directories(path.parent_path()); !made) {
     return std::unexpected(StoreError::io(made.error()));
   }
+  remove_leftover_temporaries(path);
 
-  // Only a file that does not exist is missing. Opening an empty store over
-  // a file that merely could not be examined would let the next save
-  // replace the user's whole state.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Store(std::move(path), StoreData{}, ops);
-    return std::unexpected(errno_error(errno));
-  }
+  auto loaded = load_state_file(path);
+  if (!loaded) return std::unexpected(loaded.error());
+  if (!*loaded) return Store(std::move(path), StoreData{}, ops, lock_wait);
 
-  auto text = read_whole_file(path);
-  if (!text) return std::unexpected(text.error());
-  auto document = parse_state_document(*text);
-  if (!document) return std::unexpected(StoreError::json(document.error()));
-
-  const std::uint64_t found = claimed_schema_version(*document);
-  if (found > kSupportedSchema) {
-    return std::unexpected(StoreError::unsupported_schema(found, kSupportedSchema));
-  }
-  auto data = read_state_document(*document);
-  if (!data) return std::unexpected(StoreError::json(data.error()));
-  data->schema_version = kSupportedSchema;
-
-  Store store(std::move(path), std::move(*data), ops);
-  if (found != kSupportedSchema) {
-    if (auto saved = store.save(); !saved) return std::unexpected(saved.error());
+  Store store(std::move(path), std::move((*loaded)->data), ops, lock_wait);
+  store.identity_ = (*loaded)->identity;
+  store.file_version_ = (*loaded)->found_version;
+  if (store.file_version_ != kSupportedSchema) {
+    // Migration by rewrite, unless another process rewrote the file first.
+    auto migrated = store.locked([&]() -> StoreResult<void> {
+      if (store.file_version_ == kSupportedSchema) return {};
+      return store.save();
+    });
+    if (!migrated) return std::unexpected(migrated.error());
   }
   return store;
 }
 
+StoreResult<void> Store::take_lock(std::optional<StateLock>& lock) const {
+  if (auto made = create_private_directories(path_.parent_path()); !made) {
+    return std::unexpected(StoreError::io(made.error()));
+  }
+  auto acquired = StateLock::acquire(StateLock::path_for(path_), lock_wait_);
+  if (!acquired) return std::unexpected(acquired.error());
+  lock.emplace(std::move(*acquired));
+  return {};
+}
+
+StoreResult<void> Store::refresh() {
+  auto current = identify_state_file(path_);
+  if (!current) return std::unexpected(current.error());
+  // A file removed behind our back: what memory holds is all there is, and
+  // the save recreates the file from it.
+  if (!*current) return {};
+  if (identity_ == *current) return {};
+  auto loaded = load_state_file(path_);
+  if (!loaded) return std::unexpected(loaded.error());
+  if (!*loaded) return {};
+  data_ = std::move((*loaded)->data);
+  identity_ = (*loaded)->identity;
+  file_version_ = (*loaded)->found_version;
+  return {};
+}
+
 StoreResult<void> Store::save() const {
+  if (lock_depth_ > 0) return write_file();
+  std::optional<StateLock> lock;
+  if (auto taken = take_lock(lock); !taken) return std::unexpected(taken.error());
+  return write_file();
+}
+
+StoreResult<void> Store::write_file() const {
   if (auto made = create_private_directories(path_.parent_path()); !made) {
     return std::unexpected(StoreError::io(made.error()));
   }
@@ -107,9 +100,16 @@ StoreResult<void> Store::save() const {
   morv_core::DurableWriteOptions options;
   options.mode = 0600;  // proxy settings may carry credentials
   options.temp_path = temporary_path(path_);
+  // After a failed write the store keeps the identity of the file it knew.
+  // When only the directory flush failed, the new file is already in place
+  // while the caller puts its memory back; the identities then differ and
+  // the next change re-reads what the file holds.
   if (auto written = morv_core::write_file_durably(path_, *text, options, *ops_); !written) {
     return std::unexpected(StoreError::io(written.error()));
   }
+  auto current = identify_state_file(path_);
+  identity_ = current ? *current : std::nullopt;
+  file_version_ = kSupportedSchema;
   return {};
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "morv_store/store.hpp"
+#include "store_locked.hpp"
 
 namespace morv_store {
 
@@ -58,16 +58,17 @@ StoreResult<void> Store::change_instance(std::size_t index, Change change) {
   return {};
 }
 
-StoreResult<ThreadAgentBinding> Store::create_agent_instance(const ThreadId& thread_id,
-                                                             const AgentKind& agent) {
-  if (!has_thread(thread_id)) return std::unexpected(StoreError::not_found());
-  data_.agent_bindings.push_back(ThreadAgentBinding::make(thread_id, agent, 1));
-  ThreadAgentBinding created = data_.agent_bindings.back();
-  if (auto saved = save(); !saved) {
-    data_.agent_bindings.pop_back();
-    return std::unexpected(saved.error());
-  }
-  return created;
+StoreResult<ThreadAgentBinding> Store::create_agent_instance(ThreadId thread_id, AgentKind agent) {
+  return locked([&]() -> StoreResult<ThreadAgentBinding> {
+    if (!has_thread(thread_id)) return std::unexpected(StoreError::not_found());
+    data_.agent_bindings.push_back(ThreadAgentBinding::make(thread_id, agent, 1));
+    ThreadAgentBinding created = data_.agent_bindings.back();
+    if (auto saved = save(); !saved) {
+      data_.agent_bindings.pop_back();
+      return std::unexpected(saved.error());
+    }
+    return created;
+  });
 }
 
 std::vector<ThreadAgentBinding> Store::agent_bindings_for_thread(const ThreadId& thread_id) const {
@@ -86,40 +87,44 @@ std::vector<ThreadAgentBinding> Store::desired_open_bindings() const {
   return out;
 }
 
-StoreResult<PreparedLaunch> Store::prepare_agent_launch(const ThreadId& thread_id,
-                                                        const AgentKind& agent, bool fresh) {
-  if (!has_thread(thread_id)) return std::unexpected(StoreError::not_found());
-  auto backup = data_.agent_bindings;
-  const std::string key = agent.key();
-  std::size_t index = data_.agent_bindings.size();
-  if (ThreadAgentBinding* found = find_binding(thread_id, key)) {
-    index = static_cast<std::size_t>(found - data_.agent_bindings.data());
+StoreResult<PreparedLaunch> Store::prepare_agent_launch(ThreadId thread_id, AgentKind agent,
+                                                        bool fresh) {
+  return locked([&]() -> StoreResult<PreparedLaunch> {
+    if (!has_thread(thread_id)) return std::unexpected(StoreError::not_found());
+    auto backup = data_.agent_bindings;
+    const std::string key = agent.key();
+    std::size_t index = data_.agent_bindings.size();
+    if (ThreadAgentBinding* found = find_binding(thread_id, key)) {
+      index = static_cast<std::size_t>(found - data_.agent_bindings.data());
+      if (fresh) {
+        auto generation = next_generation(found->generation);
+        if (!generation) return std::unexpected(generation.error());
+        *found = ThreadAgentBinding::make(thread_id, agent, *generation);
+      }
+    } else {
+      data_.agent_bindings.push_back(ThreadAgentBinding::make(thread_id, agent, 1));
+    }
+    return mark_launch(index, std::move(backup));
+  });
+}
+
+StoreResult<PreparedLaunch> Store::prepare_agent_instance_launch(AgentInstanceId instance_id,
+                                                                 bool fresh) {
+  return locked([&]() -> StoreResult<PreparedLaunch> {
+    ThreadAgentBinding* found = find_instance(instance_id);
+    if (found == nullptr) return std::unexpected(StoreError::not_found());
+    auto backup = data_.agent_bindings;
+    const auto index = static_cast<std::size_t>(found - data_.agent_bindings.data());
     if (fresh) {
       auto generation = next_generation(found->generation);
       if (!generation) return std::unexpected(generation.error());
-      *found = ThreadAgentBinding::make(thread_id, agent, *generation);
+      ThreadAgentBinding replacement =
+          ThreadAgentBinding::make(found->thread_id, found->agent_kind, *generation);
+      replacement.id = found->id;
+      *found = std::move(replacement);
     }
-  } else {
-    data_.agent_bindings.push_back(ThreadAgentBinding::make(thread_id, agent, 1));
-  }
-  return mark_launch(index, std::move(backup));
-}
-
-StoreResult<PreparedLaunch> Store::prepare_agent_instance_launch(const AgentInstanceId& instance_id,
-                                                                 bool fresh) {
-  ThreadAgentBinding* found = find_instance(instance_id);
-  if (found == nullptr) return std::unexpected(StoreError::not_found());
-  auto backup = data_.agent_bindings;
-  const auto index = static_cast<std::size_t>(found - data_.agent_bindings.data());
-  if (fresh) {
-    auto generation = next_generation(found->generation);
-    if (!generation) return std::unexpected(generation.error());
-    ThreadAgentBinding replacement =
-        ThreadAgentBinding::make(found->thread_id, found->agent_kind, *generation);
-    replacement.id = found->id;
-    *found = std::move(replacement);
-  }
-  return mark_launch(index, std::move(backup));
+    return mark_launch(index, std::move(backup));
+  });
 }
 
 StoreResult<PreparedLaunch> Store::mark_launch(std::size_t index,
@@ -143,91 +148,105 @@ StoreResult<PreparedLaunch> Store::mark_launch(std::size_t index,
   return prepared;
 }
 
-StoreResult<void> Store::record_instance_launch_failure(const AgentInstanceId& instance_id,
+StoreResult<void> Store::record_instance_launch_failure(AgentInstanceId instance_id,
                                                         bool started_before, std::string error) {
-  ThreadAgentBinding* found = find_instance(instance_id);
-  if (found == nullptr) return std::unexpected(StoreError::not_found());
-  return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
-                         [&](ThreadAgentBinding& b, Timestamp now) {
-                           b.last_error = std::move(error);
-                           // A first launch that failed leaves the record as
-                           // never started.
-                           if (!started_before) {
-                             b.started_once = false;
-                             b.last_started_at.reset();
-                           }
-                           b.updated_at = now;
-                         });
+  return locked([&]() -> StoreResult<void> {
+    ThreadAgentBinding* found = find_instance(instance_id);
+    if (found == nullptr) return std::unexpected(StoreError::not_found());
+    return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
+                           [&](ThreadAgentBinding& b, Timestamp now) {
+                             b.last_error = std::move(error);
+                             // A first launch that failed leaves the record as
+                             // never started.
+                             if (!started_before) {
+                               b.started_once = false;
+                               b.last_started_at.reset();
+                             }
+                             b.updated_at = now;
+                           });
+  });
 }
 
-StoreResult<void> Store::record_instance_exit(const AgentInstanceId& instance_id,
+StoreResult<void> Store::record_instance_exit(AgentInstanceId instance_id,
                                               std::optional<std::int32_t> exit_code,
                                               std::optional<std::string> error) {
-  ThreadAgentBinding* found = find_instance(instance_id);
-  if (found == nullptr) return std::unexpected(StoreError::not_found());
-  return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
-                         [&](ThreadAgentBinding& b, Timestamp now) {
-                           b.last_exit_code = exit_code;
-                           b.last_error = std::move(error);
-                           interrupt_working(b);
-                           b.updated_at = now;
-                         });
+  return locked([&]() -> StoreResult<void> {
+    ThreadAgentBinding* found = find_instance(instance_id);
+    if (found == nullptr) return std::unexpected(StoreError::not_found());
+    return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
+                           [&](ThreadAgentBinding& b, Timestamp now) {
+                             b.last_exit_code = exit_code;
+                             b.last_error = std::move(error);
+                             interrupt_working(b);
+                             b.updated_at = now;
+                           });
+  });
 }
 
-StoreResult<void> Store::record_binding_exit(const ThreadId& thread_id, const AgentKind& agent,
+StoreResult<void> Store::record_binding_exit(ThreadId thread_id, AgentKind agent,
                                              std::optional<std::int32_t> exit_code,
                                              std::optional<std::string> error) {
-  ThreadAgentBinding* found = find_binding(thread_id, agent.key());
-  if (found == nullptr) return {};
-  return record_instance_exit(found->id, exit_code, std::move(error));
+  return locked([&]() -> StoreResult<void> {
+    ThreadAgentBinding* found = find_binding(thread_id, agent.key());
+    if (found == nullptr) return {};
+    return record_instance_exit(found->id, exit_code, std::move(error));
+  });
 }
 
-StoreResult<void> Store::set_instance_closed(const AgentInstanceId& instance_id) {
-  ThreadAgentBinding* found = find_instance(instance_id);
-  if (found == nullptr) return std::unexpected(StoreError::not_found());
-  return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
-                         [](ThreadAgentBinding& b, Timestamp now) {
-                           b.desired_process = DesiredProcessState::Closed;
-                           interrupt_working(b);
-                           b.updated_at = now;
-                         });
+StoreResult<void> Store::set_instance_closed(AgentInstanceId instance_id) {
+  return locked([&]() -> StoreResult<void> {
+    ThreadAgentBinding* found = find_instance(instance_id);
+    if (found == nullptr) return std::unexpected(StoreError::not_found());
+    return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
+                           [](ThreadAgentBinding& b, Timestamp now) {
+                             b.desired_process = DesiredProcessState::Closed;
+                             interrupt_working(b);
+                             b.updated_at = now;
+                           });
+  });
 }
 
-StoreResult<void> Store::set_binding_closed(const ThreadId& thread_id, const AgentKind& agent) {
-  ThreadAgentBinding* found = find_binding(thread_id, agent.key());
-  if (found == nullptr) return {};
-  return set_instance_closed(found->id);
+StoreResult<void> Store::set_binding_closed(ThreadId thread_id, AgentKind agent) {
+  return locked([&]() -> StoreResult<void> {
+    ThreadAgentBinding* found = find_binding(thread_id, agent.key());
+    if (found == nullptr) return {};
+    return set_instance_closed(found->id);
+  });
 }
 
-StoreResult<void> Store::set_instance_turn_hint(const AgentInstanceId& instance_id,
+StoreResult<void> Store::set_instance_turn_hint(AgentInstanceId instance_id,
                                                 PersistedTurnHint hint) {
-  ThreadAgentBinding* found = find_instance(instance_id);
-  if (found != nullptr && found->last_turn == hint) return {};
-  if (found == nullptr) return std::unexpected(StoreError::not_found());
-  return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
-                         [&](ThreadAgentBinding& b, Timestamp now) {
-                           b.last_turn = hint;
-                           b.updated_at = now;
-                         });
+  return locked([&]() -> StoreResult<void> {
+    ThreadAgentBinding* found = find_instance(instance_id);
+    if (found != nullptr && found->last_turn == hint) return {};
+    if (found == nullptr) return std::unexpected(StoreError::not_found());
+    return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
+                           [&](ThreadAgentBinding& b, Timestamp now) {
+                             b.last_turn = hint;
+                             b.updated_at = now;
+                           });
+  });
 }
 
-StoreResult<void> Store::set_instance_provider_ref(const AgentInstanceId& instance_id,
+StoreResult<void> Store::set_instance_provider_ref(AgentInstanceId instance_id,
                                                    ProviderSessionRef reference) {
-  // One conversation belongs to one instance: checked before anything else,
-  // so a conflicting reference is refused even for an unknown instance.
-  for (const ThreadAgentBinding& b : data_.agent_bindings) {
-    if (b.id != instance_id && b.provider_ref == reference) {
-      return std::unexpected(StoreError::provider_session_conflict());
+  return locked([&]() -> StoreResult<void> {
+    // One conversation belongs to one instance: checked before anything else,
+    // so a conflicting reference is refused even for an unknown instance.
+    for (const ThreadAgentBinding& b : data_.agent_bindings) {
+      if (b.id != instance_id && b.provider_ref == reference) {
+        return std::unexpected(StoreError::provider_session_conflict());
+      }
     }
-  }
-  ThreadAgentBinding* found = find_instance(instance_id);
-  if (found == nullptr) return std::unexpected(StoreError::not_found());
-  return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
-                         [&](ThreadAgentBinding& b, Timestamp now) {
-                           b.provider_ref = std::move(reference);
-                           b.last_error.reset();
-                           b.updated_at = now;
-                         });
+    ThreadAgentBinding* found = find_instance(instance_id);
+    if (found == nullptr) return std::unexpected(StoreError::not_found());
+    return change_instance(static_cast<std::size_t>(found - data_.agent_bindings.data()),
+                           [&](ThreadAgentBinding& b, Timestamp now) {
+                             b.provider_ref = std::move(reference);
+                             b.last_error.reset();
+                             b.updated_at = now;
+                           });
+  });
 }
 
 }  // namespace morv_store

@@ -3,22 +3,40 @@
 #include "morv_store/store_data.hpp"
 
 namespace morv_store {
+namespace {
+
+std::string component_key(const std::filesystem::path& path) {
+  std::string key;
+  for (std::string_view part : morv_core::path_components(path.native())) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  }
+  return key;
+}
+
+}  // namespace
 
 void WorktreeAgentMap::insert(std::filesystem::path path, morv_core::AgentKind agent) {
-  for (Entry& e : entries_) {
-    if (morv_core::lexically_equal_paths(e.first.native(), path.native())) {
-      e.second = std::move(agent);
-      return;
-    }
+  std::string key = component_key(path);
+  if (const auto it = index_.find(key); it != index_.end()) {
+    entries_[it->second].second = std::move(agent);
+    return;
   }
   entries_.emplace_back(std::move(path), std::move(agent));
+  index_.emplace(std::move(key), entries_.size() - 1);
 }
 
 const morv_core::AgentKind* WorktreeAgentMap::find(const std::filesystem::path& path) const {
-  for (const Entry& e : entries_) {
-    if (morv_core::lexically_equal_paths(e.first.native(), path.native())) return &e.second;
+  const auto it = index_.find(component_key(path));
+  return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+void WorktreeAgentMap::rebuild_index() {
+  index_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    index_.emplace(component_key(entries_[i].first), i);
   }
-  return nullptr;
 }
 
 }  // namespace morv_store

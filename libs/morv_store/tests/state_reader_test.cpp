@@ -148,6 +148,36 @@ TEST(StateReader, ErrorTexts) {
   }
 }
 
+// A value of any size shows in an error text as a short excerpt.
+TEST(StateReader, HugeValuesAreQuotedAsExcerpts) {
+  const std::string huge(1'000'000, 'x');
+  const std::string shown = std::string(200, 'x') + "\u2026";
+  struct Case {
+    const char* pointer;
+    const char* error_before;  // the error text around the excerpt
+    const char* error_after;
+  } cases[] = {
+      {"/agent_bindings/0/generation", "invalid type: string \"", "\", expected u64"},
+      {"/projects/0/kind", "unknown variant `", "`, expected `Git` or `Directory`"},
+  };
+  for (const Case& c : cases) {
+    json document = valid_document();
+    document[json::json_pointer(c.pointer)] = huge;
+    const auto data = read_state_document(document);
+    ASSERT_FALSE(data) << c.pointer;
+    EXPECT_EQ(data.error(), c.error_before + shown + c.error_after);
+  }
+
+  // The parser's own message quotes the token it was reading: its end,
+  // where the fault is, stays.
+  const auto parsed = parse_state_document("{\"a\": \"" + huge + "\x01\"}");
+  ASSERT_FALSE(parsed);
+  EXPECT_LT(parsed.error().size(), 600u) << parsed.error().substr(0, 600);
+  EXPECT_TRUE(
+      parsed.error().ends_with("; last read: '\u2026" + std::string(192, 'x') + "<U+0001>'"))
+      << parsed.error().substr(0, 600);
+}
+
 TEST(StateReader, RootThatIsNotAnObject) {
   for (const char* text : {"[]", "3", "null"}) {
     const auto data = read_text(text);
@@ -267,6 +297,25 @@ TEST(StateReader, WorktreeAgentNamesCollapseAsPaths) {
   EXPECT_EQ(data->worktree_agents.entries()[1].second, AgentKind(AgentKind::Custom{"c", {}}));
 }
 
+// A file with many remembered worktrees reads in far less than the test's
+// time limit and with the same merging as a small one.
+TEST(StateReader, ManyWorktreeAgentsReadWithTheSameMerging) {
+  constexpr int kPaths = 50'000;
+  json agents = json::object();
+  for (int i = 0; i < kPaths; ++i) {
+    agents["/w/" + std::to_string(i)] = "Pi";
+    agents["/w//" + std::to_string(i) + "/"] = "Codex";  // sorts first: its name stays
+  }
+  const auto data = read_state_document(json{{"worktree_agents", agents}});
+  ASSERT_TRUE(data) << data.error();
+  ASSERT_EQ(data->worktree_agents.size(), static_cast<std::size_t>(kPaths));
+  for (const auto& [path, agent] : data->worktree_agents) {
+    ASSERT_TRUE(path.native().starts_with("/w//")) << path;
+    ASSERT_EQ(agent, AgentKind(AgentKind::Pi{})) << path;
+  }
+  ASSERT_NE(data->worktree_agents.find("/w/4242"), nullptr);
+}
+
 TEST(StateReader, AlternativeSpellingsReadAndWriteBackCanonically) {
   json document = valid_document();
   document["threads"][0]["id"] = "22222222222242228222222222222222";
@@ -303,6 +352,51 @@ TEST(StateDocument, ParseAcceptsTrailingWhiteSpaceOnly) {
   }
   EXPECT_TRUE(parse_state_document("").error().starts_with("parse error"))
       << parse_state_document("").error();
+}
+
+// The JSON library would skip a byte-order mark and stop at a NUL byte, so
+// a damaged file would open and its next save would drop what followed.
+TEST(StateDocument, ByteOrderMarkAndBytesAfterANulAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"{\"schema_version\":3}\0garbage"s,
+       "parse error at line 1, column 21: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input"},
+      {"{\n  \"a\": 1\n}\n\0"s,
+       "parse error at line 4, column 1: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input"},
+      {"\xEF\xBB\xBF{}",
+       "parse error at line 1, column 1: syntax error while parsing value - byte order mark "
+       "before the value"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_state_document(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.error(), c.error);
+  }
+  // A NUL inside a string is the library's own error.
+  EXPECT_FALSE(parse_state_document("{\"a\": \"x\0y\"}"s));
+}
+
+// "-0" is the number zero; unsigned members read it as 0 like signed ones.
+TEST(StateReader, NegativeZeroReadsAsZero) {
+  json document = valid_document();
+  document["schema_version"] = 777001;
+  document["agent_bindings"][0]["generation"] = 777002;
+  document["agent_bindings"][0]["last_exit_code"] = 777003;
+  std::string text = document.dump();
+  for (const char* sentinel : {"777001", "777002", "777003"}) {
+    text.replace(text.find(sentinel), 6, "-0");
+  }
+  const auto data = read_text(text);
+  ASSERT_TRUE(data) << data.error();
+  EXPECT_EQ(data->schema_version, 0u);
+  EXPECT_EQ(data->agent_bindings[0].generation, 0u);
+  EXPECT_EQ(data->agent_bindings[0].last_exit_code, 0);
+  EXPECT_EQ(claimed_schema_version(*parse_state_document(text)), 0u);
 }
 
 TEST(StateDocument, ClaimedSchemaVersion) {

@@ -50,7 +50,8 @@ TEST(StoreOpen, MissingFileOpensEmptyInAPrivateDirectoryAndWritesNothing) {
 
     // The first change creates the file, readable by its owner only.
     ASSERT_TRUE(store->set_proxy("http://user:secret@proxy:8080", "", ""));
-    EXPECT_EQ(list_dir(tmp / "a" / "b"), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(list_dir(tmp / "a" / "b"),
+              (std::vector<std::string>{"state.json", "state.json.lock"}));
     EXPECT_EQ(mode_of(state), 0600u);
   });
 }
@@ -73,7 +74,7 @@ TEST(StoreOpen, OlderSchemasAreRewrittenAtOnce) {
     const std::string written = read_file(tmp / "state.json");
     EXPECT_EQ(written, *write_state_text(store->data())) << text;
     EXPECT_TRUE(written.starts_with("{\n  \"schema_version\": 3,")) << text;
-    EXPECT_EQ(list_dir(tmp.path()), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(list_dir(tmp.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
   }
 }
 
@@ -103,8 +104,17 @@ TEST(StoreOpen, UnreadableStateFailsAndLeavesTheFileAsItWas) {
        "json: invalid type: null, expected u32"},
       {R"({"projects": null})", StoreError::Kind::Json,
        "json: invalid type: null, expected a sequence"},
+      // A time the store cannot hold is refused, not rewritten as another.
+      {R"({"projects": [{"created_at": "9999-12-31T23:59:59Z"}]})", StoreError::Kind::Json,
+       "json: input is out of range"},
       {"", StoreError::Kind::Json, "json: parse error…"},
       {"{} {}", StoreError::Kind::Json, "json: parse error…"},
+      {std::string("{\"schema_version\":3}\0garbage", 28), StoreError::Kind::Json,
+       "json: parse error at line 1, column 21: syntax error while parsing value - unexpected "
+       "NUL byte; expected end of input"},
+      {"\xEF\xBB\xBF{\"schema_version\":3}", StoreError::Kind::Json,
+       "json: parse error at line 1, column 1: syntax error while parsing value - byte order "
+       "mark before the value"},
       {"{\"name\": \"\xff\"}", StoreError::Kind::Io, "io: stream did not contain valid UTF-8"},
   };
   for (const Case& c : cases) {
@@ -141,6 +151,31 @@ TEST(StoreOpen, DirectoryInPlaceOfTheFileIsAnIoError) {
   EXPECT_EQ(store.error().message(), "io: Is a directory");
 }
 
+// A FIFO would block the open for ever and a device could be read without
+// end: only a regular file is read.
+TEST(StoreOpen, AnythingButARegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* why;
+    void (*make)(const std::filesystem::path&);
+  } cases[] = {
+      {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"link to /dev/null",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const auto state = tmp / "state.json";
+    c.make(state);
+    const auto store = Store::open(state);
+    ASSERT_FALSE(store) << c.why;
+    EXPECT_EQ(store.error().kind(), StoreError::Kind::Io) << c.why;
+    EXPECT_EQ(store.error().message(), "io: " + state.string() + " is not a regular file") << c.why;
+    EXPECT_EQ(list_dir(tmp.path()), std::vector<std::string>{"state.json"}) << c.why;
+  }
+}
+
 // A file that exists but cannot be examined must not open as an empty
 // store: its next save would replace the user's whole state.
 TEST(StoreOpen, RegressionOnlyAMissingFileCountsAsMissing) {
@@ -167,7 +202,7 @@ TEST(StoreOpen, FailedMigrationSaveFailsTheOpen) {
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().message(), "io: Input/output error");
   EXPECT_EQ(read_file(tmp / "state.json"), R"({"schema_version": 2})");
-  EXPECT_EQ(list_dir(tmp.path()), std::vector<std::string>{"state.json"});
+  EXPECT_EQ(list_dir(tmp.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
 }
 
 TEST(StoreOpen, DataDirectoryFollowsXdgThenHome) {

@@ -102,7 +102,8 @@ TEST(StoreSave, FailedSavesRestoreMemoryAndLeaveTheOldFile) {
       EXPECT_TRUE(op.run(s)) << op.name;
       EXPECT_EQ(s.store->data(), before) << op.name << " step " << static_cast<int>(step);
       EXPECT_EQ(read_file(s.tmp / "state.json"), file_before) << op.name;
-      EXPECT_EQ(list_dir(s.tmp.path()), (std::vector<std::string>{"state.json", "work"}))
+      EXPECT_EQ(list_dir(s.tmp.path()),
+                (std::vector<std::string>{"state.json", "state.json.lock", "work"}))
           << op.name << " step " << static_cast<int>(step);
     }
   }
@@ -139,7 +140,8 @@ TEST(StoreSave, DirectoryFlushFailureIsReportedAfterTheReplacement) {
   EXPECT_NE(read_file(s.tmp / "state.json").find("\"http_proxy\": \"new-proxy\""),
             std::string::npos);
   EXPECT_EQ(s.store->data().prefs.http_proxy, "");  // memory was put back
-  EXPECT_EQ(list_dir(s.tmp.path()), (std::vector<std::string>{"state.json", "work"}));
+  EXPECT_EQ(list_dir(s.tmp.path()),
+            (std::vector<std::string>{"state.json", "state.json.lock", "work"}));
 }
 
 TEST(StoreSave, UnwritablePathFailsAsJsonAndCreatesNothing) {
@@ -150,7 +152,8 @@ TEST(StoreSave, UnwritablePathFailsAsJsonAndCreatesNothing) {
   EXPECT_EQ(result.error().message(), "json: path contains invalid UTF-8 characters");
   EXPECT_EQ(s.store->data().projects.size(), 1u);
   EXPECT_EQ(read_file(s.tmp / "state.json"), file_before);
-  EXPECT_EQ(list_dir(s.tmp.path()), (std::vector<std::string>{"state.json", "work"}));
+  EXPECT_EQ(list_dir(s.tmp.path()),
+            (std::vector<std::string>{"state.json", "state.json.lock", "work"}));
 }
 
 TEST(StoreSave, TemporaryIsAPrivateExclusiveSiblingNamedByProcessAndTime) {
@@ -253,6 +256,9 @@ TEST(StoreCrash, KilledWriterLeavesOldOrNewState) {
         << last_completed;
     last_completed = value;  // the next child continues from the file
   }
+  // What the last kill left behind goes with the next open.
+  ASSERT_TRUE(Store::open(state));
+  EXPECT_EQ(list_dir(tmp.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
 }
 
 }  // namespace

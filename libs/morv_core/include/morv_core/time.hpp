@@ -21,7 +21,9 @@ std::string format_rfc3339(Timestamp t);
 // "T" in either case or a space between date and time; white space before
 // the offset and after the text; offset "Z"/"z", "UTC" in any case, or
 // +hh:mm, +hh mm, +hhmm. None when the text is not such a date-time.
-// Errors: "input is out of range", "no possible date and time matching
+// Errors: "input is out of range" (also for a time `Timestamp` cannot hold,
+// before 1677-09-21T00:12:43.145224192Z or after
+// 2262-04-11T23:47:16.854775807Z), "no possible date and time matching
 // input", "input contains invalid characters", "premature end of input",
 // "trailing input".
 std::expected<Timestamp, std::string> read_rfc3339(std::string_view text);

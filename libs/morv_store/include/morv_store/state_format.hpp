@@ -22,7 +22,8 @@ namespace morv_store {
 std::expected<std::string, std::string> write_state_text(const StoreData& data);
 
 // Step one: the whole text as one JSON value; only white space may follow
-// it. Repeated member names keep the last value.
+// it, and a byte-order mark before it is refused. Repeated member names
+// keep the last value.
 std::expected<nlohmann::json, std::string> parse_state_document(std::string_view text);
 
 // The schema version a document claims: its root's "schema_version" when

@@ -1,16 +1,26 @@
 // `Store`: the one JSON state file and its contents in memory. Opening
-// reads the file once (migrating older schemas by an immediate rewrite);
-// every mutation changes memory, rewrites the whole file atomically, and
-// puts the changed part of memory back when the write fails (except
+// reads the file (migrating older schemas by an immediate rewrite) and
+// removes the temporaries of saves that were killed. Every mutation takes
+// the state file's lock, re-reads the file when another process or `Store`
+// replaced it since this one last read or wrote it, applies its change to
+// that fresh copy, rewrites the whole file atomically and unlocks; when
+// the write fails it puts the changed part of memory back (except
 // `remove_project` and `set_quick_base`, which keep their change). Queries
-// scan the lists in file order.
+// read memory only, in file order, and take no lock.
 //
-// Ownership and threads: a plain movable value with no lock of its own;
-// the owner serialises access (the runtime keeps it behind one mutex and
-// holds that through each save). Between processes nothing is locked: the
-// last writer wins.
+// A change may re-read the file, which replaces every record in `data()`:
+// the operations take their arguments by value for that reason, and a
+// pointer that a query returned is void after any change.
+//
+// Ownership and threads: a plain movable value, not thread-safe; the owner
+// serialises access (the runtime keeps it behind one mutex and holds that
+// through each save). Between processes and between `Store` values, the
+// lock file "state.json.lock" beside the state file serialises changes, so
+// no change is lost; readers need no lock, since a rename only ever shows
+// them whole files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,11 +29,14 @@
 
 #include "morv_core/durable_write.hpp"
 #include "morv_core/model.hpp"
+#include "morv_store/file_identity.hpp"
 #include "morv_store/paths.hpp"
 #include "morv_store/store_data.hpp"
 #include "morv_store/store_error.hpp"
 
 namespace morv_store {
+
+class StateLock;
 
 struct AddedProject {
   morv_core::ProjectId id;
@@ -44,15 +57,21 @@ class Store {
   // is known. Touches no file.
   static std::filesystem::path data_dir();
 
+  // How long a change waits for another process's change to finish.
+  static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
+
   // Opens `data_dir()/state.json`.
   static StoreResult<Store> open_default();
   // Opens the state file at `path`: creates its directory (mode 0700 for
-  // what it creates), reads the file when it exists (only "does not exist"
-  // counts as missing; any other failure to examine it is Io), refuses a
+  // what it creates), removes abandoned save temporaries, reads the file
+  // when it exists (only "does not exist" counts as missing; anything but a
+  // regular file, and any other failure to examine it, is Io), refuses a
   // schema newer than 3 without touching the file, and rewrites an older one
-  // at once. `ops` performs the file writes and must outlive the store.
+  // at once. `ops` performs the file writes and must outlive the store; a
+  // change that cannot take the lock within `lock_wait` fails with Io.
   static StoreResult<Store> open(std::filesystem::path path,
-                                 morv_core::DurableFileOps& ops = morv_core::real_file_ops());
+                                 morv_core::DurableFileOps& ops = morv_core::real_file_ops(),
+                                 std::chrono::milliseconds lock_wait = kDefaultLockWait);
 
   Store(Store&&) = default;
   Store& operator=(Store&&) = default;
@@ -61,14 +80,22 @@ class Store {
 
   const std::filesystem::path& path() const { return path_; }
   const StoreData& data() const { return data_; }
-  // For changes the store has no operation for (the runtime's selected
-  // thread); call `save()` afterwards.
+  // For changes the store has no operation for; call `save()` afterwards.
+  // A mutation that finds the file replaced re-reads it, dropping changes
+  // made here and not saved.
   StoreData& data() { return data_; }
 
-  // Writes `data()` atomically (file mode 0600). On failure the previous
-  // file is intact and no temporary is left, except when only the final
-  // directory flush fails: the file then already holds the new text.
+  // Writes `data()` atomically (file mode 0600) under the lock, as it is:
+  // unlike the operations it cannot re-apply its change to a fresh copy, so
+  // it overwrites what others saved since this store last read the file.
+  // On failure the previous file is intact and no temporary is left,
+  // except when only the final directory flush fails: the file then
+  // already holds the new text.
   StoreResult<void> save() const;
+
+  // --- Selection ---
+  // The thread the desktop program shows; writes nothing when unchanged.
+  StoreResult<void> set_last_selected_thread(std::optional<morv_core::ThreadId> id);
 
   // --- Projects ---
   // A project with a `paths_equal` main path already present: its id and
@@ -77,10 +104,10 @@ class Store {
   // Removes the project, its threads, their instances, the selection when
   // it was one of them and the remembered agents of their workspaces. Saves
   // even when nothing matched; keeps the removal when the save fails.
-  StoreResult<void> remove_project(const morv_core::ProjectId& id);
+  StoreResult<void> remove_project(morv_core::ProjectId id);
   // NotFound for an unknown project. Saves even when unchanged; keeps the
   // new value when the save fails.
-  StoreResult<void> set_quick_base(const morv_core::ProjectId& id, std::string base);
+  StoreResult<void> set_quick_base(morv_core::ProjectId id, std::string base);
 
   // --- Threads ---
   std::vector<morv_core::AgentThread> threads_for_project(const morv_core::ProjectId& id) const;
@@ -89,30 +116,29 @@ class Store {
                                                         const std::filesystem::path& path) const;
   // The existing thread for the worktree, or a new one at the canonical
   // path with the agent remembered for the worktree.
-  StoreResult<morv_core::AgentThread> ensure_git_thread(const morv_core::ProjectId& id,
-                                                        const std::filesystem::path& path,
+  StoreResult<morv_core::AgentThread> ensure_git_thread(morv_core::ProjectId id,
+                                                        std::filesystem::path path,
                                                         std::string title);
   // A new thread of a directory project (NotFound for a missing or git
   // project), titled `title` or the first free "Thread {n}".
   StoreResult<morv_core::AgentThread> create_directory_thread(
-      const morv_core::ProjectId& id, const std::filesystem::path& path,
+      morv_core::ProjectId id, std::filesystem::path path,
       std::optional<std::string> title = std::nullopt);
   // The project's first thread of any kind, else a new directory thread.
-  StoreResult<morv_core::AgentThread> ensure_directory_thread(const morv_core::ProjectId& id,
-                                                              const std::filesystem::path& path);
+  StoreResult<morv_core::AgentThread> ensure_directory_thread(morv_core::ProjectId id,
+                                                              std::filesystem::path path);
   StoreResult<morv_core::AgentThread> insert_thread(morv_core::AgentThread thread);
   // Removes the thread and its instances, clears the selection when it was
   // the thread. Saves even when nothing matched.
-  StoreResult<void> remove_thread(const morv_core::ThreadId& id);
+  StoreResult<void> remove_thread(morv_core::ThreadId id);
 
   // --- Remembered agents ---
   std::optional<morv_core::AgentKind> agent_for_thread(const morv_core::ThreadId& id) const;
   // NotFound for an unknown thread; writes nothing when unchanged.
-  StoreResult<void> set_agent_for_thread(const morv_core::ThreadId& id,
-                                         const morv_core::AgentKind& agent);
+  StoreResult<void> set_agent_for_thread(morv_core::ThreadId id, morv_core::AgentKind agent);
   std::optional<morv_core::AgentKind> agent_for_worktree(const std::filesystem::path& path) const;
   // Removes every `paths_equal` entry; writes nothing when there is none.
-  StoreResult<void> remove_agent_for_worktree(const std::filesystem::path& path);
+  StoreResult<void> remove_agent_for_worktree(std::filesystem::path path);
 
   // --- Preferences ---
   // Stores the three texts unchanged; saves even when nothing changed.
@@ -121,8 +147,8 @@ class Store {
   // --- Agent instances ---
   // NotFound for an unknown thread. Always appends a new instance of
   // generation 1.
-  StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(
-      const morv_core::ThreadId& thread_id, const morv_core::AgentKind& agent);
+  StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(morv_core::ThreadId thread_id,
+                                                                   morv_core::AgentKind agent);
   std::vector<morv_core::ThreadAgentBinding> agent_bindings_for_thread(
       const morv_core::ThreadId& thread_id) const;
   std::vector<morv_core::ThreadAgentBinding> desired_open_bindings() const;
@@ -131,32 +157,30 @@ class Store {
   // when there is none); `fresh` replaces it by a new record with a new id
   // and the next generation. NotFound for an unknown thread;
   // GenerationExhausted when the generation cannot be raised.
-  StoreResult<PreparedLaunch> prepare_agent_launch(const morv_core::ThreadId& thread_id,
-                                                   const morv_core::AgentKind& agent, bool fresh);
+  StoreResult<PreparedLaunch> prepare_agent_launch(morv_core::ThreadId thread_id,
+                                                   morv_core::AgentKind agent, bool fresh);
   // The same for one instance; `fresh` keeps its id.
-  StoreResult<PreparedLaunch> prepare_agent_instance_launch(
-      const morv_core::AgentInstanceId& instance_id, bool fresh);
+  StoreResult<PreparedLaunch> prepare_agent_instance_launch(morv_core::AgentInstanceId instance_id,
+                                                            bool fresh);
 
-  StoreResult<void> record_instance_launch_failure(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> record_instance_launch_failure(morv_core::AgentInstanceId instance_id,
                                                    bool started_before, std::string error);
-  StoreResult<void> record_instance_exit(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> record_instance_exit(morv_core::AgentInstanceId instance_id,
                                          std::optional<std::int32_t> exit_code,
                                          std::optional<std::string> error);
   // No instance of the thread and agent: success, nothing written.
-  StoreResult<void> record_binding_exit(const morv_core::ThreadId& thread_id,
-                                        const morv_core::AgentKind& agent,
+  StoreResult<void> record_binding_exit(morv_core::ThreadId thread_id, morv_core::AgentKind agent,
                                         std::optional<std::int32_t> exit_code,
                                         std::optional<std::string> error);
-  StoreResult<void> set_instance_closed(const morv_core::AgentInstanceId& instance_id);
+  StoreResult<void> set_instance_closed(morv_core::AgentInstanceId instance_id);
   // No instance of the thread and agent: success, nothing written.
-  StoreResult<void> set_binding_closed(const morv_core::ThreadId& thread_id,
-                                       const morv_core::AgentKind& agent);
+  StoreResult<void> set_binding_closed(morv_core::ThreadId thread_id, morv_core::AgentKind agent);
   // Writes nothing when the hint is already the instance's.
-  StoreResult<void> set_instance_turn_hint(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> set_instance_turn_hint(morv_core::AgentInstanceId instance_id,
                                            morv_core::PersistedTurnHint hint);
   // ProviderSessionConflict when another instance holds an equal reference
   // (checked first), then NotFound for an unknown instance.
-  StoreResult<void> set_instance_provider_ref(const morv_core::AgentInstanceId& instance_id,
+  StoreResult<void> set_instance_provider_ref(morv_core::AgentInstanceId instance_id,
                                               morv_core::ProviderSessionRef reference);
 
   // --- Event files, in `provider-events` beside the state file ---
@@ -171,8 +195,20 @@ class Store {
                                             std::uint64_t generation) const;
 
  private:
-  Store(std::filesystem::path path, StoreData data, morv_core::DurableFileOps& ops)
-      : path_(std::move(path)), data_(std::move(data)), ops_(&ops) {}
+  Store(std::filesystem::path path, StoreData data, morv_core::DurableFileOps& ops,
+        std::chrono::milliseconds lock_wait)
+      : path_(std::move(path)), data_(std::move(data)), ops_(&ops), lock_wait_(lock_wait) {}
+
+  // Runs `change` (which returns a StoreResult) under the state file's lock
+  // on a fresh copy of the file. Nested calls run inside the outer lock.
+  template <class Change>
+  auto locked(Change change) -> decltype(change());
+  // Creates the directory and waits for the lock.
+  StoreResult<void> take_lock(std::optional<StateLock>& lock) const;
+  // Re-reads the file when it is not the one last read or written.
+  StoreResult<void> refresh();
+  // The atomic write itself; the caller holds the lock.
+  StoreResult<void> write_file() const;
 
   morv_core::ThreadAgentBinding* find_instance(const morv_core::AgentInstanceId& id);
   morv_core::ThreadAgentBinding* find_binding(const morv_core::ThreadId& thread_id,
@@ -189,6 +225,15 @@ class Store {
   std::filesystem::path path_;
   StoreData data_;
   morv_core::DurableFileOps* ops_;
+  std::chrono::milliseconds lock_wait_;
+  // The file this store last read or wrote, none when unknown; a change
+  // re-reads the file when what the path names differs. Mutable because
+  // `save` records what it wrote.
+  mutable std::optional<FileIdentity> identity_;
+  // The schema version of the file last read; below 3 it is rewritten.
+  mutable std::uint64_t file_version_ = kSupportedSchema;
+  // How many `locked` calls are running; the lock is held while above 0.
+  int lock_depth_ = 0;
 };
 
 }  // namespace morv_store

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,7 +18,9 @@ namespace morv_store {
 
 // Worktree path -> remembered agent. Keys are matched component by
 // component ("/a/b/" and "/a//b" are one key); the order is insertion order
-// and carries no meaning.
+// and carries no meaning. An index by component list makes `insert` and
+// `find` constant time on average, so reading a file with many entries
+// stays fast.
 class WorktreeAgentMap {
  public:
   using Entry = std::pair<std::filesystem::path, morv_core::AgentKind>;
@@ -35,6 +39,7 @@ class WorktreeAgentMap {
     std::vector<Entry> kept;
     for (Entry& e : entries_) (pred(std::as_const(e)) ? removed : kept).push_back(std::move(e));
     entries_ = std::move(kept);
+    if (!removed.empty()) rebuild_index();
     return removed;
   }
 
@@ -44,10 +49,15 @@ class WorktreeAgentMap {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
-  bool operator==(const WorktreeAgentMap&) const = default;
+  bool operator==(const WorktreeAgentMap& other) const { return entries_ == other.entries_; }
 
  private:
+  void rebuild_index();
+
   std::vector<Entry> entries_;
+  // A path's components, each written as its length, ":" and its bytes
+  // (so no two component lists share a key) -> position in `entries_`.
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 struct StoreData {

@@ -1,0 +1,84 @@
+// Taking the state file's lock with a bounded wait.
+#include "state_lock.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "morv_core/utf8.hpp"
+
+namespace morv_store {
+namespace {
+
+StoreError errno_error(int err) {
+  return StoreError::io(std::error_code(err, std::generic_category()));
+}
+
+StoreResult<int> open_lock_file(const std::filesystem::path& lock_path) {
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::unexpected(errno_error(errno));
+  return fd;
+}
+
+// 0 when locked, EWOULDBLOCK when someone else holds it, else the error.
+int try_lock(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+std::filesystem::path StateLock::path_for(const std::filesystem::path& state_path) {
+  std::filesystem::path lock = state_path;
+  lock += ".lock";
+  return lock;
+}
+
+StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& lock_path,
+                                          std::chrono::milliseconds wait) {
+  auto fd = open_lock_file(lock_path);
+  if (!fd) return std::unexpected(fd.error());
+  StateLock lock(*fd);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // Polling instead of a blocking flock keeps the wait bounded without
+  // signals; the pause grows so that a long wait costs little.
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int err = try_lock(lock.fd_);
+    if (err == 0) return lock;
+    if (err != EWOULDBLOCK) return std::unexpected(errno_error(err));
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      return std::unexpected(
+          StoreError::io(std::make_error_code(std::errc::timed_out),
+                         fmt::format("timed out waiting for the lock {}",
+                                     morv_core::utf8_lossy(lock_path.native()))));
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+StoreResult<std::optional<StateLock>> StateLock::try_acquire(
+    const std::filesystem::path& lock_path) {
+  auto fd = open_lock_file(lock_path);
+  if (!fd) return std::unexpected(fd.error());
+  StateLock lock(*fd);
+  const int err = try_lock(lock.fd_);
+  if (err == 0) return std::optional<StateLock>(std::move(lock));
+  if (err == EWOULDBLOCK) return std::nullopt;
+  return std::unexpected(errno_error(err));
+}
+
+StateLock::~StateLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace morv_store

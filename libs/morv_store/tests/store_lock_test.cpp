@@ -1,0 +1,166 @@
+// Changes from several `Store` values (and so from several processes) on
+// one state file: each change re-reads what another saved, and the lock
+// keeps two changes from interleaving.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "morv_store/store.hpp"
+#include "store_test_support.hpp"
+
+namespace morv_store {
+namespace {
+
+using namespace morv_core;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+ProjectId add_directory_project(Store& store, const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  Project p = Project::make(dir.filename().string(), dir);
+  p.kind = ProjectKind::Directory;
+  return store.add_project(p)->id;
+}
+
+const Project* find_project(const StoreData& data, const ProjectId& id) {
+  for (const Project& p : data.projects) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+// Holds the state file's lock the way another process would.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const std::filesystem::path& state) {
+    const std::filesystem::path lock = state.string() + ".lock";
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~ForeignLock() { ::close(fd_); }
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The desktop program keeps one store for hours while the command-line
+// tool changes the same file: neither may lose the other's change.
+TEST(StoreConcurrency, TwoStoresChangingDifferentProjectsBothSurvive) {
+  TempDir tmp;
+  const auto state = tmp / "state.json";
+  auto first = Store::open(state);
+  ASSERT_TRUE(first);
+  const ProjectId one = add_directory_project(*first, tmp / "one");
+  const ProjectId two = add_directory_project(*first, tmp / "two");
+
+  auto second = Store::open(state);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(first->set_quick_base(one, "from-first"));
+  ASSERT_TRUE(second->set_quick_base(two, "from-second"));
+  // The first store's next change starts from what the second saved.
+  const ProjectId three = add_directory_project(*first, tmp / "three");
+  EXPECT_EQ(find_project(first->data(), two)->quick_base, "from-second");
+
+  auto reopened = Store::open(state);
+  ASSERT_TRUE(reopened);
+  ASSERT_EQ(reopened->data().projects.size(), 3u);
+  EXPECT_EQ(find_project(reopened->data(), one)->quick_base, "from-first");
+  EXPECT_EQ(find_project(reopened->data(), two)->quick_base, "from-second");
+  EXPECT_NE(find_project(reopened->data(), three), nullptr);
+  EXPECT_EQ(reopened->data(), first->data());
+
+  // A duplicate is judged against the fresh file too.
+  const auto again = second->add_project(Project::make("x", tmp / "three"));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->already_present);
+  EXPECT_EQ(again->id, three);
+}
+
+TEST(StoreConcurrency, ChangeOverAFileItCannotReadFailsAndLeavesThatFile) {
+  struct Case {
+    const char* written_by_another;
+    const char* error;
+  } cases[] = {
+      {R"({"schema_version": 4})", "state schema 4 is newer than supported schema 3"},
+      {"{", "json: parse error…"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    auto store = Store::open(tmp / "state.json");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->set_proxy("mine", "", ""));
+    const StoreData before = store->data();
+    write_file(tmp / "state.json", c.written_by_another);
+    const auto result = store->set_proxy("again", "", "");
+    ASSERT_FALSE(result) << c.written_by_another;
+    const std::string expected = c.error;
+    if (expected.ends_with("…")) {
+      EXPECT_TRUE(result.error().message().starts_with(expected.substr(0, expected.size() - 3)))
+          << result.error().message();
+    } else {
+      EXPECT_EQ(result.error().message(), expected);
+    }
+    EXPECT_EQ(read_file(tmp / "state.json"), c.written_by_another);
+    EXPECT_EQ(store->data(), before);
+  }
+}
+
+TEST(StoreConcurrency, LockHeldTooLongIsAnIoErrorAndNothingChanges) {
+  TempDir tmp;
+  const auto state = tmp / "state.json";
+  auto store = Store::open(state, real_file_ops(), std::chrono::milliseconds(50));
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->set_proxy("before", "", ""));
+  const std::string file_before = read_file(state);
+  {
+    ForeignLock held(state);
+    const auto result = store->set_proxy("after", "", "");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), StoreError::Kind::Io);
+    EXPECT_EQ(result.error().message(),
+              "io: timed out waiting for the lock " + state.string() + ".lock");
+    EXPECT_EQ(store->data().prefs.http_proxy, "before");
+    EXPECT_EQ(read_file(state), file_before);
+    // A plain save waits for the lock as well.
+    EXPECT_FALSE(store->save());
+  }
+  EXPECT_TRUE(store->set_proxy("after", "", ""));
+}
+
+TEST(StoreConcurrency, LockFileIsPrivate) {
+  TempDir tmp;
+  const mode_t old = ::umask(0);
+  auto store = Store::open(tmp / "state.json");
+  ASSERT_TRUE(store && store->set_proxy("p", "", ""));
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat((tmp / "state.json.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(StoreConcurrency, SelectedThreadIsAChangeLikeAnyOther) {
+  TempDir tmp;
+  auto desktop = Store::open(tmp / "state.json");
+  ASSERT_TRUE(desktop);
+  const ProjectId project = add_directory_project(*desktop, tmp / "work");
+  const ThreadId thread = desktop->create_directory_thread(project, tmp / "work")->id;
+
+  auto cli = Store::open(tmp / "state.json");
+  ASSERT_TRUE(cli);
+  add_directory_project(*cli, tmp / "other");
+  ASSERT_TRUE(desktop->set_last_selected_thread(thread));
+
+  auto reopened = Store::open(tmp / "state.json");
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->data().projects.size(), 2u);
+  EXPECT_EQ(reopened->data().last_selected_thread_id, thread);
+}
+
+}  // namespace
+}  // namespace morv_store
