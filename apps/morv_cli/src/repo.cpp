@@ -11,6 +11,12 @@ std::string show_path(const std::filesystem::path& path) {
   return morv_core::utf8_lossy(path.native());
 }
 
+morv_core::Result<void> require_utf8_path(const std::filesystem::path& path,
+                                          std::string_view what) {
+  if (morv_core::is_valid_utf8(path.native())) return {};
+  return morv_core::fail(std::string(what) + " is not valid UTF-8: " + show_path(path));
+}
+
 morv_core::Result<std::filesystem::path> current_directory() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
@@ -22,8 +28,16 @@ morv_core::Result<std::filesystem::path> resolve_repo(
     const std::optional<std::filesystem::path>& repo) {
   auto cwd = current_directory();
   if (!cwd) return std::unexpected(cwd.error());
-  auto root = morv_git::worktree::repo_root(repo ? *repo : *cwd);
-  if (!root) return std::unexpected(from_git(root.error()));
+  const std::filesystem::path& dir = repo ? *repo : *cwd;
+  auto root = morv_git::worktree::repo_root(dir);
+  if (!root) {
+    // git could not even start there (a missing or unreadable directory):
+    // say which directory, with the system's reason as the cause.
+    if (const auto source = root.error().source()) {
+      return std::unexpected(from_os(*source, "open repository directory " + show_path(dir)));
+    }
+    return std::unexpected(from_git(root.error()));
+  }
   return *root;
 }
 
