@@ -40,7 +40,7 @@ cpu_ms() {
 
 median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
-for case in scattered unrelated insert-top; do
+for case in scattered unrelated insert-top two-letter words; do
   old="$work/$case.old"
   new="$work/$case.new"
   # One untimed run each, so both start with the files in the page cache.
