@@ -48,6 +48,11 @@ struct Split {
   long x, y;  // absolute indices into a and b
   bool min_lo, min_hi;
   bool found;
+  // A second split point after the first, when both ends of a bounded
+  // search made progress: the stretch between the two is searched again
+  // under the bound, the stretches outside them exactly.
+  bool has_far = false;
+  long far_x = 0, far_y = 0;
 };
 
 class Search {
@@ -83,10 +88,17 @@ class Search {
       } else if (box.off2 == box.lim2) {
         for (long i = box.off1; i < box.lim1; ++i) changed_a_[i] = 1;
       } else {
+        if (box.need_min && exact_by_table(box)) continue;
         const Split split = bisect(box);
         if (!split.found) {
           for (long i = box.off1; i < box.lim1; ++i) changed_a_[i] = 1;
           for (long j = box.off2; j < box.lim2; ++j) changed_b_[j] = 1;
+          continue;
+        }
+        if (split.has_far) {
+          stack.push_back({split.far_x, box.lim1, split.far_y, box.lim2, true});
+          stack.push_back({split.x, split.far_x, split.y, split.far_y, false});
+          stack.push_back({box.off1, split.x, box.off2, split.y, true});
           continue;
         }
         stack.push_back({split.x, box.lim1, split.y, box.lim2, split.min_hi});
@@ -96,6 +108,45 @@ class Search {
   }
 
  private:
+  // An exact stretch small enough for a table of common-subsequence
+  // lengths: filling it costs less than the bisections would. Marks the
+  // changed lines and returns true, or returns false for a larger box.
+  bool exact_by_table(const Box& box) {
+    constexpr long kMaxCells = 1L << 18;
+    const long n = box.lim1 - box.off1;
+    const long m = box.lim2 - box.off2;
+    if (n * m > kMaxCells) return false;
+    const std::uint32_t* const a = a_.data() + box.off1;
+    const std::uint32_t* const b = b_.data() + box.off2;
+    const long width = m + 1;
+    // Only the last row and column are read before they are written.
+    table_.resize(std::max(table_.size(), static_cast<std::size_t>((n + 1) * width)));
+    std::uint32_t* const t = table_.data();
+    std::fill(t + n * width, t + (n + 1) * width, 0u);
+    for (long i = 0; i < n; ++i) t[i * width + m] = 0;
+    for (long i = n - 1; i >= 0; --i) {
+      std::uint32_t* const row = t + i * width;
+      const std::uint32_t* const below = row + width;
+      for (long j = m - 1; j >= 0; --j) {
+        row[j] = a[i] == b[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+      }
+    }
+    long i = 0, j = 0;
+    while (i < n && j < m) {
+      if (a[i] == b[j]) {
+        ++i;
+        ++j;
+      } else if (t[(i + 1) * width + j] < t[i * width + j + 1]) {
+        changed_b_[box.off2 + j++] = 1;
+      } else {
+        changed_a_[box.off1 + i++] = 1;
+      }
+    }
+    for (; i < n; ++i) changed_a_[box.off1 + i] = 1;
+    for (; j < m; ++j) changed_b_[box.off2 + j] = 1;
+    return true;
+  }
+
   static long reach_for(std::size_t n, std::size_t m) {
     return static_cast<long>((n + m + 1) / 2) + 2;
   }
@@ -206,6 +257,18 @@ class Search {
       }
     }
     if (best_forward <= 0 && best_backward <= 0) return {0, 0, false, false, false};
+    // Each end's stretch costs at most `d`. When the two stretches do not
+    // overlap, keep both: the work of both ends is used, not just the
+    // further one's.
+    const long near_x = fx, near_y = best_forward - fx;
+    const long far_x = n - bx, far_y = m - (best_backward - bx);
+    if (best_forward > 0 && best_backward > 0 && near_x <= far_x && near_y <= far_y) {
+      Split split{box.off1 + near_x, box.off2 + near_y, true, true, true};
+      split.has_far = true;
+      split.far_x = box.off1 + far_x;
+      split.far_y = box.off2 + far_y;
+      return split;
+    }
     if (best_forward >= best_backward) {
       return {box.off1 + fx, box.off2 + (best_forward - fx), true, false, true};
     }
@@ -215,6 +278,7 @@ class Search {
   std::span<const std::uint32_t> a_, b_;
   long max_cost_;
   Frontier forward_, backward_;
+  std::vector<std::uint32_t> table_;
   std::vector<char>& changed_a_;
   std::vector<char>& changed_b_;
 };
