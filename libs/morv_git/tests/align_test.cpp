@@ -14,8 +14,8 @@ using diff::align_lines;
 using Lines = std::vector<std::string>;
 using R = RowKind;
 
-DiffRow row(R kind, std::optional<std::uint32_t> old_no, std::optional<std::string> old_text,
-            std::optional<std::uint32_t> new_no, std::optional<std::string> new_text) {
+DiffRow row(R kind, std::optional<std::uint32_t> old_no, std::optional<std::string_view> old_text,
+            std::optional<std::uint32_t> new_no, std::optional<std::string_view> new_text) {
   return DiffRow{old_no, new_no, std::move(old_text), std::move(new_text), kind};
 }
 
