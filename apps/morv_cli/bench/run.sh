@@ -21,7 +21,7 @@ if [[ -z "$cli" ]]; then
   exit 1
 fi
 
-work=$(mktemp -d)
+work=$(mktemp -d "$build/wt-list-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
 export HOME="$work/home" GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null

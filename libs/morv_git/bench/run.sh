@@ -23,7 +23,7 @@ if [[ -z "$driver" || -z "$inputs" ]]; then
   exit 1
 fi
 
-work=$(mktemp -d)
+work=$(mktemp -d "$build/diff-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$inputs" "$work"
 
