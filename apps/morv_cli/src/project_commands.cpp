@@ -53,6 +53,8 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
     project_path = morv_core::canonical_path(*main).value_or(*main);
   }
 
+  if (auto utf8 = require_utf8_path(project_path, "project path"); !utf8) return utf8;
+
   Project project = Project::make(last_component_or(project_path, "project"), project_path);
   const auto quick_base = args.value("quick_base");
   if (!is_git) {
@@ -73,6 +75,7 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
     auto worktrees = morv_git::worktree::list_worktrees(project_path);
     if (!worktrees) return std::unexpected(from_git(worktrees.error()));
     for (const morv_core::WorktreeView& wt : *worktrees) {
+      if (auto utf8 = require_utf8_path(wt.path, "worktree path"); !utf8) return utf8;
       auto thread = store->ensure_git_thread(id, wt.path, last_component_or(wt.path, "worktree"));
       if (!thread) return std::unexpected(from_store(thread.error()));
     }

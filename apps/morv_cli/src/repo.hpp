@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "morv_core/error.hpp"
 
@@ -16,6 +17,11 @@ namespace morv_cli {
 // system's message, git's failure its own text.
 morv_core::Result<std::filesystem::path> resolve_repo(
     const std::optional<std::filesystem::path>& repo);
+
+// The state file holds paths as UTF-8 text only; a path that is not would
+// come back as a different path. Refused as "{what} is not valid UTF-8: {}"
+// before anything is saved.
+morv_core::Result<void> require_utf8_path(const std::filesystem::path& path, std::string_view what);
 
 // The process's current directory.
 morv_core::Result<std::filesystem::path> current_directory();

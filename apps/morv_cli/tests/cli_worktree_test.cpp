@@ -208,5 +208,47 @@ TEST_F(CliWorktree, RemoveRelativePathMeansTheSameWorktreeToGitAndToTheThreads) 
   EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
 }
 
+TEST_F(CliWorktree, RepositoryPathWithATrailingBlankIsTheOneUsed) {
+  // A sibling without the blank must not receive the branch or worktree.
+  const auto sibling = make_repo("sp");
+  const auto repo = make_repo("sp ");
+  const auto wt = root_ / "worktrees" / "sp " / "zz";
+  Finished f = cli({"wt", "new", "zz"}, repo);
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_EQ(f.out, "repo  " + repo.string() + "\nbase  main\npath  " + wt.string() +
+                       "\ncreated worktree zz from main\n");
+  EXPECT_EQ(git(wt, {"symbolic-ref", "--short", "HEAD"}), "zz\n");
+  EXPECT_EQ(git(repo, {"branch", "--list", "--format=%(refname:short)", "zz"}), "zz\n");
+  EXPECT_EQ(git(sibling, {"branch", "--list", "zz"}), "");
+}
+
+TEST_F(CliWorktree, PathsThatAreNotUtf8AreRefusedBeforeSaving) {
+  // The state file holds UTF-8 only: such a path would be stored as a
+  // different one, so the command refuses it and names it.
+  const auto odd = make_repo("gr\xfe");
+  Finished project = cli({"project", "add", odd.string()});
+  EXPECT_EQ(project.exit_code, 1);
+  EXPECT_EQ(project.err,
+            "Error: project path is not valid UTF-8: " + (root_ / "gr\uFFFD").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(state_file()));
+
+  const auto app = make_repo("app");
+  git(app, {"worktree", "add", "-q", "-b", "w", (root_ / "w\xff").string()});
+  Finished linked = cli({"project", "add", "app"});
+  EXPECT_EQ(linked.exit_code, 1);
+  EXPECT_EQ(linked.err,
+            "Error: worktree path is not valid UTF-8: " + (root_ / "w\uFFFD").string() + "\n");
+  EXPECT_THAT(read_file(state_file()), Not(HasSubstr("w\uFFFD")));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t")) << "only the main worktree's thread";
+}
+
+TEST_F(CliWorktree, MissingRepoDirectoryIsNamed) {
+  const auto missing = root_ / "no-such-dir";
+  Finished f = cli({"wt", "list", "--repo", missing.string()});
+  EXPECT_EQ(f.exit_code, 1);
+  EXPECT_EQ(f.err, "Error: open repository directory " + missing.string() +
+                       "\n\nCaused by:\n    No such file or directory\n");
+}
+
 }  // namespace
 }  // namespace morv_cli_test

@@ -3,6 +3,8 @@
 //   DIR/scattered.{old,new}   a source file just under 2 MiB with a few scattered edits
 //   DIR/unrelated.{old,new}   two unrelated 100,000-line files (sharing only common short lines)
 //   DIR/insert-top.{old,new}  the same source file with one line inserted at the top
+//   DIR/two-letter.{old,new}  two unrelated files of 1,048,576 lines, each "a" or "b" (2 MiB)
+//   DIR/words.{old,new}       two unrelated files of 320,000 words drawn from 50,000
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -60,6 +62,27 @@ std::vector<std::string> unrelated_lines(std::mt19937& random, char tag) {
   return lines;
 }
 
+std::vector<std::string> two_letter_lines(std::mt19937& random) {
+  std::vector<std::string> lines(1'048'576);
+  for (std::string& line : lines) line = random() % 2 == 0 ? "a" : "b";
+  return lines;
+}
+
+std::vector<std::string> vocabulary(std::mt19937& random) {
+  std::vector<std::string> words(50'000);
+  for (std::string& word : words) {
+    const std::size_t length = 3 + random() % 7;
+    for (std::size_t k = 0; k < length; ++k) word += static_cast<char>('a' + random() % 26);
+  }
+  return words;
+}
+
+std::vector<std::string> word_lines(std::mt19937& random, const std::vector<std::string>& words) {
+  std::vector<std::string> lines(320'000);
+  for (std::string& line : lines) line = words[random() % words.size()];
+  return lines;
+}
+
 bool write(const std::string& path, const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (const std::string& line : lines) out << line << '\n';
@@ -86,9 +109,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> top = base;
   top.insert(top.begin(), "// inserted at the top");
 
+  const std::vector<std::string> words = vocabulary(random);
   const bool ok = write(dir + "/scattered.old", base) && write(dir + "/scattered.new", edited) &&
                   write(dir + "/unrelated.old", unrelated_lines(random, 'a')) &&
                   write(dir + "/unrelated.new", unrelated_lines(random, 'b')) &&
-                  write(dir + "/insert-top.old", base) && write(dir + "/insert-top.new", top);
+                  write(dir + "/insert-top.old", base) && write(dir + "/insert-top.new", top) &&
+                  write(dir + "/two-letter.old", two_letter_lines(random)) &&
+                  write(dir + "/two-letter.new", two_letter_lines(random)) &&
+                  write(dir + "/words.old", word_lines(random, words)) &&
+                  write(dir + "/words.new", word_lines(random, words));
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "morv_git/diff.hpp"
 
@@ -14,14 +15,15 @@ int main(int argc, char** argv) {
     std::fputs("usage: morv_git_diff_driver OLD NEW\n", stderr);
     return 2;
   }
-  const auto old_version = morv_git::diff::read_worktree_entry(argv[1]);
-  const auto new_version = morv_git::diff::read_worktree_entry(argv[2]);
+  auto old_version = morv_git::diff::read_worktree_entry(argv[1]);
+  auto new_version = morv_git::diff::read_worktree_entry(argv[2]);
   if (!old_version || !new_version) {
     fmt::print(stderr, "{}\n",
                (!old_version ? old_version.error() : new_version.error()).message());
     return 1;
   }
-  const auto result = morv_git::diff::compare_versions(*old_version, *new_version);
+  const auto result =
+      morv_git::diff::compare_versions(std::move(*old_version), std::move(*new_version));
   std::string out;
   if (result.binary) out += "binary\n";
   for (const morv_git::DiffRow& row : result.rows) {

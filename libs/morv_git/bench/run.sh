@@ -23,7 +23,7 @@ if [[ -z "$driver" || -z "$inputs" ]]; then
   exit 1
 fi
 
-work=$(mktemp -d)
+work=$(mktemp -d "$build/diff-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$inputs" "$work"
 
@@ -40,7 +40,7 @@ cpu_ms() {
 
 median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
-for case in scattered unrelated insert-top; do
+for case in scattered unrelated insert-top two-letter words; do
   old="$work/$case.old"
   new="$work/$case.new"
   # One untimed run each, so both start with the files in the page cache.

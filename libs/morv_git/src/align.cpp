@@ -37,9 +37,15 @@ class RowBuilder {
   void inserted(std::uint32_t j) { inserted_.push_back(j); }
 
   // Within a run of deletions and insertions: pairs first, then the surplus.
+  // A pair of equal lines is context: the two lines stand in the same
+  // place of both files, so matching them keeps both orders. An exact
+  // alignment never leaves such a pair; a bounded search may.
   void flush() {
     const std::size_t pairs = std::min(deleted_.size(), inserted_.size());
-    for (std::size_t k = 0; k < pairs; ++k) push(deleted_[k], inserted_[k], RowKind::changed);
+    for (std::size_t k = 0; k < pairs; ++k) {
+      const bool same = old_[deleted_[k]] == new_[inserted_[k]];
+      push(deleted_[k], inserted_[k], same ? RowKind::context : RowKind::changed);
+    }
     for (std::size_t k = pairs; k < deleted_.size(); ++k)
       push(deleted_[k], kNone, RowKind::removed);
     for (std::size_t k = pairs; k < inserted_.size(); ++k)

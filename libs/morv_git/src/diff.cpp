@@ -40,25 +40,24 @@ VersionContent head_version(const fs::path& worktree, const ChangedFile& file) {
   return std::move(sink.content);
 }
 
-// The bytes as UTF-8 text; pure ASCII (the common case) is used in place.
-class DecodedText {
- public:
-  explicit DecodedText(std::string_view bytes) : view_(bytes) {
-    unsigned char any = 0;
-    for (const char c : bytes) any |= static_cast<unsigned char>(c);
-    if (any >= 0x80) {
-      decoded_ = morv_core::utf8_lossy(bytes);
-      view_ = decoded_;
-    }
-  }
-  DecodedText(const DecodedText&) = delete;
-  DecodedText& operator=(const DecodedText&) = delete;
-  std::string_view view() const { return view_; }
+bool is_ascii(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char c : bytes) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
 
- private:
-  std::string decoded_;
-  std::string_view view_;
-};
+// The bytes as UTF-8 text; pure ASCII (the common case) is used as it is.
+std::string decoded(std::string bytes) {
+  if (is_ascii(bytes)) return bytes;
+  return morv_core::utf8_lossy(bytes);
+}
+
+// The compared part of a version as text, taken over from the version.
+SharedText compared_text(VersionContent version) {
+  std::string bytes = std::move(version).take_head();
+  if (bytes.size() > VersionContent::kCompareCap) bytes.resize(VersionContent::kCompareCap);
+  return std::make_shared<const std::string>(decoded(std::move(bytes)));
+}
 
 }  // namespace
 
@@ -73,23 +72,20 @@ std::string git_path(const fs::path& path) {
 }
 
 std::vector<std::string> text_lines(std::string_view bytes) {
-  const DecodedText text(bytes);
-  const std::vector<std::string_view> views = detail::split_lines(text.view());
+  const std::string text = is_ascii(bytes) ? std::string(bytes) : morv_core::utf8_lossy(bytes);
+  const std::vector<std::string_view> views = detail::split_lines(text);
   return std::vector<std::string>(views.begin(), views.end());
 }
 
-Comparison compare_versions(const VersionContent& old_version, const VersionContent& new_version) {
+Comparison compare_versions(VersionContent old_version, VersionContent new_version) {
   Comparison out;
   out.binary = old_version.has_nul() || new_version.has_nul();
   out.truncated = old_version.over_cap() || new_version.over_cap();
   if (out.binary) return out;
-  const auto compared = [](const VersionContent& version) {
-    return std::string_view(version.head()).substr(0, VersionContent::kCompareCap);
-  };
-  const DecodedText old_text(compared(old_version));
-  const DecodedText new_text(compared(new_version));
-  out.rows = detail::align_views(detail::split_lines(old_text.view()),
-                                 detail::split_lines(new_text.view()));
+  out.old_source = compared_text(std::move(old_version));
+  out.new_source = compared_text(std::move(new_version));
+  out.rows = detail::align_views(detail::split_lines(*out.old_source),
+                                 detail::split_lines(*out.new_source));
   return out;
 }
 
@@ -114,8 +110,13 @@ std::expected<FileDiff, GitError> file_diff(const fs::path& worktree, const Chan
     new_version = std::move(*read);
   }
 
-  Comparison comparison = compare_versions(old_version, new_version);
-  return FileDiff{file, std::move(comparison.rows), comparison.binary, comparison.truncated};
+  Comparison comparison = compare_versions(std::move(old_version), std::move(new_version));
+  return FileDiff{file,
+                  std::move(comparison.rows),
+                  comparison.binary,
+                  comparison.truncated,
+                  std::move(comparison.old_source),
+                  std::move(comparison.new_source)};
 }
 
 }  // namespace morv_git::diff

@@ -29,9 +29,8 @@ Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uin
                       std::uint32_t max_cost = 0);
 
 // Linear-space edit script with a cost bound (near-minimal past it).
-// `max_cost` 0 picks the bound from the input size and also leaves frequent
-// lines amid unmatched ones out of the search; any other value is that
-// bound alone (UINT32_MAX: an exact shortest script).
+// `max_cost` 0 picks the bound from the input size; any other value is
+// that bound (UINT32_MAX: an exact shortest script).
 std::vector<LineOp> myers_ops(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                               std::uint32_t max_cost = 0);
 

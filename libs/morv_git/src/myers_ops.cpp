@@ -4,8 +4,7 @@
 // Three things keep it fast on large inputs: the common prefix and suffix
 // of every sub-range are matched without search; lines with no partner on
 // the other side are left out of the search altogether (they can only be
-// deleted or inserted), and so are very frequent lines amid such lines;
-// and a search that has spent `max_cost` rounds
+// deleted or inserted); and a search that has spent `max_cost` rounds
 // without the two ends meeting splits at the furthest point either end
 // reached, solving the part behind that point exactly and the rest with the
 // same bound again. The result is then near-minimal, never wrong: every
@@ -16,45 +15,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "line_ops.hpp"
 
 namespace morv_git::detail {
 namespace {
 
-// Per-diagonal furthest points. Cells carry the search that wrote them, so
-// one allocation serves every bisection without clearing; it grows with the
-// largest cost actually searched, not with the input.
+// Per-diagonal furthest points of one direction, for diagonals
+// -reach .. reach. Sized once per search for the largest box, and never
+// cleared: a bisection initialises only the two cells beyond its frontier
+// each round (see `Search::bisect`), so reads and writes need no checks.
+// Pages that no bisection reaches are never touched.
 class Frontier {
  public:
-  void next_search() { ++search_; }
-  long get(long k) const {
-    if (!in_range(k)) return -1;
-    const Cell& cell = cells_[static_cast<std::size_t>(k + reach_)];
-    return cell.search == search_ ? cell.x : -1;
-  }
-  void set(long k, long x) {
-    if (!in_range(k)) grow(std::labs(k));
-    cells_[static_cast<std::size_t>(k + reach_)] = Cell{search_, static_cast<std::int32_t>(x)};
-  }
+  explicit Frontier(long reach)
+      : cells_(new std::int32_t[static_cast<std::size_t>(2 * reach + 1)]),
+        mid_(cells_.get() + reach) {}
+  std::int32_t* mid() const { return mid_; }
 
  private:
-  struct Cell {
-    std::uint32_t search = 0;
-    std::int32_t x = -1;
-  };
-  bool in_range(long k) const { return k >= -reach_ && k <= reach_; }
-  void grow(long needed) {
-    long reach = std::max(64L, 2 * reach_);
-    while (reach < needed) reach *= 2;
-    std::vector<Cell> cells(static_cast<std::size_t>(2 * reach + 1));
-    std::copy(cells_.begin(), cells_.end(), cells.begin() + (reach - reach_));
-    cells_ = std::move(cells);
-    reach_ = reach;
-  }
-  std::vector<Cell> cells_ = std::vector<Cell>(1);
-  long reach_ = 0;  // cells cover diagonals -reach_ .. reach_
-  std::uint32_t search_ = 0;
+  std::unique_ptr<std::int32_t[]> cells_;
+  std::int32_t* mid_;
 };
 
 struct Box {
@@ -66,13 +48,26 @@ struct Split {
   long x, y;  // absolute indices into a and b
   bool min_lo, min_hi;
   bool found;
+  // A second split point after the first, when both ends of a bounded
+  // search made progress: the stretch between the two is searched again
+  // under the bound, the stretches outside them exactly.
+  bool has_far = false;
+  long far_x = 0, far_y = 0;
 };
 
 class Search {
  public:
+  // No box is larger than the whole input, so no bisection runs more than
+  // (n + m + 1) / 2 rounds; each round reaches one diagonal further.
   Search(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, long max_cost,
          std::vector<char>& changed_a, std::vector<char>& changed_b)
-      : a_(a), b_(b), max_cost_(max_cost), changed_a_(changed_a), changed_b_(changed_b) {}
+      : a_(a),
+        b_(b),
+        max_cost_(max_cost),
+        forward_(reach_for(a.size(), b.size())),
+        backward_(reach_for(a.size(), b.size())),
+        changed_a_(changed_a),
+        changed_b_(changed_b) {}
 
   void run() {
     std::vector<Box> stack{
@@ -93,10 +88,17 @@ class Search {
       } else if (box.off2 == box.lim2) {
         for (long i = box.off1; i < box.lim1; ++i) changed_a_[i] = 1;
       } else {
+        if (box.need_min && exact_by_table(box)) continue;
         const Split split = bisect(box);
         if (!split.found) {
           for (long i = box.off1; i < box.lim1; ++i) changed_a_[i] = 1;
           for (long j = box.off2; j < box.lim2; ++j) changed_b_[j] = 1;
+          continue;
+        }
+        if (split.has_far) {
+          stack.push_back({split.far_x, box.lim1, split.far_y, box.lim2, true});
+          stack.push_back({split.x, split.far_x, split.y, split.far_y, false});
+          stack.push_back({box.off1, split.x, box.off2, split.y, true});
           continue;
         }
         stack.push_back({split.x, box.lim1, split.y, box.lim2, split.min_hi});
@@ -106,64 +108,115 @@ class Search {
   }
 
  private:
+  // An exact stretch small enough for a table of common-subsequence
+  // lengths: filling it costs less than the bisections would. Marks the
+  // changed lines and returns true, or returns false for a larger box.
+  bool exact_by_table(const Box& box) {
+    constexpr long kMaxCells = 1L << 18;
+    const long n = box.lim1 - box.off1;
+    const long m = box.lim2 - box.off2;
+    if (n * m > kMaxCells) return false;
+    const std::uint32_t* const a = a_.data() + box.off1;
+    const std::uint32_t* const b = b_.data() + box.off2;
+    const long width = m + 1;
+    // Only the last row and column are read before they are written.
+    table_.resize(std::max(table_.size(), static_cast<std::size_t>((n + 1) * width)));
+    std::uint32_t* const t = table_.data();
+    std::fill(t + n * width, t + (n + 1) * width, 0u);
+    for (long i = 0; i < n; ++i) t[i * width + m] = 0;
+    for (long i = n - 1; i >= 0; --i) {
+      std::uint32_t* const row = t + i * width;
+      const std::uint32_t* const below = row + width;
+      for (long j = m - 1; j >= 0; --j) {
+        row[j] = a[i] == b[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+      }
+    }
+    long i = 0, j = 0;
+    while (i < n && j < m) {
+      if (a[i] == b[j]) {
+        ++i;
+        ++j;
+      } else if (t[(i + 1) * width + j] < t[i * width + j + 1]) {
+        changed_b_[box.off2 + j++] = 1;
+      } else {
+        changed_a_[box.off1 + i++] = 1;
+      }
+    }
+    for (; i < n; ++i) changed_a_[box.off1 + i] = 1;
+    for (; j < m; ++j) changed_b_[box.off2 + j] = 1;
+    return true;
+  }
+
+  static long reach_for(std::size_t n, std::size_t m) {
+    return static_cast<long>((n + m + 1) / 2) + 2;
+  }
+
   // Forward paths run from (off1, off2), backward paths from (lim1, lim2),
   // in coordinates local to the box; x counts old lines, y new lines, and
   // diagonal k = x - y. On equal reach a deletion is taken before an
   // insertion.
+  //
+  // Cells hold -1 for "not reached". Round d reads only diagonals within
+  // -(d - 1) .. d - 1 of its own direction, and the meeting tests read the
+  // other direction within the cells it has set up so far. Every cell from
+  // -(d + 1) to d + 1 has been set up by then: round d sets the two beyond
+  // its frontier to -1 before it starts, and writes the rest itself.
   Split bisect(const Box& box) {
     const long n = box.lim1 - box.off1;
     const long m = box.lim2 - box.off2;
     const long delta = n - m;
     const bool odd = (delta & 1) != 0;
     const long max_d = (n + m + 1) / 2;
-    forward_.next_search();
-    backward_.next_search();
-    forward_.set(1, 0);
-    backward_.set(1, 0);
+    const std::uint32_t* const a = a_.data() + box.off1;
+    const std::uint32_t* const b = b_.data() + box.off2;
+    std::int32_t* const fwd = forward_.mid();
+    std::int32_t* const bwd = backward_.mid();
     long k1start = 0, k1end = 0, k2start = 0, k2end = 0;
-    const auto a_at = [&](long x) { return a_[box.off1 + x]; };
-    const auto b_at = [&](long y) { return b_[box.off2 + y]; };
 
     for (long d = 0; d <= max_d; ++d) {
+      fwd[-d - 1] = fwd[d + 1] = -1;
+      bwd[-d - 1] = bwd[d + 1] = -1;
+      if (d == 0) fwd[1] = bwd[1] = 0;  // the virtual step onto the start
+
       for (long k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-        long x1 = (k1 == -d || (k1 != d && forward_.get(k1 - 1) < forward_.get(k1 + 1)))
-                      ? forward_.get(k1 + 1)
-                      : forward_.get(k1 - 1) + 1;
+        long x1 =
+            (k1 == -d || (k1 != d && fwd[k1 - 1] < fwd[k1 + 1])) ? fwd[k1 + 1] : fwd[k1 - 1] + 1;
         long y1 = x1 - k1;
-        while (x1 < n && y1 < m && a_at(x1) == b_at(y1)) {
+        while (x1 < n && y1 < m && a[x1] == b[y1]) {
           ++x1;
           ++y1;
         }
-        forward_.set(k1, x1);
+        fwd[k1] = static_cast<std::int32_t>(x1);
         if (x1 > n) {
           k1end += 2;
         } else if (y1 > m) {
           k1start += 2;
         } else if (odd) {
+          // The backward direction has set up -d .. d so far.
           const long k2 = delta - k1;
-          if (backward_.get(k2) != -1 && x1 >= n - backward_.get(k2)) {
+          if (k2 >= -d && k2 <= d && bwd[k2] != -1 && x1 >= n - bwd[k2]) {
             return {box.off1 + x1, box.off2 + y1, box.need_min, box.need_min, true};
           }
         }
       }
       for (long k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-        long x2 = (k2 == -d || (k2 != d && backward_.get(k2 - 1) < backward_.get(k2 + 1)))
-                      ? backward_.get(k2 + 1)
-                      : backward_.get(k2 - 1) + 1;
+        long x2 =
+            (k2 == -d || (k2 != d && bwd[k2 - 1] < bwd[k2 + 1])) ? bwd[k2 + 1] : bwd[k2 - 1] + 1;
         long y2 = x2 - k2;
-        while (x2 < n && y2 < m && a_at(n - x2 - 1) == b_at(m - y2 - 1)) {
+        while (x2 < n && y2 < m && a[n - x2 - 1] == b[m - y2 - 1]) {
           ++x2;
           ++y2;
         }
-        backward_.set(k2, x2);
+        bwd[k2] = static_cast<std::int32_t>(x2);
         if (x2 > n) {
           k2end += 2;
         } else if (y2 > m) {
           k2start += 2;
         } else if (!odd) {
+          // The forward direction has set up -(d + 1) .. d + 1.
           const long k1 = delta - k2;
-          if (forward_.get(k1) != -1) {
-            const long x1 = forward_.get(k1);
+          if (k1 >= -d - 1 && k1 <= d + 1 && fwd[k1] != -1) {
+            const long x1 = fwd[k1];
             if (x1 >= n - x2) {
               return {box.off1 + x1, box.off2 + x1 - k1, box.need_min, box.need_min, true};
             }
@@ -181,9 +234,11 @@ class Search {
   Split settle(const Box& box, long d, long k1start, long k1end, long k2start, long k2end) const {
     const long n = box.lim1 - box.off1;
     const long m = box.lim2 - box.off2;
+    const std::int32_t* const fwd = forward_.mid();
+    const std::int32_t* const bwd = backward_.mid();
     long best_forward = -1, fx = 0;
     for (long k = -d + k1start; k <= d - k1end; k += 2) {
-      const long x = forward_.get(k);
+      const long x = fwd[k];
       const long y = x - k;
       if (x < 0 || x > n || y < 0 || y > m) continue;
       if (x + y > best_forward) {
@@ -193,7 +248,7 @@ class Search {
     }
     long best_backward = -1, bx = 0;
     for (long k = -d + k2start; k <= d - k2end; k += 2) {
-      const long x = backward_.get(k);
+      const long x = bwd[k];
       const long y = x - k;
       if (x < 0 || x > n || y < 0 || y > m) continue;
       if (x + y > best_backward) {
@@ -202,6 +257,18 @@ class Search {
       }
     }
     if (best_forward <= 0 && best_backward <= 0) return {0, 0, false, false, false};
+    // Each end's stretch costs at most `d`. When the two stretches do not
+    // overlap, keep both: the work of both ends is used, not just the
+    // further one's.
+    const long near_x = fx, near_y = best_forward - fx;
+    const long far_x = n - bx, far_y = m - (best_backward - bx);
+    if (best_forward > 0 && best_backward > 0 && near_x <= far_x && near_y <= far_y) {
+      Split split{box.off1 + near_x, box.off2 + near_y, true, true, true};
+      split.has_far = true;
+      split.far_x = box.off1 + far_x;
+      split.far_y = box.off2 + far_y;
+      return split;
+    }
     if (best_forward >= best_backward) {
       return {box.off1 + fx, box.off2 + (best_forward - fx), true, false, true};
     }
@@ -211,45 +278,10 @@ class Search {
   std::span<const std::uint32_t> a_, b_;
   long max_cost_;
   Frontier forward_, backward_;
+  std::vector<std::uint32_t> table_;
   std::vector<char>& changed_a_;
   std::vector<char>& changed_b_;
 };
-
-enum class Match : std::uint8_t { none, some, frequent };
-
-// How often each line's text occurs on the other side: never, a few times,
-// or so often that matching it is mostly noise.
-std::vector<Match> classify(std::span<const std::uint32_t> lines,
-                            const std::vector<std::uint32_t>& other_counts) {
-  const auto limit = std::min<std::uint32_t>(
-      1024, static_cast<std::uint32_t>(std::sqrt(static_cast<double>(lines.size()))));
-  std::vector<Match> out(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::uint32_t count = other_counts[lines[i]];
-    out[i] = count == 0 ? Match::none : count > limit ? Match::frequent : Match::some;
-  }
-  return out;
-}
-
-// A frequent line (a blank line, a lone brace) inside a stretch of lines
-// that have no partner at all is left out of the search too: matching it
-// there would only cut the changed stretch into confusing pieces, and
-// leaving it out keeps unrelated files cheap to compare.
-bool inside_unmatched_stretch(const std::vector<Match>& match, std::size_t i) {
-  constexpr std::size_t kWindow = 100;
-  const auto unmatched_neighbour = [&](long step) {
-    long k = static_cast<long>(i);
-    for (std::size_t seen = 0; seen < kWindow; ++seen) {
-      k += step;
-      if (k < 0 || k >= static_cast<long>(match.size())) return false;
-      if (match[static_cast<std::size_t>(k)] != Match::frequent) {
-        return match[static_cast<std::size_t>(k)] == Match::none;
-      }
-    }
-    return false;
-  };
-  return unmatched_neighbour(-1) && unmatched_neighbour(1);
-}
 
 // The lines that take part in the search, and where they came from; every
 // other line is marked changed.
@@ -259,16 +291,15 @@ struct Kept {
   std::vector<std::uint32_t> origin;
 };
 
+// A line whose text never occurs on the other side can only be deleted or
+// inserted; leaving it out changes no common subsequence. Every other line
+// stays, however often it recurs: leaving out a frequent line on one side
+// only would make it unmatchable on the other.
 Kept keep_searchable(std::span<const std::uint32_t> lines,
-                     const std::vector<std::uint32_t>& other_counts, std::span<char> changed,
-                     bool drop_frequent) {
-  const std::vector<Match> match = classify(lines, other_counts);
+                     const std::vector<std::uint32_t>& other_counts, std::span<char> changed) {
   Kept kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool searchable =
-        match[i] == Match::some ||
-        (match[i] == Match::frequent && !(drop_frequent && inside_unmatched_stretch(match, i)));
-    if (searchable) {
+    if (other_counts[lines[i]] != 0) {
       if (!kept.all) {
         kept.ids.push_back(lines[i]);
         kept.origin.push_back(static_cast<std::uint32_t>(i));
@@ -315,9 +346,8 @@ Changes myers_changes(std::span<const std::uint32_t> a, std::span<const std::uin
   for (const std::uint32_t id : a) ++in_a[id];
   for (const std::uint32_t id : b) ++in_b[id];
 
-  const bool heuristics = max_cost == 0;
-  Kept kept_a = keep_searchable(a, in_b, changed_a, heuristics);
-  Kept kept_b = keep_searchable(b, in_a, changed_b, heuristics);
+  Kept kept_a = keep_searchable(a, in_b, changed_a);
+  Kept kept_b = keep_searchable(b, in_a, changed_b);
   in_a = {};
   in_b = {};
   const std::span<const std::uint32_t> search_a =

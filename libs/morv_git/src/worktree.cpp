@@ -11,16 +11,22 @@
 
 #include "morv_git/exec.hpp"
 #include "morv_git/status.hpp"
+#include "parallel_each.hpp"
 
 namespace morv_git::worktree {
 namespace {
 
 namespace fs = std::filesystem;
 
-using morv_core::path_text;
+// git reads path arguments as bytes; rendering them as UTF-8 would name a
+// different directory whenever the path is not valid UTF-8.
+const std::string& path_arg(const fs::path& path) { return path.native(); }
 
-fs::path trimmed_path(const std::string& output) {
-  return fs::path(std::string(morv_core::trim_white_space(output)));
+// A path that git printed on its own line: only git's line feed goes, since
+// blanks and even line breaks may belong to the path itself.
+fs::path printed_path(std::string output) {
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  return fs::path(std::move(output));
 }
 
 // The record being read; flushed at a blank line, at the next "worktree "
@@ -56,21 +62,23 @@ fs::path parent_of(const fs::path& path) {
 // The start of a text that git would take for an option.
 bool looks_like_option(std::string_view text) { return !text.empty() && text.front() == '-'; }
 
-}  // namespace
-
-std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path& repo) {
+// One reader for both forms of the listing: records of lines ending in a
+// line feed (a carriage return before it goes too), or of NUL-terminated
+// fields, where a path keeps every byte it has.
+std::vector<WorktreeView> parse_records(std::string_view text, const fs::path& repo,
+                                        char terminator) {
   std::vector<WorktreeView> out;
   Pending pending;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find(terminator, start);
     std::string_view line;
     if (end == std::string_view::npos) {
       line = text.substr(start);
       start = text.size();
     } else {
       line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (terminator == '\n' && !line.empty() && line.back() == '\r') line.remove_suffix(1);
       start = end + 1;
     }
 
@@ -82,7 +90,7 @@ std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path&
     } else if (line.starts_with("branch ")) {
       std::string_view branch = line.substr(7);
       if (branch.starts_with("refs/heads/")) branch.remove_prefix(11);
-      pending.branch = std::string(branch);
+      pending.branch = morv_core::utf8_lossy(branch);
     } else if (line == "bare") {
       pending.bare = true;
     } else if (line == "detached") {
@@ -105,28 +113,39 @@ std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path&
   return out;
 }
 
+}  // namespace
+
+std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path& repo) {
+  return parse_records(text, repo, '\n');
+}
+
+std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes, const fs::path& repo) {
+  return parse_records(bytes, repo, '\0');
+}
+
 std::expected<std::vector<WorktreeView>, GitError> list_worktrees(const fs::path& repo) {
-  auto text = exec::git(repo, {"worktree", "list", "--porcelain"});
-  if (!text) return std::unexpected(std::move(text.error()));
-  std::vector<WorktreeView> views = parse_porcelain(*text, repo);
-  for (WorktreeView& view : views) {
-    if (view.bare) continue;
+  auto listing = exec::git_bytes(repo, {"worktree", "list", "--porcelain", "-z"});
+  if (!listing) return std::unexpected(std::move(listing.error()));
+  std::vector<WorktreeView> views = parse_porcelain_z(*listing, repo);
+  detail::parallel_each(views.size(), [&views](std::size_t i) {
+    WorktreeView& view = views[i];
+    if (view.bare) return;
     const auto changes = diff::worktree_changes(view.path);
     view.dirty = changes && !changes->empty();
-  }
+  });
   return views;
 }
 
 std::expected<fs::path, GitError> repo_root(const fs::path& dir) {
-  auto text = exec::git(dir, {"rev-parse", "--show-toplevel"});
+  auto text = exec::git_bytes(dir, {"rev-parse", "--show-toplevel"});
   if (!text) return std::unexpected(std::move(text.error()));
-  return trimmed_path(*text);
+  return printed_path(std::move(*text));
 }
 
 std::expected<fs::path, GitError> main_worktree_path(const fs::path& dir) {
-  auto text = exec::git(dir, {"rev-parse", "--path-format=absolute", "--git-common-dir"});
+  auto text = exec::git_bytes(dir, {"rev-parse", "--path-format=absolute", "--git-common-dir"});
   if (!text) return std::unexpected(std::move(text.error()));
-  const fs::path common = trimmed_path(*text);
+  const fs::path common = printed_path(std::move(*text));
   const auto parts = morv_core::path_components(common.native());
   if (!parts.empty() && parts.back() == ".git") {
     fs::path parent = parent_of(common);
@@ -157,10 +176,10 @@ std::expected<void, GitError> create_worktree(const NewWorktree& request) {
     return std::unexpected(GitError::other(
         fmt::format("base branch must not begin with '-': {}", request.base.value)));
   }
-  const std::string path = path_text(request.path);
   struct stat info {};
   if (::stat(request.path.c_str(), &info) == 0) {
-    return std::unexpected(GitError::other(fmt::format("path already exists: {}", path)));
+    return std::unexpected(GitError::other(
+        fmt::format("path already exists: {}", morv_core::utf8_lossy(request.path.native()))));
   }
   const fs::path parent = parent_of(request.path);
   if (!parent.empty()) {
@@ -168,15 +187,14 @@ std::expected<void, GitError> create_worktree(const NewWorktree& request) {
     fs::create_directories(parent, error);
     if (error) return std::unexpected(GitError::io(error));
   }
-  return exec::git_ok(request.repo,
-                      {"worktree", "add", "-b", request.branch.value, path, request.base.value});
+  return exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value,
+                                     path_arg(request.path), request.base.value});
 }
 
 std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path,
                                               bool force) {
-  const std::string text = path_text(path);
-  if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", text});
-  return exec::git_ok(repo, {"worktree", "remove", text});
+  if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", path_arg(path)});
+  return exec::git_ok(repo, {"worktree", "remove", path_arg(path)});
 }
 
 }  // namespace morv_git::worktree

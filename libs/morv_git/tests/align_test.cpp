@@ -14,8 +14,8 @@ using diff::align_lines;
 using Lines = std::vector<std::string>;
 using R = RowKind;
 
-DiffRow row(R kind, std::optional<std::uint32_t> old_no, std::optional<std::string> old_text,
-            std::optional<std::uint32_t> new_no, std::optional<std::string> new_text) {
+DiffRow row(R kind, std::optional<std::uint32_t> old_no, std::optional<std::string_view> old_text,
+            std::optional<std::uint32_t> new_no, std::optional<std::string_view> new_text) {
   return DiffRow{old_no, new_no, std::move(old_text), std::move(new_text), kind};
 }
 
@@ -157,6 +157,149 @@ TEST(AlignLinesTest, LargeInputsAlignScatteredEditsAndUnrelatedFiles) {
   }
   rows = align_lines(a, b);
   expect_consistent(rows, a, b);
+}
+
+struct RowCounts {
+  std::size_t context = 0, added = 0, removed = 0, changed = 0;
+  std::size_t changed_but_equal = 0;  // must stay 0: such a row contradicts its kind
+  std::size_t changed_lines() const { return added + removed + 2 * changed; }
+};
+
+RowCounts count_rows(const std::vector<DiffRow>& rows) {
+  RowCounts counts;
+  for (const DiffRow& r : rows) {
+    switch (r.kind) {
+      case R::context:
+        ++counts.context;
+        break;
+      case R::added:
+        ++counts.added;
+        break;
+      case R::removed:
+        ++counts.removed;
+        break;
+      case R::changed:
+        ++counts.changed;
+        EXPECT_NE(r.old_text, r.new_text)
+            << "a changed row of equal lines, old line " << *r.old_line_no;
+        break;
+    }
+  }
+  return counts;
+}
+
+// Past the table, repeated lines must still match across the two sides:
+// one line seen often on both sides is no reason to show it as changed.
+TEST(AlignLinesTest, RepeatedLinesPastTheTableStayContext) {
+  struct Case {
+    const char* name;
+    Lines old_lines, new_lines;
+    std::size_t fewest_changed_lines;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{
+        "one line inserted before every 120th of 1,100 equal lines", Lines(1'100, "same"), {}, {}};
+    for (std::size_t i = 0; i < c.old_lines.size(); ++i) {
+      if (i % 120 == 119) c.new_lines.push_back("inserted " + std::to_string(i));
+      c.new_lines.push_back(c.old_lines[i]);
+    }
+    c.fewest_changed_lines = 9;
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"every 50th of 200,000 equal lines edited", Lines(200'000, "same"), {}, {}};
+    c.new_lines = c.old_lines;
+    for (std::size_t i = 49; i < c.new_lines.size(); i += 50) c.new_lines[i] = std::to_string(i);
+    c.fewest_changed_lines = 8'000;
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"code-like lines with every named line edited", {}, {}, {}};
+    for (int i = 0; i < 400; ++i) {
+      c.old_lines.insert(c.old_lines.end(), {"u" + std::to_string(i), "}", ""});
+      c.new_lines.insert(c.new_lines.end(), {"v" + std::to_string(i), "}", ""});
+    }
+    c.fewest_changed_lines = 800;
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.old_lines.size() * c.new_lines.size(), diff::kAlignmentLimit);
+    const auto rows = align_lines(c.old_lines, c.new_lines);
+    expect_consistent(rows, c.old_lines, c.new_lines);
+    const RowCounts counts = count_rows(rows);
+    EXPECT_EQ(counts.changed_but_equal, 0u);
+    EXPECT_EQ(counts.changed_lines(), c.fewest_changed_lines);
+  }
+}
+
+// The fewest changed lines any alignment can have: every line outside a
+// longest common subsequence.
+std::size_t minimum_changed_lines(const Lines& a, const Lines& b) {
+  std::vector<std::uint32_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      row[j] = a[i] == b[j] ? next[j + 1] + 1 : std::max(next[j], row[j + 1]);
+    }
+    std::swap(row, next);
+  }
+  return a.size() + b.size() - 2 * next[0];
+}
+
+// Random files of repeated lines, braces, blanks and distinct lines, and
+// their edits (insertions every k lines, scattered edits and deletions),
+// on both sides of the table limit. Every alignment rebuilds both files,
+// never pairs two equal lines as changed, and stays near the fewest
+// changed lines: exactly there within the table, within a few percent past it.
+TEST(AlignLinesTest, RandomPairsStayNearTheFewestChangedLines) {
+  std::mt19937 random(20261215);
+  const auto pick = [&](std::size_t below) { return static_cast<std::size_t>(random() % below); };
+  const auto line = [&]() -> std::string {
+    switch (pick(6)) {
+      case 0:
+        return "}";
+      case 1:
+        return "";
+      case 2:
+        return "  return x;";
+      case 3:
+        return "{";
+      default:
+        return "line " + std::to_string(pick(400));
+    }
+  };
+  for (int round = 0; round < 24; ++round) {
+    const bool past_table = round % 2 == 1;
+    const std::size_t size = past_table ? 1'001 + pick(300) : pick(700);
+    Lines old_lines(size);
+    for (std::string& l : old_lines) l = line();
+    Lines new_lines;
+    const std::size_t every = 2 + pick(150);
+    for (std::size_t i = 0; i < old_lines.size(); ++i) {
+      if (i % every == every - 1) new_lines.push_back(line());
+      const std::size_t roll = pick(100);
+      if (roll < 3) continue;                                 // deleted
+      new_lines.push_back(roll < 8 ? line() : old_lines[i]);  // edited or kept
+    }
+    if (past_table) {
+      ASSERT_GT(old_lines.size() * new_lines.size(), diff::kAlignmentLimit);
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << old_lines.size() << " by "
+                                      << new_lines.size() << " lines, insertion every " << every);
+
+    const auto rows = align_lines(old_lines, new_lines);
+    expect_consistent(rows, old_lines, new_lines);
+    const RowCounts counts = count_rows(rows);
+    EXPECT_EQ(counts.changed_but_equal, 0u);
+    const std::size_t changed = counts.changed_lines();
+    const std::size_t minimum = minimum_changed_lines(old_lines, new_lines);
+    if (past_table) {
+      EXPECT_LE(changed, minimum + minimum / 25 + 2) << "minimum " << minimum;
+    } else {
+      EXPECT_EQ(changed, minimum);
+    }
+  }
 }
 
 std::size_t equal_count(const std::vector<detail::LineOp>& ops) {

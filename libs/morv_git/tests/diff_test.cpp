@@ -115,8 +115,8 @@ TEST_F(FileDiffTest, VersionsOfEachKind) {
   fs::create_symlink("../target/\xFF", repo / "link");
   fs::create_directories(repo / "sub");
 
-  const auto row = [](R kind, std::optional<std::uint32_t> o, std::optional<std::string> ot,
-                      std::optional<std::uint32_t> n, std::optional<std::string> nt) {
+  const auto row = [](R kind, std::optional<std::uint32_t> o, std::optional<std::string_view> ot,
+                      std::optional<std::uint32_t> n, std::optional<std::string_view> nt) {
     return DiffRow{o, n, std::move(ot), std::move(nt), kind};
   };
   const auto none = std::nullopt;

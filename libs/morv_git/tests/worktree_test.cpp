@@ -184,6 +184,51 @@ TEST_F(WorktreeTest, RootMainPathAndInsideTest) {
   EXPECT_FALSE(worktree::is_inside_work_tree(repo));
 }
 
+// Blanks, line breaks and bytes that are not UTF-8 are part of a path; a
+// path read back from git must name the directory on disk.
+TEST_F(WorktreeTest, PathsKeepEveryByteGitPrints) {
+  const fs::path repo = make_repo("sp ");
+  const fs::path odd = root() / "w\xff";
+  const fs::path broken = root() / "n\nl\r";
+  const fs::path padded = root() / " pad\n";
+  add_worktree(repo, odd, "odd");
+  add_worktree(repo, broken, "broken");
+  add_worktree(repo, padded, "padded");
+  testing::write_file(broken / "untracked", "x\n");
+
+  EXPECT_EQ(worktree::repo_root(repo).value_or("?"), repo);
+  EXPECT_EQ(worktree::repo_root(padded).value_or("?"), padded);
+  EXPECT_EQ(worktree::main_worktree_path(odd).value_or("?"), repo);
+  EXPECT_EQ(worktree::main_worktree_path(padded).value_or("?"), repo);
+
+  const auto views = worktree::list_worktrees(repo);
+  ASSERT_TRUE(views) << views.error().message();
+  const std::vector<WorktreeView> expected = {
+      {repo, "main", true, false, false, false},
+      {padded, "padded", false, false, false, false},
+      {broken, "broken", false, true, false, false},
+      {odd, "odd", false, false, false, false},
+  };
+  EXPECT_EQ(*views, expected);
+}
+
+// The status runs go side by side; each result still lands on its own entry.
+TEST_F(WorktreeTest, ManyWorktreesKeepOrderAndDirtyFlags) {
+  const fs::path repo = make_repo("r");
+  std::vector<WorktreeView> expected = {{repo, "main", true, false, false, false}};
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "w" + std::to_string(100 + i);
+    const fs::path path = root() / "wt" / name;
+    add_worktree(repo, path, name);
+    const bool dirty = i % 3 == 1;
+    if (dirty) testing::write_file(path / "new.txt", "n\n");
+    expected.push_back({path, name, false, dirty, false, false});
+  }
+  const auto views = worktree::list_worktrees(repo);
+  ASSERT_TRUE(views) << views.error().message();
+  EXPECT_EQ(*views, expected);
+}
+
 TEST_F(WorktreeTest, MainPathOfALinkedWorktreeOfABareRepository) {
   const fs::path repo = make_repo("src");
   const fs::path bare = root() / "bare.git";
@@ -267,8 +312,10 @@ TEST_F(WorktreeTest, RemoveArgumentsAndForce) {
   use_fake_git("printf '%s|' \"$@\" > '" + log.string() + "'");
   ASSERT_TRUE(worktree::remove_worktree(root(), "/w/a b", true));
   EXPECT_EQ(testing::read_file(log), "worktree|remove|--force|/w/a b|");
+  // A path that is not UTF-8 reaches git byte for byte: a replaced byte
+  // would name another directory.
   ASSERT_TRUE(worktree::remove_worktree(root(), "/w/\xFFx", false));
-  EXPECT_EQ(testing::read_file(log), "worktree|remove|/w/\xEF\xBF\xBDx|");
+  EXPECT_EQ(testing::read_file(log), "worktree|remove|/w/\xFFx|");
 }
 
 TEST_F(WorktreeTest, RemoveRefusesADirtyWorktreeUnlessForced) {

@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,22 @@
 
 namespace morv_git {
 
+// The compared text of one version, shared by every copy of a result so
+// that the rows' borrowed texts stay valid wherever the result goes.
+using SharedText = std::shared_ptr<const std::string>;
+
 struct FileDiff {
   ChangedFile file;           // as passed in
-  std::vector<DiffRow> rows;  // empty when binary
+  std::vector<DiffRow> rows;  // empty when binary; texts point into the two sources
   bool binary = false;        // either version holds a NUL byte anywhere
   bool truncated = false;     // either version is longer than 2 MiB; only that much was compared
+  SharedText old_source, new_source;
 
-  bool operator==(const FileDiff&) const = default;
+  // Equal results show the same rows; where their texts live does not matter.
+  bool operator==(const FileDiff& other) const {
+    return file == other.file && rows == other.rows && binary == other.binary &&
+           truncated == other.truncated;
+  }
 };
 
 namespace diff {
@@ -45,13 +55,15 @@ std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktre
 // never blocks. Errors are Io.
 std::expected<VersionContent, GitError> read_worktree_entry(const std::filesystem::path& path);
 
-// The rows, binary and truncated flags of two versions.
+// The rows, binary and truncated flags of two versions. The versions are
+// taken over, so their text can back the rows without a copy.
 struct Comparison {
   std::vector<DiffRow> rows;
   bool binary = false;
   bool truncated = false;
+  SharedText old_source, new_source;
 };
-Comparison compare_versions(const VersionContent& old_version, const VersionContent& new_version);
+Comparison compare_versions(VersionContent old_version, VersionContent new_version);
 
 // The path's ordinary components joined with "/" (root, "." and ".."
 // left out), each rendered as UTF-8 with U+FFFD.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace morv_git {
 
@@ -26,6 +27,8 @@ class VersionContent {
 
   // The first min(length, kCompareCap + 1) bytes.
   const std::string& head() const { return head_; }
+  // The same bytes, handed over; the content is empty afterwards.
+  std::string take_head() && { return std::move(head_); }
   std::uint64_t length() const { return length_; }
   bool has_nul() const { return has_nul_; }
   bool over_cap() const { return length_ > kCompareCap; }

@@ -38,16 +38,22 @@ namespace worktree {
 
 using morv_core::WorktreeView;
 
-// "worktree list --porcelain" in `repo`, then one status run per non-bare
-// entry for its dirty flag (a failing status counts as clean). The listing's
-// failure is returned.
+// "worktree list --porcelain -z" in `repo`, then one status run per
+// non-bare entry for its dirty flag (a failing status counts as clean). The
+// status runs go in parallel, at most one per processor; the list keeps
+// git's order. The listing's failure is returned. Paths keep git's bytes.
 std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
     const std::filesystem::path& repo);
 
 // Reads git's porcelain listing; `repo` decides which entry is main. Never fails.
 std::vector<WorktreeView> parse_porcelain(std::string_view text, const std::filesystem::path& repo);
+// The same for the NUL-terminated listing ("-z"), whose paths may hold any
+// byte but NUL, line breaks and carriage returns included.
+std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
+                                            const std::filesystem::path& repo);
 
-// The top level of the working tree that contains `dir`.
+// The top level of the working tree that contains `dir`, byte for byte as
+// git printed it (white space at its ends belongs to the path).
 std::expected<std::filesystem::path, GitError> repo_root(const std::filesystem::path& dir);
 
 // The main worktree's directory, also when `dir` is inside a linked worktree.
