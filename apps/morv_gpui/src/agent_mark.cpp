@@ -17,8 +17,9 @@ void line(ImDrawList* p, ImVec2 a, ImVec2 b, ui::Color32 c, float width) {
   p->AddLine(a, b, ui::to_imgui(c), width);
 }
 
+// ImGui strokes a circle half a point inside the radius it is given.
 void ring(ImDrawList* p, ImVec2 centre, float radius, ui::Color32 c, float width) {
-  p->AddCircle(centre, radius, ui::to_imgui(c), 0, width);
+  p->AddCircle(centre, radius + 0.5f, ui::to_imgui(c), 0, width);
 }
 
 void dot(ImDrawList* p, ImVec2 centre, float radius, ui::Color32 c) {

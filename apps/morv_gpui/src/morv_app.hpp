@@ -120,6 +120,8 @@ class MorvApp final : public ui::App {
   void drain_action_results();
   // Every update status waiting, each turned into its toast.
   void drain_update_statuses();
+  // Applies one completion whose record was taken out of `pending`.
+  void apply_completion(const PendingAction& record, ActionCompletion& completion);
 
   // ---- Guards.
   bool agent_transition_pending_for_thread(const morv_core::ThreadId& thread) const;
@@ -207,7 +209,6 @@ class MorvApp final : public ui::App {
   std::set<std::string> collapsed_dirs;
 
  private:
-  void apply_completion(const PendingAction& record, ActionCompletion& completion);
   void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
   void show_agent_picker(const ui::Context& ctx);
   void show_toast(const ui::Context& ctx);

@@ -179,18 +179,15 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
                    ui::Shadow{ImVec2(0, 16), 48, 0, ui::with_alpha(ui::kBlack, 160)}};
   // The forms fill the window; until a kind has its form the window keeps
   // the size used for its placement and shows its title.
-  options.min_content_width = size.x;
+  options.content_size = size;
   ui::begin_area("##modal", options);
   const std::string title = modal_title(modal.kind);
-  ImGui::Dummy(ImVec2(size.x, 0));
   ImGui::SetCursorPos(ImVec2(18, 16));
   ImGui::PushFont(ctx.fonts().get(ui::Family::Proportional, 15));
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
   ImGui::TextUnformatted(title.c_str());
   ImGui::PopStyleColor();
   ImGui::PopFont();
-  ImGui::SetCursorPos(ImVec2(0, size.y - 1));
-  ImGui::Dummy(ImVec2(size.x, 1));
   const ImRect rect = ui::end_area();
 
   const bool just_opened = modal_just_opened;
@@ -222,13 +219,11 @@ void MorvApp::show_agent_picker(const ui::Context& ctx) {
       colour::kPopoverFill, 1.0f,
       colour::kBorder,      8,
       ui::Margin::all(6),   ui::Shadow{ImVec2(0, 8), 24, 0, ui::with_alpha(ui::kBlack, 140)}};
-  options.min_content_width = size.x - 12;
-  options.max_content_width = size.x - 12;
+  options.content_size = ImVec2(size.x - 12, size.y - 12);
   bool close_requested = false;
   std::optional<AgentMenuAction> chosen;
   ui::begin_area("##agent-picker", options);
   // The picker's rows come with the agent picker view.
-  ImGui::Dummy(ImVec2(size.x - 12, size.y - 12));
   const ImRect rect = ui::end_area();
 
   if (close_requested) {
@@ -259,13 +254,16 @@ void MorvApp::show_toast(const ui::Context& ctx) {
                    10,
                    ui::Margin{14, 14, 10, 10},
                    ui::Shadow{ImVec2(0, 8), 24, 0, ui::with_alpha(ui::kBlack, 120)}};
-  options.min_content_width = 160;
-  options.max_content_width = 360;
-  ui::begin_area("##toast", options);
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 13);
+  // Contents between 160 and 360 points wide, the text wrapping at the
+  // widest.
+  const float width = std::clamp(ui::text_width(font, toast_text), 160.0f, 360.0f);
+  const ImVec2 text_size =
+      font->CalcTextSizeA(ui::font_size(font), FLT_MAX, 360.0f, toast_text.c_str());
+  options.content_size = ImVec2(width, text_size.y);
+  ui::begin_area("##toast", options);
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMenuText));
-  const float width = std::clamp(ui::text_width(font, toast_text), 160.0f, 360.0f);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
   ImGui::TextUnformatted(toast_text.c_str());
   ImGui::PopTextWrapPos();

@@ -18,10 +18,17 @@ constexpr float kFadeSeconds = 0.1f;
 bool begin_area(const char* id, const AreaOptions& o) {
   const Margin& m = o.frame.margin;
   ImGui::SetNextWindowPos(o.pos, ImGuiCond_Always, o.pivot);
-  ImGui::SetNextWindowSizeConstraints(
-      ImVec2(o.min_content_width + m.left + m.right, 0),
-      ImVec2(o.max_content_width >= FLT_MAX ? FLT_MAX : o.max_content_width + m.left + m.right,
-             FLT_MAX));
+  ImGuiWindowFlags flags = kAreaFlags;
+  if (o.content_size) {
+    flags &= ~ImGuiWindowFlags_AlwaysAutoResize;
+    ImGui::SetNextWindowSize(
+        ImVec2(o.content_size->x + m.left + m.right, o.content_size->y + m.top + m.bottom));
+  } else {
+    ImGui::SetNextWindowSizeConstraints(
+        ImVec2(o.min_content_width + m.left + m.right, 0),
+        ImVec2(o.max_content_width >= FLT_MAX ? FLT_MAX : o.max_content_width + m.left + m.right,
+               FLT_MAX));
+  }
   float alpha = 1.0f;
   if (o.fade_in) {
     ImGuiWindow* existing = ImGui::FindWindowByName(id);
@@ -41,12 +48,11 @@ bool begin_area(const char* id, const AreaOptions& o) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, o.frame.radius);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-  const bool open = ImGui::Begin(id, nullptr, kAreaFlags);
+  const bool open = ImGui::Begin(id, nullptr, flags);
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  if (o.layer == Layer::Foreground || o.layer == Layer::Middle) {
-    // Later areas of a frame lie above earlier ones and above every panel.
-    ImGui::BringWindowToDisplayFront(window);
-  }
+  // Areas lie above every panel, and each later one above the earlier ones
+  // (the modal, then the agent picker and the toast of the foreground).
+  ImGui::BringWindowToDisplayFront(window);
   ImDrawList* list = window->DrawList;
   list->PushClipRectFullScreen();
   FrameStyle frame = o.frame;

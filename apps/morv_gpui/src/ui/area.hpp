@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <optional>
 
 #include "ui/frame_style.hpp"
 
@@ -23,6 +24,9 @@ struct AreaOptions {
   FrameStyle frame;
   float min_content_width = 0;
   float max_content_width = FLT_MAX;
+  // The contents' size when the caller knows it. ImGui hides a window that
+  // sizes itself for its first frame; a known size draws at once.
+  std::optional<ImVec2> content_size;
   // Appears over a few frames after it was hidden.
   bool fade_in = false;
 };
