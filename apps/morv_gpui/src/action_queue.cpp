@@ -22,6 +22,11 @@ std::expected<void, SendError> ActionQueue::try_send(QueuedAction action) {
   return {};
 }
 
+std::size_t ActionQueue::waiting() const {
+  std::lock_guard lock(channel_->mutex);
+  return channel_->queued.size();
+}
+
 CompletionReceiver::~CompletionReceiver() {
   if (!channel_) return;
   std::lock_guard lock(channel_->mutex);
@@ -70,9 +75,15 @@ void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& as
 StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtime::Runtime> runtime,
                                 ui::RepaintSignal& repaint) {
   auto channel = std::make_shared<ActionChannel>();
+  // A shut-down runtime abandons the worker, whether it had started or
+  // not: the queue closes at once and whatever waits is dropped.
   async.on_shutdown([weak = std::weak_ptr<ActionChannel>(channel)] {
     if (auto c = weak.lock()) {
-      { std::lock_guard lock(c->mutex); }
+      {
+        std::lock_guard lock(c->mutex);
+        c->worker_ended = true;
+        c->queued.clear();
+      }
       c->wake.notify_all();
     }
   });

@@ -45,6 +45,8 @@ class ActionQueue {
   // Full: 128 actions wait (the one running does not count). Closed: the
   // worker has ended.
   std::expected<void, SendError> try_send(QueuedAction action);
+  // Actions waiting for the worker (the one running not counted).
+  std::size_t waiting() const;
 
  private:
   std::shared_ptr<ActionChannel> channel_;
