@@ -8,13 +8,18 @@
 #include <variant>
 
 #include "error_report.hpp"
-#include "log_filter.hpp"
-#include "log_sink.hpp"
+#include "morv_core/log_filter.hpp"
+#include "morv_core/log_sink.hpp"
 #include "parser.hpp"
 
 namespace morv_cli {
 
 namespace {
+
+using morv_core::log::build_log_filter;
+using morv_core::log::colours_enabled;
+using morv_core::log::DirectiveFilter;
+using morv_core::log::LineSink;
 
 void install_logging(const Console& console) {
   const bool colours = colours_enabled(std::getenv("NO_COLOR"));

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "error_report.hpp"
-#include "log_filter.hpp"
-#include "log_sink.hpp"
+#include "morv_core/log_filter.hpp"
+#include "morv_core/log_sink.hpp"
 
 namespace morv_cli {
 namespace {
 
 using morv_core::Error;
 using morv_core::log::Level;
+using namespace morv_core::log;
 
 Error chain(std::vector<std::string> innermost_first) {
   Error e(innermost_first.front());

@@ -12,12 +12,12 @@
 
 #include "morv_core/log.hpp"
 
-namespace morv_cli {
+namespace morv_core::log {
 
 struct LogDirective {
   std::string target;  // empty: every target
   // none: "off" (nothing passes)
-  std::optional<morv_core::log::Level> level;
+  std::optional<Level> level;
 
   bool operator==(const LogDirective&) const = default;
 };
@@ -29,21 +29,21 @@ struct DirectiveParse {
 };
 DirectiveParse parse_log_directive(std::string_view piece);
 
-class DirectiveFilter final : public morv_core::log::Filter {
+class DirectiveFilter final : public Filter {
  public:
   // A later directive for the same target replaces an earlier one.
   void add(LogDirective directive);
-  bool enabled(std::string_view target, morv_core::log::Level level) const override;
+  bool enabled(std::string_view target, Level level) const override;
   const std::vector<LogDirective>& directives() const { return directives_; }
 
  private:
   std::vector<LogDirective> directives_;
 };
 
-// The filter of the tool: the pieces of `spec` (the log-filter variable's
+// The filter of a program: the pieces of `spec` (the log-filter variable's
 // value), "error" when none of them parsed, then "morv=info". Each piece
 // that does not parse is reported through `warn` as "ignoring `{}`: {}".
 DirectiveFilter build_log_filter(std::string_view spec,
                                  const std::function<void(std::string_view)>& warn);
 
-}  // namespace morv_cli
+}  // namespace morv_core::log

@@ -1,5 +1,5 @@
 // Log line rendering.
-#include "log_sink.hpp"
+#include "morv_core/log_sink.hpp"
 
 #include <fmt/format.h>
 
@@ -8,11 +8,10 @@
 
 #include "morv_core/utf8.hpp"
 
-namespace morv_cli {
+namespace morv_core::log {
 
 namespace {
 
-using morv_core::log::Level;
 
 std::string_view level_label(Level level) {
   switch (level) {
@@ -62,7 +61,7 @@ std::string timestamp() {
 
 }  // namespace
 
-std::string format_log_body(const morv_core::log::Record& record, bool colours) {
+std::string format_log_body(const Record& record, bool colours) {
   std::string out;
   if (colours) {
     out = fmt::format("{}{}{} {}{}:{} {}", level_colour(record.level), level_label(record.level),
@@ -74,7 +73,7 @@ std::string format_log_body(const morv_core::log::Record& record, bool colours) 
   return out;
 }
 
-void LineSink::write(const morv_core::log::Record& record) {
+void LineSink::write(const Record& record) {
   std::string line =
       colours_ ? fmt::format("{}{}{} ", kDim, timestamp(), kReset) : timestamp() + " ";
   line += format_log_body(record, colours_);
@@ -89,4 +88,4 @@ bool colours_enabled(const char* no_color) {
   return no_color == nullptr || *no_color == '\0' || !morv_core::is_valid_utf8(no_color);
 }
 
-}  // namespace morv_cli
+}  // namespace morv_core::log

@@ -1,6 +1,6 @@
 // Directive parsing. Level names are case-insensitive; the numbers 0 to 5
 // stand for off, error, warn, info, debug and trace.
-#include "log_filter.hpp"
+#include "morv_core/log_filter.hpp"
 
 #include <fmt/format.h>
 
@@ -9,11 +9,10 @@
 
 #include "morv_core/utf8.hpp"
 
-namespace morv_cli {
+namespace morv_core::log {
 
 namespace {
 
-using morv_core::log::Level;
 
 constexpr std::string_view kLevelError =
     "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", "
@@ -107,4 +106,4 @@ DirectiveFilter build_log_filter(std::string_view spec,
   return filter;
 }
 
-}  // namespace morv_cli
+}  // namespace morv_core::log

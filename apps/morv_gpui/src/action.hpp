@@ -1,0 +1,69 @@
+// The slow work of the desktop program as values: what the UI asks the
+// action worker to do (`ActionKind`), numbered (`QueuedAction`), and what
+// comes back (`ActionCompletion`: an `ActionOutput` or the failure's text).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "morv_core/command.hpp"
+#include "morv_core/ids.hpp"
+#include "morv_git/diff.hpp"
+#include "morv_git/status.hpp"
+
+namespace morv_native {
+
+namespace action {
+struct RunCommand {
+  morv_core::Command command;
+};
+struct ListBranches {
+  morv_core::ProjectId project;
+};
+struct ScanChanges {
+  std::filesystem::path worktree;
+};
+struct LoadFileDiff {
+  std::filesystem::path worktree;
+  morv_git::ChangedFile file;
+};
+struct RevealPath {
+  std::filesystem::path path;
+};
+}  // namespace action
+
+// The update health confirmation joins these kinds with the updater.
+using ActionKind = std::variant<action::RunCommand, action::ListBranches, action::ScanChanges,
+                                action::LoadFileDiff, action::RevealPath>;
+
+struct QueuedAction {
+  std::uint64_t id = 0;
+  ActionKind action;
+};
+
+namespace output {
+struct Done {};
+struct Branches {
+  std::vector<std::string> names;  // sorted by bytes, no duplicates
+};
+struct Changes {
+  std::vector<morv_git::ChangedFile> files;
+};
+struct FileDiff {
+  morv_git::FileDiff diff;
+};
+}  // namespace output
+
+using ActionOutput =
+    std::variant<output::Done, output::Branches, output::Changes, output::FileDiff>;
+
+struct ActionCompletion {
+  std::uint64_t id = 0;
+  std::expected<ActionOutput, std::string> result;  // the error as one line of text
+};
+
+}  // namespace morv_native

@@ -1,0 +1,48 @@
+// The desktop program's background executor: one worker thread that runs
+// submitted jobs one after the other. Jobs are told to stop through
+// `shutting_down()`; a job that is running when the runtime shuts down is
+// waited for (no blocking call it makes can be cancelled), jobs not yet
+// started are dropped.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace morv_native {
+
+class AsyncRuntime {
+ public:
+  // The error names what failed when the worker thread cannot start.
+  static std::expected<std::unique_ptr<AsyncRuntime>, std::string> create();
+  ~AsyncRuntime();
+  AsyncRuntime(const AsyncRuntime&) = delete;
+  AsyncRuntime& operator=(const AsyncRuntime&) = delete;
+
+  void spawn(std::function<void()> job);
+  bool shutting_down() const;
+  // Wakes whoever waits in `wait_until` so they can see the shutdown.
+  void shutdown();
+
+  // For jobs that wait on a condition of their own: registers `notify` to be
+  // called at shutdown.
+  void on_shutdown(std::function<void()> notify);
+
+ private:
+  AsyncRuntime() = default;
+  void run();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;             // guarded by mutex_
+  std::vector<std::function<void()>> shutdown_hooks_;  // guarded by mutex_
+  bool stopping_ = false;                              // guarded by mutex_
+  std::thread thread_;
+};
+
+}  // namespace morv_native

@@ -1,0 +1,46 @@
+// The small drawing functions that fix the application's look: form
+// labels, buttons, header tabs, menu rows, centred text, one-line truncated
+// text, a text measure, the placement of popovers and the agent mark. Free
+// functions with no state; they draw into the current ImGui window (the
+// "region") or a given draw list, on the UI thread.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string_view>
+
+#include "morv_core/agent_kind.hpp"
+#include "ui/colour.hpp"
+#include "ui/context.hpp"
+
+namespace morv_native {
+
+enum class AgentMarkState : std::uint8_t { Failed = 0, Finished = 1, Idle = 2, Working = 3 };
+
+ui::Color32 agent_colour(const morv_core::AgentKind& agent);
+
+enum class HAlign { Left, Center, Right };
+
+void field_label(const ui::Context& ctx, std::string_view text);
+bool primary_btn(const ui::Context& ctx, std::string_view text);
+void centered_desc(const ui::Context& ctx, std::string_view text);
+void semibold_centered(const ui::Context& ctx, std::string_view text);
+float text_width_no_wrap(const ui::Context& ctx, std::string_view text, const ImFont* font);
+void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
+                          const ImFont* font, ui::Color32 colour, HAlign align);
+bool hdr_tab(const ui::Context& ctx, std::string_view text, bool selected);
+bool menu_btn(const ui::Context& ctx, std::string_view text, bool danger);
+
+// The top-left corner of a popover of `size` opened beside `anchor`, kept
+// 10 points inside `screen`. A screen too small for the popover gets the
+// lower bound of each range (never fails).
+ImVec2 anchored_popover_pos(const ImRect& screen, ImVec2 anchor, ImVec2 size);
+
+// The agent's emblem with its turn state, about 10 points across around
+// `centre`; `time` in seconds drives the Working animation.
+void paint_agent_mark(ImDrawList* painter, const ui::Fonts& fonts,
+                      const morv_core::AgentKind& agent, AgentMarkState state, bool dirty,
+                      ImVec2 centre, double time);
+
+}  // namespace morv_native

@@ -1,0 +1,39 @@
+// Start-up's environment step: a program started from a desktop session
+// lacks what the user's login shell sets up, so the login shell's
+// environment is imported and PATH completed with the usual tool
+// directories before any other thread exists. Every failure is silent.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morv_native {
+
+// The records of `env -0` output that may be imported, in output order:
+// non-empty names and values that are valid UTF-8, without "_", "PWD",
+// "TERM", "SHLVL", "OLDPWD", "TERM_PROGRAM" and "TERM_PROGRAM_VERSION".
+std::vector<std::pair<std::string, std::string>> importable_env_records(std::string_view output);
+
+// Runs `shell -ilc "/usr/bin/env -0"` and sets every importable record in
+// this process. Nothing happens when the shell cannot run or fails.
+void import_login_environment(const std::string& shell);
+
+// The tool directories that belong on PATH, in order (see `complete_path`).
+std::vector<std::filesystem::path> path_candidates(
+    const std::optional<std::filesystem::path>& home);
+
+// `current` (PATH's value, invalid UTF-8 replaced) with every missing
+// candidate put in front in candidate order and the system directories
+// appended when missing; empty pieces dropped.
+std::string complete_path(std::string_view current,
+                          const std::vector<std::filesystem::path>& candidates);
+
+// Both halves over the process environment: the login shell's environment,
+// then PATH.
+void ensure_gui_path();
+
+}  // namespace morv_native

@@ -1,0 +1,221 @@
+// `MorvApp`, the desktop program's application object: everything the frame
+// loop and the views keep between frames, the handles to the runtime, the
+// async runtime, the action queue and the channels that feed the UI. Built
+// once on the UI thread when the window exists; every member is used only
+// on the UI thread (the worker is reached through the queue alone).
+//
+// Sections: construction (morv_app.cpp), pending actions, completions and
+// request operations (morv_app_actions.cpp, morv_app_completions.cpp), the
+// frame (morv_app_frame.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "action.hpp"
+#include "action_queue.hpp"
+#include "async_runtime.hpp"
+#include "morv_core/agent_kind.hpp"
+#include "morv_core/ids.hpp"
+#include "morv_core/snapshot.hpp"
+#include "morv_git/diff.hpp"
+#include "morv_runtime/runtime.hpp"
+#include "morv_update/status_channel.hpp"
+#include "morv_update/update_status.hpp"
+#include "pending_action.hpp"
+#include "terminal_palette.hpp"
+#include "ui/shell.hpp"
+
+namespace morv_native {
+
+inline constexpr std::string_view kAppVersion = "0.2.0";
+inline constexpr double kToastSeconds = 2.6;
+
+struct ModalKind {
+  enum class Kind {
+    Closed,
+    NewWorktree,
+    ProjectDefaultBase,
+    RemoveProject,
+    ForceRemoveWorktree,
+    Settings
+  };
+  Kind kind = Kind::Closed;
+  std::optional<morv_core::ProjectId> project;  // for every kind but Closed and Settings
+
+  static ModalKind closed() { return {}; }
+  static ModalKind settings() { return {Kind::Settings, std::nullopt}; }
+  static ModalKind of(Kind kind, morv_core::ProjectId project) { return {kind, project}; }
+  bool is_open() const { return kind != Kind::Closed; }
+  bool operator==(const ModalKind&) const = default;
+};
+
+// The title text of an open modal ("New worktree", ...); empty for Closed.
+std::string modal_title(ModalKind::Kind kind);
+
+struct AgentPickerState {
+  morv_core::ThreadId thread;
+  ImVec2 anchor;
+};
+
+// What the agent picker can deliver.
+namespace agent_menu {
+struct ChooseAgent {
+  morv_core::AgentKind agent;
+};
+struct StartOrResume {
+  morv_core::AgentKind agent;
+};
+struct Restart {
+  morv_core::AgentKind agent;
+};
+struct Stop {};
+struct RevealInFinder {
+  std::filesystem::path path;
+};
+}  // namespace agent_menu
+using AgentMenuAction =
+    std::variant<agent_menu::ChooseAgent, agent_menu::StartOrResume, agent_menu::Restart,
+                 agent_menu::Stop, agent_menu::RevealInFinder>;
+
+// The selected thread as the title bar shows it.
+struct ThreadHeader {
+  std::string project_name;
+  std::string thread_title;
+  std::string branch_label;
+  bool is_git = false;
+  std::filesystem::path workspace;
+};
+
+// What start-up hands over, each moved exactly once.
+struct AppStartup {
+  std::shared_ptr<morv_runtime::Runtime> runtime;
+  std::unique_ptr<AsyncRuntime> async_runtime;
+  morv_update::StatusReceiver update_rx;
+  morv_update::UpdateStatus initial_update_status;
+  TerminalPalette palette;
+  std::optional<std::filesystem::path> project_dir;
+};
+
+class MorvApp final : public ui::App {
+ public:
+  MorvApp(ui::CreationContext& creation, AppStartup startup);
+  ~MorvApp() override;
+  MorvApp(const MorvApp&) = delete;
+  MorvApp& operator=(const MorvApp&) = delete;
+
+  void update(ui::Context& ctx) override;
+
+  // ---- Toast and queue.
+  void toast(std::string text);
+  void enqueue_action(ActionKind action, PendingAction pending);
+  void drain_action_results();
+  // Every update status waiting, each turned into its toast.
+  void drain_update_statuses();
+  // Applies one completion whose record was taken out of `pending`.
+  void apply_completion(const PendingAction& record, ActionCompletion& completion);
+
+  // ---- Guards.
+  bool agent_transition_pending_for_thread(const morv_core::ThreadId& thread) const;
+  bool remove_pending_for_path(const std::filesystem::path& path) const;
+  bool changes_pending_for_path(const std::filesystem::path& worktree) const;
+  bool file_diff_pending_for_path(const std::filesystem::path& worktree,
+                                  const std::filesystem::path& file) const;
+
+  // ---- Requests the views make.
+  void open_modal_at(ModalKind kind, ImVec2 anchor);
+  void open_diff_view(const std::filesystem::path& worktree);
+  void request_worktree_changes(const std::filesystem::path& worktree);
+  void request_file_diff(const std::filesystem::path& worktree, const std::filesystem::path& file);
+  void start_thread_agent(const morv_core::ThreadId& thread, const morv_core::AgentKind& agent);
+  void stop_thread_agent(const morv_core::ThreadId& thread,
+                         const std::optional<morv_core::AgentKind>& restart_with);
+  void create_directory_thread(const morv_core::ProjectId& project);
+  void remove_directory_thread(const morv_core::ThreadId& thread);
+  void remove_worktree_with_confirmation(const morv_core::ProjectId& project,
+                                         const std::filesystem::path& path, ImVec2 anchor);
+  // Carries out what the agent picker delivered for `thread`.
+  void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
+
+  // ---- Values of one frame.
+  std::optional<ThreadHeader> thread_header(const morv_core::RuntimeSnapshot& snapshot) const;
+  std::optional<std::string> queue_chip() const;
+  std::optional<std::string> update_chip() const;
+
+  // ---- Handles and channels (declared so that dropping the app releases
+  // the runtime first, then shuts the async runtime down, then drops the
+  // queue and the receivers).
+  ui::RepaintSignal& repaint;
+  std::optional<ActionQueue> action_queue;
+  std::optional<CompletionReceiver> completion_rx;
+  morv_update::StatusReceiver update_rx;
+  std::unique_ptr<AsyncRuntime> async_runtime;
+  std::shared_ptr<morv_runtime::Runtime> runtime;
+  morv_update::UpdateStatus update_status;
+  std::atomic<std::uint64_t> next_action_id{1};
+  std::map<std::uint64_t, PendingAction> pending;
+
+  // ---- Toast.
+  std::string toast_text;
+  double toast_until = 0.0;
+
+  // ---- Modal windows and their forms.
+  ModalKind modal;
+  ImVec2 modal_anchor{320, 80};
+  bool modal_centered = false;
+  bool modal_just_opened = false;
+  std::string new_worktree_name;
+  std::string new_worktree_base;
+  std::vector<std::string> branch_options;
+  std::string branch_query;
+  std::size_t branch_highlight = 0;
+  bool branch_dropdown_open = false;
+  std::string default_base_input;
+  std::string proxy_http, proxy_all, proxy_no;
+  std::string force_remove_path;
+  std::string force_remove_detail;
+  std::optional<morv_core::ProjectId> force_remove_project;
+
+  // ---- Sidebar, bars and agent picker.
+  std::string project_filter;
+  std::set<morv_core::ProjectId> collapsed_projects;
+  std::optional<morv_core::ProjectId> project_menu;
+  std::optional<morv_core::ProjectId> scroll_to_project;
+  bool sidebar_hidden = false;
+  bool signed_in = false;
+  bool show_changes = false;
+  std::optional<AgentPickerState> agent_picker;
+  bool picker_just_opened = false;
+
+  // ---- Terminal pane.
+  TerminalPalette palette;
+  std::optional<morv_core::SessionId> terminal_focus_request;
+  std::uint8_t terminal_focus_frames = 0;
+
+  // ---- Changes view.
+  std::optional<std::filesystem::path> diff_worktree;
+  std::vector<morv_git::ChangedFile> changes;
+  std::optional<std::filesystem::path> selected_change;
+  std::optional<morv_git::FileDiff> file_diff;
+  std::string diff_error;
+  std::set<std::string> collapsed_dirs;
+
+ private:
+  void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
+  void show_agent_picker(const ui::Context& ctx);
+  void show_toast(const ui::Context& ctx);
+};
+
+// The toast of an update status, or none for the statuses that only change
+// the chip.
+std::optional<std::string> update_status_toast(const morv_update::UpdateStatus& status);
+
+}  // namespace morv_native

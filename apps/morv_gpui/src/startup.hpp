@@ -1,0 +1,12 @@
+// The desktop program's entry: the agent-event side mode, or the desktop
+// application started in a fixed order (environment, logging, update
+// status, terminal colours, store, runtime, async runtime, icon, window).
+#pragma once
+
+namespace morv_native {
+
+// Returns the exit status: 0 after the side mode or a normal close, 1 when
+// the window could not run. Fatal start-up failures exit earlier (non-zero).
+int main(int argc, char** argv);
+
+}  // namespace morv_native

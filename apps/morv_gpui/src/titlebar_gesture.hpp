@@ -1,0 +1,14 @@
+// Our own title-bar strips behave like a native title bar: a double click
+// maximises or restores the window, a primary-button drag moves it (through
+// the window manager).
+#pragma once
+
+#include "ui/context.hpp"
+#include "ui/panels.hpp"
+
+namespace morv_native {
+
+// Sends at most one window command for this frame.
+void handle_titlebar_gesture(const ui::Context& ctx, const ui::Response& response);
+
+}  // namespace morv_native

@@ -1,0 +1,147 @@
+#include "ui/fonts.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "ui/font_metrics.hpp"
+
+namespace morv_native::ui {
+namespace {
+
+const std::filesystem::path kMonaco = "/System/Library/Fonts/Monaco.ttf";
+const std::filesystem::path kHiragino = "/System/Library/Fonts/Hiragino Sans GB.ttc";
+const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::filesystem::path kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const std::filesystem::path kWqyCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// Latin, Greek, Cyrillic, general punctuation to dingbats (arrows, box
+// drawing, block elements, geometric shapes, symbols) and the replacement
+// character. Zero-terminated pairs; ImGui keeps the pointer.
+const ImWchar kRanges[] = {
+    0x0020, 0x024F,  // Latin
+    0x0370, 0x03FF,  // Greek
+    0x0400, 0x04FF,  // Cyrillic
+    0x2000, 0x27BF,  // punctuation, arrows, technical, box drawing, blocks, shapes, dingbats
+    0xFFFD, 0xFFFD,  // replacement
+    0,
+};
+
+// CJK faces are merged only into the sizes that show user and agent text:
+// every CJK glyph at every size would make the atlas too large to build at
+// start-up. The common set covers CJK punctuation, kana, full-width forms
+// and the ideographs in everyday use.
+bool wants_cjk(Family family, float points) {
+  return family == Family::Terminal ||
+         (family == Family::Proportional && points >= 12 && points <= 13);
+}
+
+const std::vector<float>& sizes_of(Family family) {
+  static const std::vector<float> proportional{10, 11, 12, 13, 15};
+  static const std::vector<float> monospace{11, 12, 13};
+  static const std::vector<float> terminal{12};
+  switch (family) {
+    case Family::Proportional:
+      return proportional;
+    case Family::Monospace:
+      return monospace;
+    case Family::Terminal:
+      return terminal;
+  }
+  return terminal;
+}
+
+ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
+                   float points, float scale) {
+  ImFont* font = nullptr;
+  for (const FontFace& face : faces) {
+    if (face.cjk && (font == nullptr || !wants_cjk(family, points))) continue;
+    ImFontConfig config;
+    config.MergeMode = font != nullptr;
+    // CJK glyphs are many and dense: no horizontal oversampling for them keeps
+    // the atlas small enough to build quickly at start-up.
+    config.OversampleH = face.cjk ? 1 : 2;
+    config.PixelSnapH = false;
+    // Each face is sized by its own em, so merged glyphs match in size.
+    config.SizePixels = points * scale * imgui_size_per_em(face.file);
+    const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon() : kRanges;
+    ImFont* added = atlas.AddFontFromFileTTF(face.file.c_str(), config.SizePixels, &config, ranges);
+    if (font == nullptr) font = added;
+  }
+  return font;
+}
+
+}  // namespace
+
+bool font_file_readable(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in.good() && in.peek() != std::ifstream::traits_type::eof();
+}
+
+std::vector<FontFace> monospace_family(const FontProbe& probe) {
+  std::vector<FontFace> faces;
+  if (probe(kDejaVuMono)) faces.push_back({"DejaVu Sans Mono", kDejaVuMono});
+  if (probe(kWqyCjk)) faces.push_back({"WenQuanYi Micro Hei", kWqyCjk, true});
+  return faces;
+}
+
+std::vector<FontFace> proportional_family(const FontProbe& probe) {
+  std::vector<FontFace> faces;
+  if (probe(kDejaVuSans)) faces.push_back({"DejaVu Sans", kDejaVuSans});
+  if (probe(kWqyCjk)) faces.push_back({"WenQuanYi Micro Hei", kWqyCjk, true});
+  return faces;
+}
+
+std::vector<FontFace> terminal_family(const FontProbe& probe) {
+  std::vector<FontFace> faces;
+  if (probe(kMonaco)) faces.push_back({"morv-monaco", kMonaco});
+  if (probe(kHiragino)) faces.push_back({"morv-cjk", kHiragino, true});
+  for (FontFace& face : monospace_family(probe)) faces.push_back(std::move(face));
+  return faces;
+}
+
+Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe) {
+  Fonts fonts;
+  fonts.scale_ = content_scale > 0.0f ? content_scale : 1.0f;
+  fonts.terminal_faces_ = terminal_family(probe);
+  const std::vector<FontFace> proportional = proportional_family(probe);
+  const std::vector<FontFace> monospace = monospace_family(probe);
+  // The first font added is ImGui's default: proportional 13 pt.
+  std::vector<std::pair<Family, const std::vector<FontFace>*>> families{
+      {Family::Proportional, &proportional},
+      {Family::Monospace, &monospace},
+      {Family::Terminal, &fonts.terminal_faces_}};
+  if (!proportional.empty()) {
+    fonts.fonts_[{Family::Proportional, 13}] =
+        add_family(atlas, proportional, Family::Proportional, 13, fonts.scale_);
+  }
+  for (const auto& [family, faces] : families) {
+    if (faces->empty()) continue;
+    for (float size : sizes_of(family)) {
+      if (fonts.fonts_.contains({family, size})) continue;
+      fonts.fonts_[{family, size}] = add_family(atlas, *faces, family, size, fonts.scale_);
+    }
+  }
+  if (fonts.fonts_.empty()) atlas.AddFontDefault();
+  return fonts;
+}
+
+ImFont* Fonts::get(Family family, float points) const {
+  ImFont* best = nullptr;
+  float best_distance = std::numeric_limits<float>::max();
+  for (const auto& [key, font] : fonts_) {
+    if (key.first != family) continue;
+    const float distance = std::fabs(key.second - points);
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = font;
+    }
+  }
+  if (best == nullptr && family == Family::Terminal) return get(Family::Monospace, points);
+  if (best == nullptr)
+    return ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
+  return best;
+}
+
+}  // namespace morv_native::ui

@@ -1,0 +1,61 @@
+// Font families for ImGui, which has none of its own: one ImGui font per
+// family and size, each with merged fallbacks (CJK) and glyph ranges that
+// cover what agents print. Sizes are points measured as an em (ImGui's own
+// size is ascent minus descent), rasterised at the window's content scale so
+// text stays sharp on a high-density display. Build once, on the UI thread,
+// before the atlas texture is made.
+//
+// ImGui 1.86 keeps characters in 16 bits: code points above U+FFFF (most
+// emoji) cannot be drawn and show as the replacement glyph U+FFFD.
+#pragma once
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace morv_native::ui {
+
+enum class Family { Proportional, Monospace, Terminal };
+
+// Whether a font file can be read; a seam so that tests decide which
+// system fonts exist.
+using FontProbe = std::function<bool(const std::filesystem::path&)>;
+bool font_file_readable(const std::filesystem::path& path);
+
+// One face of a family: a name and the file it comes from.
+struct FontFace {
+  std::string name;
+  std::filesystem::path file;
+  bool cjk = false;  // a fallback for CJK text, merged into a face before it
+};
+
+// The terminal family "morv-terminal": "morv-monaco" and "morv-cjk" when
+// their system files can be read, then the monospace family's faces.
+std::vector<FontFace> terminal_family(const FontProbe& probe);
+// The monospace family: DejaVu Sans Mono and the CJK fallback.
+std::vector<FontFace> monospace_family(const FontProbe& probe);
+std::vector<FontFace> proportional_family(const FontProbe& probe);
+
+class Fonts {
+ public:
+  // Adds every family at the sizes the views use to `atlas`.
+  static Fonts load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe);
+
+  // The loaded font of the family whose size is nearest to `points`;
+  // ImGui's default font when the family has none.
+  ImFont* get(Family family, float points) const;
+  const std::vector<FontFace>& terminal_faces() const { return terminal_faces_; }
+  float content_scale() const { return scale_; }
+
+ private:
+  float scale_ = 1.0f;
+  std::map<std::pair<Family, float>, ImFont*> fonts_;
+  std::vector<FontFace> terminal_faces_;
+};
+
+}  // namespace morv_native::ui

@@ -1,0 +1,45 @@
+#include "ui/repaint.hpp"
+
+namespace morv_native::ui {
+
+void RepaintSignal::set_waker(std::function<void()> waker) {
+  waker_ = std::move(waker);
+  loop_thread_ = std::this_thread::get_id();
+}
+
+void RepaintSignal::request_repaint() { request_at(Clock::now()); }
+
+void RepaintSignal::request_repaint_after(std::chrono::milliseconds delay) {
+  request_at(Clock::now() + delay);
+}
+
+void RepaintSignal::request_at(Clock::time_point when) {
+  bool earlier = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!deadline_ || when < *deadline_) {
+      deadline_ = when;
+      earlier = true;
+    }
+  }
+  if (earlier && waker_ && std::this_thread::get_id() != loop_thread_) waker_();
+}
+
+std::optional<RepaintSignal::Clock::time_point> RepaintSignal::deadline() const {
+  std::lock_guard lock(mutex_);
+  return deadline_;
+}
+
+bool RepaintSignal::take_due(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (!deadline_ || *deadline_ > now) return false;
+  deadline_.reset();
+  return true;
+}
+
+void RepaintSignal::clear() {
+  std::lock_guard lock(mutex_);
+  deadline_.reset();
+}
+
+}  // namespace morv_native::ui

@@ -1,0 +1,47 @@
+// Repaint requests: the next frame is due at the earliest time anybody asked
+// for. Callable from any thread; a request from another thread wakes the
+// event loop through the waker (an empty event), so the loop recomputes how
+// long it may sleep. The loop runs a frame when input arrived or the
+// deadline passed, and sleeps otherwise.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace morv_native::ui {
+
+class RepaintSignal {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  RepaintSignal() = default;
+  RepaintSignal(const RepaintSignal&) = delete;
+  RepaintSignal& operator=(const RepaintSignal&) = delete;
+
+  // Set once by the event loop's thread, before other threads may request;
+  // the waker must itself be thread-safe. Requests made on the loop's own
+  // thread never wake it: it reads the deadline before it sleeps.
+  void set_waker(std::function<void()> waker);
+
+  void request_repaint();
+  void request_repaint_after(std::chrono::milliseconds delay);
+
+  std::optional<Clock::time_point> deadline() const;
+  // True, and the deadline cleared, when it lies at or before `now`.
+  bool take_due(Clock::time_point now);
+  // Clears the deadline (a frame is about to run anyway).
+  void clear();
+
+ private:
+  void request_at(Clock::time_point when);
+
+  mutable std::mutex mutex_;
+  std::optional<Clock::time_point> deadline_;  // guarded by mutex_
+  std::function<void()> waker_;                // written before any thread starts
+  std::thread::id loop_thread_;
+};
+
+}  // namespace morv_native::ui

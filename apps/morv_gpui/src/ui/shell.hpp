@@ -1,0 +1,53 @@
+// The native shell: opens the one window, runs the event loop and calls the
+// application once per frame. The loop sleeps until input arrives or the
+// earliest requested repaint is due (`RepaintSignal`), so an idle window
+// costs nothing between the frames it asked for.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/context.hpp"
+#include "ui/fonts.hpp"
+#include "ui/repaint.hpp"
+
+namespace morv_native::ui {
+
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // width x height x 4
+};
+
+struct WindowOptions {
+  std::string title;
+  float width = 0, height = 0;          // inner size, points
+  float min_width = 0, min_height = 0;  // points
+  IconImage icon;
+};
+
+class App {
+ public:
+  virtual ~App() = default;
+  virtual void update(Context& ctx) = 0;
+};
+
+// Given to the creator once the window and its drawing context exist.
+struct CreationContext {
+  RepaintSignal& repaint;
+  Fonts& fonts;  // the creator loads the application's fonts into it
+  float content_scale = 1.0f;
+};
+
+using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
+
+// Runs until the window is closed. Errors: the toolkit's description when
+// the display, the window or its drawing context cannot be had.
+std::expected<void, std::string> run_native(const WindowOptions& options,
+                                            const AppCreator& creator);
+
+}  // namespace morv_native::ui

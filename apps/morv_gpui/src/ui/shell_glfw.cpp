@@ -1,0 +1,285 @@
+// The GLFW and OpenGL 3 shell. Input is recorded here, per frame, before
+// each event is passed on to ImGui's GLFW backend (installed without its
+// own callbacks, so the chain is ours).
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "morv_core/log.hpp"
+#include "ui/shell.hpp"
+#include "ui/window_control_linux.hpp"
+
+namespace morv_native::ui {
+namespace {
+
+constexpr std::string_view kLog = "morv_native::ui";
+
+std::uint8_t mods_of(int glfw_mods) {
+  std::uint8_t mods = 0;
+  if (glfw_mods & GLFW_MOD_SHIFT) mods |= kShift;
+  if (glfw_mods & GLFW_MOD_CONTROL) mods |= kCtrl;
+  if (glfw_mods & GLFW_MOD_ALT) mods |= kAlt;
+  if (glfw_mods & GLFW_MOD_SUPER) mods |= kSuper;
+  return mods;
+}
+
+std::string utf8_of(unsigned int cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// Collects one frame's events in arrival order; owned by the loop, reached
+// by the static callbacks through the window's user pointer.
+struct Recorder {
+  float scale = 1.0f;
+  std::vector<InputEvent> events;
+  std::optional<ImVec2> pointer;
+  DoubleClickTracker clicks;
+  bool activity = false;  // anything that needs a frame (resize, focus, motion)
+
+  ImVec2 point(double x, double y) const {
+    return ImVec2(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
+  }
+};
+
+Recorder* recorder_of(GLFWwindow* window) {
+  return static_cast<Recorder*>(glfwGetWindowUserPointer(window));
+}
+
+bool is_paste(int key, std::uint8_t mods) {
+  return (key == GLFW_KEY_V && (mods == (kCtrl | kShift) || mods == kSuper)) ||
+         (key == GLFW_KEY_INSERT && mods == kShift);
+}
+
+void on_key(GLFWwindow* window, int key, int scancode, int action, int glfw_mods) {
+  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, glfw_mods);
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  if (action == GLFW_RELEASE) return;
+  const std::uint8_t mods = mods_of(glfw_mods);
+  if (is_paste(key, mods)) {
+    const char* text = glfwGetClipboardString(window);
+    r->events.emplace_back(PasteEvent{text != nullptr ? text : ""});
+    return;
+  }
+  r->events.emplace_back(KeyEvent{key, mods, action == GLFW_REPEAT});
+}
+
+void on_char(GLFWwindow* window, unsigned int codepoint) {
+  ImGui_ImplGlfw_CharCallback(window, codepoint);
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->events.emplace_back(TextEvent{utf8_of(codepoint)});
+}
+
+void on_mouse_button(GLFWwindow* window, int button, int action, int glfw_mods) {
+  ImGui_ImplGlfw_MouseButtonCallback(window, button, action, glfw_mods);
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  if (button > GLFW_MOUSE_BUTTON_MIDDLE) return;
+  double x = 0, y = 0;
+  glfwGetCursorPos(window, &x, &y);
+  const PointerButton which = button == GLFW_MOUSE_BUTTON_LEFT    ? PointerButton::Primary
+                              : button == GLFW_MOUSE_BUTTON_RIGHT ? PointerButton::Secondary
+                                                                  : PointerButton::Middle;
+  const bool pressed = action == GLFW_PRESS;
+  const ImVec2 pos = r->point(x, y);
+  r->pointer = pos;
+  const bool double_click = r->clicks.on_pointer(which, pressed, pos, glfwGetTime());
+  r->events.emplace_back(PointerEvent{which, pressed, pos, mods_of(glfw_mods), double_click});
+}
+
+void on_scroll(GLFWwindow* window, double dx, double dy) {
+  ImGui_ImplGlfw_ScrollCallback(window, dx, dy);
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  double x = 0, y = 0;
+  glfwGetCursorPos(window, &x, &y);
+  r->events.emplace_back(
+      ScrollEvent{ImVec2(static_cast<float>(dx), static_cast<float>(dy)), r->point(x, y)});
+}
+
+void on_cursor(GLFWwindow* window, double x, double y) {
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->pointer = r->point(x, y);
+}
+
+void on_enter(GLFWwindow* window, int entered) {
+  ImGui_ImplGlfw_CursorEnterCallback(window, entered);
+  recorder_of(window)->activity = true;
+}
+
+void on_focus(GLFWwindow* window, int focused) {
+  ImGui_ImplGlfw_WindowFocusCallback(window, focused);
+  recorder_of(window)->activity = true;
+}
+
+void on_size(GLFWwindow* window, int, int) { recorder_of(window)->activity = true; }
+void on_refresh(GLFWwindow* window) { recorder_of(window)->activity = true; }
+
+float content_scale_of(GLFWwindow* window) {
+  float x = 1.0f, y = 1.0f;
+  glfwGetWindowContentScale(window, &x, &y);
+  const float s = std::max(x, y);
+  return s > 0.0f ? s : 1.0f;
+}
+
+int pixels(float points, float scale) { return static_cast<int>(std::lround(points * scale)); }
+
+}  // namespace
+
+std::expected<void, std::string> run_native(const WindowOptions& options,
+                                            const AppCreator& creator) {
+  if (!glfwInit()) {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return std::unexpected(description != nullptr ? description : "cannot initialise GLFW");
+  }
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+
+  // The content scale is known only per monitor before a window exists.
+  float scale = 1.0f;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    float sx = 1.0f, sy = 1.0f;
+    glfwGetMonitorContentScale(monitor, &sx, &sy);
+    scale = std::max(1.0f, std::max(sx, sy));
+  }
+  GLFWwindow* window = glfwCreateWindow(pixels(options.width, scale), pixels(options.height, scale),
+                                        options.title.c_str(), nullptr, nullptr);
+  if (window == nullptr) {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    std::string text = description != nullptr ? description : "cannot create the window";
+    glfwTerminate();
+    return std::unexpected(text);
+  }
+  scale = content_scale_of(window);
+  glfwSetWindowSizeLimits(window, pixels(options.min_width, scale),
+                          pixels(options.min_height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (!options.icon.rgba.empty()) {
+    GLFWimage image{options.icon.width, options.icon.height,
+                    const_cast<unsigned char*>(options.icon.rgba.data())};
+    glfwSetWindowIcon(window, 1, &image);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+
+  Recorder recorder;
+  recorder.scale = scale;
+  glfwSetWindowUserPointer(window, &recorder);
+  ImGui_ImplGlfw_InitForOpenGL(window, false);
+  glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
+  glfwSetMouseButtonCallback(window, on_mouse_button);
+  glfwSetScrollCallback(window, on_scroll);
+  glfwSetCursorPosCallback(window, on_cursor);
+  glfwSetCursorEnterCallback(window, on_enter);
+  glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetFramebufferSizeCallback(window, on_size);
+  glfwSetWindowRefreshCallback(window, on_refresh);
+  ImGui_ImplOpenGL3_Init("#version 130");
+
+  RepaintSignal repaint;
+  repaint.set_waker([] { glfwPostEmptyEvent(); });
+  Fonts fonts;
+  CreationContext creation{repaint, fonts, scale};
+  std::unique_ptr<App> app = creator(creation);
+  io.FontGlobalScale = 1.0f / scale;
+
+  GlfwWindowControl control(window);
+  glfwShowWindow(window);
+  repaint.request_repaint();
+
+  using Clock = RepaintSignal::Clock;
+  std::uint64_t frames = 0;
+  Clock::time_point count_since = Clock::now();
+  while (!glfwWindowShouldClose(window)) {
+    const std::optional<Clock::time_point> deadline = repaint.deadline();
+    const Clock::time_point now = Clock::now();
+    if (recorder.activity || (deadline && *deadline <= now)) {
+      glfwPollEvents();
+    } else if (deadline) {
+      glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
+    } else {
+      glfwWaitEvents();
+    }
+    if (glfwWindowShouldClose(window)) break;
+    const bool due = repaint.take_due(Clock::now());
+    if (!due && !recorder.activity) continue;
+    recorder.activity = false;
+    repaint.clear();
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    // The backend speaks pixels; the application speaks points.
+    io.DisplaySize = ImVec2(io.DisplaySize.x / scale, io.DisplaySize.y / scale);
+    io.DisplayFramebufferScale =
+        ImVec2(io.DisplayFramebufferScale.x * scale, io.DisplayFramebufferScale.y * scale);
+    if (io.MousePos.x > -FLT_MAX)
+      io.MousePos = ImVec2(io.MousePos.x / scale, io.MousePos.y / scale);
+    ImGui::NewFrame();
+
+    FrameInput input;
+    input.events = std::move(recorder.events);
+    recorder.events.clear();
+    input.pointer = recorder.pointer;
+    Context ctx(input, fonts, repaint, &control);
+    app->update(ctx);
+
+    ImGui::Render();
+    int fb_w = 0, fb_h = 0;
+    glfwGetFramebufferSize(window, &fb_w, &fb_h);
+    glViewport(0, 0, fb_w, fb_h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+
+    ++frames;
+    if (Clock::now() - count_since >= std::chrono::seconds(1)) {
+      morv_core::log::debug(kLog, "frames", {{"count", std::to_string(frames)}});
+      frames = 0;
+      count_since = Clock::now();
+    }
+  }
+
+  app.reset();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return {};
+}
+
+}  // namespace morv_native::ui

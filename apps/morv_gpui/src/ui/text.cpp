@@ -1,0 +1,34 @@
+#include "ui/text.hpp"
+
+#include <cfloat>
+
+namespace morv_native::ui {
+
+float font_size(const ImFont* font) { return font->FontSize * ImGui::GetIO().FontGlobalScale; }
+
+float text_width(const ImFont* font, std::string_view text) {
+  if (text.empty()) return 0.0f;
+  return font->CalcTextSizeA(font_size(font), FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+      .x;
+}
+
+float line_height(const ImFont* font) { return font_size(font); }
+
+std::string fit_one_line(const ImFont* font, std::string_view text, float width) {
+  if (text_width(font, text) <= width) return std::string(text);
+  static constexpr std::string_view kEllipsis = "…";
+  const float budget = width - text_width(font, kEllipsis);
+  // Walk character boundaries; keep the longest prefix within the budget.
+  std::size_t keep = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (text_width(font, text.substr(0, next)) > budget) break;
+    keep = next;
+    i = next;
+  }
+  return std::string(text.substr(0, keep)) + std::string(kEllipsis);
+}
+
+}  // namespace morv_native::ui

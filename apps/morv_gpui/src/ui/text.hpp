@@ -1,0 +1,23 @@
+// Text layout helpers over ImGui's fonts: sizes, one-line widths and a line
+// cut to a width with an ellipsis. UTF-8 in, UTF-8 out.
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+namespace morv_native::ui {
+
+// The size to draw `font` at, in points (its rasterised size undone by the
+// content scale).
+float font_size(const ImFont* font);
+float text_width(const ImFont* font, std::string_view text);
+float line_height(const ImFont* font);
+
+// `text` when it fits in `width` on one line; otherwise its longest prefix
+// (cut between characters) followed by "…" that fits, or "…" alone when
+// not even one character does.
+std::string fit_one_line(const ImFont* font, std::string_view text, float width);
+
+}  // namespace morv_native::ui

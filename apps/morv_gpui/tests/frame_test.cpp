@@ -1,0 +1,164 @@
+// Whole frames of the app without a GPU: where the panels go and how they
+// are filled, the toast's life on the input clock, the modal's placement
+// and dismissal, the Settings shortcut and the title-bar gesture.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "draw.hpp"
+#include "settings_request.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using ui::hex;
+using ui::to_imgui;
+
+TEST(Frame, PanelsTakeTheirStripsInOrderWithTheirFills) {
+  AppFixture f;
+  f.frame();
+  struct Case {
+    const char* window;
+    ImU32 fill;
+    ImRect rect;
+  };
+  const Case cases[] = {
+      {"##sidebar", to_imgui(hex(0x0B0D10)), ImRect(0, 0, 298, 720)},
+      {"##titlebar", to_imgui(hex(0x0B0D10)), ImRect(298, 0, 1080, 32)},
+      {"##bottombar", to_imgui(hex(0x0B0D10)), ImRect(298, 688, 1080, 720)},
+      {"##central", to_imgui(hex(0x000000)), ImRect(298, 32, 1080, 688)},
+  };
+  for (const Case& c : cases) {
+    const auto box = bounds_of_colour(draw_list_of(c.window), c.fill);
+    ASSERT_TRUE(box) << c.window << " drawn: " << (draw_list_of(c.window) != nullptr);
+    EXPECT_FLOAT_EQ(box->Min.x, c.rect.Min.x) << c.window;
+    EXPECT_FLOAT_EQ(box->Min.y, c.rect.Min.y) << c.window;
+    EXPECT_FLOAT_EQ(box->Max.x, c.rect.Max.x) << c.window;
+    EXPECT_FLOAT_EQ(box->Max.y, c.rect.Max.y) << c.window;
+  }
+  // The separators along the inner edges use the border colour.
+  EXPECT_TRUE(bounds_of_colour(draw_list_of("##sidebar"), to_imgui(hex(0x2A2F36))));
+
+  f.app().sidebar_hidden = true;
+  f.frame();
+  const auto top = bounds_of_colour(draw_list_of("##titlebar"), to_imgui(hex(0x0B0D10)));
+  ASSERT_TRUE(top);
+  EXPECT_FLOAT_EQ(top->Min.x, 0) << "without the sidebar the bars span the window";
+}
+
+TEST(Frame, ToastShowsFromItsFrameForTwoPointSixSecondsOfInputTime) {
+  AppFixture f;
+  f.settle();
+  f.frame();
+  f.app().toast("Thread removed");
+  f.frame({.seconds = 0.01});
+  EXPECT_NE(draw_list_of("##toast"), nullptr) << "drawn in the frame the toast was made";
+  EXPECT_TRUE(bounds_of_colour(draw_list_of("##toast"), to_imgui(hex(0xB8C0CC))))
+      << "its text in the menu text colour";
+  f.frame({.seconds = 2.5});
+  EXPECT_NE(draw_list_of("##toast"), nullptr);
+  f.frame({.seconds = 0.2});
+  EXPECT_EQ(draw_list_of("##toast"), nullptr) << "gone once the input time passed its end";
+  // Every frame asks for the next one, so the toast expires without input.
+  EXPECT_TRUE(f.repaint.deadline());
+}
+
+TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
+  AppFixture f;
+  f.settle();
+  ASSERT_TRUE(
+      f.runtime().handle(morv_core::command::SetProxy{"http://p:1", "socks5://a:2", "localhost"}));
+  f.app().proxy_http = "typed but not saved";
+  f.app().modal = ModalKind::of(ModalKind::Kind::RemoveProject, morv_core::ProjectId::random());
+
+  f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl), key_press(ui::key::Comma, ui::kCtrl)}});
+  EXPECT_EQ(f.app().modal, ModalKind::settings()) << "replaces the open modal";
+  EXPECT_EQ(f.app().proxy_http, "http://p:1");
+  EXPECT_EQ(f.app().proxy_all, "socks5://a:2");
+  EXPECT_EQ(f.app().proxy_no, "localhost");
+  EXPECT_FALSE(take_settings_request()) << "two presses before the frame open it once";
+
+  // Placed by the popover rule at (centre, 40), not centred.
+  ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
+  ASSERT_NE(modal, nullptr);
+  const ImVec2 expected =
+      anchored_popover_pos(ImRect(0, 0, 1080, 720), ImVec2(540, 40), ImVec2(482, 430));
+  EXPECT_FLOAT_EQ(modal->Pos.x, expected.x);
+  EXPECT_FLOAT_EQ(modal->Pos.y, expected.y);
+
+  f.frame({.events = {key_press(ui::key::Comma, ui::kSuper)}});
+  EXPECT_EQ(f.app().modal, ModalKind::settings()) << "Super+, is the same shortcut";
+}
+
+TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
+  AppFixture f;
+  f.settle();
+  const ImVec2 outside(1000, 700);
+  f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
+  f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
+  EXPECT_TRUE(f.app().modal.is_open()) << "the click that opened it does not close it";
+  f.frame({.mouse = ImVec2(400, 300)});
+  f.frame(
+      {.events = {press(ImVec2(400, 300)), release(ImVec2(400, 300))}, .mouse = ImVec2(400, 300)});
+  EXPECT_TRUE(f.app().modal.is_open()) << "a click inside keeps it";
+  f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
+  EXPECT_FALSE(f.app().modal.is_open());
+
+  // Escape closes the branch list first, then the modal; in the opening
+  // frame too.
+  f.app().new_worktree_name = "kept";
+  f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
+  f.app().branch_dropdown_open = true;
+  f.frame({.events = {key_press(ui::key::Escape)}});
+  EXPECT_TRUE(f.app().modal.is_open());
+  EXPECT_FALSE(f.app().branch_dropdown_open);
+  f.frame({.events = {key_press(ui::key::Escape)}});
+  EXPECT_FALSE(f.app().modal.is_open());
+  EXPECT_EQ(f.app().new_worktree_name, "kept") << "closing resets no form field";
+}
+
+TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
+  AppFixture f;
+  f.settle();
+  f.app().open_modal_at(
+      ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, morv_core::ProjectId::random()),
+      ImVec2(1070, 710));
+  f.app().modal_centered = true;
+  f.frame();
+  f.frame();
+  ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
+  ASSERT_NE(modal, nullptr);
+  EXPECT_FLOAT_EQ(modal->Pos.x + modal->Size.x * 0.5f, 1080 - 10 - 241);
+  EXPECT_FLOAT_EQ(modal->Pos.y + modal->Size.y * 0.5f, 720 - 10 - 130);
+}
+
+TEST(Frame, TitleStripDoubleClickTogglesMaximiseAndADragMovesTheWindow) {
+  AppFixture f;
+  f.settle();
+  const ImVec2 strip(600, 16);
+  auto click = [&](bool double_click) {
+    f.frame({.mouse = strip});
+    f.frame({.events = {press(strip)}, .mouse = strip, .mouse_down = true});
+    f.frame({.events = {release(strip, double_click)}, .mouse = strip});
+  };
+  click(false);
+  EXPECT_TRUE(f.window.commands.empty()) << "a single click does nothing";
+  click(true);
+  click(true);
+  EXPECT_EQ(f.window.commands, (std::vector<std::string>{"maximise", "restore"}));
+
+  f.window.commands.clear();
+  f.frame({.events = {press(strip)}, .mouse = strip, .mouse_down = true});
+  f.frame({.mouse = ImVec2(640, 20), .mouse_down = true});
+  f.frame({.mouse = ImVec2(660, 22), .mouse_down = true});
+  f.frame({.events = {release(ImVec2(660, 22))}, .mouse = ImVec2(660, 22)});
+  EXPECT_EQ(f.window.commands, std::vector<std::string>{"drag"}) << "once, when the drag begins";
+
+  f.window.commands.clear();
+  const ImVec2 central(600, 300);
+  click(true);
+  f.frame({.events = {press(central), release(central, true)}, .mouse = central});
+  EXPECT_EQ(f.window.commands, std::vector<std::string>{"maximise"}) << "only the strip senses it";
+}
+
+}  // namespace
+}  // namespace morv_native::testing

@@ -1,0 +1,374 @@
+// `MorvApp`'s logic on a real runtime over a temporary store, without a
+// window: start-up requests, the queue's refusals, the duplicate guards,
+// every kind of completion, the queue chip and the update-status toasts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "app_fixture.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using morv_core::ProjectId;
+using morv_core::ThreadId;
+
+ActionCompletion ok(ActionOutput output) { return {0, std::move(output)}; }
+ActionCompletion err(std::string text) { return {0, std::unexpected(std::move(text))}; }
+
+morv_git::ChangedFile changed(std::string path) {
+  morv_git::ChangedFile f;
+  f.path = std::move(path);
+  return f;
+}
+
+TEST(MorvAppStartup, QueuesTheRefreshThenTheDirectoryWithTheProjectCount) {
+  morv_testing::TempDir outside;
+  const std::filesystem::path plain = outside.path() / "plain";
+  std::filesystem::create_directories(plain);
+  AppFixture f({.project_dir = plain, .stored_projects = 3});
+  ASSERT_EQ(f.app().pending.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<pending::RefreshingProjects>(f.app().pending.at(1)));
+  const auto* adding = std::get_if<pending::AddingProject>(&f.app().pending.at(2));
+  ASSERT_NE(adding, nullptr);
+  EXPECT_EQ(adding->count_before, 3u);
+  EXPECT_EQ(f.app().queue_chip(), "Refreshing projects · +1");
+
+  f.settle();
+  EXPECT_EQ(f.app().toast_text, "Directory added · Git worktrees unavailable");
+  EXPECT_EQ(f.runtime().snapshot().projects.size(), 4u);
+
+  f.app().enqueue_action(action::RunCommand{morv_core::command::AddProject{plain}},
+                         pending::AddingProject{4});
+  f.settle();
+  EXPECT_EQ(f.app().toast_text, "Project already added");
+  EXPECT_EQ(f.app().queue_chip(), std::nullopt);
+}
+
+TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {
+  AppFixture f;
+  f.settle();
+  {
+    auto held = f.runtime().store()->lock();
+    f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"a", "", ""}},
+                           pending::SavingSettings{});
+    while (f.app().action_queue->waiting() != 0) std::this_thread::yield();
+    for (int i = 0; i < 128; ++i) {
+      f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"b", "", ""}},
+                             pending::SavingSettings{});
+    }
+    EXPECT_EQ(f.app().pending.size(), 129u);
+    f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"c", "", ""}},
+                           pending::RemovingProject{});
+    EXPECT_EQ(f.app().toast_text, "Action queue is full; try again after current work finishes");
+    EXPECT_EQ(f.app().pending.size(), 129u);
+    EXPECT_EQ(f.app().queue_chip(), "Saving settings · +128");
+  }
+  f.settle();
+  EXPECT_EQ(f.runtime().prefs().http_proxy, "b") << "the refused one never ran";
+
+  f.app().async_runtime->shutdown();
+  const std::uint64_t next = f.app().next_action_id.load();
+  f.app().create_directory_thread(ProjectId::random());
+  EXPECT_EQ(f.app().toast_text, "Action queue is unavailable");
+  EXPECT_TRUE(f.app().pending.empty());
+  EXPECT_EQ(f.app().next_action_id.load(), next + 1) << "a refused action uses up its id";
+}
+
+TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
+  const ThreadId thread = ThreadId::random();
+  const ProjectId project = ProjectId::random();
+  const std::filesystem::path wt = "/src/wt";
+  struct Case {
+    const char* why;
+    PendingAction already;
+    std::function<void(MorvApp&)> request;
+    const char* toast;  // empty: refused silently
+  };
+  const Case cases[] = {
+      {"start while the thread opens", pending::OpeningThread{thread, {}, false},
+       [&](MorvApp& a) { a.start_thread_agent(thread, morv_core::AgentKind::Codex{}); },
+       "An agent action is already queued for this thread"},
+      {"stop while a start is pending", pending::StartingAgent{"Pi", thread},
+       [&](MorvApp& a) { a.stop_thread_agent(thread, std::nullopt); },
+       "An agent action is already queued for this thread"},
+      {"restart while a stop is pending", pending::StoppingAgent{std::nullopt, thread},
+       [&](MorvApp& a) { a.stop_thread_agent(thread, morv_core::AgentKind::Pi{}); },
+       "An agent action is already queued for this thread"},
+      {"a second new thread of the project", pending::CreatingThread{project},
+       [&](MorvApp& a) { a.create_directory_thread(project); },
+       "A new thread is already queued for this project"},
+      {"removing a thread twice", pending::RemovingThread{thread},
+       [&](MorvApp& a) { a.remove_directory_thread(thread); },
+       "This thread is already queued for removal"},
+      {"removing a worktree twice, paths compared by component",
+       pending::RemovingWorktree{"/src//wt/", project, {}, false},
+       [&](MorvApp& a) { a.remove_worktree_with_confirmation(project, wt, {}); },
+       "Worktree removal is already queued"},
+      {"a second scan of the worktree", pending::ScanningChanges{"/src/./wt"},
+       [&](MorvApp& a) { a.request_worktree_changes(wt); }, ""},
+      {"a second comparison of the file", pending::LoadingDiff{wt, "a/b.txt"},
+       [&](MorvApp& a) {
+         a.changes = {changed("a/b.txt")};
+         a.request_file_diff(wt, "a/b.txt");
+       },
+       ""},
+  };
+  AppFixture f;
+  f.settle();
+  for (const Case& c : cases) {
+    f.app().pending.clear();
+    f.app().pending.emplace(1000, c.already);
+    f.app().toast_text.clear();
+    f.app().agent_picker = AgentPickerState{thread, {}};
+    c.request(f.app());
+    EXPECT_EQ(f.app().pending.size(), 1u) << c.why;
+    EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
+    EXPECT_TRUE(f.app().agent_picker) << c.why << ": an open picker stays open";
+  }
+  f.app().pending.clear();
+}
+
+TEST(MorvAppCompletions, EachKindAppliesItsResult) {
+  const ThreadId thread = ThreadId::random();
+  const ProjectId project = ProjectId::random();
+  const std::filesystem::path wt = "/src/wt";
+  struct Case {
+    const char* why;
+    std::function<void(MorvApp&)> before;
+    PendingAction record;
+    ActionCompletion completion;
+    const char* toast;
+    std::function<void(MorvApp&)> check;
+  };
+  auto none = [](MorvApp&) {};
+  auto changes_open = [&](MorvApp& a) {
+    a.show_changes = true;
+    a.diff_worktree = wt;
+  };
+  morv_git::FileDiff diff;
+  diff.file = changed("b");
+  const Case cases[] = {
+      {"refresh failure", none, pending::RefreshingProjects{}, err("boom"),
+       "Project refresh failed: boom", none},
+      {"branches for the open New worktree form keep the typed base",
+       [&](MorvApp& a) {
+         a.new_worktree_base = "feature/x";
+         a.modal = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+       },
+       pending::LoadingBranches{project}, ok(output::Branches{{"main", "origin/main"}}), "",
+       [](MorvApp& a) {
+         EXPECT_EQ(a.branch_options,
+                   (std::vector<std::string>{"feature/x", "main", "origin/main"}));
+       }},
+      {"branches after the form moved to another project are dropped",
+       [&](MorvApp& a) {
+         a.branch_options = {"kept"};
+         a.modal = ModalKind::of(ModalKind::Kind::NewWorktree, ProjectId::random());
+       },
+       pending::LoadingBranches{project}, ok(output::Branches{{"main"}}), "",
+       [](MorvApp& a) { EXPECT_EQ(a.branch_options, std::vector<std::string>{"kept"}); }},
+      {"branch failure", none, pending::LoadingBranches{project}, err("e"),
+       "Load branches failed: e", none},
+      {"a scan keeps the selected file and asks for its comparison",
+       [&](MorvApp& a) {
+         changes_open(a);
+         a.selected_change = "b";
+       },
+       pending::ScanningChanges{wt}, ok(output::Changes{{changed("a"), changed("b")}}), "",
+       [&](MorvApp& a) {
+         EXPECT_EQ(a.selected_change, std::filesystem::path("b"));
+         EXPECT_TRUE(a.file_diff_pending_for_path(wt, "b"));
+       }},
+      {"a scan without the selected file selects the first",
+       [&](MorvApp& a) {
+         changes_open(a);
+         a.selected_change = "gone";
+       },
+       pending::ScanningChanges{wt}, ok(output::Changes{{changed("a")}}), "",
+       [&](MorvApp& a) { EXPECT_EQ(a.selected_change, std::filesystem::path("a")); }},
+      {"an empty scan clears the selection and asks for nothing",
+       [&](MorvApp& a) {
+         changes_open(a);
+         a.selected_change = "a";
+       },
+       pending::ScanningChanges{wt}, ok(output::Changes{}), "",
+       [&](MorvApp& a) {
+         EXPECT_EQ(a.selected_change, std::nullopt);
+         EXPECT_TRUE(a.pending.empty());
+       }},
+      {"a scan of a worktree no longer shown is dropped with its error",
+       [&](MorvApp& a) {
+         changes_open(a);
+         a.diff_worktree = "/src/other";
+       },
+       pending::ScanningChanges{wt}, err("e"), "Load changes failed: e",
+       [](MorvApp& a) { EXPECT_EQ(a.diff_error, ""); }},
+      {"a scan failure of the shown worktree is kept", changes_open, pending::ScanningChanges{wt},
+       err("e"), "Load changes failed: e", [](MorvApp& a) { EXPECT_EQ(a.diff_error, "e"); }},
+      {"the comparison of the selected file is shown",
+       [&](MorvApp& a) {
+         changes_open(a);
+         a.selected_change = "b";
+       },
+       pending::LoadingDiff{wt, "b"}, ok(output::FileDiff{diff}), "",
+       [&](MorvApp& a) { EXPECT_EQ(a.file_diff, diff); }},
+      {"a comparison of another file is dropped",
+       [&](MorvApp& a) {
+         changes_open(a);
+         a.selected_change = "c";
+       },
+       pending::LoadingDiff{wt, "b"}, ok(output::FileDiff{diff}), "",
+       [](MorvApp& a) { EXPECT_EQ(a.file_diff, std::nullopt); }},
+      {"a wrong output kind is dropped", changes_open, pending::LoadingDiff{wt, "b"},
+       ok(output::Done{}), "", [](MorvApp& a) { EXPECT_EQ(a.file_diff, std::nullopt); }},
+      {"open with the picker flag opens the picker", none,
+       pending::OpeningThread{thread, {5, 6}, true}, ok(output::Done{}), "",
+       [&](MorvApp& a) {
+         ASSERT_TRUE(a.agent_picker);
+         EXPECT_EQ(a.agent_picker->thread, thread);
+         EXPECT_TRUE(a.picker_just_opened);
+       }},
+      {"open without a remembered agent shows the Agent tab",
+       [](MorvApp& a) { a.show_changes = true; }, pending::OpeningThread{thread, {}, false},
+       ok(output::Done{}), "",
+       [](MorvApp& a) {
+         EXPECT_FALSE(a.show_changes);
+         EXPECT_TRUE(a.pending.empty());
+       }},
+      {"open failure", none, pending::OpeningThread{thread, {}, false}, err("e"), "Open failed: e",
+       none},
+      {"start success focuses the terminal", none, pending::StartingAgent{"Claude Code", thread},
+       ok(output::Done{}), "Claude Code ready",
+       [](MorvApp& a) { EXPECT_EQ(a.terminal_focus_frames, 12); }},
+      {"start failure names the agent", none, pending::StartingAgent{"Codex", thread}, err("e"),
+       "Start Codex failed: e", none},
+      {"stop", none, pending::StoppingAgent{std::nullopt, thread}, ok(output::Done{}),
+       "Coding agent stopped", none},
+      {"restart", none, pending::StoppingAgent{morv_core::AgentKind::Pi{}, thread},
+       ok(output::Done{}), "Coding agent resumed",
+       [](MorvApp& a) { EXPECT_EQ(a.terminal_focus_frames, 12); }},
+      {"restart failure", none, pending::StoppingAgent{morv_core::AgentKind::Pi{}, thread},
+       err("e"), "Stop agent failed: e", none},
+      {"worktree removed", none, pending::RemovingWorktree{wt, project, {}, false},
+       ok(output::Done{}), "Worktree removed", none},
+      {"worktree force removed", none, pending::RemovingWorktree{wt, project, {}, true},
+       ok(output::Done{}), "Worktree force removed", none},
+      {"a refused removal opens the centred forced-removal modal without a toast", none,
+       pending::RemovingWorktree{wt, project, {700, 500}, false}, err("git failed (128): dirty"),
+       "",
+       [&](MorvApp& a) {
+         EXPECT_EQ(a.modal, ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project));
+         EXPECT_TRUE(a.modal_centered);
+         EXPECT_EQ(a.modal_anchor.x, 700);
+         EXPECT_EQ(a.force_remove_detail, "git failed (128): dirty");
+         EXPECT_EQ(a.force_remove_path, wt.string());
+       }},
+      {"a refused forced removal says the details changed", none,
+       pending::RemovingWorktree{wt, project, {700, 500}, true}, err("still"),
+       "Force removal failed · details updated",
+       [](MorvApp& a) { EXPECT_EQ(a.force_remove_detail, "still"); }},
+      {"worktree created", [](MorvApp& a) { a.show_changes = true; }, pending::CreatingWorktree{},
+       ok(output::Done{}), "Worktree created · choose a coding agent",
+       [](MorvApp& a) { EXPECT_FALSE(a.show_changes); }},
+      {"create failure", none, pending::CreatingWorktree{}, err("e"), "Create failed: e", none},
+      {"thread created", none, pending::CreatingThread{project}, ok(output::Done{}),
+       "Thread created · choose a coding agent", none},
+      {"create thread failure", none, pending::CreatingThread{project}, err("e"),
+       "Create thread failed: e", none},
+      {"thread removed", none, pending::RemovingThread{thread}, ok(output::Done{}),
+       "Thread removed", none},
+      {"remove thread failure", none, pending::RemovingThread{thread}, err("e"),
+       "Remove thread failed: e", none},
+      {"default base saved", none, pending::SavingDefaultBase{}, ok(output::Done{}),
+       "Default base saved", none},
+      {"default base failure", none, pending::SavingDefaultBase{}, err("e"), "Save failed: e",
+       none},
+      {"project removed", none, pending::RemovingProject{}, ok(output::Done{}), "Project removed",
+       none},
+      {"remove project failure", none, pending::RemovingProject{}, err("e"), "Remove failed: e",
+       none},
+      {"settings saved", none, pending::SavingSettings{}, ok(output::Done{}),
+       "Proxy settings saved · restart active agents to apply", none},
+      {"settings failure", none, pending::SavingSettings{}, err("e"), "Save failed: e", none},
+      {"revealed", none, pending::RevealingPath{}, ok(output::Done{}), "Revealed in Finder", none},
+      {"reveal failure", none, pending::RevealingPath{}, err("e"), "Reveal failed: e", none},
+      {"health check failure", none, pending::ConfirmingUpdateHealth{}, err("e"),
+       "Update health check failed: e", none},
+      {"add failure", none, pending::AddingProject{0}, err("project path is not a directory: /x"),
+       "Add failed: project path is not a directory: /x", none},
+  };
+  AppFixture f;
+  for (const Case& c : cases) {
+    f.settle();
+    MorvApp& a = f.app();
+    a.toast_text.clear();
+    a.modal = ModalKind::closed();
+    a.modal_centered = false;
+    a.new_worktree_base.clear();
+    a.branch_options.clear();
+    a.show_changes = false;
+    a.diff_worktree.reset();
+    a.selected_change.reset();
+    a.file_diff.reset();
+    a.diff_error.clear();
+    a.agent_picker.reset();
+    a.picker_just_opened = false;
+    a.terminal_focus_frames = 0;
+    c.before(a);
+    ActionCompletion completion = c.completion;
+    f.app().apply_completion(c.record, completion);
+    EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
+    c.check(f.app());
+  }
+  f.settle();
+}
+
+TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
+  AppFixture f;
+  f.settle();
+  f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"a", "", ""}},
+                         pending::SavingSettings{});
+  f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
+                         pending::RemovingThread{});
+  while (f.app().action_queue->waiting() != 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  f.frame();
+  EXPECT_TRUE(f.app().pending.empty());
+  EXPECT_TRUE(f.app().toast_text.starts_with("Remove thread failed: ")) << f.app().toast_text;
+}
+
+TEST(MorvAppUpdates, EachStatusToastsAndTheLaterOneStays) {
+  using S = morv_update::UpdateStatus;
+  struct Case {
+    S status;
+    std::optional<std::string> toast;
+  };
+  const Case cases[] = {
+      {S::UpdateAvailable{"0.3.0"}, "Morv 0.3.0 is available"},
+      {S::Staged{"0.3.0", "/u/v.dmg"}, "Morv 0.3.0 verified and ready to install"},
+      {S::RollbackScheduled{"0.3.0"}, "Morv 0.3.0 was rolled back · applies next launch"},
+      {S::Quarantined{"0.3.0"}, "Morv 0.3.0 is quarantined after rollback"},
+      {S::ReadyForNextLaunch{"0.3.0"}, "Updated to 0.3.0 · applies next launch"},
+      {S::Failed{morv_update::UpdateStage::Download, true, "network down"},
+       "Update failed: network down"},
+      {S::Checking{}, std::nullopt},
+      {S::Verifying{"0.3.0"}, std::nullopt},
+      {S::Idle{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(update_status_toast(c.status), c.toast);
+
+  AppFixture f;
+  f.settle();
+  f.update_tx().send(S::UpdateAvailable{"0.3.0"});
+  f.update_tx().send(S::Downloading{"0.3.0", 10, 100});
+  f.update_tx().send(S::Staged{"0.3.0", "/u/v.dmg"});
+  f.frame();
+  EXPECT_EQ(f.app().toast_text, "Morv 0.3.0 verified and ready to install");
+  EXPECT_EQ(f.app().update_status, (S::Staged{"0.3.0", "/u/v.dmg"}));
+  EXPECT_EQ(f.app().update_chip(), f.app().update_status.compact_label());
+}
+
+}  // namespace
+}  // namespace morv_native::testing

@@ -1,0 +1,140 @@
+// Terminal colours from the iTerm2 preferences, read through stand-ins for
+// the property-list and defaults tools.
+#include "terminal_palette.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "morv_testing/scoped_env.hpp"
+#include "morv_testing/temp_dir.hpp"
+#include "tool_paths_testing.hpp"
+
+namespace morv_native {
+namespace {
+
+using nlohmann::json;
+
+json colour(double r, double g, double b) {
+  return {
+      {"Red Component", r}, {"Green Component", g}, {"Blue Component", b}, {"Alpha Component", 1}};
+}
+
+TEST(ItermColour, ComponentsRoundAwayFromZeroAndClamp) {
+  const json profile = {
+      {"C", colour(0.5, 1.2, -0.1)},
+      {"I", {{"Red Component", 1}, {"Green Component", 0}, {"Blue Component", 0}}}};
+  EXPECT_EQ(iterm_profile_color(profile, "C"), (PaletteColor{128, 255, 0, 255}));
+  EXPECT_EQ(iterm_profile_color(profile, "I"), (PaletteColor{255, 0, 0, 255})) << "integers count";
+  struct Case {
+    const char* why;
+    json profile;
+    std::optional<PaletteColor> expected;
+  };
+  const Case cases[] = {
+      {"the dark variant wins",
+       {{"K", colour(0, 0, 0)}, {"K (Dark)", colour(1, 1, 1)}},
+       PaletteColor{255, 255, 255, 255}},
+      {"a dark variant of another type does not fall back",
+       {{"K", colour(0, 0, 0)}, {"K (Dark)", 3}},
+       std::nullopt},
+      {"a missing component",
+       {{"K", {{"Red Component", 1}, {"Green Component", 1}}}},
+       std::nullopt},
+      {"a component that is not a number",
+       {{"K", {{"Red Component", "1"}, {"Green Component", 1}, {"Blue Component", 1}}}},
+       std::nullopt},
+      {"no entry", json::object(), std::nullopt},
+      {"not an object", json::array(), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(iterm_profile_color(c.profile, "K"), c.expected) << c.why;
+}
+
+TEST(ItermPalette, ChoosesTheDefaultProfileAndFallsBackPerColour) {
+  const json plain = {
+      {"Guid", "P"}, {"Background Color", colour(0, 0, 1)}, {"Foreground Color", colour(1, 1, 1)}};
+  json marked = {{"Guid", "M"},
+                 {"Default Bookmark", "Yes"},
+                 {"Background Color", colour(0, 1, 0)},
+                 {"Foreground Color", colour(0.2, 0.2, 0.2)}};
+  for (int n = 0; n < 16; ++n) {
+    if (n != 3) marked[fmt::format("Ansi {} Color", n)] = colour(0, 0, n / 15.0);
+  }
+  const json profiles = {plain, marked};
+
+  const TerminalPalette p = palette_from_profiles(profiles, std::string("nobody"));
+  EXPECT_EQ(p.background, (PaletteColor{0, 255, 0, 255}))
+      << "an unknown id falls to the marked profile";
+  EXPECT_EQ(p.bold, p.foreground) << "no bold colour: bold text in the foreground";
+  EXPECT_EQ(p.cursor, p.foreground);
+  EXPECT_EQ(p.ansi[3], builtin_palette().ansi[3]) << "a missing ANSI colour keeps the built-in one";
+  EXPECT_EQ(p.ansi[15], (PaletteColor{0, 0, 255, 255}));
+
+  EXPECT_EQ(palette_from_profiles(profiles, std::string("P")).background,
+            (PaletteColor{0, 0, 255, 255}));
+  EXPECT_EQ(palette_from_profiles(json{plain}, std::nullopt).background,
+            (PaletteColor{0, 0, 255, 255}))
+      << "nothing marked: the first profile";
+  json no_blue = plain;
+  no_blue["Foreground Color"].erase("Blue Component");
+  EXPECT_EQ(palette_from_profiles(json{no_blue}, std::nullopt), builtin_palette());
+  EXPECT_EQ(palette_from_profiles(json::array(), std::nullopt), builtin_palette());
+}
+
+class ToolStandIns : public ::testing::Test {
+ protected:
+  ToolStandIns() : saved_(tool_paths_for_tests()) {
+    env_.set("HOME", dir_.path().string());
+    tool_paths_for_tests().plutil = write("plutil", plutil_);
+    tool_paths_for_tests().defaults = write("defaults", "#!/bin/sh\necho '  M  '\n");
+  }
+  ~ToolStandIns() override { tool_paths_for_tests() = saved_; }
+
+  std::string write(const std::string& name, const std::string& body) {
+    const auto path = dir_.path() / name;
+    std::ofstream(path) << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+  }
+
+  morv_testing::TempDir dir_;
+  morv_testing::ScopedEnv env_;
+  ToolPaths saved_;
+  std::string plutil_ =
+      "#!/bin/sh\n"
+      "[ \"$1 $2 $3 $4 $5\" = '-extract New Bookmarks json -o -' ] || exit 9\n"
+      "[ \"$6\" = \"$HOME/Library/Preferences/com.googlecode.iterm2.plist\" ] || exit 8\n"
+      "cat \"$HOME/profiles.json\"\n";
+};
+
+TEST_F(ToolStandIns, ReadsTheProfilesThroughTheTools) {
+  const json profiles = {
+      {{"Guid", "P"}, {"Background Color", colour(1, 0, 0)}, {"Foreground Color", colour(1, 1, 1)}},
+      {{"Guid", "M"},
+       {"Background Color", colour(0, 1, 0)},
+       {"Foreground Color", colour(1, 1, 1)}}};
+  std::ofstream(dir_.path() / "profiles.json") << profiles.dump() << "\n\n";
+  EXPECT_EQ(load_iterm2_terminal_theme().background, (PaletteColor{0, 255, 0, 255}))
+      << "the defaults tool's answer, trimmed, picks the profile";
+
+  std::ofstream(dir_.path() / "profiles.json") << profiles.dump() << " trailing";
+  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette())
+      << "output that is not one JSON document";
+  std::filesystem::remove(dir_.path() / "profiles.json");
+  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette()) << "plutil fails without the file";
+}
+
+TEST(TerminalPalette, WithoutTheToolsOrHomeTheBuiltInPalette) {
+  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette()) << "no iTerm2 here";
+  morv_testing::ScopedEnv no_home("HOME", nullptr);
+  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette());
+  const TerminalPalette b = builtin_palette();
+  EXPECT_EQ(b.background, (PaletteColor{0, 0, 0, 255}));
+  EXPECT_EQ(b.foreground, (PaletteColor{0xD8, 0xDD, 0xE5, 255}));
+  EXPECT_EQ(b.cursor, (PaletteColor{0x72, 0xB7, 0xF2, 255}));
+  EXPECT_EQ(b.ansi[8], (PaletteColor{0x5C, 0x63, 0x70, 255}));
+}
+
+}  // namespace
+}  // namespace morv_native
