@@ -4,17 +4,10 @@
 namespace morv_runtime {
 
 Result<void> Runtime::select_thread(morv_core::ThreadId thread) {
-  {
-    auto store = store_->lock();
-    auto& last = store->data().last_selected_thread_id;
-    if (last != thread) {
-      auto previous = last;
-      last = thread;
-      if (auto saved = store->save(); !saved) {
-        last = previous;
-        return std::unexpected(Error::from(saved.error()));
-      }
-    }
+  // Through the store's own change, so a file another program saved since
+  // is re-read first instead of being overwritten with this copy.
+  if (auto saved = store_->lock()->set_last_selected_thread(thread); !saved) {
+    return std::unexpected(Error::from(saved.error()));
   }
   return select_thread_memory(thread);
 }

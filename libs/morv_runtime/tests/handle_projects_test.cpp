@@ -194,5 +194,28 @@ TEST_F(HandleProjects, SelectingAnUnknownThreadPersistsItAndFails) {
   (void)project;
 }
 
+TEST_F(HandleProjects, SelectingAThreadKeepsWhatAnotherProgramSavedMeanwhile) {
+  auto repo = root() / "app";
+  make_repo(repo);
+  git(repo, "worktree add -q -b side " + quoted(root() / "side-tree"));
+  auto project = add_project(repo);
+  auto threads = threads_of(project.id);
+  ASSERT_EQ(threads.size(), 2u);
+
+  // A second program (morv-cli, say) adds a project to the same file.
+  auto other = morv_store::Store::open(state_path());
+  ASSERT_TRUE(other.has_value());
+  auto notes = root() / "notes";
+  fs::create_directories(notes);
+  ASSERT_TRUE(other->add_project(morv_core::Project::make("notes", notes)).has_value());
+
+  must(cmd::SelectThread{threads[1].id, false});
+
+  auto reread = morv_store::Store::open(state_path());
+  ASSERT_TRUE(reread.has_value());
+  EXPECT_EQ(reread->data().projects.size(), 2u);
+  EXPECT_EQ(reread->data().last_selected_thread_id, threads[1].id);
+}
+
 }  // namespace
 }  // namespace morv_runtime::testing
