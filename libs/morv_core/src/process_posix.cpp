@@ -12,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "morv_core/process.hpp"
@@ -329,12 +328,12 @@ std::expected<ProcessOutput, StartFailure> run_captured(const ProcessRunner& run
   return ProcessOutput{exit->status, std::move(out.bytes), std::move(exit->stderr_bytes)};
 }
 
-std::expected<void, std::error_code> wait_in_background(std::unique_ptr<StartedProcess> process) {
-  try {
-    std::thread([process = std::move(process)] { (void)process->wait(); }).detach();
-  } catch (const std::system_error& error) {
-    return std::unexpected(error.code());
-  }
+std::expected<void, std::string> wait_in_background(std::unique_ptr<StartedProcess> process,
+                                                    ThreadStarter& threads) {
+  std::shared_ptr<StartedProcess> shared = std::move(process);
+  auto thread = threads.start("morv-child-wait", [shared] { (void)shared->wait(); });
+  if (!thread) return std::unexpected(std::move(thread.error()));
+  thread->detach();
   return {};
 }
 
