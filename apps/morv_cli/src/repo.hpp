@@ -14,10 +14,10 @@ namespace morv_cli {
 // `repo`, or the current directory when none is given. The current
 // directory is read first in every case; its failure is the operating
 // system's message, git's failure its own text.
-morv_core::Result<std::filesystem::path> resolve_repo(
+[[nodiscard]] morv_core::Result<std::filesystem::path> resolve_repo(
     const std::optional<std::filesystem::path>& repo);
 
 // The process's current directory.
-morv_core::Result<std::filesystem::path> current_directory();
+[[nodiscard]] morv_core::Result<std::filesystem::path> current_directory();
 
 }  // namespace morv_cli

@@ -173,7 +173,7 @@ TEST(ExecMappingTest, OnlyAProgramMissingFromPathIsGitNotFound) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), c.message);
     if (result.error().kind() == GitError::Kind::Io) {
-      EXPECT_EQ(result.error().source(), std::make_error_code(c.error));
+      EXPECT_EQ(result.error().code(), std::make_error_code(c.error));
     }
   }
 }

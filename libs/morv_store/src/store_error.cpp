@@ -1,6 +1,8 @@
 // Display and debug texts of store errors.
 #include "morv_store/store_error.hpp"
 
+#include <ostream>
+
 #include <fmt/format.h>
 
 namespace morv_store {
@@ -75,5 +77,7 @@ std::optional<std::string> StoreError::cause() const {
   if (kind_ == Kind::Io || kind_ == Kind::Json) return text_;
   return std::nullopt;
 }
+
+void PrintTo(const StoreError& error, std::ostream* os) { *os << error.debug(); }
 
 }  // namespace morv_store

@@ -103,7 +103,7 @@ class StartedProcess {
   virtual pid_t pid() const = 0;
   // Blocks until the process ends. Waits for this process id only: a
   // wait for any child would steal the statuses other owners collect.
-  virtual std::expected<ExitStatus, std::error_code> wait() = 0;
+  [[nodiscard]] virtual std::expected<ExitStatus, std::error_code> wait() = 0;
 };
 
 class ProcessRunner {

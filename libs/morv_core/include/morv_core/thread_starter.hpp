@@ -17,7 +17,7 @@ class ThreadStarter {
   virtual ~ThreadStarter() = default;
   // Runs `body` on a new thread named `name`. An error is the thread
   // layer's error text.
-  virtual std::expected<std::thread, std::string> start(const std::string& name,
+  [[nodiscard]] virtual std::expected<std::thread, std::string> start(const std::string& name,
                                                         std::function<void()> body) = 0;
 };
 

@@ -35,7 +35,7 @@ namespace diff {
 // worktree-relative path: {}" for a path that is empty, absolute or has a
 // ".." component (nothing is read then); the working-tree read's error. A
 // failure to get HEAD's version only makes the old side empty.
-std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree,
+[[nodiscard]] std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree,
                                             const ChangedFile& file);
 
 // The working-tree version of one entry, not following a symbolic link: a
@@ -43,7 +43,7 @@ std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktre
 // "(directory or git submodule)", a regular file its content. Anything else
 // (a FIFO, a device, a socket) fails at once, naming the path, so a reader
 // never blocks. Errors are Io.
-std::expected<VersionContent, GitError> read_worktree_entry(const std::filesystem::path& path);
+[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(const std::filesystem::path& path);
 
 // The rows, binary and truncated flags of two versions.
 struct Comparison {

@@ -41,17 +41,17 @@ using morv_core::WorktreeView;
 // "worktree list --porcelain" in `repo`, then one status run per non-bare
 // entry for its dirty flag (a failing status counts as clean). The listing's
 // failure is returned.
-std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
+[[nodiscard]] std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
     const std::filesystem::path& repo);
 
 // Reads git's porcelain listing; `repo` decides which entry is main. Never fails.
 std::vector<WorktreeView> parse_porcelain(std::string_view text, const std::filesystem::path& repo);
 
 // The top level of the working tree that contains `dir`.
-std::expected<std::filesystem::path, GitError> repo_root(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<std::filesystem::path, GitError> repo_root(const std::filesystem::path& dir);
 
 // The main worktree's directory, also when `dir` is inside a linked worktree.
-std::expected<std::filesystem::path, GitError> main_worktree_path(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<std::filesystem::path, GitError> main_worktree_path(const std::filesystem::path& dir);
 
 // True exactly when git says `dir` is inside a work tree; every failure is false.
 bool is_inside_work_tree(const std::filesystem::path& dir);
@@ -61,11 +61,11 @@ bool is_inside_work_tree(const std::filesystem::path& dir);
 // read it as an option), and an existing path ("path already exists: {}").
 // Missing parent directories are created (Io on failure) and stay even when
 // git then fails.
-std::expected<void, GitError> create_worktree(const NewWorktree& request);
+[[nodiscard]] std::expected<void, GitError> create_worktree(const NewWorktree& request);
 
 // "worktree remove [--force] <path>" in `repo`; git's refusal of a dirty
 // worktree comes back as CommandFailed.
-std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
+[[nodiscard]] std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
                                               const std::filesystem::path& path, bool force);
 
 }  // namespace worktree
