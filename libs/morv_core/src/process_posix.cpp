@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "morv_core/pipe.hpp"
 #include "morv_core/process.hpp"
 #include "process_platform.hpp"
 
@@ -63,7 +64,7 @@ std::error_code lift(Fd& fd) {
 
 std::error_code make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
-  if (const int error = detail::open_cloexec_pipe(fds); error != 0) return errno_code(error);
+  if (const int error = open_pipe(fds); error != 0) return errno_code(error);
   read_end.reset(fds[0]);
   write_end.reset(fds[1]);
   if (auto error = lift(read_end)) return error;
