@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "git_sandbox.hpp"
 #include "morv_testing/fake_process_runner.hpp"
@@ -139,6 +140,25 @@ TEST_F(ExecTest, StartFailures) {
   use_fake_git("exit 0", /*keep_system_path=*/false);
   ::chmod((root() / "fake-bin" / "git").c_str(), 0644);
   EXPECT_EQ(exec::git_ok(root(), {}).error().message(), "io: Permission denied");
+}
+
+// Run from a process whose standard input and error are closed, git's own
+// streams must still be the null device and the captured pipe.
+TEST_F(ExecTest, RunsWithAStandardDescriptorClosed) {
+  use_fake_git("cat; echo out; echo err >&2; exit 1");
+  const int saved_in = ::dup(0);
+  const int saved_err = ::dup(2);
+  ASSERT_GE(saved_in, 0);
+  ASSERT_GE(saved_err, 0);
+  ::close(0);
+  ::close(2);
+  const auto result = exec::git(root(), {"status"});
+  ::dup2(saved_in, 0);
+  ::dup2(saved_err, 2);
+  ::close(saved_in);
+  ::close(saved_err);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), GitError::command_failed(1, "err"));
 }
 
 // A worktree deleted by hand must not look like a missing git.
