@@ -23,7 +23,8 @@ class FileSource {
  public:
   virtual ~FileSource() = default;
   // Bytes read into `buffer`; 0 at the end.
-  [[nodiscard]] virtual std::expected<std::size_t, std::error_code> read(char* buffer, std::size_t size) = 0;
+  [[nodiscard]] virtual std::expected<std::size_t, std::error_code> read(char* buffer,
+                                                                         std::size_t size) = 0;
 };
 
 class FileSystem {
@@ -42,7 +43,7 @@ class FileSystem {
 
 const FileSystem& system_file_system();
 
-[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(const FileSystem& fs,
-                                                            const std::filesystem::path& path);
+[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(
+    const FileSystem& fs, const std::filesystem::path& path);
 
 }  // namespace morv_git::detail

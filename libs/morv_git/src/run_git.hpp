@@ -14,7 +14,8 @@
 namespace morv_git::detail {
 
 [[nodiscard]] std::expected<void, GitError> run_git(const ProcessLauncher& launcher,
-                                      const std::filesystem::path& dir,
-                                      std::span<const std::string_view> args, OutputSink& out);
+                                                    const std::filesystem::path& dir,
+                                                    std::span<const std::string_view> args,
+                                                    OutputSink& out);
 
 }  // namespace morv_git::detail

@@ -35,9 +35,8 @@ class PtyProcess {
   // Opens the terminal at `cols` x `rows` and starts the plan on it. Reports
   // an exec or chdir failure of the child at once (the child is then
   // already reaped). Errors are display texts.
-  [[nodiscard]] static std::expected<std::unique_ptr<PtyProcess>, std::string> start(const LaunchPlan& plan,
-                                                                       std::uint16_t cols,
-                                                                       std::uint16_t rows);
+  [[nodiscard]] static std::expected<std::unique_ptr<PtyProcess>, std::string> start(
+      const LaunchPlan& plan, std::uint16_t cols, std::uint16_t rows);
   // Ends the child as `terminate(0)` would when it was not reaped yet.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
@@ -78,8 +77,8 @@ bool process_group_alive(pid_t pgid);
 
 // The shared PATH search (`morv_core::find_program`); an errno value when
 // nothing matches.
-[[nodiscard]] inline std::expected<std::string, int> resolve_program(const std::string& program,
-                                                       const std::string& path_value) {
+[[nodiscard]] inline std::expected<std::string, int> resolve_program(
+    const std::string& program, const std::string& path_value) {
   return morv_core::find_program(program, path_value);
 }
 

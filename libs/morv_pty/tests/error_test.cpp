@@ -17,10 +17,14 @@ TEST(PtyErrorTest, DisplayDebugAndCause) {
     std::optional<std::string> cause;
   };
   const Case cases[] = {
-      {PtyError::pty("cannot run \"x\""), "pty: cannot run \"x\"", "Pty(\"cannot run \\\"x\\\"\")",
+      {PtyError::pty("cannot run \"x\""),
+       "pty: cannot run \"x\"",
+       "Pty(\"cannot run \\\"x\\\"\")",
        {}},
-      {PtyError::session_not_found(id), "session not found: 0b8f1f5e-2f2d-4c4e-9a59-0d3c1f1f6a01",
-       "SessionNotFound(0b8f1f5e-2f2d-4c4e-9a59-0d3c1f1f6a01)", {}},
+      {PtyError::session_not_found(id),
+       "session not found: 0b8f1f5e-2f2d-4c4e-9a59-0d3c1f1f6a01",
+       "SessionNotFound(0b8f1f5e-2f2d-4c4e-9a59-0d3c1f1f6a01)",
+       {}},
       {PtyError::io(code), "io: Broken pipe", "Io(\"Broken pipe\")", "Broken pipe"},
   };
   for (const Case& c : cases) {

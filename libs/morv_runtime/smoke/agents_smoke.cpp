@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: agents-smoke STATE REPO PI CODEX CLAUDE SECONDS\n");
     return 2;
   }
-  morv_core::log::install(std::make_shared<InfoFilter>(),
-                          std::make_shared<StderrSink>());
+  morv_core::log::install(std::make_shared<InfoFilter>(), std::make_shared<StderrSink>());
   namespace cmd = morv_core::command;
   using morv_core::AgentKind;
 
@@ -102,8 +101,8 @@ int main(int argc, char** argv) {
       if (text != last) {
         last = text;
         last_change = std::chrono::steady_clock::now();
-      } else if (!text.empty() && std::chrono::steady_clock::now() - last_change >
-                                      std::chrono::seconds(5)) {
+      } else if (!text.empty() &&
+                 std::chrono::steady_clock::now() - last_change > std::chrono::seconds(5)) {
         break;
       }
     }

@@ -41,7 +41,8 @@ Result<void> set_quick_base(Runtime& rt, const cmd::SetQuickBase& c);
 
 [[nodiscard]] Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c);
 
-[[nodiscard]] Result<void> create_directory_thread(Runtime& rt, const cmd::CreateDirectoryThread& c);
+[[nodiscard]] Result<void> create_directory_thread(Runtime& rt,
+                                                   const cmd::CreateDirectoryThread& c);
 Result<void> remove_thread(Runtime& rt, const cmd::RemoveThread& c);
 [[nodiscard]] Result<void> select_thread(Runtime& rt, const cmd::SelectThread& c);
 

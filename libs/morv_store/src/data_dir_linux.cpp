@@ -15,4 +15,3 @@ std::filesystem::path application_data_dir() {
 }
 
 }  // namespace morv_store
-

@@ -10,4 +10,3 @@ std::filesystem::path application_data_dir() {
 }
 
 }  // namespace morv_store
-

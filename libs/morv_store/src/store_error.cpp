@@ -1,9 +1,9 @@
 // Display and debug texts of store errors.
 #include "morv_store/store_error.hpp"
 
-#include <ostream>
-
 #include <fmt/format.h>
+
+#include <ostream>
 
 namespace morv_store {
 

@@ -45,6 +45,6 @@ std::vector<std::string> overlay_environment(
 // before exec cannot pick up a program of the same name there. Fails with
 // ENOENT when nothing matches, EACCES when only unexecutable files do.
 [[nodiscard]] std::expected<std::string, int> find_program(std::string_view program,
-                                             std::string_view search_path);
+                                                           std::string_view search_path);
 
 }  // namespace morv_core

@@ -36,14 +36,15 @@ namespace diff {
 // ".." component (nothing is read then); the working-tree read's error. A
 // failure to get HEAD's version only makes the old side empty.
 [[nodiscard]] std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree,
-                                            const ChangedFile& file);
+                                                          const ChangedFile& file);
 
 // The working-tree version of one entry, not following a symbolic link: a
 // link gives its target path, a directory (or submodule) the text
 // "(directory or git submodule)", a regular file its content. Anything else
 // (a FIFO, a device, a socket) fails at once, naming the path, so a reader
 // never blocks. Errors are Io.
-[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(const std::filesystem::path& path);
+[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(
+    const std::filesystem::path& path);
 
 // The rows, binary and truncated flags of two versions.
 struct Comparison {

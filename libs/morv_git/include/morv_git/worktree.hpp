@@ -48,10 +48,12 @@ using morv_core::WorktreeView;
 std::vector<WorktreeView> parse_porcelain(std::string_view text, const std::filesystem::path& repo);
 
 // The top level of the working tree that contains `dir`.
-[[nodiscard]] std::expected<std::filesystem::path, GitError> repo_root(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<std::filesystem::path, GitError> repo_root(
+    const std::filesystem::path& dir);
 
 // The main worktree's directory, also when `dir` is inside a linked worktree.
-[[nodiscard]] std::expected<std::filesystem::path, GitError> main_worktree_path(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<std::filesystem::path, GitError> main_worktree_path(
+    const std::filesystem::path& dir);
 
 // True exactly when git says `dir` is inside a work tree; every failure is false.
 bool is_inside_work_tree(const std::filesystem::path& dir);
@@ -66,7 +68,8 @@ bool is_inside_work_tree(const std::filesystem::path& dir);
 // "worktree remove [--force] <path>" in `repo`; git's refusal of a dirty
 // worktree comes back as CommandFailed.
 [[nodiscard]] std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
-                                              const std::filesystem::path& path, bool force);
+                                                            const std::filesystem::path& path,
+                                                            bool force);
 
 }  // namespace worktree
 }  // namespace morv_git

@@ -61,10 +61,9 @@ class PtyManager {
 
   // Runs `program` with `args` in the user's login shell (see
   // `login_shell_args`). Same contract as `spawn`.
-  [[nodiscard]] std::expected<void, PtyError> spawn_in_user_shell(const SessionId& id, const std::string& program,
-                                                    const std::vector<std::string>& args,
-                                                    const std::string& cwd, const Environment& env,
-                                                    std::uint16_t cols, std::uint16_t rows);
+  [[nodiscard]] std::expected<void, PtyError> spawn_in_user_shell(
+      const SessionId& id, const std::string& program, const std::vector<std::string>& args,
+      const std::string& cwd, const Environment& env, std::uint16_t cols, std::uint16_t rows);
 
   // Starts `program` (searched on the PATH of the prepared environment when
   // it has no slash) on a new pseudo-terminal of `cols` x `rows` in `cwd`,
@@ -74,9 +73,9 @@ class PtyManager {
   // no process and no session behind. A session with the same id is killed
   // and replaced.
   [[nodiscard]] std::expected<void, PtyError> spawn(const SessionId& id, const std::string& program,
-                                      const std::vector<std::string>& args, const std::string& cwd,
-                                      const Environment& env, std::uint16_t cols,
-                                      std::uint16_t rows);
+                                                    const std::vector<std::string>& args,
+                                                    const std::string& cwd, const Environment& env,
+                                                    std::uint16_t cols, std::uint16_t rows);
 
   // Ends the session: hang-up to the shell's and the terminal's foreground
   // process groups, about two seconds' grace, then SIGKILL; the child is
@@ -96,7 +95,7 @@ class PtyManager {
   // Resizes the terminal and both screens; nothing happens when the size is
   // already `cols` x `rows`. `Pty` when the terminal refuses the size.
   [[nodiscard]] std::expected<void, PtyError> resize(const SessionId& id, std::uint16_t cols,
-                                       std::uint16_t rows);
+                                                     std::uint16_t rows);
 
   std::optional<TerminalSnapshot> terminal_snapshot(const SessionId& id) const;
   std::optional<TurnActivity> turn_activity(const SessionId& id) const;

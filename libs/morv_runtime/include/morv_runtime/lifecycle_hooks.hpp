@@ -71,7 +71,8 @@ class ScopedHookHost {
 // "morv-agent-activity-v1" in $TMPDIR or the per-user temporary directory,
 // which the system keeps private. Fails with the context
 // "create agent activity directory".
-[[nodiscard]] morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env);
+[[nodiscard]] morv_core::Result<std::filesystem::path> agent_activity_directory(
+    const EnvLookup& env);
 
 // Prepares one launch: writes "idle" into "<session id>.state" in the
 // activity directory, sets MORV_AGENT_ACTIVITY_FILE and, with a provider

@@ -105,9 +105,9 @@ class Runtime {
   [[nodiscard]] Result<void> refresh_project_inner(const morv_core::Project& project);
   // One thread per worktree (git) or a first thread (directory), holding the
   // store lock throughout; writes nothing when every thread exists.
-  [[nodiscard]] Result<void> reconcile_project_threads(morv_core::ProjectId id, morv_core::ProjectKind kind,
-                                         const std::filesystem::path& main_path,
-                                         const std::vector<morv_core::WorktreeView>& worktrees);
+  [[nodiscard]] Result<void> reconcile_project_threads(
+      morv_core::ProjectId id, morv_core::ProjectKind kind, const std::filesystem::path& main_path,
+      const std::vector<morv_core::WorktreeView>& worktrees);
 
   // ---- Stopping and reaping.
   // Marks the sessions whose process ended `Exited`; never writes the state
@@ -121,8 +121,8 @@ class Runtime {
   // ---- Launch outside the embedded terminal (worker; takes no lock).
   // Hands the agent to the Terminal application through `osascript`; when
   // that cannot start or fails, starts it detached instead.
-  [[nodiscard]] static Result<void> launch_external_terminal(const morv_agent::LaunchSpec& spec,
-                                               const std::filesystem::path& working_dir);
+  [[nodiscard]] static Result<void> launch_external_terminal(
+      const morv_agent::LaunchSpec& spec, const std::filesystem::path& working_dir);
 
   // ---- Command execution and the agent start flow (handle*, commands_*,
   // start_flow*, bootstrap*).
@@ -142,18 +142,18 @@ class Runtime {
   void bootstrap();
   // Starts or resumes the agent in the thread and selects the thread; the
   // same agent already running there is left running.
-  [[nodiscard]] Result<void> start_agent(morv_core::ThreadId thread, const morv_core::AgentKind& agent);
+  [[nodiscard]] Result<void> start_agent(morv_core::ThreadId thread,
+                                         const morv_core::AgentKind& agent);
   Result<void> start_agent_inner(morv_core::ThreadId thread, const morv_core::AgentKind& agent,
                                  bool fresh, bool select);
   // "agent instance not found: {}" when no stored instance has the id.
-  [[nodiscard]] Result<void> start_agent_instance_inner(morv_core::AgentInstanceId instance, bool fresh,
-                                          bool select);
+  [[nodiscard]] Result<void> start_agent_instance_inner(morv_core::AgentInstanceId instance,
+                                                        bool fresh, bool select);
   // The common flow: a refusal or launch failure is written into the
   // instance's last error before it is returned.
-  [[nodiscard]] Result<void> start_agent_inner_scoped(morv_core::ThreadId thread,
-                                        const morv_core::AgentKind& agent,
-                                        std::optional<morv_core::AgentInstanceId> instance,
-                                        bool fresh, bool select);
+  [[nodiscard]] Result<void> start_agent_inner_scoped(
+      morv_core::ThreadId thread, const morv_core::AgentKind& agent,
+      std::optional<morv_core::AgentInstanceId> instance, bool fresh, bool select);
 
   // ---- Events.
   // A snapshot sent as `ProjectsChanged`.

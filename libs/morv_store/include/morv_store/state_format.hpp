@@ -23,7 +23,8 @@ namespace morv_store {
 
 // Step one: the whole text as one JSON value; only white space may follow
 // it. Repeated member names keep the last value.
-[[nodiscard]] std::expected<nlohmann::json, std::string> parse_state_document(std::string_view text);
+[[nodiscard]] std::expected<nlohmann::json, std::string> parse_state_document(
+    std::string_view text);
 
 // The schema version a document claims: its root's "schema_version" when
 // that is a non-negative integer, else 0.
@@ -32,6 +33,7 @@ std::uint64_t claimed_schema_version(const nlohmann::json& document);
 // Step two: the document as `StoreData`. Unknown members are skipped;
 // absent ones take their defaults or fail with "missing field `…`". The
 // first failing conversion, in the document's member order, is reported.
-[[nodiscard]] std::expected<StoreData, std::string> read_state_document(const nlohmann::json& document);
+[[nodiscard]] std::expected<StoreData, std::string> read_state_document(
+    const nlohmann::json& document);
 
 }  // namespace morv_store

@@ -51,8 +51,8 @@ class Store {
   // counts as missing; any other failure to examine it is Io), refuses a
   // schema newer than 3 without touching the file, and rewrites an older one
   // at once. `ops` performs the file writes and must outlive the store.
-  [[nodiscard]] static StoreResult<Store> open(std::filesystem::path path,
-                                 morv_core::DurableFileOps& ops = morv_core::real_file_ops());
+  [[nodiscard]] static StoreResult<Store> open(
+      std::filesystem::path path, morv_core::DurableFileOps& ops = morv_core::real_file_ops());
 
   Store(Store&&) = default;
   Store& operator=(Store&&) = default;
@@ -89,17 +89,16 @@ class Store {
                                                         const std::filesystem::path& path) const;
   // The existing thread for the worktree, or a new one at the canonical
   // path with the agent remembered for the worktree.
-  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_git_thread(const morv_core::ProjectId& id,
-                                                        const std::filesystem::path& path,
-                                                        std::string title);
+  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_git_thread(
+      const morv_core::ProjectId& id, const std::filesystem::path& path, std::string title);
   // A new thread of a directory project (NotFound for a missing or git
   // project), titled `title` or the first free "Thread {n}".
   [[nodiscard]] StoreResult<morv_core::AgentThread> create_directory_thread(
       const morv_core::ProjectId& id, const std::filesystem::path& path,
       std::optional<std::string> title = std::nullopt);
   // The project's first thread of any kind, else a new directory thread.
-  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_directory_thread(const morv_core::ProjectId& id,
-                                                              const std::filesystem::path& path);
+  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_directory_thread(
+      const morv_core::ProjectId& id, const std::filesystem::path& path);
   [[nodiscard]] StoreResult<morv_core::AgentThread> insert_thread(morv_core::AgentThread thread);
   // Removes the thread and its instances, clears the selection when it was
   // the thread. Saves even when nothing matched.
@@ -109,14 +108,15 @@ class Store {
   std::optional<morv_core::AgentKind> agent_for_thread(const morv_core::ThreadId& id) const;
   // NotFound for an unknown thread; writes nothing when unchanged.
   [[nodiscard]] StoreResult<void> set_agent_for_thread(const morv_core::ThreadId& id,
-                                         const morv_core::AgentKind& agent);
+                                                       const morv_core::AgentKind& agent);
   std::optional<morv_core::AgentKind> agent_for_worktree(const std::filesystem::path& path) const;
   // Removes every `paths_equal` entry; writes nothing when there is none.
   [[nodiscard]] StoreResult<void> remove_agent_for_worktree(const std::filesystem::path& path);
 
   // --- Preferences ---
   // Stores the three texts unchanged; saves even when nothing changed.
-  [[nodiscard]] StoreResult<void> set_proxy(std::string http_proxy, std::string all_proxy, std::string no_proxy);
+  [[nodiscard]] StoreResult<void> set_proxy(std::string http_proxy, std::string all_proxy,
+                                            std::string no_proxy);
 
   // --- Agent instances ---
   // NotFound for an unknown thread. Always appends a new instance of
@@ -131,33 +131,34 @@ class Store {
   // when there is none); `fresh` replaces it by a new record with a new id
   // and the next generation. NotFound for an unknown thread;
   // GenerationExhausted when the generation cannot be raised.
-  [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_launch(const morv_core::ThreadId& thread_id,
-                                                   const morv_core::AgentKind& agent, bool fresh);
+  [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_launch(
+      const morv_core::ThreadId& thread_id, const morv_core::AgentKind& agent, bool fresh);
   // The same for one instance; `fresh` keeps its id.
   [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_instance_launch(
       const morv_core::AgentInstanceId& instance_id, bool fresh);
 
-  [[nodiscard]] StoreResult<void> record_instance_launch_failure(const morv_core::AgentInstanceId& instance_id,
-                                                   bool started_before, std::string error);
-  [[nodiscard]] StoreResult<void> record_instance_exit(const morv_core::AgentInstanceId& instance_id,
-                                         std::optional<std::int32_t> exit_code,
-                                         std::optional<std::string> error);
+  [[nodiscard]] StoreResult<void> record_instance_launch_failure(
+      const morv_core::AgentInstanceId& instance_id, bool started_before, std::string error);
+  [[nodiscard]] StoreResult<void> record_instance_exit(
+      const morv_core::AgentInstanceId& instance_id, std::optional<std::int32_t> exit_code,
+      std::optional<std::string> error);
   // No instance of the thread and agent: success, nothing written.
   [[nodiscard]] StoreResult<void> record_binding_exit(const morv_core::ThreadId& thread_id,
-                                        const morv_core::AgentKind& agent,
-                                        std::optional<std::int32_t> exit_code,
-                                        std::optional<std::string> error);
-  [[nodiscard]] StoreResult<void> set_instance_closed(const morv_core::AgentInstanceId& instance_id);
+                                                      const morv_core::AgentKind& agent,
+                                                      std::optional<std::int32_t> exit_code,
+                                                      std::optional<std::string> error);
+  [[nodiscard]] StoreResult<void> set_instance_closed(
+      const morv_core::AgentInstanceId& instance_id);
   // No instance of the thread and agent: success, nothing written.
   [[nodiscard]] StoreResult<void> set_binding_closed(const morv_core::ThreadId& thread_id,
-                                       const morv_core::AgentKind& agent);
+                                                     const morv_core::AgentKind& agent);
   // Writes nothing when the hint is already the instance's.
-  [[nodiscard]] StoreResult<void> set_instance_turn_hint(const morv_core::AgentInstanceId& instance_id,
-                                           morv_core::PersistedTurnHint hint);
+  [[nodiscard]] StoreResult<void> set_instance_turn_hint(
+      const morv_core::AgentInstanceId& instance_id, morv_core::PersistedTurnHint hint);
   // ProviderSessionConflict when another instance holds an equal reference
   // (checked first), then NotFound for an unknown instance.
-  [[nodiscard]] StoreResult<void> set_instance_provider_ref(const morv_core::AgentInstanceId& instance_id,
-                                              morv_core::ProviderSessionRef reference);
+  [[nodiscard]] StoreResult<void> set_instance_provider_ref(
+      const morv_core::AgentInstanceId& instance_id, morv_core::ProviderSessionRef reference);
 
   // --- Event files, in `provider-events` beside the state file ---
   // These compute paths only; they create and check nothing.
@@ -178,8 +179,8 @@ class Store {
   morv_core::ThreadAgentBinding* find_binding(const morv_core::ThreadId& thread_id,
                                               const std::string& key);
   bool has_thread(const morv_core::ThreadId& id) const;
-  [[nodiscard]] StoreResult<PreparedLaunch> mark_launch(std::size_t index,
-                                          std::vector<morv_core::ThreadAgentBinding> backup);
+  [[nodiscard]] StoreResult<PreparedLaunch> mark_launch(
+      std::size_t index, std::vector<morv_core::ThreadAgentBinding> backup);
   // Applies `change` to one instance and saves, restoring the list on
   // failure.
   template <class Change>
