@@ -4,11 +4,14 @@
 
 set(MORV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual
-    -Wimplicit-fallthrough -Werror
+    -Wimplicit-fallthrough)
+if(MORV_WERROR)
+  list(APPEND MORV_WARNINGS -Werror
     # g++ 12 reports these from inside libstdc++'s string code at -O2/-O3
     # where nothing is wrong (GCC bug 105329 and its kin): warn, don't fail.
     -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=stringop-overread
     -Wno-error=array-bounds)
+endif()
 
 function(morv_warnings target)
   target_compile_options(${target} PRIVATE ${MORV_WARNINGS})

@@ -3,16 +3,19 @@
 
 namespace morv_cli {
 
-morv_core::Error from_store(const morv_store::StoreError& error) {
+namespace {
+
+template <class E>
+morv_core::Error with_cause(const E& error) {
   if (auto cause = error.cause()) return morv_core::Error(*cause).context(error.message());
   return morv_core::Error(error.message());
 }
 
-morv_core::Error from_git(const morv_git::GitError& error) {
-  if (auto source = error.source())
-    return morv_core::Error(source->message()).context(error.message());
-  return morv_core::Error(error.message());
-}
+}  // namespace
+
+morv_core::Error from_store(const morv_store::StoreError& error) { return with_cause(error); }
+
+morv_core::Error from_git(const morv_git::GitError& error) { return with_cause(error); }
 
 morv_core::Error from_os(std::error_code code, std::string context) {
   morv_core::Error error(code.message());

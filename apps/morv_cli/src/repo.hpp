@@ -15,7 +15,7 @@ namespace morv_cli {
 // `repo`, or the current directory when none is given. The current
 // directory is read first in every case; its failure is the operating
 // system's message, git's failure its own text.
-morv_core::Result<std::filesystem::path> resolve_repo(
+[[nodiscard]] morv_core::Result<std::filesystem::path> resolve_repo(
     const std::optional<std::filesystem::path>& repo);
 
 // The state file holds paths as UTF-8 text only; a path that is not would
@@ -24,6 +24,6 @@ morv_core::Result<std::filesystem::path> resolve_repo(
 morv_core::Result<void> require_utf8_path(const std::filesystem::path& path, std::string_view what);
 
 // The process's current directory.
-morv_core::Result<std::filesystem::path> current_directory();
+[[nodiscard]] morv_core::Result<std::filesystem::path> current_directory();
 
 }  // namespace morv_cli

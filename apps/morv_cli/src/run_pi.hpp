@@ -16,9 +16,10 @@ namespace morv_cli {
 // variable; unless `dry_run`, runs Pi and waits. Errors: "spawn {}" caused
 // by the operating system's error; "pi exited with {}" with the exit
 // status in its text form.
-morv_core::Result<void> run_pi(const Console& console, const std::filesystem::path& cwd,
-                               const std::filesystem::path& main_repo,
-                               std::optional<std::string> branch,
-                               std::optional<std::string> quick_base, bool dry_run);
+[[nodiscard]] morv_core::Result<void> run_pi(const Console& console,
+                                             const std::filesystem::path& cwd,
+                                             const std::filesystem::path& main_repo,
+                                             std::optional<std::string> branch,
+                                             std::optional<std::string> quick_base, bool dry_run);
 
 }  // namespace morv_cli

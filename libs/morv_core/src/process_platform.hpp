@@ -7,9 +7,6 @@
 
 namespace morv_core::detail {
 
-// A pipe whose two ends are close-on-exec from the start; 0 or an errno.
-int open_cloexec_pipe(int fds[2]);
-
 // Closes every descriptor above 2 but `keep`. Runs in a forked child: only
 // async-signal-safe calls.
 void close_descriptors_above_stdio(int keep);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "morv_core/pipe.hpp"
 #include "process_platform.hpp"
 
 namespace morv_core::detail {
@@ -29,8 +30,6 @@ void close_each(unsigned first, unsigned last) {
 }
 
 }  // namespace
-
-int open_cloexec_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : errno; }
 
 void close_descriptors_above_stdio(int keep) {
   if (keep > 2) {
@@ -67,3 +66,11 @@ ssize_t write_without_sigpipe(int fd, std::string_view bytes) {
 const char* signal_abbreviation(int signal) { return ::sigabbrev_np(signal); }
 
 }  // namespace morv_core::detail
+
+namespace morv_core {
+
+int open_pipe(int fds[2], bool nonblocking) {
+  return ::pipe2(fds, O_CLOEXEC | (nonblocking ? O_NONBLOCK : 0)) == 0 ? 0 : errno;
+}
+
+}  // namespace morv_core

@@ -6,14 +6,18 @@
 #include <cctype>
 #include <cerrno>
 
+#include "morv_core/pipe.hpp"
 #include "process_platform.hpp"
 
-namespace morv_core::detail {
+namespace morv_core {
 
-int open_cloexec_pipe(int fds[2]) {
+// Another thread's fork between pipe and fcntl could still inherit the ends;
+// macOS has no atomic form, and every start here closes what it does not own.
+int open_pipe(int fds[2], bool nonblocking) {
   if (::pipe(fds) != 0) return errno;
   for (int k = 0; k < 2; ++k) {
-    if (::fcntl(fds[k], F_SETFD, FD_CLOEXEC) != 0) {
+    if (::fcntl(fds[k], F_SETFD, FD_CLOEXEC) != 0 ||
+        (nonblocking && ::fcntl(fds[k], F_SETFL, O_NONBLOCK) != 0)) {
       const int error = errno;
       ::close(fds[0]);
       ::close(fds[1]);
@@ -22,6 +26,10 @@ int open_cloexec_pipe(int fds[2]) {
   }
   return 0;
 }
+
+}  // namespace morv_core
+
+namespace morv_core::detail {
 
 void close_descriptors_above_stdio(int keep) {
   const int top = ::getdtablesize();

@@ -12,9 +12,9 @@
 #include <array>
 #include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "morv_core/pipe.hpp"
 #include "morv_core/process.hpp"
 #include "process_platform.hpp"
 
@@ -64,7 +64,7 @@ std::error_code lift(Fd& fd) {
 
 std::error_code make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
-  if (const int error = detail::open_cloexec_pipe(fds); error != 0) return errno_code(error);
+  if (const int error = open_pipe(fds); error != 0) return errno_code(error);
   read_end.reset(fds[0]);
   write_end.reset(fds[1]);
   if (auto error = lift(read_end)) return error;
@@ -329,12 +329,12 @@ std::expected<ProcessOutput, StartFailure> run_captured(const ProcessRunner& run
   return ProcessOutput{exit->status, std::move(out.bytes), std::move(exit->stderr_bytes)};
 }
 
-std::expected<void, std::error_code> wait_in_background(std::unique_ptr<StartedProcess> process) {
-  try {
-    std::thread([process = std::move(process)] { (void)process->wait(); }).detach();
-  } catch (const std::system_error& error) {
-    return std::unexpected(error.code());
-  }
+std::expected<void, std::string> wait_in_background(std::unique_ptr<StartedProcess> process,
+                                                    ThreadStarter& threads) {
+  std::shared_ptr<StartedProcess> shared = std::move(process);
+  auto thread = threads.start("morv-child-wait", [shared] { (void)shared->wait(); });
+  if (!thread) return std::unexpected(std::move(thread.error()));
+  thread->detach();
   return {};
 }
 

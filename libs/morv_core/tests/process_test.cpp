@@ -211,6 +211,26 @@ TEST(ProcessWait, InBackgroundCollectsTheChild) {
   EXPECT_TRUE(wait_in_background(std::move(*started)));
 }
 
+// Thread creation can fail under load; that must come back as a value, not
+// as an exception out of the caller's request.
+TEST(ProcessWait, NoThreadIsAnErrorValue) {
+  class Refusing final : public ThreadStarter {
+   public:
+    std::expected<std::thread, std::string> start(const std::string&,
+                                                  std::function<void()>) override {
+      return std::unexpected("Resource temporarily unavailable");
+    }
+  } refusing;
+  morv_testing::FakeProcessRunner fake;
+  ProcessSpec spec = sh("true");
+  spec.stdout_to = spec.stderr_to = Output::Null;
+  auto started = fake.start(spec);
+  ASSERT_TRUE(started);
+  auto waiting = wait_in_background(std::move(*started), refusing);
+  ASSERT_FALSE(waiting);
+  EXPECT_EQ(waiting.error(), "Resource temporarily unavailable");
+}
+
 TEST(FakeProcessRunner, ScriptsOutcomesInOrderAndRecordsCalls) {
   morv_testing::FakeProcessRunner fake;
   using Outcome = morv_testing::FakeProcessRunner::Outcome;

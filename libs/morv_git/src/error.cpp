@@ -23,8 +23,8 @@ GitError GitError::io(std::error_code code, std::string detail) {
 
 GitError GitError::other(std::string text) { return GitError(Kind::Other, 0, std::move(text), {}); }
 
-std::optional<std::error_code> GitError::source() const {
-  if (kind_ == Kind::Io) return code_;
+std::optional<std::string> GitError::cause() const {
+  if (kind_ == Kind::Io) return code_.message();
   return std::nullopt;
 }
 
@@ -72,7 +72,7 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-std::string GitError::debug_string() const {
+std::string GitError::debug() const {
   switch (kind_) {
     case Kind::GitNotFound:
       return "GitNotFound";
@@ -88,6 +88,6 @@ std::string GitError::debug_string() const {
   return {};
 }
 
-void PrintTo(const GitError& error, std::ostream* os) { *os << error.debug_string(); }
+void PrintTo(const GitError& error, std::ostream* os) { *os << error.debug(); }
 
 }  // namespace morv_git

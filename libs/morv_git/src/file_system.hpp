@@ -23,26 +23,27 @@ class FileSource {
  public:
   virtual ~FileSource() = default;
   // Bytes read into `buffer`; 0 at the end.
-  virtual std::expected<std::size_t, std::error_code> read(char* buffer, std::size_t size) = 0;
+  [[nodiscard]] virtual std::expected<std::size_t, std::error_code> read(char* buffer,
+                                                                         std::size_t size) = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // The entry's own type; a symbolic link is not followed.
-  virtual std::expected<EntryType, std::error_code> entry_type(
+  [[nodiscard]] virtual std::expected<EntryType, std::error_code> entry_type(
       const std::filesystem::path& path) const = 0;
-  virtual std::expected<std::string, std::error_code> read_link(
+  [[nodiscard]] virtual std::expected<std::string, std::error_code> read_link(
       const std::filesystem::path& path) const = 0;
   // Opens without following a link and without waiting; refuses (EINVAL)
   // an entry that is no longer a regular file once open.
-  virtual std::expected<std::unique_ptr<FileSource>, std::error_code> open_regular(
+  [[nodiscard]] virtual std::expected<std::unique_ptr<FileSource>, std::error_code> open_regular(
       const std::filesystem::path& path) const = 0;
 };
 
 const FileSystem& system_file_system();
 
-std::expected<VersionContent, GitError> read_worktree_entry(const FileSystem& fs,
-                                                            const std::filesystem::path& path);
+[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(
+    const FileSystem& fs, const std::filesystem::path& path);
 
 }  // namespace morv_git::detail

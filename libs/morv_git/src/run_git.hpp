@@ -13,8 +13,9 @@
 
 namespace morv_git::detail {
 
-std::expected<void, GitError> run_git(const ProcessLauncher& launcher,
-                                      const std::filesystem::path& dir,
-                                      std::span<const std::string_view> args, OutputSink& out);
+[[nodiscard]] std::expected<void, GitError> run_git(const ProcessLauncher& launcher,
+                                                    const std::filesystem::path& dir,
+                                                    std::span<const std::string_view> args,
+                                                    OutputSink& out);
 
 }  // namespace morv_git::detail

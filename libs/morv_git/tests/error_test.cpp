@@ -28,17 +28,21 @@ TEST(GitErrorTest, DisplayAndDebugForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.error.message(), c.message);
-    EXPECT_EQ(c.error.debug_string(), c.debug);
+    EXPECT_EQ(c.error.debug(), c.debug);
   }
 }
 
-TEST(GitErrorTest, OnlyIoCarriesASource) {
+TEST(GitErrorTest, OnlyIoCarriesACause) {
   const auto code = std::make_error_code(std::errc::permission_denied);
-  EXPECT_EQ(GitError::io(code).source(), code);
-  EXPECT_EQ(GitError::git_not_found().source(), std::nullopt);
-  EXPECT_EQ(GitError::command_failed(1, "x").source(), std::nullopt);
-  EXPECT_EQ(GitError::other("x").source(), std::nullopt);
-  EXPECT_EQ(GitError::not_a_repo("x").source(), std::nullopt);
+  EXPECT_EQ(GitError::io(code).code(), code);
+  EXPECT_EQ(GitError::io(code).cause(), "Permission denied");
+  EXPECT_EQ(GitError::io(code, "not a regular file: /w/f").cause(), "Permission denied")
+      << "the cause is the system's error, not the detail";
+  for (const GitError& error : {GitError::git_not_found(), GitError::command_failed(1, "x"),
+                                GitError::other("x"), GitError::not_a_repo("x")}) {
+    EXPECT_EQ(error.code(), std::error_code()) << error.debug();
+    EXPECT_EQ(error.cause(), std::nullopt) << error.debug();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "git_sandbox.hpp"
 #include "morv_testing/fake_process_runner.hpp"
@@ -141,6 +142,25 @@ TEST_F(ExecTest, StartFailures) {
   EXPECT_EQ(exec::git_ok(root(), {}).error().message(), "io: Permission denied");
 }
 
+// Run from a process whose standard input and error are closed, git's own
+// streams must still be the null device and the captured pipe.
+TEST_F(ExecTest, RunsWithAStandardDescriptorClosed) {
+  use_fake_git("cat; echo out; echo err >&2; exit 1");
+  const int saved_in = ::dup(0);
+  const int saved_err = ::dup(2);
+  ASSERT_GE(saved_in, 0);
+  ASSERT_GE(saved_err, 0);
+  ::close(0);
+  ::close(2);
+  const auto result = exec::git(root(), {"status"});
+  ::dup2(saved_in, 0);
+  ::dup2(saved_err, 2);
+  ::close(saved_in);
+  ::close(saved_err);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), GitError::command_failed(1, "err"));
+}
+
 // A worktree deleted by hand must not look like a missing git.
 TEST_F(ExecTest, MissingWorkingDirectoryIsIoNotGitNotFound) {
   const auto result = exec::git_ok(root() / "deleted-worktree", {"status"});
@@ -173,7 +193,7 @@ TEST(ExecMappingTest, OnlyAProgramMissingFromPathIsGitNotFound) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), c.message);
     if (result.error().kind() == GitError::Kind::Io) {
-      EXPECT_EQ(result.error().source(), std::make_error_code(c.error));
+      EXPECT_EQ(result.error().code(), std::make_error_code(c.error));
     }
   }
 }

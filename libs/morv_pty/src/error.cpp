@@ -1,6 +1,10 @@
 // Display texts of the library's errors.
 #include "morv_pty/error.hpp"
 
+#include <ostream>
+
+#include "morv_core/debug_text.hpp"
+
 namespace morv_pty {
 
 PtyError PtyError::pty(std::string text) {
@@ -32,5 +36,24 @@ std::string PtyError::message() const {
   }
   return {};
 }
+
+std::string PtyError::debug() const {
+  switch (kind_) {
+    case Kind::Pty:
+      return "Pty(" + morv_core::debug_quoted(text_) + ")";
+    case Kind::SessionNotFound:
+      return "SessionNotFound(" + id_.to_string() + ")";
+    case Kind::Io:
+      return "Io(" + morv_core::debug_quoted(code_.message()) + ")";
+  }
+  return {};
+}
+
+std::optional<std::string> PtyError::cause() const {
+  if (kind_ == Kind::Io) return code_.message();
+  return std::nullopt;
+}
+
+void PrintTo(const PtyError& error, std::ostream* os) { *os << error.debug(); }
 
 }  // namespace morv_pty

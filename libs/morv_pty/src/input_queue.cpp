@@ -7,11 +7,13 @@
 
 #include <cerrno>
 
+#include "morv_core/pipe.hpp"
+
 namespace morv_pty {
 
 WakePipe::WakePipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (morv_core::open_pipe(fds, /*nonblocking=*/true) == 0) {
     read_fd_ = fds[0];
     write_fd_ = fds[1];
   }

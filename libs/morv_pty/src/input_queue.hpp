@@ -43,7 +43,7 @@ class InputQueue {
 
   // Queues the bytes. Fails with the error that stopped an earlier write
   // (the terminal no longer takes input).
-  std::expected<void, std::error_code> push(std::string_view bytes);
+  [[nodiscard]] std::expected<void, std::error_code> push(std::string_view bytes);
 
   // The writer thread's body; returns after `stop`.
   void run();

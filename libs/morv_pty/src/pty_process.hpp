@@ -35,9 +35,8 @@ class PtyProcess {
   // Opens the terminal at `cols` x `rows` and starts the plan on it. Reports
   // an exec or chdir failure of the child at once (the child is then
   // already reaped). Errors are display texts.
-  static std::expected<std::unique_ptr<PtyProcess>, std::string> start(const LaunchPlan& plan,
-                                                                       std::uint16_t cols,
-                                                                       std::uint16_t rows);
+  [[nodiscard]] static std::expected<std::unique_ptr<PtyProcess>, std::string> start(
+      const LaunchPlan& plan, std::uint16_t cols, std::uint16_t rows);
   // Ends the child as `terminate(0)` would when it was not reaped yet.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
@@ -48,7 +47,7 @@ class PtyProcess {
 
   // Polls without blocking: none while the child runs, else its exit code
   // (128 + signal for a signal death); the child is then reaped.
-  std::expected<std::optional<int>, std::error_code> try_wait();
+  [[nodiscard]] std::expected<std::optional<int>, std::error_code> try_wait();
 
   // Ends the child's whole terminal session: sends SIGHUP (and SIGCONT, for
   // stopped members) to every process group of the session, the agent's
@@ -59,7 +58,7 @@ class PtyProcess {
   void terminate(std::chrono::milliseconds grace);
 
   // Sets the terminal size (pixel sizes 0); an error is the system's text.
-  std::expected<void, std::string> set_size(std::uint16_t cols, std::uint16_t rows);
+  [[nodiscard]] std::expected<void, std::string> set_size(std::uint16_t cols, std::uint16_t rows);
 
  private:
   PtyProcess(int master, pid_t pid) : master_(master), pid_(pid) {}
@@ -81,8 +80,8 @@ std::vector<pid_t> session_process_groups(pid_t sid);
 
 // The shared PATH search (`morv_core::find_program`); an errno value when
 // nothing matches.
-inline std::expected<std::string, int> resolve_program(const std::string& program,
-                                                       const std::string& path_value) {
+[[nodiscard]] inline std::expected<std::string, int> resolve_program(
+    const std::string& program, const std::string& path_value) {
   return morv_core::find_program(program, path_value);
 }
 

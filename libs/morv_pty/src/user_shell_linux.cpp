@@ -1,5 +1,4 @@
 // Login shell on Linux: SHELL, else the password database, else /bin/sh.
-#if defined(__linux__)
 #include <cstdlib>
 
 #include "morv_core/user_account.hpp"
@@ -14,4 +13,3 @@ std::string user_shell_path() {
 }
 
 }  // namespace morv_pty
-#endif

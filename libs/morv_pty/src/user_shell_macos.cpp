@@ -1,5 +1,4 @@
 // Login shell on macOS: SHELL, else /bin/zsh.
-#if defined(__APPLE__)
 #include <cstdlib>
 
 #include "morv_pty/user_shell.hpp"
@@ -10,4 +9,3 @@ namespace morv_pty {
 std::string user_shell_path() { return choose_user_shell(std::getenv("SHELL"), "", "/bin/zsh"); }
 
 }  // namespace morv_pty
-#endif

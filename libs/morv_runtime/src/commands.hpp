@@ -27,7 +27,7 @@ namespace cmd = morv_core::command;
 // A store operation's outcome as the runtime's error, the store's text
 // unchanged.
 template <class T>
-Result<T> from_store(morv_store::StoreResult<T> result) {
+[[nodiscard]] Result<T> from_store(morv_store::StoreResult<T> result) {
   if (!result) return std::unexpected(Error::from(result.error()));
   if constexpr (std::is_void_v<T>) {
     return {};
@@ -36,22 +36,23 @@ Result<T> from_store(morv_store::StoreResult<T> result) {
   }
 }
 
-Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c);
+[[nodiscard]] Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c);
 Result<void> set_quick_base(Runtime& rt, const cmd::SetQuickBase& c);
 
-Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c);
+[[nodiscard]] Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c);
 
-Result<void> create_directory_thread(Runtime& rt, const cmd::CreateDirectoryThread& c);
+[[nodiscard]] Result<void> create_directory_thread(Runtime& rt,
+                                                   const cmd::CreateDirectoryThread& c);
 Result<void> remove_thread(Runtime& rt, const cmd::RemoveThread& c);
-Result<void> select_thread(Runtime& rt, const cmd::SelectThread& c);
+[[nodiscard]] Result<void> select_thread(Runtime& rt, const cmd::SelectThread& c);
 
-Result<void> add_agent_instance(Runtime& rt, const cmd::AddAgentInstance& c);
+[[nodiscard]] Result<void> add_agent_instance(Runtime& rt, const cmd::AddAgentInstance& c);
 Result<void> set_agent_for_thread(Runtime& rt, const cmd::SetAgentForThread& c);
-Result<void> restart_agent(Runtime& rt, const cmd::RestartAgent& c);
+[[nodiscard]] Result<void> restart_agent(Runtime& rt, const cmd::RestartAgent& c);
 Result<void> restart_agent_instance(Runtime& rt, const cmd::RestartAgentInstance& c);
 
-Result<void> set_proxy(Runtime& rt, const cmd::SetProxy& c);
+[[nodiscard]] Result<void> set_proxy(Runtime& rt, const cmd::SetProxy& c);
 Result<void> close_session(Runtime& rt, const cmd::CloseSession& c);
-Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c);
+[[nodiscard]] Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c);
 
 }  // namespace morv_runtime::commands

@@ -9,7 +9,7 @@ void collect_in_background(std::unique_ptr<morv_core::StartedProcess> process) {
   const pid_t pid = process->pid();
   if (auto waiting = morv_core::wait_in_background(std::move(process)); !waiting) {
     morv_core::log::warn(kLogTarget, "failed to start a thread to collect a child",
-                         {{"pid", std::to_string(pid)}, {"error", waiting.error().message()}});
+                         {{"pid", std::to_string(pid)}, {"error", waiting.error()}});
   }
 }
 

@@ -9,6 +9,6 @@
 namespace morv_runtime::platform {
 
 // The running executable's path as the operating system reports it.
-std::expected<std::filesystem::path, std::error_code> running_executable_path();
+[[nodiscard]] std::expected<std::filesystem::path, std::error_code> running_executable_path();
 
 }  // namespace morv_runtime::platform

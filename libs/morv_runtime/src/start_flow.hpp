@@ -38,6 +38,6 @@ void set_spawn_observer(SpawnObserver observer);
 
 // Steps from the project values to the notice; a refusal or launch failure
 // is written into the instance's last error before it is returned.
-Result<void> launch(Runtime& rt, Prepared prepared);
+[[nodiscard]] Result<void> launch(Runtime& rt, Prepared prepared);
 
 }  // namespace morv_runtime::start_flow

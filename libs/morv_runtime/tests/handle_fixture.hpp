@@ -111,7 +111,9 @@ class RuntimeHarness : public ::testing::Test {
 
   Runtime& rt() { return *runtime_; }
 
-  Result<void> handle(morv_core::Command command) { return runtime_->handle(std::move(command)); }
+  [[nodiscard]] Result<void> handle(morv_core::Command command) {
+    return runtime_->handle(std::move(command));
+  }
 
   void must(morv_core::Command command) {
     auto result = handle(std::move(command));

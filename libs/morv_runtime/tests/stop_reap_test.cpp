@@ -291,5 +291,19 @@ TEST_F(StopReap, DetachedChildrenAreCollectedWithoutStealingExitStatuses) {
   EXPECT_TRUE(testing::eventually([] { return children_named("morv-detached") == 0; }));
 }
 
+// CloseSession must end the process itself, not only mark its record: the
+// stand-in runs on until it is killed.
+TEST_F(StopReap, CloseSessionKillsTheRunningProcess) {
+  auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+  auto session = start(thread_, instance);
+  ASSERT_EQ(children_named("sleep"), 1);
+
+  ASSERT_TRUE(runtime_->handle(morv_core::command::CloseSession{session.session_id}));
+
+  EXPECT_TRUE(record(session.session_id)->status.is<SessionStatus::Stopped>());
+  EXPECT_FALSE(runtime_->pty()->terminal_snapshot(session.session_id));
+  EXPECT_EQ(children_named("sleep"), 0);
+}
+
 }  // namespace
 }  // namespace morv_runtime

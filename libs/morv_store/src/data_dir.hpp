@@ -20,6 +20,7 @@ std::filesystem::path application_data_dir();
 // Creates `dir` and every missing ancestor with mode 0700 before the umask
 // (the state file may hold proxy credentials). An existing directory is
 // fine; an existing non-directory is EEXIST.
-std::expected<void, std::error_code> create_private_directories(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<void, std::error_code> create_private_directories(
+    const std::filesystem::path& dir);
 
 }  // namespace morv_store

@@ -1,5 +1,4 @@
 // The data directory on Linux, after the XDG base-directory rule.
-#if !defined(__APPLE__)
 
 #include <cstdlib>
 
@@ -16,5 +15,3 @@ std::filesystem::path application_data_dir() {
 }
 
 }  // namespace morv_store
-
-#endif

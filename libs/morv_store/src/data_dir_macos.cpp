@@ -1,5 +1,4 @@
 // The data directory on macOS.
-#if defined(__APPLE__)
 
 #include "data_dir.hpp"
 
@@ -11,5 +10,3 @@ std::filesystem::path application_data_dir() {
 }
 
 }  // namespace morv_store
-
-#endif

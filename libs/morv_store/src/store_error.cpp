@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <ostream>
+
 namespace morv_store {
 
 StoreError StoreError::io(std::error_code code) { return io(code, code.message()); }
@@ -75,5 +77,7 @@ std::optional<std::string> StoreError::cause() const {
   if (kind_ == Kind::Io || kind_ == Kind::Json) return text_;
   return std::nullopt;
 }
+
+void PrintTo(const StoreError& error, std::ostream* os) { *os << error.debug(); }
 
 }  // namespace morv_store

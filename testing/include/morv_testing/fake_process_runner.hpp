@@ -45,7 +45,7 @@ class FakeProcessRunner final : public morv_core::ProcessRunner {
     return calls_;
   }
 
-  std::expected<morv_core::ProcessExit, morv_core::StartFailure> run(
+  [[nodiscard]] std::expected<morv_core::ProcessExit, morv_core::StartFailure> run(
       const morv_core::ProcessSpec& spec, morv_core::OutputSink& out) const override {
     Outcome outcome = next(spec);
     if (outcome.failure) return std::unexpected(*outcome.failure);
@@ -57,8 +57,8 @@ class FakeProcessRunner final : public morv_core::ProcessRunner {
     return exit;
   }
 
-  std::expected<std::unique_ptr<morv_core::StartedProcess>, morv_core::StartFailure> start(
-      const morv_core::ProcessSpec& spec) const override {
+  [[nodiscard]] std::expected<std::unique_ptr<morv_core::StartedProcess>, morv_core::StartFailure>
+  start(const morv_core::ProcessSpec& spec) const override {
     Outcome outcome = next(spec);
     if (outcome.failure) return std::unexpected(*outcome.failure);
     return std::make_unique<Started>(outcome.status);
@@ -69,7 +69,9 @@ class FakeProcessRunner final : public morv_core::ProcessRunner {
    public:
     explicit Started(morv_core::ExitStatus status) : status_(status) {}
     pid_t pid() const override { return 0; }
-    std::expected<morv_core::ExitStatus, std::error_code> wait() override { return status_; }
+    [[nodiscard]] std::expected<morv_core::ExitStatus, std::error_code> wait() override {
+      return status_;
+    }
 
    private:
     morv_core::ExitStatus status_;

@@ -33,7 +33,7 @@ struct LaunchError {
 // reference and resume), "custom coding agent has no exact-resume adapter"
 // (custom, resume), "stored provider session does not match {label}"
 // (every other pair).
-std::expected<LaunchSpec, LaunchError> launch_agent_session(
+[[nodiscard]] std::expected<LaunchSpec, LaunchError> launch_agent_session(
     const morv_core::AppPrefs& prefs, const morv_core::AgentKind& kind,
     const LaunchContext& context, const morv_core::ProviderSessionRef& stored, bool resume);
 

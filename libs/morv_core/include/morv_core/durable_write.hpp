@@ -1,8 +1,10 @@
 // The durable whole-file replacement used for the state file and, later, the
 // updater's status and transaction files: write an exclusive temporary
 // sibling, write everything, flush it to stable storage, rename it over the
-// target, flush the parent directory; on any failure the temporary is removed
-// and the target is left as it was.
+// target, flush the parent directory. A failure before the rename removes
+// the temporary and leaves the target as it was; a failure to flush the
+// directory or to close the file after the rename is reported although the
+// target already holds the new bytes.
 #pragma once
 
 #include <sys/types.h>
@@ -43,7 +45,7 @@ struct DurableWriteOptions {
 
 // Errors carry the failing step's errno as a std::error_code (generic
 // category), or "failed to write whole buffer" when a write took nothing.
-std::expected<void, std::error_code> write_file_durably(
+[[nodiscard]] std::expected<void, std::error_code> write_file_durably(
     const std::filesystem::path& target, std::string_view bytes,
     const DurableWriteOptions& options = {}, DurableFileOps& ops = real_file_ops());
 

@@ -44,7 +44,7 @@ std::vector<std::string> overlay_environment(
 // directory yields an absolute path, so a child that changes its directory
 // before exec cannot pick up a program of the same name there. Fails with
 // ENOENT when nothing matches, EACCES when only unexecutable files do.
-std::expected<std::string, int> find_program(std::string_view program,
-                                             std::string_view search_path);
+[[nodiscard]] std::expected<std::string, int> find_program(std::string_view program,
+                                                           std::string_view search_path);
 
 }  // namespace morv_core

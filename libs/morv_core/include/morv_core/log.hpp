@@ -77,7 +77,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<Record> records() const;
-  // True when an event with this message (and level) was recorded.
+  // True when an event with this message was recorded, at any level.
   bool contains(std::string_view message) const;
 
   struct State;  // shared with the dispatcher, which holds it weakly

@@ -27,6 +27,7 @@
 
 #include "morv_core/environment.hpp"
 #include "morv_core/exit_status.hpp"
+#include "morv_core/thread_starter.hpp"
 
 namespace morv_core {
 
@@ -102,7 +103,7 @@ class StartedProcess {
   virtual pid_t pid() const = 0;
   // Blocks until the process ends. Waits for this process id only: a
   // wait for any child would steal the statuses other owners collect.
-  virtual std::expected<ExitStatus, std::error_code> wait() = 0;
+  [[nodiscard]] virtual std::expected<ExitStatus, std::error_code> wait() = 0;
 };
 
 class ProcessRunner {
@@ -132,10 +133,11 @@ struct ProcessOutput {
 [[nodiscard]] std::expected<ProcessOutput, StartFailure> run_captured(const ProcessRunner& runner,
                                                                       const ProcessSpec& spec);
 
-// Collects the process's exit on a thread of its own, for children nobody
-// waits for (a detached agent, the editor). Fails with the system's error
-// when no thread can be made; the child is then left unreaped.
-[[nodiscard]] std::expected<void, std::error_code> wait_in_background(
-    std::unique_ptr<StartedProcess> process);
+// Collects the process's exit on a thread of its own ("morv-child-wait"),
+// for children nobody waits for (a detached agent, the editor). Fails with
+// the thread layer's error text when no thread can be made; the child is
+// then left unreaped.
+[[nodiscard]] std::expected<void, std::string> wait_in_background(
+    std::unique_ptr<StartedProcess> process, ThreadStarter& threads = *real_thread_starter());
 
 }  // namespace morv_core

@@ -17,8 +17,8 @@ class ThreadStarter {
   virtual ~ThreadStarter() = default;
   // Runs `body` on a new thread named `name`. An error is the thread
   // layer's error text.
-  virtual std::expected<std::thread, std::string> start(const std::string& name,
-                                                        std::function<void()> body) = 0;
+  [[nodiscard]] virtual std::expected<std::thread, std::string> start(
+      const std::string& name, std::function<void()> body) = 0;
 };
 
 std::shared_ptr<ThreadStarter> real_thread_starter();

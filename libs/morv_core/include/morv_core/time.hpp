@@ -26,7 +26,7 @@ std::string format_rfc3339(Timestamp t);
 // 2262-04-11T23:47:16.854775807Z), "no possible date and time matching
 // input", "input contains invalid characters", "premature end of input",
 // "trailing input".
-std::expected<Timestamp, std::string> read_rfc3339(std::string_view text);
+[[nodiscard]] std::expected<Timestamp, std::string> read_rfc3339(std::string_view text);
 std::optional<Timestamp> parse_rfc3339(std::string_view text);
 
 }  // namespace morv_core

@@ -22,7 +22,7 @@ class Uuid {
   // Accepts the hyphenated, 32-hex-digit, braced and URN forms, in either
   // case. The error is the reason only, e.g. "invalid group count: expected
   // 5, found 3"; character positions count from 1.
-  static std::expected<Uuid, std::string> read(std::string_view text);
+  [[nodiscard]] static std::expected<Uuid, std::string> read(std::string_view text);
   static std::optional<Uuid> parse(std::string_view text);
 
   // Hyphenated lower case: "67e55044-10b1-426f-9247-bb680e5fe0c8".

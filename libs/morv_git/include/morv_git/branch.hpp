@@ -16,7 +16,8 @@ namespace morv_git::branch {
 
 // Local and remote-tracking branch names, sorted by bytes without
 // duplicates; git's failure is returned.
-std::expected<std::vector<std::string>, GitError> list_branches(const std::filesystem::path& repo);
+[[nodiscard]] std::expected<std::vector<std::string>, GitError> list_branches(
+    const std::filesystem::path& repo);
 
 // The listing's lines trimmed, without blanks, "origin/HEAD" and
 // "upstream/HEAD", sorted by bytes and without duplicates.

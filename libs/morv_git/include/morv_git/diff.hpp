@@ -45,15 +45,16 @@ namespace diff {
 // worktree-relative path: {}" for a path that is empty, absolute or has a
 // ".." component (nothing is read then); the working-tree read's error. A
 // failure to get HEAD's version only makes the old side empty.
-std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree,
-                                            const ChangedFile& file);
+[[nodiscard]] std::expected<FileDiff, GitError> file_diff(const std::filesystem::path& worktree,
+                                                          const ChangedFile& file);
 
 // The working-tree version of one entry, not following a symbolic link: a
 // link gives its target path, a directory (or submodule) the text
 // "(directory or git submodule)", a regular file its content. Anything else
 // (a FIFO, a device, a socket) fails at once, naming the path, so a reader
 // never blocks. Errors are Io.
-std::expected<VersionContent, GitError> read_worktree_entry(const std::filesystem::path& path);
+[[nodiscard]] std::expected<VersionContent, GitError> read_worktree_entry(
+    const std::filesystem::path& path);
 
 // The rows, binary and truncated flags of two versions. The versions are
 // taken over, so their text can back the rows without a copy.

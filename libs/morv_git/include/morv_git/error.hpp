@@ -31,14 +31,17 @@ class GitError {
   const std::string& stderr_text() const { return text_; }
   // NotARepo and Other: the payload text.
   const std::string& text() const { return text_; }
-  // The wrapped I/O error of Io; none for every other kind.
-  std::optional<std::error_code> source() const;
+  // The operating-system error of Io; empty for every other kind.
+  std::error_code code() const { return kind_ == Kind::Io ? code_ : std::error_code(); }
+  // The inner error's text of Io (the operating system's message); none
+  // for the others.
+  std::optional<std::string> cause() const;
 
   // The text the user sees, e.g. "git failed (128): fatal: bad revision".
   std::string message() const;
   // The structural form for logs and test failures, e.g.
   // `CommandFailed { status: 1, stderr: "x" }`.
-  std::string debug_string() const;
+  std::string debug() const;
 
   bool operator==(const GitError&) const = default;
 

@@ -25,22 +25,23 @@ using Args = std::span<const std::string_view>;
 // that cannot be entered included) or to collect its output; CommandFailed
 // with the exit code (-1 for a signal) and the trimmed standard error when it
 // does not exit with 0.
-std::expected<std::string, GitError> git_bytes(const std::filesystem::path& dir, Args args);
+[[nodiscard]] std::expected<std::string, GitError> git_bytes(const std::filesystem::path& dir,
+                                                             Args args);
 // Standard output as UTF-8 with U+FFFD for invalid sequences; not trimmed.
-std::expected<std::string, GitError> git(const std::filesystem::path& dir, Args args);
+[[nodiscard]] std::expected<std::string, GitError> git(const std::filesystem::path& dir, Args args);
 // Success or failure only; standard output is discarded.
-std::expected<void, GitError> git_ok(const std::filesystem::path& dir, Args args);
+[[nodiscard]] std::expected<void, GitError> git_ok(const std::filesystem::path& dir, Args args);
 
-inline std::expected<std::string, GitError> git_bytes(
+[[nodiscard]] inline std::expected<std::string, GitError> git_bytes(
     const std::filesystem::path& dir, std::initializer_list<std::string_view> args) {
   return git_bytes(dir, Args(args.begin(), args.size()));
 }
-inline std::expected<std::string, GitError> git(const std::filesystem::path& dir,
-                                                std::initializer_list<std::string_view> args) {
+[[nodiscard]] inline std::expected<std::string, GitError> git(
+    const std::filesystem::path& dir, std::initializer_list<std::string_view> args) {
   return git(dir, Args(args.begin(), args.size()));
 }
-inline std::expected<void, GitError> git_ok(const std::filesystem::path& dir,
-                                            std::initializer_list<std::string_view> args) {
+[[nodiscard]] inline std::expected<void, GitError> git_ok(
+    const std::filesystem::path& dir, std::initializer_list<std::string_view> args) {
   return git_ok(dir, Args(args.begin(), args.size()));
 }
 

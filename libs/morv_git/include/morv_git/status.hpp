@@ -40,7 +40,7 @@ namespace diff {
 
 // Runs "status --porcelain=v1 -z --untracked-files=all" in `worktree`; git's
 // failure is returned unchanged.
-std::expected<std::vector<ChangedFile>, GitError> worktree_changes(
+[[nodiscard]] std::expected<std::vector<ChangedFile>, GitError> worktree_changes(
     const std::filesystem::path& worktree);
 
 // Parses the NUL-separated short status; unreadable fields are skipped. The

@@ -42,7 +42,7 @@ using morv_core::WorktreeView;
 // non-bare entry for its dirty flag (a failing status counts as clean). The
 // status runs go in parallel, at most one per processor; the list keeps
 // git's order. The listing's failure is returned. Paths keep git's bytes.
-std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
+[[nodiscard]] std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
     const std::filesystem::path& repo);
 
 // Reads git's porcelain listing; `repo` decides which entry is main. Never fails.
@@ -54,10 +54,12 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
 
 // The top level of the working tree that contains `dir`, byte for byte as
 // git printed it (white space at its ends belongs to the path).
-std::expected<std::filesystem::path, GitError> repo_root(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<std::filesystem::path, GitError> repo_root(
+    const std::filesystem::path& dir);
 
 // The main worktree's directory, also when `dir` is inside a linked worktree.
-std::expected<std::filesystem::path, GitError> main_worktree_path(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<std::filesystem::path, GitError> main_worktree_path(
+    const std::filesystem::path& dir);
 
 // True exactly when git says `dir` is inside a work tree; every failure is false.
 bool is_inside_work_tree(const std::filesystem::path& dir);
@@ -67,12 +69,13 @@ bool is_inside_work_tree(const std::filesystem::path& dir);
 // read it as an option), and an existing path ("path already exists: {}").
 // Missing parent directories are created (Io on failure) and stay even when
 // git then fails.
-std::expected<void, GitError> create_worktree(const NewWorktree& request);
+[[nodiscard]] std::expected<void, GitError> create_worktree(const NewWorktree& request);
 
 // "worktree remove [--force] <path>" in `repo`; git's refusal of a dirty
 // worktree comes back as CommandFailed.
-std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
-                                              const std::filesystem::path& path, bool force);
+[[nodiscard]] std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
+                                                            const std::filesystem::path& path,
+                                                            bool force);
 
 }  // namespace worktree
 }  // namespace morv_git

@@ -3,6 +3,8 @@
 // lower-case display text the runtime wraps ("pty spawn: …"). Plain values.
 #pragma once
 
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -27,14 +29,23 @@ class PtyError {
 
   // "pty: {}", "session not found: {}" (hyphenated id), "io: {}".
   std::string message() const;
+  // The structural form for logs and test failures, e.g. `Pty("exec")`.
+  std::string debug() const;
+  // The operating system's message of Io; none for the others.
+  std::optional<std::string> cause() const;
+
+  bool operator==(const PtyError&) const = default;
 
  private:
-  PtyError(Kind kind) : kind_(kind) {}
+  explicit PtyError(Kind kind) : kind_(kind) {}
 
   Kind kind_;
   std::string text_;
   morv_core::SessionId id_;
   std::error_code code_;
 };
+
+// So gtest prints the structure rather than bytes.
+void PrintTo(const PtyError& error, std::ostream* os);
 
 }  // namespace morv_pty

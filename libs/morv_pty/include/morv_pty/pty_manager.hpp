@@ -61,10 +61,9 @@ class PtyManager {
 
   // Runs `program` with `args` in the user's login shell (see
   // `login_shell_args`). Same contract as `spawn`.
-  std::expected<void, PtyError> spawn_in_user_shell(const SessionId& id, const std::string& program,
-                                                    const std::vector<std::string>& args,
-                                                    const std::string& cwd, const Environment& env,
-                                                    std::uint16_t cols, std::uint16_t rows);
+  [[nodiscard]] std::expected<void, PtyError> spawn_in_user_shell(
+      const SessionId& id, const std::string& program, const std::vector<std::string>& args,
+      const std::string& cwd, const Environment& env, std::uint16_t cols, std::uint16_t rows);
 
   // Starts `program` (searched on the PATH of the prepared environment when
   // it has no slash) on a new pseudo-terminal of `cols` x `rows` in `cwd`,
@@ -73,15 +72,15 @@ class PtyManager {
   // program or directory that cannot be used, is `PtyError::Pty`, and leaves
   // no process and no session behind. A session with the same id is killed
   // and replaced.
-  std::expected<void, PtyError> spawn(const SessionId& id, const std::string& program,
-                                      const std::vector<std::string>& args, const std::string& cwd,
-                                      const Environment& env, std::uint16_t cols,
-                                      std::uint16_t rows);
+  [[nodiscard]] std::expected<void, PtyError> spawn(const SessionId& id, const std::string& program,
+                                                    const std::vector<std::string>& args,
+                                                    const std::string& cwd, const Environment& env,
+                                                    std::uint16_t cols, std::uint16_t rows);
 
   // Ends the session: hang-up to the shell's and the terminal's foreground
   // process groups, about two seconds' grace, then SIGKILL; the child is
   // reaped and the activity file deleted. An unknown id succeeds.
-  std::expected<void, PtyError> kill(const SessionId& id);
+  [[nodiscard]] std::expected<void, PtyError> kill(const SessionId& id);
 
   // Removes and returns the sessions whose child has exited, with their
   // exit codes. Never blocks on a running process.
@@ -91,12 +90,12 @@ class PtyManager {
   // following them in the typed-line tracker; a submitted non-blank line
   // marks the turn Working and writes "working" into the activity file.
   // `Io` when the terminal no longer takes input.
-  std::expected<void, PtyError> write(const SessionId& id, std::string_view bytes);
+  [[nodiscard]] std::expected<void, PtyError> write(const SessionId& id, std::string_view bytes);
 
   // Resizes the terminal and both screens; nothing happens when the size is
   // already `cols` x `rows`. `Pty` when the terminal refuses the size.
-  std::expected<void, PtyError> resize(const SessionId& id, std::uint16_t cols,
-                                       std::uint16_t rows);
+  [[nodiscard]] std::expected<void, PtyError> resize(const SessionId& id, std::uint16_t cols,
+                                                     std::uint16_t rows);
 
   std::optional<TerminalSnapshot> terminal_snapshot(const SessionId& id) const;
   std::optional<TurnActivity> turn_activity(const SessionId& id) const;

@@ -33,6 +33,6 @@ std::string terminal_apple_script(std::string_view command_line);
 // Starts `spec.program` with its arguments in `spec.cwd`, our environment
 // plus `spec.env`, standard streams on the null device, and does not wait
 // for it. Fails with "spawn {}" (the program) over the system error.
-morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec);
+[[nodiscard]] morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec);
 
 }  // namespace morv_runtime

@@ -72,7 +72,8 @@ class ScopedHookHost {
 // is "morv-agent-activity-v1" in $TMPDIR or the per-user temporary
 // directory, which the system keeps private. Fails with
 // "create agent activity directory: <cause>".
-morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env);
+[[nodiscard]] morv_core::Result<std::filesystem::path> agent_activity_directory(
+    const EnvLookup& env);
 
 // Prepares one launch: writes "idle" into "<session id>.state" in the
 // activity directory, sets MORV_AGENT_ACTIVITY_FILE and, with a provider
@@ -82,11 +83,11 @@ morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLooku
 // ("create agent activity directory", "initialize agent activity state",
 // "create provider event directory", "write Pi lifecycle extension",
 // "resolve Morv executable"); what was done before stays.
-morv_core::Result<void> instrument_agent_lifecycle(
+[[nodiscard]] morv_core::Result<void> instrument_agent_lifecycle(
     morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
     const std::optional<std::filesystem::path>& provider_event_path);
 
-morv_core::Result<void> instrument_agent_lifecycle(
+[[nodiscard]] morv_core::Result<void> instrument_agent_lifecycle(
     morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
     const std::optional<std::filesystem::path>& provider_event_path, const HookHost& host);
 

@@ -84,30 +84,30 @@ class Runtime {
 
   // ---- Look-ups. Errors: "thread not found: {}", "project not found: {}",
   // "Git worktrees are unavailable for directory project '{}'".
-  Result<morv_core::AgentThread> thread(morv_core::ThreadId id) const;
+  [[nodiscard]] Result<morv_core::AgentThread> thread(morv_core::ThreadId id) const;
   Result<morv_core::Project> project(morv_core::ProjectId id) const;
-  Result<morv_core::Project> ensure_worktree_project(morv_core::ProjectId id) const;
+  [[nodiscard]] Result<morv_core::Project> ensure_worktree_project(morv_core::ProjectId id) const;
   // The branch names of a git project's repository; runs git with no lock.
-  Result<std::vector<std::string>> list_branches(morv_core::ProjectId id) const;
+  [[nodiscard]] Result<std::vector<std::string>> list_branches(morv_core::ProjectId id) const;
 
   // ---- Selection.
   // Persists the thread as the last selected one (unless it already is),
   // then sets the in-memory selection. An unknown id is saved and then fails.
-  Result<void> select_thread(morv_core::ThreadId thread);
+  [[nodiscard]] Result<void> select_thread(morv_core::ThreadId thread);
   // Sets all four selection fields; the session is the thread's first
   // running one. Writes no file.
-  Result<void> select_thread_memory(morv_core::ThreadId thread);
+  [[nodiscard]] Result<void> select_thread_memory(morv_core::ThreadId thread);
 
   // ---- Refresh (runs git; worker only).
   // Sends `ProjectsChanged` on success.
-  Result<void> refresh_project(morv_core::ProjectId id);
+  [[nodiscard]] Result<void> refresh_project(morv_core::ProjectId id);
   // Lists the worktrees, replaces the cache entry, reconciles; sends nothing.
-  Result<void> refresh_project_inner(const morv_core::Project& project);
+  [[nodiscard]] Result<void> refresh_project_inner(const morv_core::Project& project);
   // One thread per worktree (git) or a first thread (directory), holding the
   // store lock throughout; writes nothing when every thread exists.
-  Result<void> reconcile_project_threads(morv_core::ProjectId id, morv_core::ProjectKind kind,
-                                         const std::filesystem::path& main_path,
-                                         const std::vector<morv_core::WorktreeView>& worktrees);
+  [[nodiscard]] Result<void> reconcile_project_threads(
+      morv_core::ProjectId id, morv_core::ProjectKind kind, const std::filesystem::path& main_path,
+      const std::vector<morv_core::WorktreeView>& worktrees);
 
   // ---- Stopping and reaping.
   // Marks the sessions whose process ended `Exited`; never writes the state
@@ -115,24 +115,24 @@ class Runtime {
   void reap_sessions();
   // `close`: the instance is also marked closed in the store (not restored
   // at the next start); false for a restart.
-  Result<void> stop_agent_instance(morv_core::AgentInstanceId instance, bool close);
+  [[nodiscard]] Result<void> stop_agent_instance(morv_core::AgentInstanceId instance, bool close);
   Result<void> stop_agent_process_for_thread(morv_core::ThreadId thread, bool close);
 
   // ---- Launch outside the embedded terminal (worker; takes no lock).
   // Hands the agent to the Terminal application through `osascript`; when
   // that cannot start or fails, starts it detached instead.
-  static Result<void> launch_external_terminal(const morv_agent::LaunchSpec& spec,
-                                               const std::filesystem::path& working_dir);
+  [[nodiscard]] static Result<void> launch_external_terminal(
+      const morv_agent::LaunchSpec& spec, const std::filesystem::path& working_dir);
 
   // ---- Command execution and the agent start flow (handle*, commands_*,
   // start_flow*, bootstrap*).
-  Result<void> handle(morv_core::Command command);
+  [[nodiscard]] Result<void> handle(morv_core::Command command);
 
   // The asynchronous command bodies and the agent start flow, as plain
   // blocking calls (the desktop program's worker runs them off the UI
   // thread). Each is a sequence of steps: the first failing step ends it
   // with its error, and what the steps before it did stays done.
-  Result<void> add_project(const std::filesystem::path& path);
+  [[nodiscard]] Result<void> add_project(const std::filesystem::path& path);
   Result<void> create_worktree(morv_core::ProjectId project, const std::string& name,
                                const std::optional<std::string>& base, bool start_pi);
   // Refreshes every project, reads back agent events, restores the open
@@ -142,18 +142,18 @@ class Runtime {
   void bootstrap();
   // Starts or resumes the agent in the thread and selects the thread; the
   // same agent already running there is left running.
-  Result<void> start_agent(morv_core::ThreadId thread, const morv_core::AgentKind& agent);
+  [[nodiscard]] Result<void> start_agent(morv_core::ThreadId thread,
+                                         const morv_core::AgentKind& agent);
   Result<void> start_agent_inner(morv_core::ThreadId thread, const morv_core::AgentKind& agent,
                                  bool fresh, bool select);
   // "agent instance not found: {}" when no stored instance has the id.
-  Result<void> start_agent_instance_inner(morv_core::AgentInstanceId instance, bool fresh,
-                                          bool select);
+  [[nodiscard]] Result<void> start_agent_instance_inner(morv_core::AgentInstanceId instance,
+                                                        bool fresh, bool select);
   // The common flow: a refusal or launch failure is written into the
   // instance's last error before it is returned.
-  Result<void> start_agent_inner_scoped(morv_core::ThreadId thread,
-                                        const morv_core::AgentKind& agent,
-                                        std::optional<morv_core::AgentInstanceId> instance,
-                                        bool fresh, bool select);
+  [[nodiscard]] Result<void> start_agent_inner_scoped(
+      morv_core::ThreadId thread, const morv_core::AgentKind& agent,
+      std::optional<morv_core::AgentInstanceId> instance, bool fresh, bool select);
 
   // ---- Events.
   // A snapshot sent as `ProjectsChanged`.

@@ -19,12 +19,12 @@ namespace morv_store {
 // characters" when a project's main path, a workspace path or a remembered
 // worktree path is not valid UTF-8. Other text that is not valid UTF-8 is
 // written with U+FFFD in place of the invalid bytes.
-std::expected<std::string, std::string> write_state_text(const StoreData& data);
+[[nodiscard]] std::expected<std::string, std::string> write_state_text(const StoreData& data);
 
 // Step one: the whole text as one JSON value; only white space may follow
 // it, and a byte-order mark before it is refused. Repeated member names
 // keep the last value.
-std::expected<nlohmann::json, std::string> parse_state_document(std::string_view text);
+[[nodiscard]] std::expected<nlohmann::json, std::string> parse_state_document(std::string_view text);
 
 // The schema version a document claims: its root's "schema_version" when
 // that is a non-negative integer, else 0.
@@ -33,6 +33,7 @@ std::uint64_t claimed_schema_version(const nlohmann::json& document);
 // Step two: the document as `StoreData`. Unknown members are skipped;
 // absent ones take their defaults or fail with "missing field `…`". The
 // first failing conversion, in the document's member order, is reported.
-std::expected<StoreData, std::string> read_state_document(const nlohmann::json& document);
+[[nodiscard]] std::expected<StoreData, std::string> read_state_document(
+    const nlohmann::json& document);
 
 }  // namespace morv_store

@@ -61,7 +61,7 @@ class Store {
   static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
   // Opens `data_dir()/state.json`.
-  static StoreResult<Store> open_default();
+  [[nodiscard]] static StoreResult<Store> open_default();
   // Opens the state file at `path`: creates its directory (mode 0700 for
   // what it creates), removes abandoned save temporaries, reads the file
   // when it exists (only "does not exist" counts as missing; anything but a
@@ -69,7 +69,7 @@ class Store {
   // schema newer than 3 without touching the file, and rewrites an older one
   // at once. `ops` performs the file writes and must outlive the store; a
   // change that cannot take the lock within `lock_wait` fails with Io.
-  static StoreResult<Store> open(std::filesystem::path path,
+  [[nodiscard]] static StoreResult<Store> open(std::filesystem::path path,
                                  morv_core::DurableFileOps& ops = morv_core::real_file_ops(),
                                  std::chrono::milliseconds lock_wait = kDefaultLockWait);
 
@@ -91,23 +91,23 @@ class Store {
   // On failure the previous file is intact and no temporary is left,
   // except when only the final directory flush fails: the file then
   // already holds the new text.
-  StoreResult<void> save() const;
+  [[nodiscard]] StoreResult<void> save() const;
 
   // --- Selection ---
   // The thread the desktop program shows; writes nothing when unchanged.
-  StoreResult<void> set_last_selected_thread(std::optional<morv_core::ThreadId> id);
+  [[nodiscard]] StoreResult<void> set_last_selected_thread(std::optional<morv_core::ThreadId> id);
 
   // --- Projects ---
   // A project with a `paths_equal` main path already present: its id and
   // true, nothing written. Otherwise appends, logs "add project", saves.
-  StoreResult<AddedProject> add_project(morv_core::Project project);
+  [[nodiscard]] StoreResult<AddedProject> add_project(morv_core::Project project);
   // Removes the project, its threads, their instances, the selection when
   // it was one of them and the remembered agents of their workspaces. Saves
   // even when nothing matched; keeps the removal when the save fails.
-  StoreResult<void> remove_project(morv_core::ProjectId id);
+  [[nodiscard]] StoreResult<void> remove_project(morv_core::ProjectId id);
   // NotFound for an unknown project. Saves even when unchanged; keeps the
   // new value when the save fails.
-  StoreResult<void> set_quick_base(morv_core::ProjectId id, std::string base);
+  [[nodiscard]] StoreResult<void> set_quick_base(morv_core::ProjectId id, std::string base);
 
   // --- Threads ---
   std::vector<morv_core::AgentThread> threads_for_project(const morv_core::ProjectId& id) const;
@@ -116,38 +116,39 @@ class Store {
                                                         const std::filesystem::path& path) const;
   // The existing thread for the worktree, or a new one at the canonical
   // path with the agent remembered for the worktree.
-  StoreResult<morv_core::AgentThread> ensure_git_thread(morv_core::ProjectId id,
+  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_git_thread(morv_core::ProjectId id,
                                                         std::filesystem::path path,
                                                         std::string title);
   // A new thread of a directory project (NotFound for a missing or git
   // project), titled `title` or the first free "Thread {n}".
-  StoreResult<morv_core::AgentThread> create_directory_thread(
+  [[nodiscard]] StoreResult<morv_core::AgentThread> create_directory_thread(
       morv_core::ProjectId id, std::filesystem::path path,
       std::optional<std::string> title = std::nullopt);
   // The project's first thread of any kind, else a new directory thread.
-  StoreResult<morv_core::AgentThread> ensure_directory_thread(morv_core::ProjectId id,
+  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_directory_thread(morv_core::ProjectId id,
                                                               std::filesystem::path path);
-  StoreResult<morv_core::AgentThread> insert_thread(morv_core::AgentThread thread);
+  [[nodiscard]] StoreResult<morv_core::AgentThread> insert_thread(morv_core::AgentThread thread);
   // Removes the thread and its instances, clears the selection when it was
   // the thread. Saves even when nothing matched.
-  StoreResult<void> remove_thread(morv_core::ThreadId id);
+  [[nodiscard]] StoreResult<void> remove_thread(morv_core::ThreadId id);
 
   // --- Remembered agents ---
   std::optional<morv_core::AgentKind> agent_for_thread(const morv_core::ThreadId& id) const;
   // NotFound for an unknown thread; writes nothing when unchanged.
-  StoreResult<void> set_agent_for_thread(morv_core::ThreadId id, morv_core::AgentKind agent);
+  [[nodiscard]] StoreResult<void> set_agent_for_thread(morv_core::ThreadId id, morv_core::AgentKind agent);
   std::optional<morv_core::AgentKind> agent_for_worktree(const std::filesystem::path& path) const;
   // Removes every `paths_equal` entry; writes nothing when there is none.
-  StoreResult<void> remove_agent_for_worktree(std::filesystem::path path);
+  [[nodiscard]] StoreResult<void> remove_agent_for_worktree(std::filesystem::path path);
 
   // --- Preferences ---
   // Stores the three texts unchanged; saves even when nothing changed.
-  StoreResult<void> set_proxy(std::string http_proxy, std::string all_proxy, std::string no_proxy);
+  [[nodiscard]] StoreResult<void> set_proxy(std::string http_proxy, std::string all_proxy,
+                                            std::string no_proxy);
 
   // --- Agent instances ---
   // NotFound for an unknown thread. Always appends a new instance of
   // generation 1.
-  StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(morv_core::ThreadId thread_id,
+  [[nodiscard]] StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(morv_core::ThreadId thread_id,
                                                                    morv_core::AgentKind agent);
   std::vector<morv_core::ThreadAgentBinding> agent_bindings_for_thread(
       const morv_core::ThreadId& thread_id) const;
@@ -157,30 +158,30 @@ class Store {
   // when there is none); `fresh` replaces it by a new record with a new id
   // and the next generation. NotFound for an unknown thread;
   // GenerationExhausted when the generation cannot be raised.
-  StoreResult<PreparedLaunch> prepare_agent_launch(morv_core::ThreadId thread_id,
+  [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_launch(morv_core::ThreadId thread_id,
                                                    morv_core::AgentKind agent, bool fresh);
   // The same for one instance; `fresh` keeps its id.
-  StoreResult<PreparedLaunch> prepare_agent_instance_launch(morv_core::AgentInstanceId instance_id,
+  [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_instance_launch(morv_core::AgentInstanceId instance_id,
                                                             bool fresh);
 
-  StoreResult<void> record_instance_launch_failure(morv_core::AgentInstanceId instance_id,
+  [[nodiscard]] StoreResult<void> record_instance_launch_failure(morv_core::AgentInstanceId instance_id,
                                                    bool started_before, std::string error);
-  StoreResult<void> record_instance_exit(morv_core::AgentInstanceId instance_id,
+  [[nodiscard]] StoreResult<void> record_instance_exit(morv_core::AgentInstanceId instance_id,
                                          std::optional<std::int32_t> exit_code,
                                          std::optional<std::string> error);
   // No instance of the thread and agent: success, nothing written.
-  StoreResult<void> record_binding_exit(morv_core::ThreadId thread_id, morv_core::AgentKind agent,
+  [[nodiscard]] StoreResult<void> record_binding_exit(morv_core::ThreadId thread_id, morv_core::AgentKind agent,
                                         std::optional<std::int32_t> exit_code,
                                         std::optional<std::string> error);
-  StoreResult<void> set_instance_closed(morv_core::AgentInstanceId instance_id);
+  [[nodiscard]] StoreResult<void> set_instance_closed(morv_core::AgentInstanceId instance_id);
   // No instance of the thread and agent: success, nothing written.
-  StoreResult<void> set_binding_closed(morv_core::ThreadId thread_id, morv_core::AgentKind agent);
+  [[nodiscard]] StoreResult<void> set_binding_closed(morv_core::ThreadId thread_id, morv_core::AgentKind agent);
   // Writes nothing when the hint is already the instance's.
-  StoreResult<void> set_instance_turn_hint(morv_core::AgentInstanceId instance_id,
+  [[nodiscard]] StoreResult<void> set_instance_turn_hint(morv_core::AgentInstanceId instance_id,
                                            morv_core::PersistedTurnHint hint);
   // ProviderSessionConflict when another instance holds an equal reference
   // (checked first), then NotFound for an unknown instance.
-  StoreResult<void> set_instance_provider_ref(morv_core::AgentInstanceId instance_id,
+  [[nodiscard]] StoreResult<void> set_instance_provider_ref(morv_core::AgentInstanceId instance_id,
                                               morv_core::ProviderSessionRef reference);
 
   // --- Event files, in `provider-events` beside the state file ---
@@ -214,12 +215,12 @@ class Store {
   morv_core::ThreadAgentBinding* find_binding(const morv_core::ThreadId& thread_id,
                                               const std::string& key);
   bool has_thread(const morv_core::ThreadId& id) const;
-  StoreResult<PreparedLaunch> mark_launch(std::size_t index,
-                                          std::vector<morv_core::ThreadAgentBinding> backup);
+  [[nodiscard]] StoreResult<PreparedLaunch> mark_launch(
+      std::size_t index, std::vector<morv_core::ThreadAgentBinding> backup);
   // Applies `change` to one instance and saves, restoring the list on
   // failure.
   template <class Change>
-  StoreResult<void> change_instance(std::size_t index, Change change);
+  [[nodiscard]] StoreResult<void> change_instance(std::size_t index, Change change);
   std::filesystem::path event_dir() const;
 
   std::filesystem::path path_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -62,6 +63,9 @@ class StoreError {
   std::uint64_t found_ = 0;
   std::uint32_t supported_ = 0;
 };
+
+// So gtest prints the structure rather than bytes.
+void PrintTo(const StoreError& error, std::ostream* os);
 
 template <class T>
 using StoreResult = std::expected<T, StoreError>;
