@@ -252,6 +252,12 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
        "update "
        "authenticity: verify application code signature failed: ",
        InstallPhase::RolledBack, "old", "new", ""},
+      // The old application waits under the backup name; putting it back is
+      // left to the launch check, so nothing moves here.
+      {"swapped, backed up, new one broken", InstallPhase::Swapped, "new", "", "old", true,
+       "update install: installed bundle failed post-commit verification and no swap source "
+       "remains: update authenticity: verify application code signature failed: ",
+       InstallPhase::Swapped, "new", "", "old"},
       // Put back by an earlier run that stopped before recording it:
       // exchanging again would reinstall the failed version.
       {"swapped back, unrecorded", InstallPhase::Swapped, "old", "new", "", false,
