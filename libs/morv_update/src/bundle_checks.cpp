@@ -50,6 +50,14 @@ std::expected<std::optional<std::string>, UpdateError> plist_value_optional(
   return std::optional<std::string>(std::string(morv_core::trim_white_space(run->out)));
 }
 
+std::expected<std::string, UpdateError> bundle_update_version(const std::filesystem::path& bundle) {
+  const auto plist = bundle / "Contents" / "Info.plist";
+  auto own = plist_value_optional(plist);
+  if (!own) return std::unexpected(own.error());
+  if (*own) return **own;
+  return plist_value(plist, "CFBundleShortVersionString");
+}
+
 std::expected<MacOsVersion, UpdateError> normalize_macos_version(std::string_view text) {
   const auto refuse = [&] {
     return std::unexpected(

@@ -26,6 +26,11 @@ std::expected<std::string, UpdateError> plist_value(const std::filesystem::path&
 std::expected<std::optional<std::string>, UpdateError> plist_value_optional(
     const std::filesystem::path& plist);
 
+// The update version a bundle carries: its `MorvUpdateVersion`, else its
+// `CFBundleShortVersionString`, read with the property-list tool. Tells
+// which application a directory holds without judging whether it is sound.
+std::expected<std::string, UpdateError> bundle_update_version(const std::filesystem::path& bundle);
+
 // "14" -> (14, 0, 0); " 14.5\n" -> (14, 5, 0); "+14.1" -> (14, 1, 0).
 // Refused (`Parse` "invalid macOS version {}", the text quoted as given):
 // an empty piece, other characters, more than three pieces, a value beyond

@@ -1,0 +1,225 @@
+// The desktop program's side of an install: an image (a stand-in, a tar
+// archive) holding the new Morv.app, an installed old Morv.app carrying the
+// built install program in Contents/Helpers, and the installer run as if
+// from inside the installed bundle.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "morv_testing/scoped_env.hpp"
+#include "morv_testing/temp_dir.hpp"
+#include "morv_update/build_settings.hpp"
+#include "morv_update/install_manifest.hpp"
+#include "morv_update/update_installer.hpp"
+
+namespace morv_update {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RunningBundleTest, OnlyAnEnclosingMorvAppIsATarget) {
+  const struct {
+    const char* executable;
+    const char* bundle;  // empty: refused
+  } cases[] = {
+      {"/Applications/Morv.app/Contents/MacOS/morv-native", "/Applications/Morv.app"},
+      {"/Applications/Other.app/Contents/MacOS/morv-native", ""},
+      // The nearest bundle decides, even inside a Morv.app.
+      {"/Applications/Morv.app/Contents/Helpers/Tool.app/Contents/MacOS/tool", ""},
+      {"/home/dev/build/apps/morv-native", ""},
+      {"/opt/.app/Morv.app/morv-native", "/opt/.app/Morv.app"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.executable);
+    auto bundle = running_bundle(c.executable);
+    if (*c.bundle) {
+      ASSERT_TRUE(bundle) << bundle.error().message();
+      EXPECT_EQ(*bundle, fs::path(c.bundle));
+    } else {
+      ASSERT_FALSE(bundle);
+      EXPECT_EQ(bundle.error().message(),
+                "update install: Morv is not running from Morv.app; refusing to replace an "
+                "unknown target");
+    }
+  }
+}
+
+#if defined(MORV_TEST_SEAMS)
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  InstallerTest() {
+    env_.set("MORV_TEST_TOOL_DIR", MORV_UPDATE_STANDIN_TOOLS);
+    env_.set("MORV_STANDIN_TEAM", std::string(expected_team_identifier()));
+    for (const char* name :
+         {"MORV_STANDIN_LOG", "MORV_STANDIN_MACOS", "MORV_STANDIN_ARCHS",
+          "MORV_STANDIN_CODESIGN_VERIFY", "MORV_STANDIN_SPCTL", "MORV_STANDIN_ATTACH",
+          "MORV_STANDIN_DETACH", "MORV_TEST_HELPER_STOP_AT"}) {
+      env_.unset(name);
+    }
+    installed_ = dir_ / "Applications/Morv.app";
+    make_bundle(installed_, "old");
+    fs::create_directories(installed_ / "Contents/Helpers");
+    fs::copy_file(MORV_UPDATE_HELPER_BINARY, installed_ / "Contents/Helpers/morv-update-helper");
+    updates_ = dir_ / "updates";
+    release_.version = SemVer::parse("0.3.0").value();
+    release_.current_version = SemVer::parse("0.2.0").value();
+    release_.architecture = "macos-aarch64";
+  }
+
+  static void make_bundle(const fs::path& bundle, const std::string& which) {
+    fs::create_directories(bundle / "Contents/MacOS");
+    std::ofstream plist(bundle / "Contents/Info.plist");
+    plist << "<plist version=\"1.0\">\n<dict>\n";
+    const std::pair<const char*, std::string> keys[] = {
+        {"CFBundleIdentifier", std::string(expected_bundle_identifier())},
+        {"CFBundleShortVersionString", which == "new" ? "0.3.0" : "0.2.0"},
+        {"CFBundleVersion", "3"},
+        {"CFBundleExecutable", "Morv"},
+        {"LSMinimumSystemVersion", "11.0"}};
+    for (const auto& [key, value] : keys) {
+      plist << "\t<key>" << key << "</key>\n\t<string>" << value << "</string>\n";
+    }
+    plist << "</dict>\n</plist>\n";
+    std::ofstream(bundle / "Contents/MacOS/Morv") << which;
+  }
+  static std::string holds(const fs::path& bundle) {
+    return read_text(bundle / "Contents/MacOS/Morv");
+  }
+
+  // An image holding `count` new bundles.
+  fs::path make_image(int count) {
+    const fs::path content = dir_ / "image";
+    fs::remove_all(content);
+    for (int i = 0; i < count; ++i) make_bundle(content / std::to_string(i) / "Morv.app", "new");
+    fs::create_directories(content);
+    const fs::path image = dir_ / "Morv.dmg";
+    const std::string command = "tar -cf '" + image.string() + "' -C '" + content.string() + "' .";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return image;
+  }
+
+  std::expected<void, UpdateError> install(const fs::path& image) const {
+    return MacOsUpdateInstaller(installed_ / "Contents/MacOS/Morv")
+        .install(release_, image, updates_);
+  }
+
+  std::vector<InstallManifest> transactions() const {
+    std::vector<InstallManifest> found;
+    if (!fs::exists(updates_ / "transactions")) return found;
+    for (const auto& entry : fs::directory_iterator(updates_ / "transactions")) {
+      if (entry.path().extension() == ".json" &&
+          entry.path().filename().string().starts_with("install-")) {
+        found.push_back(load_install_manifest(entry.path()).value());
+      }
+    }
+    return found;
+  }
+
+  morv_testing::ScopedEnv env_;
+  morv_testing::TempDir dir_{"morv-installer"};
+  fs::path installed_;
+  fs::path updates_;
+  UpdateInfo release_;
+};
+
+TEST_F(InstallerTest, InstallsThroughTheBundledProgramKeepingTheOldOne) {
+  auto done = install(make_image(1));
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(holds(installed_), "new");
+  const auto all = transactions();
+  ASSERT_EQ(all.size(), 1u);
+  const InstallManifest& t = all.front();
+  EXPECT_EQ(t.phase, InstallPhase::Ready);
+  EXPECT_EQ(t.transaction_id.size(), 32u);
+  EXPECT_EQ(t.version, "0.3.0");
+  EXPECT_EQ(t.destination_bundle, installed_);
+  EXPECT_EQ(holds(t.backup_bundle), "old");
+  EXPECT_FALSE(fs::exists(t.staging_bundle));
+  EXPECT_EQ(holds(t.source_bundle), "new");
+  EXPECT_TRUE(fs::is_empty(updates_ / "mounts"));
+
+  struct stat copy {};
+  ASSERT_EQ(::stat((updates_ / "helpers/0.3.0/morv-update-helper").c_str(), &copy), 0);
+  struct stat original {};
+  ASSERT_EQ(::stat(MORV_UPDATE_HELPER_BINARY, &original), 0);
+  EXPECT_EQ(copy.st_mode & 07777, original.st_mode & 07777);
+}
+
+TEST_F(InstallerTest, FailuresNameTheirCauseAndKeepTheInstalledApplication) {
+  const struct {
+    const char* what;
+    int bundles_in_image;
+    bool remove_helper;
+    std::string message;  // prefix of the error's text
+    bool leaves_prepared_transaction;
+  } cases[] = {
+      {"empty image", 0, false, "update integrity: expected one installable Morv.app, found 0",
+       false},
+      {"two bundles", 2, false, "update integrity: expected one installable Morv.app, found 2",
+       false},
+      {"no install program", 1, true,
+       "update install: update helper is missing from " +
+           (installed_ / "Contents/Helpers/morv-update-helper").string(),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.remove_helper) fs::remove(installed_ / "Contents/Helpers/morv-update-helper");
+    fs::remove_all(updates_);
+    auto done = install(make_image(c.bundles_in_image));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message(), c.message);
+    EXPECT_EQ(holds(installed_), "old");
+    EXPECT_TRUE(fs::is_empty(updates_ / "mounts"));
+    const auto all = transactions();
+    EXPECT_EQ(all.size(), c.leaves_prepared_transaction ? 1u : 0u);
+    if (!all.empty()) {
+      EXPECT_EQ(all.front().phase, InstallPhase::Prepared);
+    }
+  }
+}
+
+// A transaction file is outside input for the recovery pass: a record the
+// install program would refuse is refused before anything is copied or run.
+TEST_F(InstallerTest, InvalidRecordIsRefusedBeforeAnythingRuns) {
+  InstallManifest m;
+  m.transaction_id = "0123456789abcdef0123456789abcdef";
+  m.version = "0.3.0";
+  m.architecture = "macos-aarch64";
+  m.channel = "stable";
+  m.source_bundle = updates_ / "prepared" / m.transaction_id / "Morv.app";
+  m.destination_bundle = installed_;
+  m.staging_bundle = dir_ / "elsewhere" / (".Morv.app.update-" + m.transaction_id);
+  m.backup_bundle = installed_.parent_path() / (".Morv.app.backup-" + m.transaction_id);
+  const fs::path file = updates_ / "transactions" / install_manifest_file_name(m.transaction_id);
+  ASSERT_TRUE(persist_install_manifest(file, m));
+  auto done = invoke_install_helper(file, updates_);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message(),
+            "update install: install staging and backup must be siblings of Morv.app");
+  EXPECT_FALSE(fs::exists(updates_ / "helpers"));
+  EXPECT_EQ(load_install_manifest(file)->phase, InstallPhase::Prepared);
+
+  m.staging_bundle = installed_.parent_path() / (".Morv.app.update-" + m.transaction_id);
+  m.version = "../../0.3.0";
+  ASSERT_TRUE(persist_install_manifest(file, m));
+  EXPECT_FALSE(invoke_install_helper(file, updates_));
+  EXPECT_FALSE(fs::exists(updates_ / "helpers"));
+  EXPECT_EQ(holds(installed_), "old");
+}
+
+#endif  // MORV_TEST_SEAMS
+
+}  // namespace
+}  // namespace morv_update
