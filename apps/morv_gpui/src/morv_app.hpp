@@ -9,6 +9,9 @@
 // frame (morv_app_frame.cpp).
 #pragma once
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -183,6 +186,8 @@ class MorvApp final : public ui::App {
   std::string force_remove_path;
   std::string force_remove_detail;
   std::optional<morv_core::ProjectId> force_remove_project;
+  // Why the last submit of the open form queued nothing; shown in the form.
+  std::string modal_error;
 
   // ---- Sidebar, bars and agent picker.
   std::string project_filter;
@@ -207,6 +212,15 @@ class MorvApp final : public ui::App {
   std::optional<morv_git::FileDiff> file_diff;
   std::string diff_error;
   std::set<std::string> collapsed_dirs;
+  // The shown comparison's rows as the pane paints them, made once per diff.
+  std::shared_ptr<struct PreparedDiff> prepared_diff;
+
+  // ---- Views of the modal forms and the Changes view.
+  void draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
+  // What the open form's action button does: queues its command and closes
+  // the form, or leaves it open with a toast or `modal_error`.
+  void submit_modal();
+  void draw_diff_surface(const ui::Context& ctx, const ImRect& area);
 
  private:
   void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
