@@ -108,6 +108,8 @@ struct AppStartup {
   std::optional<std::filesystem::path> project_dir;
 };
 
+struct PreparedDiff;
+
 class MorvApp final : public ui::App {
  public:
   MorvApp(ui::CreationContext& creation, AppStartup startup);
@@ -213,7 +215,7 @@ class MorvApp final : public ui::App {
   std::string diff_error;
   std::set<std::string> collapsed_dirs;
   // The shown comparison's rows as the pane paints them, made once per diff.
-  std::shared_ptr<struct PreparedDiff> prepared_diff;
+  std::shared_ptr<PreparedDiff> prepared_diff;
 
   // ---- Views of the modal forms and the Changes view.
   void draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
