@@ -128,6 +128,28 @@ void inset_box(float width, F&& body) {
   ImGui::Dummy(ImVec2(width, 0));
 }
 
+// Hides a key's press from ImGui's widgets for the guard's life: the form,
+// not the text field, answers it.
+class HiddenKey {
+ public:
+  HiddenKey(ImGuiKey_ key, bool hide) {
+    ImGuiIO& io = ImGui::GetIO();
+    index_ = hide ? io.KeyMap[key] : -1;
+    if (index_ < 0) return;
+    saved_ = io.KeysDownDuration[index_];
+    io.KeysDownDuration[index_] = -1.0f;
+  }
+  ~HiddenKey() {
+    if (index_ >= 0) ImGui::GetIO().KeysDownDuration[index_] = saved_;
+  }
+  HiddenKey(const HiddenKey&) = delete;
+  HiddenKey& operator=(const HiddenKey&) = delete;
+
+ private:
+  int index_ = -1;
+  float saved_ = 0;
+};
+
 }  // namespace
 
 void MorvApp::submit_modal() {
@@ -190,6 +212,9 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
   if (!modal.is_open()) return;
   const std::string title = modal_title(modal.kind);
   const morv_core::ProjectSnapshot* project = find_project(snapshot, modal.project);
+  // Escape belongs to the modal window (it closes the list, then the
+  // window); a text field would also undo its edit and lose the typed text.
+  const HiddenKey hidden_escape(ImGuiKey_Escape, true);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 0));
   ImDrawList* list = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -241,20 +266,14 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
       const bool enter = ctx.input().key_pressed(ui::key::Enter);
       // The picker takes Enter while it has a branch to choose, so the field
       // keeps editing.
-      ImGuiIO& io = ImGui::GetIO();
-      const int enter_index = io.KeyMap[ImGuiKey_Enter];
-      float saved_duration = 0;
-      const bool swallow_enter = enter && focused_before && picker.open &&
-                                 !branch_matches(branch_options, picker.query).empty() &&
-                                 enter_index >= 0;
-      if (swallow_enter) {
-        saved_duration = io.KeysDownDuration[enter_index];
-        io.KeysDownDuration[enter_index] = -1.0f;
+      FieldResult base_field;
+      {
+        const HiddenKey hidden(ImGuiKey_Enter,
+                               enter && focused_before && picker.open &&
+                                   !branch_matches(branch_options, picker.query).empty());
+        base_field =
+            text_field(ctx, "##nw-base", picker.base, "origin/main", std::max(inner - 34, 40.0f));
       }
-      const float field_w = std::max(inner - 34, 40.0f);
-      const FieldResult base_field =
-          text_field(ctx, "##nw-base", picker.base, "origin/main", field_w);
-      if (swallow_enter) io.KeysDownDuration[enter_index] = saved_duration;
       if (base_field.changed) modal_error.clear();
       ImGui::SameLine(0, 4);
       ImGui::PushFont(prop(ctx, 10));

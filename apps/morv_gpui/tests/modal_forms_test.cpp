@@ -220,3 +220,39 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
 
 }  // namespace
 }  // namespace morv_native::testing
+
+namespace morv_native::testing {
+namespace {
+
+// ImGui's text field undoes its edit on Escape; the form must keep what was
+// typed when Escape closes the modal.
+TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
+  AppFixture f;
+  f.settle();
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Escape] = ui::key::Escape;
+  f.app().new_worktree_name = "";
+  f.app().open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+                        ImVec2(300, 100));
+  f.frame({.seconds = 0.3});
+  const ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
+  ASSERT_NE(modal, nullptr);
+  // The name field: below the header, the project row and its label.
+  const ImVec2 field = modal->Pos + ImVec2(100, 126);
+  f.frame({.mouse = field, .mouse_down = true});
+  f.frame({.events = {press(field), release(field)}, .mouse = field});
+  ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
+  io.AddInputCharactersUTF8("feat/x");
+  f.frame({.mouse = field});
+  ASSERT_EQ(f.app().new_worktree_name, "feat/x");
+  io.KeysDown[ui::key::Escape] = true;
+  f.frame({.events = {key_press(ui::key::Escape)}, .mouse = field});
+  io.KeysDown[ui::key::Escape] = false;
+  f.frame({.mouse = field});
+  EXPECT_FALSE(f.app().modal.is_open());
+  EXPECT_EQ(f.app().new_worktree_name, "feat/x");
+  f.settle();
+}
+
+}  // namespace
+}  // namespace morv_native::testing
