@@ -9,6 +9,9 @@
 // frame (morv_app_frame.cpp).
 #pragma once
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -105,6 +108,8 @@ struct AppStartup {
   std::optional<std::filesystem::path> project_dir;
 };
 
+struct PreparedDiff;
+
 class MorvApp final : public ui::App {
  public:
   MorvApp(ui::CreationContext& creation, AppStartup startup);
@@ -183,6 +188,8 @@ class MorvApp final : public ui::App {
   std::string force_remove_path;
   std::string force_remove_detail;
   std::optional<morv_core::ProjectId> force_remove_project;
+  // Why the last submit of the open form queued nothing; shown in the form.
+  std::string modal_error;
 
   // ---- Sidebar, bars and agent picker.
   std::string project_filter;
@@ -207,6 +214,15 @@ class MorvApp final : public ui::App {
   std::optional<morv_git::FileDiff> file_diff;
   std::string diff_error;
   std::set<std::string> collapsed_dirs;
+  // The shown comparison's rows as the pane paints them, made once per diff.
+  std::shared_ptr<PreparedDiff> prepared_diff;
+
+  // ---- Views of the modal forms and the Changes view.
+  void draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
+  // What the open form's action button does: queues its command and closes
+  // the form, or leaves it open with a toast or `modal_error`.
+  void submit_modal();
+  void draw_diff_surface(const ui::Context& ctx, const ImRect& area);
 
  private:
   void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);

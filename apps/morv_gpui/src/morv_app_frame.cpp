@@ -147,7 +147,9 @@ void MorvApp::update(ui::Context& ctx) {
     (void)update_label;
     (void)selected_agent;
   });
-  panels.central("##central", ui::kBlack, {});
+  panels.central("##central", ui::kBlack, [&](const ImRect& area) {
+    if (show_changes && diff_worktree) draw_diff_surface(ctx, area);
+  });
 
   if (modal.is_open()) show_modal(ctx, snapshot);
   if (agent_picker) show_agent_picker(ctx);
@@ -156,7 +158,7 @@ void MorvApp::update(ui::Context& ctx) {
   ctx.request_repaint_after(120ms);
 }
 
-void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot&) {
+void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot) {
   const ImRect screen = ctx.screen_rect();
   const ImVec2 size(482, modal_height(modal.kind, branch_dropdown_open));
   ui::AreaOptions options;
@@ -181,17 +183,13 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
   // the size used for its placement and shows its title.
   options.content_size = size;
   ui::begin_area("##modal", options);
-  const std::string title = modal_title(modal.kind);
-  ImGui::SetCursorPos(ImVec2(18, 16));
-  ImGui::PushFont(ctx.fonts().get(ui::Family::Proportional, 15));
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
-  ImGui::TextUnformatted(title.c_str());
-  ImGui::PopStyleColor();
-  ImGui::PopFont();
+  if (modal_just_opened) modal_error.clear();
+  draw_modals(ctx, snapshot);
   const ImRect rect = ui::end_area();
 
   const bool just_opened = modal_just_opened;
   modal_just_opened = false;
+  if (!modal.is_open()) return;
   bool escape = ctx.input().key_pressed(ui::key::Escape);
   if (escape && branch_dropdown_open) {
     branch_dropdown_open = false;

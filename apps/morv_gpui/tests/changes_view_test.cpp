@@ -1,0 +1,229 @@
+// The Changes view: the tree's shape, order and folding, status letters and
+// colours, the column's texts; the diff pane's messages, notes, column
+// width and the rows it paints (kinds, signs, line numbers), only those in
+// view.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "change_tree.hpp"
+#include "diff_view.hpp"
+#include "ui/colour.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using morv_git::ChangeKind;
+using morv_git::RowKind;
+
+morv_git::ChangedFile file(std::string path, ChangeKind kind = ChangeKind::modified,
+                           std::optional<std::string> old_path = std::nullopt) {
+  morv_git::ChangedFile f;
+  f.path = std::move(path);
+  f.kind = kind;
+  f.old_path = std::move(old_path);
+  return f;
+}
+
+std::vector<std::string> dir_names(const ChangeTreeDir& d) {
+  std::vector<std::string> out;
+  for (const auto& [name, child] : d.dirs) out.push_back(name);
+  return out;
+}
+
+TEST(ChangeTree, DirectoriesComeFromPathsInByteOrderWithFilesInListOrder) {
+  const std::vector<morv_git::ChangedFile> changes{file("a.txt"),    file("src/ui/b.rs"),
+                                                   file("src/c.rs"), file("Zeta/x"),
+                                                   file("./top"),    file("lib//deep/./y")};
+  const ChangeTreeDir root = build_change_tree(changes);
+  EXPECT_EQ(dir_names(root), (std::vector<std::string>{"Zeta", "lib", "src"}));
+  EXPECT_EQ(root.files, (std::vector<std::size_t>{0, 4})) << "\"./top\" has one component";
+  const ChangeTreeDir& src = root.dirs.at("src");
+  EXPECT_EQ(dir_names(src), std::vector<std::string>{"ui"});
+  EXPECT_EQ(src.files, std::vector<std::size_t>{2});
+  EXPECT_EQ(src.dirs.at("ui").files, std::vector<std::size_t>{1});
+  EXPECT_EQ(root.dirs.at("lib").dirs.at("deep").files, std::vector<std::size_t>{5});
+}
+
+TEST(ChangeTree, EveryKindHasItsLetterAndColour) {
+  const struct {
+    ChangeKind kind;
+    char letter;
+    std::uint32_t rgb;
+  } cases[] = {
+      {ChangeKind::added, 'A', 0x6BBF7A},    {ChangeKind::modified, 'M', 0xD9A441},
+      {ChangeKind::deleted, 'D', 0xE06C75},  {ChangeKind::renamed, 'R', 0x72B7F2},
+      {ChangeKind::copied, 'C', 0x72B7F2},   {ChangeKind::type_changed, 'T', 0xD9A441},
+      {ChangeKind::unmerged, 'U', 0xE06C75}, {ChangeKind::untracked, '?', 0x919AA8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(change_letter(c.kind), c.letter);
+    EXPECT_EQ(change_colour(c.kind), ui::hex(c.rgb)) << c.letter;
+  }
+  EXPECT_EQ(change_display_name("src/ui/b.rs"), "b.rs");
+  EXPECT_EQ(change_display_name("src/.."), "src/..");
+}
+
+// The app showing `changes` of a worktree, with no scan pending.
+struct ChangesFixture {
+  AppFixture f;
+  ChangesFixture(std::vector<morv_git::ChangedFile> changes) {
+    f.settle();
+    f.app().show_changes = true;
+    f.app().diff_worktree = f.dir() / "wt";
+    f.app().changes = std::move(changes);
+  }
+  // Draws the surface over the whole screen in a window of its own.
+  void draw(const ui::FrameInput& input = {}) {
+    ImGui::GetIO().MousePos = input.pointer.value_or(ImVec2(-FLT_MAX, -FLT_MAX));
+    ImGui::NewFrame();
+    ui::Context ctx(input, f.fonts, f.repaint, &f.window);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1080, 720));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##surface", nullptr, ImGuiWindowFlags_NoDecoration);
+    f.app().draw_diff_surface(ctx, ImRect(0, 0, 1080, 720));
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::Render();
+  }
+  // A click on the row of the tree at `y` (two frames: press, release).
+  void click(float y) {
+    const ImVec2 at(100, y);
+    ImGui::GetIO().MouseDown[0] = true;
+    draw({.events = {}, .pointer = at});
+    ImGui::GetIO().MouseDown[0] = false;
+    draw({.events = {}, .pointer = at});
+  }
+};
+
+// Tree rows start below the 38-point header; directories are 24 points,
+// files 25.
+TEST(ChangesView, FoldingHidesADirectoryAndUnfoldingRestoresItsInnerState) {
+  ChangesFixture c({file("a.txt"), file("src/ui/b.rs"), file("src/c.rs")});
+  c.draw();
+  c.click(38 + 24 + 12);  // src/ui
+  EXPECT_EQ(c.f.app().collapsed_dirs, std::set<std::string>{"src/ui"});
+  c.click(38 + 12);  // src
+  EXPECT_EQ(c.f.app().collapsed_dirs, (std::set<std::string>{"src", "src/ui"}));
+  c.click(38 + 12);
+  EXPECT_EQ(c.f.app().collapsed_dirs, std::set<std::string>{"src/ui"}) << "ui stays folded";
+  EXPECT_TRUE(c.f.app().pending.empty()) << "folding requests nothing";
+
+  // Rows now: src, ui (folded), c.rs, a.txt. A click on c.rs selects it and
+  // asks for its comparison.
+  c.click(38 + 24 + 24 + 12);
+  EXPECT_EQ(c.f.app().selected_change, std::filesystem::path("src/c.rs"));
+  ASSERT_EQ(c.f.app().pending.size(), 1u);
+  const auto* loading = std::get_if<pending::LoadingDiff>(&c.f.app().pending.begin()->second);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->file, "src/c.rs");
+  c.f.settle();
+}
+
+TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
+  ChangesFixture c({});
+  const ImU32 blue = ui::to_imgui(ui::hex(0x72B7F2));
+  const ImU32 red = ui::to_imgui(ui::hex(0xE06C75));
+  c.draw();
+  EXPECT_FALSE(bounds_of_colour(draw_list_of("##surface"), red)) << "No local changes is grey";
+  c.f.app().diff_error = "fatal: not a git repository";
+  c.draw();
+  EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), red)) << "Could not load changes";
+
+  // While the scan is pending the title turns blue and Refresh queues nothing more.
+  c.f.app().request_worktree_changes(*c.f.app().diff_worktree);
+  ASSERT_EQ(c.f.app().pending.size(), 1u);
+  c.draw();
+  EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), blue));
+  c.click(19);
+  EXPECT_EQ(c.f.app().pending.size(), 1u);
+  c.f.settle();
+}
+
+morv_git::DiffRow row(RowKind kind, std::optional<std::uint32_t> old_no,
+                      std::optional<std::uint32_t> new_no, std::string text = "x") {
+  morv_git::DiffRow r;
+  r.kind = kind;
+  r.old_line_no = old_no;
+  r.new_line_no = new_no;
+  if (old_no) r.old_text = text;
+  if (new_no) r.new_text = text;
+  return r;
+}
+
+TEST(DiffPane, MessagesAndNotesStandInForRows) {
+  EXPECT_EQ(diff_pane_message({.loading = true, .error = "x"}), "Loading file comparison\u2026");
+  EXPECT_EQ(diff_pane_message({.error = "x"}), "Diff unavailable");
+  EXPECT_EQ(diff_pane_message({.changes_empty = false}), "Select a changed file");
+  EXPECT_EQ(diff_pane_message({}), "The worktree matches HEAD");
+
+  const struct {
+    ChangeKind kind;
+    bool binary;
+    bool has_rows;
+    std::optional<std::string> note;
+  } cases[] = {
+      {ChangeKind::added, false, false, "Empty file added"},
+      {ChangeKind::untracked, false, false, "Empty file added"},
+      {ChangeKind::deleted, false, false, "Empty file deleted"},
+      {ChangeKind::modified, false, false, "No textual line changes"},
+      {ChangeKind::modified, true, false, "Binary file changed \u00b7 text comparison unavailable"},
+      {ChangeKind::modified, false, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    morv_git::FileDiff d;
+    d.file = file("f", c.kind);
+    d.binary = c.binary;
+    if (c.has_rows) d.rows.push_back(row(RowKind::context, 1, 1));
+    EXPECT_EQ(diff_body_note(d), c.note);
+  }
+}
+
+TEST(DiffPane, ColumnsAreHalfThePaneOrWideEnoughForTheLongestLineCapped) {
+  EXPECT_FLOAT_EQ(diff_column_width(800, 10), 400);
+  EXPECT_FLOAT_EQ(diff_column_width(800, 1000), 4254);
+  morv_git::FileDiff d;
+  d.rows.push_back(row(RowKind::added, std::nullopt, 1, std::string(1000, 'a')));
+  d.rows.push_back(row(RowKind::removed, 1, std::nullopt, "\u00e9\u00e9"));
+  PreparedDiff p;
+  p.prepare(d);
+  EXPECT_EQ(p.longest, 600u);
+}
+
+TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
+  ChangesFixture c({file("f.txt")});
+  morv_git::FileDiff d;
+  d.file = file("f.txt");
+  for (std::uint32_t i = 1; i <= 5000; ++i) d.rows.push_back(row(RowKind::context, i, i));
+  d.rows[0] = row(RowKind::changed, 1, 1);
+  d.rows[1] = row(RowKind::added, std::nullopt, 2);
+  d.rows[2] = row(RowKind::removed, 3, std::nullopt);
+  c.f.app().selected_change = "f.txt";
+  c.f.app().file_diff = d;
+  c.draw();
+  c.draw();
+  ImGuiWindow* child = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("##diff-rows-f.txt") != std::string_view::npos) child = w;
+  }
+  ASSERT_NE(child, nullptr);
+  const ImDrawList* list = child->DrawList;
+  const auto green = bounds_of_colour(list, ui::to_imgui(ui::hex(0x6BBF7A)));
+  const auto red = bounds_of_colour(list, ui::to_imgui(ui::hex(0xE06C75)));
+  ASSERT_TRUE(green);
+  ASSERT_TRUE(red);
+  EXPECT_GT(green->Min.x, 540) << "the + signs sit in the right column";
+  EXPECT_LT(red->Max.x, 540) << "the − signs in the left one";
+  EXPECT_LT(green->Max.y, child->Pos.y + 40) << "signs only on the first rows";
+  EXPECT_LT(list->VtxBuffer.Size, 100000) << "5,000 rows are not all painted";
+  EXPECT_FLOAT_EQ(child->ContentSize.y, 20 * 5000.0f);
+
+  // A truncated comparison keeps a 25-point strip below the rows.
+  c.f.app().file_diff->truncated = true;
+  c.draw();
+  EXPECT_FLOAT_EQ(child->Size.y, 720 - 64 - 25);
+  EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), ui::to_imgui(ui::hex(0xD9A441))));
+}
+
+}  // namespace
+}  // namespace morv_native::testing

@@ -1,0 +1,258 @@
+// The modal forms: the base-branch picker's filter, highlight and keys, the
+// force-removal card's detail line, the proxy note, and what each form's
+// action button queues (or refuses to queue).
+#include "modal_forms.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app_fixture.hpp"
+#include "ui/colour.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(BranchPicker, MatchesAreCaseFoldedTrimmedPrefixesInStoredOrder) {
+  const Strings options{"main", "Feature/b", "feature/a", "fix", "origin/main"};
+  EXPECT_EQ(branch_matches(options, "fe"), (Strings{"Feature/b", "feature/a"}));
+  EXPECT_EQ(branch_matches(options, "  FE "), (Strings{"Feature/b", "feature/a"}));
+  EXPECT_EQ(branch_matches(options, ""), options);
+  EXPECT_EQ(branch_matches(options, "main/"), Strings{});
+}
+
+TEST(BranchPicker, TypingFiltersTheToggleShowsAllAndKeysMoveAndChoose) {
+  const Strings options{"main", "feat/a", "feat/b", "fix"};
+  BranchPicker p;
+  p.base = "fe";
+  auto matches = step_branch_picker(p, options, {.field_activated = true, .field_focused = true});
+  EXPECT_TRUE(p.open);
+  EXPECT_EQ(matches, (Strings{"feat/a", "feat/b"}));
+
+  matches = step_branch_picker(p, options, {.toggle_clicked = true});
+  EXPECT_FALSE(p.open) << "the toggle flips the list opened by typing";
+  matches = step_branch_picker(p, options, {.toggle_clicked = true});
+  EXPECT_TRUE(p.open);
+  EXPECT_EQ(matches, options) << "the toggle opens the unfiltered list";
+
+  // Down stops at the last match, Up at the first.
+  for (int i = 0; i < 6; ++i) step_branch_picker(p, options, {.field_focused = true, .down = true});
+  EXPECT_EQ(p.highlight, 3u);
+  step_branch_picker(p, options, {.field_focused = true, .up = true});
+  EXPECT_EQ(p.highlight, 2u);
+  step_branch_picker(p, options, {.down = true});
+  EXPECT_EQ(p.highlight, 2u) << "keys count only while the field has focus";
+
+  // A shrinking list clamps the highlight to its new last row.
+  p.query = "feat/";
+  step_branch_picker(p, options, {});
+  EXPECT_EQ(p.highlight, 1u);
+
+  step_branch_picker(p, options, {.field_focused = true, .enter = true});
+  EXPECT_EQ(p.base, "feat/b");
+  EXPECT_EQ(p.query, "feat/b");
+  EXPECT_FALSE(p.open);
+}
+
+TEST(BranchPicker, WithNoMatchKeysDoNothing) {
+  BranchPicker p{.base = "origin/x", .query = "zz", .highlight = 5, .open = true};
+  const auto matches =
+      step_branch_picker(p, {}, {.field_focused = true, .down = true, .enter = true});
+  EXPECT_TRUE(matches.empty());
+  EXPECT_EQ(p.highlight, 0u);
+  EXPECT_TRUE(p.open);
+  EXPECT_EQ(p.base, "origin/x");
+}
+
+TEST(ForceRemoveDetail, ShowsTheLastMeaningfulLineOfGitsRefusal) {
+  const std::string long300(300, 'x');
+  const std::string long260(260, 'y');
+  struct Case {
+    std::string detail;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"warning: a\nfatal: one fatal: '/w' contains modified files  \r\n\n  \n",
+       "'/w' contains modified files"},
+      {" \n\t\n", "Git could not remove the worktree"},
+      {"", "Git could not remove the worktree"},
+      {"git failed git failed exit status 128", "exit status 128"},
+      {long300, std::string(259, 'x') + "\u2026"},
+      {long260, long260},
+  };
+  for (const Case& c : cases) EXPECT_EQ(force_remove_detail_line(c.detail), c.shown) << c.detail;
+}
+
+TEST(SettingsNote, ProxyIsDetectedBySetVariablesButNotByHttpProxy) {
+  const auto with = [](std::set<std::string> names) {
+    return shell_proxy_detected([&](const char* n) { return names.contains(n); });
+  };
+  EXPECT_TRUE(with({"ALL_PROXY"}));
+  EXPECT_TRUE(with({"https_proxy"}));
+  EXPECT_FALSE(with({"HTTP_PROXY", "http_proxy"}));
+  EXPECT_FALSE(with({}));
+}
+
+TEST(ModalSubmit, NewWorktreeRefusesEmptyAndOptionLikeNamesWithoutQueuing) {
+  AppFixture f;
+  f.settle();
+  const auto project = morv_core::ProjectId::random();
+  struct Case {
+    std::string name, base;
+    std::string toast, error;
+  };
+  const Case cases[] = {
+      {"   ", "main", "Worktree name required", ""},
+      {"--orphan", "main", "", "branch name must not begin with '-': --orphan"},
+      {"feat", " -b x ", "", "base branch must not begin with '-': -b x"},
+  };
+  for (const Case& c : cases) {
+    f.app().toast_text.clear();
+    f.app().modal_error.clear();
+    f.app().modal = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+    f.app().new_worktree_name = c.name;
+    f.app().new_worktree_base = c.base;
+    f.app().submit_modal();
+    EXPECT_TRUE(f.app().pending.empty()) << c.name;
+    EXPECT_TRUE(f.app().modal.is_open()) << c.name;
+    EXPECT_EQ(f.app().toast_text, c.toast) << c.name;
+    EXPECT_EQ(f.app().modal_error, c.error) << c.name;
+    EXPECT_EQ(f.app().new_worktree_name, c.name) << "the typed name stays for a fix";
+  }
+}
+
+TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
+  AppFixture f;
+  f.settle();
+  const auto project = morv_core::ProjectId::random();
+
+  f.app().modal = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+  f.app().new_worktree_name = " feat/x ";
+  f.app().new_worktree_base = "origin/main";
+  f.app().submit_modal();
+  EXPECT_FALSE(f.app().modal.is_open());
+  EXPECT_EQ(f.app().new_worktree_name, "");
+  EXPECT_EQ(f.app().new_worktree_base, "origin/main") << "the base stays";
+  ASSERT_EQ(f.app().pending.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<pending::CreatingWorktree>(f.app().pending.begin()->second));
+  f.settle();
+
+  const struct {
+    ModalKind::Kind kind;
+    std::size_t variant_index;
+  } kinds[] = {
+      {ModalKind::Kind::ProjectDefaultBase, PendingAction(pending::SavingDefaultBase{}).index()},
+      {ModalKind::Kind::RemoveProject, PendingAction(pending::RemovingProject{}).index()},
+  };
+  for (const auto& k : kinds) {
+    f.app().modal = ModalKind::of(k.kind, project);
+    f.app().submit_modal();
+    EXPECT_FALSE(f.app().modal.is_open());
+    ASSERT_EQ(f.app().pending.size(), 1u);
+    EXPECT_EQ(f.app().pending.begin()->second.index(), k.variant_index);
+    f.settle();
+  }
+
+  // Force removal needs the refused worktree's project; it carries the path,
+  // the anchor and force.
+  f.app().modal = ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project);
+  f.app().force_remove_project.reset();
+  f.app().submit_modal();
+  EXPECT_TRUE(f.app().modal.is_open());
+  EXPECT_TRUE(f.app().pending.empty());
+  f.app().force_remove_project = project;
+  f.app().force_remove_path = "/w/one";
+  f.app().modal_anchor = ImVec2(7, 9);
+  f.app().submit_modal();
+  ASSERT_EQ(f.app().pending.size(), 1u);
+  const auto* removing = std::get_if<pending::RemovingWorktree>(&f.app().pending.begin()->second);
+  ASSERT_NE(removing, nullptr);
+  EXPECT_EQ(removing->path, "/w/one");
+  EXPECT_TRUE(removing->force);
+  EXPECT_EQ(removing->anchor.x, 7);
+  f.settle();
+
+  // Settings saves the trimmed proxies, blanks as blanks.
+  f.app().modal = ModalKind::settings();
+  f.app().proxy_http = "  http://u:secret@h:1 ";
+  f.app().proxy_all = "";
+  f.app().proxy_no = " localhost";
+  f.app().submit_modal();
+  f.settle();
+  const morv_core::AppPrefs prefs = f.runtime().prefs();
+  EXPECT_EQ(prefs.http_proxy, "http://u:secret@h:1");
+  EXPECT_EQ(prefs.all_proxy, "");
+  EXPECT_EQ(prefs.no_proxy, "localhost");
+  EXPECT_FALSE(f.app().modal.is_open());
+}
+
+TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
+  AppFixture f;
+  f.settle();
+  const auto project = morv_core::ProjectId::random();
+  const ModalKind kinds[] = {
+      ModalKind::of(ModalKind::Kind::NewWorktree, project),
+      ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project),
+      ModalKind::of(ModalKind::Kind::RemoveProject, project),
+      ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project),
+      ModalKind::settings(),
+  };
+  for (const ModalKind& kind : kinds) {
+    f.app().new_worktree_base = "ma";
+    f.app().open_modal_at(kind, ImVec2(300, 100));
+    f.app().branch_options = {"main", "master", "dev"};
+    f.app().branch_dropdown_open = true;
+    f.frame();
+    f.frame({.seconds = 0.3});  // past the fade-in
+    const ImDrawList* list = draw_list_of("##modal");
+    ASSERT_NE(list, nullptr) << modal_title(kind.kind);
+    EXPECT_TRUE(bounds_of_colour(list, ui::to_imgui(ui::hex(0x14171B)))) << "header surface";
+    const bool danger = kind.kind == ModalKind::Kind::RemoveProject ||
+                        kind.kind == ModalKind::Kind::ForceRemoveWorktree;
+    EXPECT_EQ(bounds_of_colour(list, ui::to_imgui(ui::hex(0xE06C75))).has_value(), danger)
+        << modal_title(kind.kind);
+    f.settle();
+  }
+  f.app().modal = ModalKind::closed();
+}
+
+}  // namespace
+}  // namespace morv_native::testing
+
+namespace morv_native::testing {
+namespace {
+
+// ImGui's text field undoes its edit on Escape; the form must keep what was
+// typed when Escape closes the modal.
+TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
+  AppFixture f;
+  f.settle();
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Escape] = ui::key::Escape;
+  f.app().new_worktree_name = "";
+  f.app().open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+                        ImVec2(300, 100));
+  f.frame({.seconds = 0.3});
+  const ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
+  ASSERT_NE(modal, nullptr);
+  // The name field: below the header, the project row and its label.
+  const ImVec2 field = modal->Pos + ImVec2(100, 126);
+  f.frame({.mouse = field, .mouse_down = true});
+  f.frame({.events = {press(field), release(field)}, .mouse = field});
+  ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
+  io.AddInputCharactersUTF8("feat/x");
+  f.frame({.mouse = field});
+  ASSERT_EQ(f.app().new_worktree_name, "feat/x");
+  io.KeysDown[ui::key::Escape] = true;
+  f.frame({.events = {key_press(ui::key::Escape)}, .mouse = field});
+  io.KeysDown[ui::key::Escape] = false;
+  f.frame({.mouse = field});
+  EXPECT_FALSE(f.app().modal.is_open());
+  EXPECT_EQ(f.app().new_worktree_name, "feat/x");
+  f.settle();
+}
+
+}  // namespace
+}  // namespace morv_native::testing
