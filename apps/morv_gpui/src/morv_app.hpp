@@ -212,6 +212,12 @@ class MorvApp final : public ui::App {
   void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
   void show_agent_picker(const ui::Context& ctx);
   void show_toast(const ui::Context& ctx);
+  // What the central area shows: the Changes view, the live terminal or
+  // the agent pane's empty state.
+  void show_central_area(const ui::Context& ctx, const ImRect& rect,
+                         const morv_core::RuntimeSnapshot& snapshot,
+                         const std::optional<std::filesystem::path>& changes_path,
+                         const std::optional<morv_core::AgentKind>& selected_agent);
 };
 
 // The toast of an update status, or none for the statuses that only change

@@ -147,7 +147,9 @@ void MorvApp::update(ui::Context& ctx) {
     (void)update_label;
     (void)selected_agent;
   });
-  panels.central("##central", ui::kBlack, {});
+  panels.central("##central", ui::kBlack, [&](const ImRect& rect) {
+    show_central_area(ctx, rect, snapshot, changes_path, selected_agent);
+  });
 
   if (modal.is_open()) show_modal(ctx, snapshot);
   if (agent_picker) show_agent_picker(ctx);
