@@ -121,7 +121,7 @@ void MorvApp::update(ui::Context& ctx) {
   ui::Panels panels(screen, colour::kBorder);
   if (!sidebar_hidden) {
     panels.left("##sidebar", kSidebarWidth, colour::kWindowBackground,
-                [&](const ImRect&) { (void)filter; });
+                [&](const ImRect& rect) { draw_sidebar(ctx, rect, snapshot, filter); });
   }
 
   const std::optional<ThreadHeader> header = thread_header(snapshot);
@@ -142,7 +142,8 @@ void MorvApp::update(ui::Context& ctx) {
 
   const ui::Response titlebar = panels.top("##titlebar", kBarHeight, colour::kWindowBackground, {});
   handle_titlebar_gesture(ctx, titlebar);
-  panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground, [&](const ImRect&) {
+  panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground, [&](const ImRect& rect) {
+    if (sidebar_hidden) draw_sidebar_toolbar(ctx, rect.Min, false, 72);
     (void)chip;
     (void)update_label;
     (void)selected_agent;
