@@ -112,7 +112,9 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
   const float list_height = std::max(rect.GetHeight() - kStrip - kStrip, 0.0f);
   ImGui::SetCursorScreenPos(ImVec2(rect.Min.x, strip.Max.y));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::BeginChild("##project-list", ImVec2(rect.GetWidth(), list_height), false);
+  ImGui::PopStyleVar();
   bool first = true;
   for (const auto& project : snapshot.projects) {
     if (!project_matches(project, filter)) continue;
