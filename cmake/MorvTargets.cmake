@@ -14,10 +14,24 @@ function(morv_warnings target)
   target_compile_options(${target} PRIVATE ${MORV_WARNINGS})
 endfunction()
 
+# Platform variants are files named *_linux.cpp and *_macos.cpp; only the
+# running platform's are built.
+function(morv_platform_sources list_var)
+  set(kept ${${list_var}})
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(FILTER kept EXCLUDE REGEX "_linux\\.cpp$")
+  endif()
+  if(NOT APPLE)
+    list(FILTER kept EXCLUDE REGEX "_macos\\.cpp$")
+  endif()
+  set(${list_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # morv_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 function(morv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  morv_platform_sources(sources)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
@@ -28,6 +42,7 @@ function(morv_library name)
 
   if(MORV_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    morv_platform_sources(test_sources)
     if(test_sources)
       add_executable(${name}_tests ${test_sources})
       target_include_directories(${name}_tests PRIVATE

@@ -5,6 +5,7 @@
 #include "cli_errors.hpp"
 #include "commands.hpp"
 #include "morv_core/debug_text.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/worktree.hpp"
@@ -38,9 +39,10 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
   const std::filesystem::path typed = *args.value("path");
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::canonical(typed, ec);
-  if (ec) return std::unexpected(from_os(ec, "open project directory " + show_path(typed)));
+  if (ec)
+    return std::unexpected(from_os(ec, "open project directory " + morv_core::path_text(typed)));
   if (!std::filesystem::is_directory(dir, ec)) {
-    return morv_core::fail("project path is not a directory: " + show_path(dir));
+    return morv_core::fail("project path is not a directory: " + morv_core::path_text(dir));
   }
 
   const bool is_git = morv_git::worktree::is_inside_work_tree(dir);
@@ -81,7 +83,7 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
 
   console.line(fmt::format("{} {} project  path={}  id={}",
                            added->already_present ? "existing" : "added",
-                           is_git ? "Git" : "directory", show_path(project_path), id));
+                           is_git ? "Git" : "directory", morv_core::path_text(project_path), id));
   return {};
 }
 
@@ -89,9 +91,9 @@ morv_core::Result<void> project_list(const ParsedArgs&, const Console& console) 
   auto store = morv_store::Store::open_default();
   if (!store) return std::unexpected(from_store(store.error()));
   for (const Project& p : store->data().projects) {
-    console.line(fmt::format("{}\t{}\tthreads={}\tquick={}", p.name, show_path(p.main_path),
-                             store->threads_for_project(p.id).size(),
-                             debug_quick_base(p.quick_base)));
+    console.line(
+        fmt::format("{}\t{}\tthreads={}\tquick={}", p.name, morv_core::path_text(p.main_path),
+                    store->threads_for_project(p.id).size(), debug_quick_base(p.quick_base)));
   }
   return {};
 }
@@ -106,7 +108,7 @@ morv_core::Result<void> project_set_quick_base(const ParsedArgs& args, const Con
   for (const Project& p : store->data().projects) {
     // Name and path are tested on each project before the next one, so an
     // earlier project whose path contains the text wins.
-    if (p.name == wanted || show_path(p.main_path).find(wanted) != std::string::npos) {
+    if (p.name == wanted || morv_core::path_text(p.main_path).find(wanted) != std::string::npos) {
       match = &p;
       break;
     }

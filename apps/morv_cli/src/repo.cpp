@@ -7,10 +7,6 @@
 
 namespace morv_cli {
 
-std::string show_path(const std::filesystem::path& path) {
-  return morv_core::utf8_lossy(path.native());
-}
-
 morv_core::Result<std::filesystem::path> current_directory() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);

@@ -17,9 +17,6 @@ namespace morv_cli {
 morv_core::Result<std::filesystem::path> resolve_repo(
     const std::optional<std::filesystem::path>& repo);
 
-// A path as UTF-8 text, U+FFFD for invalid bytes.
-std::string show_path(const std::filesystem::path& path);
-
 // The process's current directory.
 morv_core::Result<std::filesystem::path> current_directory();
 

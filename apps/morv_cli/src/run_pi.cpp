@@ -4,9 +4,10 @@
 #include <fmt/format.h>
 
 #include "cli_errors.hpp"
-#include "foreground_process.hpp"
 #include "morv_agent/launch_agent.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_core/prefs.hpp"
+#include "morv_core/process.hpp"
 #include "repo.hpp"
 
 namespace morv_cli {
@@ -20,11 +21,25 @@ morv_core::Result<void> run_pi(const Console& console, const std::filesystem::pa
                                                                morv_core::AgentKind::Pi{}, context);
 
   console.line(fmt::format("program  {}", spec.program));
-  console.line(fmt::format("cwd      {}", show_path(spec.cwd)));
+  console.line(fmt::format("cwd      {}", morv_core::path_text(spec.cwd)));
   for (const auto& [name, value] : spec.env) console.line(fmt::format("env {}={}", name, value));
   if (dry_run) return {};
 
-  auto status = run_in_foreground(spec.program, spec.args, spec.cwd, spec.env);
+  // In the foreground of the tool's own terminal, waited for without a
+  // time-out; no signal handling of our own, so an interrupt from the
+  // terminal reaches Pi and the tool alike.
+  morv_core::ProcessSpec process;
+  process.program = spec.program;
+  process.args = spec.args;
+  process.env.assign(spec.env.begin(), spec.env.end());
+  if (!spec.cwd.empty()) process.cwd = spec.cwd;
+  process.stdin_from = morv_core::Input::Inherit;
+  process.stdout_to = morv_core::Output::Inherit;
+  process.stderr_to = morv_core::Output::Inherit;
+  auto started = morv_core::real_process_runner().start(process);
+  if (!started)
+    return std::unexpected(from_os(started.error().error, fmt::format("spawn {}", spec.program)));
+  auto status = (*started)->wait();
   if (!status)
     return std::unexpected(from_os(status.error(), fmt::format("spawn {}", spec.program)));
   if (!status->success())

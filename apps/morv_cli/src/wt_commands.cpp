@@ -44,7 +44,7 @@ morv_core::Result<void> wt_list(const ParsedArgs& args, const Console& console) 
   auto worktrees = morv_git::worktree::list_worktrees(*repo);
   if (!worktrees) return std::unexpected(from_git(worktrees.error()));
   for (const morv_core::WorktreeView& wt : *worktrees) {
-    console.line(fmt::format("{}\t{}\tmain={}\tlocked={}", show_path(wt.path),
+    console.line(fmt::format("{}\t{}\tmain={}\tlocked={}", morv_core::path_text(wt.path),
                              wt.branch.value_or("detached"), wt.is_main, wt.locked));
   }
   return {};
@@ -79,9 +79,9 @@ morv_core::Result<void> wt_new(const ParsedArgs& args, const Console& console) {
   }
 
   const std::filesystem::path dir = morv_git::path::worktree_path(*repo, dir_template, name);
-  console.line("repo  " + show_path(*repo));
+  console.line("repo  " + morv_core::path_text(*repo));
   console.line("base  " + base);
-  console.line("path  " + show_path(dir));
+  console.line("path  " + morv_core::path_text(dir));
   if (args.flag("path_only")) return {};
 
   if (auto created = morv_git::worktree::create_worktree(
@@ -139,7 +139,7 @@ morv_core::Result<void> wt_remove(const ParsedArgs& args, const Console& console
       return std::unexpected(from_store(dropped.error()));
     }
   }
-  console.line("removed " + show_path(typed));
+  console.line("removed " + morv_core::path_text(typed));
   return {};
 }
 

@@ -2,12 +2,8 @@
 // texts of a child.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <csignal>
 
 #include "error_report.hpp"
-#include "foreground_process.hpp"
 #include "morv_core/log_filter.hpp"
 #include "morv_core/log_sink.hpp"
 
@@ -134,26 +130,6 @@ TEST(LogSink, LevelLabelsAndColourMode) {
   EXPECT_TRUE(colours_enabled(""));
   EXPECT_TRUE(colours_enabled("\xff")) << "a value that is not UTF-8 counts as unset";
   EXPECT_FALSE(colours_enabled("1"));
-}
-
-TEST(ExitStatusText, PlatformTextForms) {
-  struct Case {
-    int raw;
-    std::string text;
-    bool success;
-  };
-  const std::vector<Case> cases = {
-      {0, "exit status: 0", true},
-      {3 << 8, "exit status: 3", false},
-      {SIGKILL, "signal: 9 (SIGKILL)", false},
-      {SIGINT, "signal: 2 (SIGINT)", false},
-      {SIGSEGV | 0x80, "signal: 11 (SIGSEGV) (core dumped)", false},
-  };
-  for (const Case& c : cases) {
-    ExitStatus status{c.raw};
-    EXPECT_EQ(status.describe(), c.text);
-    EXPECT_EQ(status.success(), c.success) << c.text;
-  }
 }
 
 }  // namespace

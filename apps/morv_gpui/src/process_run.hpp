@@ -1,7 +1,7 @@
-// Runs a short external program to its end: no shell, standard input from
-// the null device, standard error discarded, standard output captured or
-// discarded. The program is looked up on PATH when it has no slash. Blocks
-// the calling thread with no time-out.
+// The desktop program's short external runs over the core process module:
+// no shell, standard input from the null device, standard error discarded,
+// standard output captured or discarded. The program is looked up on PATH
+// when it has no slash. Blocks the calling thread with no time-out.
 #pragma once
 
 #include <expected>

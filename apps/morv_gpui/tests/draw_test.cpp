@@ -185,5 +185,38 @@ TEST_F(DrawTest, StateColoursOfTheMark) {
   }
 }
 
+TEST_F(DrawTest, MenuRowsAreAtMost240WideAndDangerRowsAlwaysRed) {
+  ImVec2 row_size;
+  const ImDrawList* list = draw([&](const ui::Context& ctx, ImDrawList*) {
+    menu_btn(ctx, "Remove project", true);
+    row_size = ImGui::GetItemRectSize();
+  });
+  EXPECT_FLOAT_EQ(row_size.x, 240);
+  EXPECT_FLOAT_EQ(row_size.y, 28);
+  EXPECT_FALSE(vertices(list, ui::to_imgui(ui::hex(0xE06C75))).empty()) << "red text, not hovered";
+  EXPECT_TRUE(vertices(list, ui::to_imgui(ui::with_alpha(ui::hex(0xE06C75), 30))).empty())
+      << "no hover fill without the pointer";
+}
+
+TEST_F(DrawTest, HeaderTabReportsTheFrameItWasClickedIn) {
+  ImGuiIO& io = ImGui::GetIO();
+  ImRect tab;
+  std::vector<bool> clicked;
+  auto frame = [&](bool down) {
+    io.MousePos = tab.GetWidth() > 0 ? tab.GetCenter() : ImVec2(-FLT_MAX, -FLT_MAX);
+    io.MouseDown[0] = down;
+    draw([&](const ui::Context& ctx, ImDrawList*) {
+      clicked.push_back(hdr_tab(ctx, "Changes", true));
+      tab = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    });
+  };
+  frame(false);
+  frame(false);
+  frame(true);
+  frame(false);
+  frame(false);
+  EXPECT_EQ(clicked, (std::vector<bool>{false, false, false, true, false}));
+}
+
 }  // namespace
 }  // namespace morv_native::testing

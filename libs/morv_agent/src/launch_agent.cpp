@@ -36,10 +36,6 @@ ProgramAndArgs program_for(const morv_core::AppPrefs& prefs, const AgentKind& ki
 
 }  // namespace
 
-std::string path_text(const std::filesystem::path& path) {
-  return morv_core::utf8_lossy(path.native());
-}
-
 void insert_proxy_pair(EnvMap& env, std::string_view upper_name, std::string_view lower_name,
                        std::string_view value) {
   const std::string_view trimmed = morv_core::trim_white_space(value);

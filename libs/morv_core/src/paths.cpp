@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "morv_core/utf8.hpp"
+
 namespace morv_core {
 
 std::vector<std::string_view> path_components(std::string_view path) {
@@ -51,5 +53,7 @@ bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b)
   if (ca && cb) return lexically_equal_paths(ca->native(), cb->native());
   return lexically_equal_paths(a.native(), b.native());
 }
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 }  // namespace morv_core

@@ -11,7 +11,11 @@ std::expected<void, GitError> detail::run_git(const ProcessLauncher& launcher,
                                               const std::filesystem::path& dir,
                                               std::span<const std::string_view> args,
                                               OutputSink& out) {
-  auto exit = launcher.run(dir, "git", args, out);
+  morv_core::ProcessSpec spec;
+  spec.program = "git";
+  spec.args.assign(args.begin(), args.end());
+  spec.cwd = dir;
+  auto exit = launcher.run(spec, out);
   if (!exit) {
     const StartFailure& failure = exit.error();
     // Only a program that is nowhere on PATH is a missing git; a missing
@@ -22,9 +26,9 @@ std::expected<void, GitError> detail::run_git(const ProcessLauncher& launcher,
     }
     return std::unexpected(GitError::io(failure.error));
   }
-  if (exit->exit_code == 0) return {};
+  if (exit->status.success()) return {};
   return std::unexpected(GitError::command_failed(
-      exit->exit_code.value_or(-1),
+      exit->status.code().value_or(-1),
       std::string(morv_core::trim_white_space(morv_core::utf8_lossy(exit->stderr_bytes)))));
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string path_text(const fs::path& path) { return morv_core::utf8_lossy(path.native()); }
+using morv_core::path_text;
 
 fs::path trimmed_path(const std::string& output) {
   return fs::path(std::string(morv_core::trim_white_space(output)));

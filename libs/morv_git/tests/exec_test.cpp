@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "git_sandbox.hpp"
+#include "morv_testing/fake_process_runner.hpp"
 #include "run_git.hpp"
 
 namespace morv_git {
@@ -148,20 +149,6 @@ TEST_F(ExecTest, MissingWorkingDirectoryIsIoNotGitNotFound) {
   EXPECT_EQ(result.error().message(), "io: No such file or directory");
 }
 
-class FailingLauncher final : public detail::ProcessLauncher {
- public:
-  explicit FailingLauncher(detail::StartFailure failure) : failure_(failure) {}
-  std::expected<detail::ProcessExit, detail::StartFailure> run(const std::filesystem::path&,
-                                                               std::string_view,
-                                                               std::span<const std::string_view>,
-                                                               detail::OutputSink&) const override {
-    return std::unexpected(failure_);
-  }
-
- private:
-  detail::StartFailure failure_;
-};
-
 TEST(ExecMappingTest, OnlyAProgramMissingFromPathIsGitNotFound) {
   using Stage = detail::StartFailure::Stage;
   struct Case {
@@ -179,7 +166,8 @@ TEST(ExecMappingTest, OnlyAProgramMissingFromPathIsGitNotFound) {
       {Stage::Collect, std::errc::io_error, "io: Input/output error"},
   };
   for (const Case& c : cases) {
-    const FailingLauncher launcher({c.stage, std::make_error_code(c.error)});
+    morv_testing::FakeProcessRunner launcher;
+    launcher.script("git", morv_testing::FakeProcessRunner::Outcome::start_fails(c.stage, c.error));
     detail::StringSink sink;
     const auto result = detail::run_git(launcher, "/", {}, sink);
     ASSERT_FALSE(result);

@@ -16,6 +16,9 @@
 #include <system_error>
 #include <vector>
 
+#include "morv_core/environment.hpp"
+#include "morv_core/exit_status.hpp"
+
 namespace morv_pty {
 
 // Everything the child needs, built before the fork (nothing is allocated
@@ -66,15 +69,18 @@ class PtyProcess {
 };
 
 // Exit code from a wait status: the exit status, or 128 + the signal.
-int exit_code_from_status(int status);
+inline int exit_code_from_status(int status) {
+  return morv_core::ExitStatus{status}.code_or_signal();
+}
 
 // True while the process group has a member that is not a zombie.
 bool process_group_alive(pid_t pgid);
 
-// `program` when it holds a slash, else the first executable regular file
-// named `program` in the directories of `path_value` (an empty entry is the
-// current directory); an errno value when there is none.
-std::expected<std::string, int> resolve_program(const std::string& program,
-                                                const std::string& path_value);
+// The shared PATH search (`morv_core::find_program`); an errno value when
+// nothing matches.
+inline std::expected<std::string, int> resolve_program(const std::string& program,
+                                                       const std::string& path_value) {
+  return morv_core::find_program(program, path_value);
+}
 
 }  // namespace morv_pty

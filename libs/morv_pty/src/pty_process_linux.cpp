@@ -219,34 +219,5 @@ std::expected<void, std::string> PtyProcess::set_size(std::uint16_t cols, std::u
   return {};
 }
 
-int exit_code_from_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return status;
-}
-
-std::expected<std::string, int> resolve_program(const std::string& program,
-                                                const std::string& path_value) {
-  if (program.empty()) return std::unexpected(ENOENT);
-  if (program.find('/') != std::string::npos) return program;
-  int error = ENOENT;
-  std::size_t pos = 0;
-  while (pos <= path_value.size()) {
-    std::size_t end = path_value.find(':', pos);
-    if (end == std::string::npos) end = path_value.size();
-    std::string candidate(path_value, pos, end - pos);
-    if (candidate.empty()) candidate.push_back('.');
-    candidate.push_back('/');
-    candidate.append(program);
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-      error = EACCES;
-    }
-    pos = end + 1;
-  }
-  return std::unexpected(error);
-}
-
 }  // namespace morv_pty
 #endif

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morv_core/environment.hpp"
 #include "morv_pty/terminal_theme.hpp"
 
 namespace morv_pty {
@@ -17,10 +18,11 @@ std::vector<std::string> spawn_environment(
     const std::vector<std::string>& inherited,
     const std::unordered_map<std::string, std::string>& additions, const TerminalTheme& theme);
 
-// This process's environment as "NAME=value" entries.
-std::vector<std::string> current_environment();
+using morv_core::current_environment;
 
 // The value of `name` in "NAME=value" entries, empty when absent.
-std::string environment_value(const std::vector<std::string>& env, const std::string& name);
+inline std::string environment_value(const std::vector<std::string>& env, const std::string& name) {
+  return std::string(morv_core::environment_entry(env, name).value_or(""));
+}
 
 }  // namespace morv_pty

@@ -1,7 +1,6 @@
 // The walk of Codex's session tree and the reading of each file's first line.
 #include "morv_runtime/codex_sessions.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,27 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "morv_core/directory_walk.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 
 namespace morv_runtime {
 namespace {
-
-using DirKey = std::pair<dev_t, ino_t>;
-
-class DirHandle {
- public:
-  explicit DirHandle(const std::filesystem::path& path) : dir_(::opendir(path.c_str())) {}
-  ~DirHandle() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  DirHandle(const DirHandle&) = delete;
-  DirHandle& operator=(const DirHandle&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 class FileHandle {
  public:
@@ -51,27 +35,6 @@ class FileHandle {
 bool has_jsonl_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "jsonl";
-}
-
-void collect(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out,
-             std::set<DirKey>& visited) {
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) == 0 && !visited.insert({info.st_dev, info.st_ino}).second) {
-    return;
-  }
-  DirHandle handle(dir);
-  if (handle.get() == nullptr) return;
-  while (dirent* entry = ::readdir(handle.get())) {
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    std::filesystem::path path = dir / std::string(name);
-    struct stat entry_info {};
-    if (::stat(path.c_str(), &entry_info) == 0 && S_ISDIR(entry_info.st_mode)) {
-      collect(path, out, visited);
-    } else if (has_jsonl_extension(name)) {
-      out.push_back(std::move(path));
-    }
-  }
 }
 
 // Bytes up to the first line feed or the end of the file, read 8 KiB at a
@@ -117,8 +80,10 @@ std::optional<std::filesystem::path> codex_home(const EnvLookup& env) {
 
 void collect_jsonl_files(const std::filesystem::path& dir,
                          std::vector<std::filesystem::path>& out) {
-  std::set<DirKey> visited;
-  collect(dir, out, visited);
+  morv_core::walk_files(dir, [&out](const std::filesystem::path& path, std::string_view name) {
+    if (has_jsonl_extension(name)) out.push_back(path);
+    return false;
+  });
 }
 
 std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::path& path) {

@@ -3,15 +3,14 @@
 #include "morv_runtime/codex_watcher.hpp"
 
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
+#include "morv_core/thread_starter.hpp"
 #include "morv_runtime/agent_event_mode.hpp"
 #include "morv_runtime/agent_events_ingest.hpp"
 
@@ -38,11 +37,6 @@ bool still_pending(const morv_store::Store& store, const morv_core::AgentInstanc
   const auto* binding = find_instance(store, id);
   return binding != nullptr && binding->generation == generation &&
          binding->provider_ref.is<ProviderSessionRef::PendingIdentity>();
-}
-
-// Linux keeps at most 15 bytes of a thread name.
-void name_this_thread(const std::string& name) {
-  ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
 }
 
 void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
@@ -137,21 +131,20 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
       now - epoch < std::chrono::seconds(5) ? epoch : now - std::chrono::seconds(5);
   // Read the environment here, once: the watcher thread never touches it.
   options.home = resolve_home(options.home);
-  try {
-    std::thread([store = std::move(store), instance, generation, cwd = std::move(cwd),
-                 known = std::move(known), options = std::move(options), floor]() mutable {
-      name_this_thread(fmt::format("morv-codex-session-{}", instance.to_string()));
-      {
-        // The share of the store goes before `on_exit` reports the end.
-        const auto held = std::move(store);
-        watch(held, instance, generation, cwd, known, options, floor);
-      }
-      if (options.on_exit) options.on_exit();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the instance stays pending and the start-time discovery
-    // tries again at the next start.
-  }
+  auto started = morv_core::real_thread_starter()->start(
+      fmt::format("morv-codex-session-{}", instance.to_string()),
+      [store = std::move(store), instance, generation, cwd = std::move(cwd),
+       known = std::move(known), options = std::move(options), floor]() mutable {
+        {
+          // The share of the store goes before `on_exit` reports the end.
+          const auto held = std::move(store);
+          watch(held, instance, generation, cwd, known, options, floor);
+        }
+        if (options.on_exit) options.on_exit();
+      });
+  // No thread: the instance stays pending and the start-time discovery
+  // tries again at the next start.
+  if (started) started->detach();
 }
 
 }  // namespace morv_runtime

@@ -15,6 +15,7 @@
 
 #include "morv_core/command.hpp"
 #include "morv_core/error.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_store/store_error.hpp"
@@ -33,11 +34,6 @@ Result<T> from_store(morv_store::StoreResult<T> result) {
   } else {
     return std::move(*result);
   }
-}
-
-// A path as it appears in messages: UTF-8 with U+FFFD for invalid bytes.
-inline std::string display(const std::filesystem::path& path) {
-  return morv_core::utf8_lossy(path.native());
 }
 
 Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c);

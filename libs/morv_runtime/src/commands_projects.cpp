@@ -33,11 +33,11 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
   if (ec) {
     return std::unexpected(
         Error(ec.message())
-            .context(fmt::format("open project directory {}", commands::display(path))));
+            .context(fmt::format("open project directory {}", morv_core::path_text(path))));
   }
   if (!std::filesystem::is_directory(canonical, ec)) {
     return morv_core::fail(
-        fmt::format("project path is not a directory: {}", commands::display(canonical)));
+        fmt::format("project path is not a directory: {}", morv_core::path_text(canonical)));
   }
 
   bool git = morv_git::worktree::is_inside_work_tree(canonical);

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "child_process.hpp"
 #include "commands.hpp"
+#include "detached_child.hpp"
+#include "morv_core/process.hpp"
 #include "morv_core/time.hpp"
 
 namespace morv_runtime::commands {
@@ -44,15 +45,17 @@ Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c) {
   std::string editor = rt.store()->lock()->data().prefs.editor_cmd;
   // The whole text is the program: no splitting at blanks and no shell, so
   // nothing in the command or the path is ever interpreted.
-  ChildSpec spec;
+  morv_core::ProcessSpec spec;
   spec.program = editor;
   spec.args = {c.path.native()};
-  auto started = start_child(spec);
+  spec.stdin_from = morv_core::Input::Inherit;
+  spec.stdout_to = spec.stderr_to = morv_core::Output::Inherit;
+  auto started = morv_core::real_process_runner().start(spec);
   if (!started) {
     return std::unexpected(
-        Error(started.error().message()).context(fmt::format("spawn editor {}", editor)));
+        Error(started.error().error.message()).context(fmt::format("spawn editor {}", editor)));
   }
-  wait_in_background(*started);
+  collect_in_background(std::move(*started));
   return {};
 }
 

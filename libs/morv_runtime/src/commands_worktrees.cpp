@@ -30,7 +30,8 @@ Result<void> Runtime::create_worktree(morv_core::ProjectId project_id, const std
       morv_git::path::worktree_path(project->main_path, project->worktree_dir_template, name);
   send_event(morv_core::event::Progress{
       project_id,
-      fmt::format("Creating {} from {}\u2026", commands::display(directory), chosen_base), false});
+      fmt::format("Creating {} from {}\u2026", morv_core::path_text(directory), chosen_base),
+      false});
 
   if (auto created = morv_git::worktree::create_worktree(
           morv_git::NewWorktree{project->main_path, morv_git::BranchName(name), directory,
@@ -40,7 +41,7 @@ Result<void> Runtime::create_worktree(morv_core::ProjectId project_id, const std
   }
   morv_core::log::info(
       kLogTarget, "worktree created",
-      {{"name", name}, {"base", chosen_base}, {"path", commands::display(directory)}});
+      {{"name", name}, {"base", chosen_base}, {"path", morv_core::path_text(directory)}});
 
   auto fresh = this->project(project_id);
   if (!fresh) return std::unexpected(fresh.error());

@@ -1,11 +1,9 @@
 // Process environment and home-directory look-ups for the runtime.
 #include "morv_runtime/environment.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <utility>
-#include <vector>
+
+#include "morv_core/user_account.hpp"
 
 namespace morv_runtime {
 
@@ -18,16 +16,8 @@ EnvLookup env_table(std::map<std::string, std::string, std::less<>> table) {
 }
 
 std::optional<std::filesystem::path> home_dir(const EnvLookup& env) {
-  if (auto home = env("HOME"); home && !home->empty()) return std::filesystem::path(*home);
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-    return std::nullopt;
-  }
-  return std::filesystem::path(found->pw_dir);
+  const auto home = env("HOME");
+  return morv_core::home_directory(home ? std::optional<std::string_view>(*home) : std::nullopt);
 }
 
 }  // namespace morv_runtime

@@ -3,11 +3,10 @@
 // with the command is not.
 #include "morv_runtime/external_terminal.hpp"
 
-#include <sys/wait.h>
-
-#include "child_process.hpp"
+#include "detached_child.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
+#include "morv_core/process.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_runtime/runtime.hpp"
 
@@ -51,37 +50,37 @@ std::string terminal_apple_script(std::string_view command_line) {
 }
 
 morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec) {
-  ChildSpec child;
+  morv_core::ProcessSpec child;
   child.program = spec.program;
   child.args = spec.args;
   child.cwd = std::filesystem::path(spec.cwd);
-  for (const auto& [name, value] : spec.env) child.env.emplace_back(name, value);
-  child.null_stdio = true;
-  auto pid = start_child(child);
-  if (!pid) {
+  child.env.assign(spec.env.begin(), spec.env.end());
+  child.stdout_to = child.stderr_to = morv_core::Output::Null;
+  auto started = morv_core::real_process_runner().start(child);
+  if (!started) {
     return std::unexpected(
-        morv_core::Error(pid.error().message()).context("spawn " + spec.program));
+        morv_core::Error(started.error().error.message()).context("spawn " + spec.program));
   }
-  wait_in_background(*pid);
+  collect_in_background(std::move(*started));
   return {};
 }
 
 morv_core::Result<void> Runtime::launch_external_terminal(
     const morv_agent::LaunchSpec& spec, const std::filesystem::path& working_dir) {
-  ChildSpec osascript;
+  morv_core::ProcessSpec osascript;
   osascript.program = "osascript";
   osascript.args = {"-e", terminal_apple_script(terminal_command_line(spec, working_dir))};
-  auto pid = start_child(osascript);
-  if (!pid) {
+  osascript.stdin_from = morv_core::Input::Inherit;
+  osascript.stdout_to = osascript.stderr_to = morv_core::Output::Inherit;
+  auto started = morv_core::real_process_runner().start(osascript);
+  if (!started) {
     morv_core::log::warn(kLogTarget, "failed to launch Terminal.app",
-                         {{"error", pid.error().message()}});
+                         {{"error", started.error().error.message()}});
     return spawn_detached_pi(spec);
   }
-  auto status = wait_child(*pid);
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-    std::string st = !status              ? status.error().message()
-                     : WIFEXITED(*status) ? "exit status: " + std::to_string(WEXITSTATUS(*status))
-                                          : "signal: " + std::to_string(WTERMSIG(*status));
+  auto status = (*started)->wait();
+  if (!status || !status->success()) {
+    std::string st = status ? status->describe() : status.error().message();
     morv_core::log::warn(kLogTarget, "osascript non-zero; falling back to detached spawn",
                          {{"st", st}});
     return spawn_detached_pi(spec);

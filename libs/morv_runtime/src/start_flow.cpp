@@ -150,7 +150,7 @@ Result<void> Runtime::start_agent_inner_scoped(ThreadId thread_id, const AgentKi
     if (same_agent && !fresh) {
       morv_core::log::info(kLogTarget, "agent already running for thread",
                            {{"thread_id", thread_id.to_string()},
-                            {"path", commands::display(thread->workspace.path)},
+                            {"path", morv_core::path_text(thread->workspace.path)},
                             {"agent", agent.label()}});
       if (select) {
         if (auto selected = select_thread(thread_id); !selected) return selected;

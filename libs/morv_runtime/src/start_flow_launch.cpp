@@ -127,7 +127,7 @@ Result<void> launch(Runtime& rt, Prepared p) {
   const std::string label = spec.kind.label();
   morv_core::log::info(kLogTarget, "starting coding agent in worktree",
                        {{"thread_id", p.thread.id.to_string()},
-                        {"path", commands::display(workspace)},
+                        {"path", morv_core::path_text(workspace)},
                         {"program", spec.program},
                         {"agent", label}});
 

@@ -1,32 +1,19 @@
 // Home-directory lookup and private directory creation, shared by both
 // platforms.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "data_dir.hpp"
+#include "morv_core/user_account.hpp"
 
 namespace morv_store {
 
 std::optional<std::filesystem::path> home_directory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::filesystem::path(home);
-  }
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
-    return std::filesystem::path(found->pw_dir);
-  }
-  return std::nullopt;
+  const char* home = std::getenv("HOME");
+  return morv_core::home_directory(home ? std::optional<std::string_view>(home) : std::nullopt);
 }
 
 std::expected<void, std::error_code> create_private_directories(const std::filesystem::path& dir) {

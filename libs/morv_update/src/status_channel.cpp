@@ -1,6 +1,9 @@
 // The status channel: a mutex-guarded queue shared by its two ends.
 #include "morv_update/status_channel.hpp"
 
+#include <deque>
+#include <mutex>
+
 #include "morv_update/status_file.hpp"
 
 namespace morv_update {
@@ -17,10 +20,18 @@ struct StatusQueue {
 
 }  // namespace detail
 
-StatusSender::~StatusSender() {
+void StatusSender::close() noexcept {
   if (!queue_) return;
   std::lock_guard lock(queue_->mutex);
   queue_->sender_alive = false;
+}
+
+StatusSender& StatusSender::operator=(StatusSender&& other) noexcept {
+  if (this != &other) {
+    close();
+    queue_ = std::move(other.queue_);
+  }
+  return *this;
 }
 
 bool StatusSender::send(UpdateStatus status) {
@@ -33,11 +44,19 @@ bool StatusSender::send(UpdateStatus status) {
   return true;
 }
 
-StatusReceiver::~StatusReceiver() {
+void StatusReceiver::close() noexcept {
   if (!queue_) return;
   std::lock_guard lock(queue_->mutex);
   queue_->receiver_alive = false;
   queue_->items.clear();
+}
+
+StatusReceiver& StatusReceiver::operator=(StatusReceiver&& other) noexcept {
+  if (this != &other) {
+    close();
+    queue_ = std::move(other.queue_);
+  }
+  return *this;
 }
 
 std::optional<UpdateStatus> StatusReceiver::try_receive() {

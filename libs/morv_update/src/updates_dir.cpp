@@ -7,15 +7,13 @@
 
 namespace morv_update {
 
-std::optional<std::filesystem::path> choose_linux_updates_dir(const char* xdg_data_home,
-                                                              const char* home_env,
-                                                              const char* account_home) {
+std::optional<std::filesystem::path> choose_linux_updates_dir(
+    const char* xdg_data_home, const std::optional<std::filesystem::path>& home) {
   if (xdg_data_home && std::string_view(xdg_data_home).starts_with('/')) {
     return std::filesystem::path(xdg_data_home) / "morv" / "updates";
   }
-  const char* home = home_env && *home_env ? home_env : account_home;
-  if (!home || !*home) return std::nullopt;
-  return std::filesystem::path(home) / ".local" / "share" / "morv" / "updates";
+  if (!home) return std::nullopt;
+  return *home / ".local" / "share" / "morv" / "updates";
 }
 
 std::filesystem::path transactions_dir(const std::filesystem::path& updates_dir) {

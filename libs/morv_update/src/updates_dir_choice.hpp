@@ -8,10 +8,8 @@
 namespace morv_update {
 
 // Linux: `xdg_data_home`/morv/updates when it is set and absolute, else
-// `home`/.local/share/morv/updates, where `home` is HOME when set and
-// non-empty, else the account database's entry. None without a home.
-std::optional<std::filesystem::path> choose_linux_updates_dir(const char* xdg_data_home,
-                                                              const char* home_env,
-                                                              const char* account_home);
+// `home`/.local/share/morv/updates. None without a home.
+std::optional<std::filesystem::path> choose_linux_updates_dir(
+    const char* xdg_data_home, const std::optional<std::filesystem::path>& home);
 
 }  // namespace morv_update

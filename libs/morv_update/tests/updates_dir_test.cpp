@@ -12,21 +12,19 @@ namespace {
 TEST(UpdatesDirTest, PlacementRule) {
   struct Row {
     const char* xdg;
-    const char* home;
-    const char* account;
+    std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> dir;
     const char* why;
   };
   const Row rows[] = {
-      {"/data", "/home/a", "/home/b", "/data/morv/updates", "an absolute XDG_DATA_HOME wins"},
-      {"data", "/home/a", nullptr, "/home/a/.local/share/morv/updates",
-       "a relative one is ignored"},
-      {"", "/home/a", nullptr, "/home/a/.local/share/morv/updates", "an empty one too"},
-      {nullptr, "", "/home/b", "/home/b/.local/share/morv/updates", "empty HOME: account database"},
-      {nullptr, nullptr, nullptr, std::nullopt, "no home at all"},
+      {"/data", "/home/a", "/data/morv/updates", "an absolute XDG_DATA_HOME wins"},
+      {"data", "/home/a", "/home/a/.local/share/morv/updates", "a relative one is ignored"},
+      {"", "/home/a", "/home/a/.local/share/morv/updates", "an empty one too"},
+      {"/data", std::nullopt, "/data/morv/updates", "XDG_DATA_HOME needs no home"},
+      {nullptr, std::nullopt, std::nullopt, "no home at all"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(choose_linux_updates_dir(row.xdg, row.home, row.account), row.dir) << row.why;
+    EXPECT_EQ(choose_linux_updates_dir(row.xdg, row.home), row.dir) << row.why;
   }
 }
 

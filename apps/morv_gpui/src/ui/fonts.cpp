@@ -59,7 +59,9 @@ ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Famil
     if (face.cjk && (font == nullptr || !wants_cjk(family, points))) continue;
     ImFontConfig config;
     config.MergeMode = font != nullptr;
-    config.OversampleH = 2;
+    // CJK glyphs are many and dense: no horizontal oversampling for them keeps
+    // the atlas small enough to build quickly at start-up.
+    config.OversampleH = face.cjk ? 1 : 2;
     config.PixelSnapH = false;
     // Each face is sized by its own em, so merged glyphs match in size.
     config.SizePixels = points * scale * imgui_size_per_em(face.file);

@@ -7,6 +7,7 @@
 
 #include "morv_agent/launch_spec.hpp"
 #include "morv_core/agent_kind.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_core/prefs.hpp"
 
 namespace morv_agent {
@@ -26,6 +27,6 @@ void insert_proxy_pair(EnvMap& env, std::string_view upper_name, std::string_vie
                        std::string_view value);
 
 // The text form of a path in the environment and in arguments.
-std::string path_text(const std::filesystem::path& path);
+using morv_core::path_text;
 
 }  // namespace morv_agent

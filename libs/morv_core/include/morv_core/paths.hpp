@@ -37,4 +37,8 @@ std::optional<std::filesystem::path> canonical_path(const std::filesystem::path&
 // Never fails.
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// A path as it appears in messages, git arguments and the agents'
+// environment: UTF-8 with U+FFFD for invalid bytes.
+std::string path_text(const std::filesystem::path& path);
+
 }  // namespace morv_core

@@ -9,12 +9,10 @@
 // long. Dropping the receiver makes later sends fail quietly.
 #pragma once
 
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -30,14 +28,16 @@ struct StatusQueue;
 class StatusSender {
  public:
   StatusSender(StatusSender&&) = default;
-  StatusSender& operator=(StatusSender&&) = default;
-  ~StatusSender();
+  // Closes this end's old channel first, as dropping it would.
+  StatusSender& operator=(StatusSender&& other) noexcept;
+  ~StatusSender() { close(); }
 
   // False when the receiver is gone (the status is dropped).
   bool send(UpdateStatus status);
 
  private:
   friend std::pair<StatusSender, class StatusReceiver> make_status_channel(std::function<void()>);
+  void close() noexcept;
   explicit StatusSender(std::shared_ptr<detail::StatusQueue> queue) : queue_(std::move(queue)) {}
   std::shared_ptr<detail::StatusQueue> queue_;
 };
@@ -45,8 +45,9 @@ class StatusSender {
 class StatusReceiver {
  public:
   StatusReceiver(StatusReceiver&&) = default;
-  StatusReceiver& operator=(StatusReceiver&&) = default;
-  ~StatusReceiver();
+  // Closes this end's old channel first, as dropping it would.
+  StatusReceiver& operator=(StatusReceiver&& other) noexcept;
+  ~StatusReceiver() { close(); }
 
   // The oldest unread status, or none; never blocks.
   std::optional<UpdateStatus> try_receive();
@@ -55,6 +56,7 @@ class StatusReceiver {
 
  private:
   friend std::pair<StatusSender, StatusReceiver> make_status_channel(std::function<void()>);
+  void close() noexcept;
   explicit StatusReceiver(std::shared_ptr<detail::StatusQueue> queue) : queue_(std::move(queue)) {}
   std::shared_ptr<detail::StatusQueue> queue_;
 };

@@ -1,11 +1,9 @@
 // Real thread start: a std::thread that names itself first.
-#include "morv_pty/thread_starter.hpp"
-
-#include <pthread.h>
+#include "morv_core/thread_starter.hpp"
 
 #include <system_error>
 
-namespace morv_pty {
+namespace morv_core {
 namespace {
 
 class RealThreadStarter final : public ThreadStarter {
@@ -13,12 +11,8 @@ class RealThreadStarter final : public ThreadStarter {
   std::expected<std::thread, std::string> start(const std::string& name,
                                                 std::function<void()> body) override {
     try {
-      return std::thread([short_name = name.substr(0, 15), body = std::move(body)] {
-#if defined(__APPLE__)
-        pthread_setname_np(short_name.c_str());
-#else
-        pthread_setname_np(pthread_self(), short_name.c_str());
-#endif
+      return std::thread([name, body = std::move(body)] {
+        name_current_thread(name);
         body();
       });
     } catch (const std::system_error& e) {
@@ -34,4 +28,4 @@ std::shared_ptr<ThreadStarter> real_thread_starter() {
   return starter;
 }
 
-}  // namespace morv_pty
+}  // namespace morv_core

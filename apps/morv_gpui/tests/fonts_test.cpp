@@ -1,0 +1,64 @@
+// Which faces make up the font families on a given machine.
+#include "ui/fonts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace morv_native::ui {
+namespace {
+
+std::vector<std::string> names(const std::vector<FontFace>& faces) {
+  std::vector<std::string> out;
+  for (const FontFace& f : faces) out.push_back(f.name);
+  return out;
+}
+
+TEST(FontFamilies, TerminalFamilyTakesTheSystemFacesThatExistThenTheMonospaceOnes) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* why;
+    std::set<std::string> present;
+    Names expected;
+  };
+  const std::string monaco = "/System/Library/Fonts/Monaco.ttf";
+  const std::string hiragino = "/System/Library/Fonts/Hiragino Sans GB.ttc";
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  const std::string cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  const Case cases[] = {
+      {"no Hiragino: Monaco, then the monospace family",
+       {monaco, mono, cjk},
+       {"morv-monaco", "DejaVu Sans Mono", "WenQuanYi Micro Hei"}},
+      {"no Monaco", {hiragino, mono}, {"morv-cjk", "DejaVu Sans Mono"}},
+      {"both",
+       {monaco, hiragino, mono, cjk},
+       {"morv-monaco", "morv-cjk", "DejaVu Sans Mono", "WenQuanYi Micro Hei"}},
+      {"this Linux machine's usual set", {mono, cjk}, {"DejaVu Sans Mono", "WenQuanYi Micro Hei"}},
+      {"nothing readable still registers the family", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto probe = [&](const std::filesystem::path& p) {
+      return c.present.contains(p.string());
+    };
+    EXPECT_EQ(names(terminal_family(probe)), c.expected) << c.why;
+  }
+}
+
+TEST(FontFamilies, EveryFamilyAnswersWithAFontEvenWithoutItsFiles) {
+  ImGui::CreateContext();
+  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 2.0f, [](const std::filesystem::path& p) {
+    return p.string().find("DejaVuSans.ttf") != std::string::npos;
+  });
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  EXPECT_NE(fonts.get(Family::Terminal, 12), nullptr) << "no monospace file: the default font";
+  ImFont* proportional = fonts.get(Family::Proportional, 12);
+  ASSERT_NE(proportional, nullptr);
+  EXPECT_GT(proportional->FontSize, 24.0f) << "rasterised at twice the size for a scale of 2";
+  EXPECT_EQ(fonts.get(Family::Proportional, 12.4f), proportional) << "the nearest size";
+  ImGui::DestroyContext();
+}
+
+}  // namespace
+}  // namespace morv_native::ui

@@ -1,0 +1,47 @@
+// The frame's repaint cadence: every frame asks for the next one within
+// 120 ms, and within 33 ms while a running session's turn is Working.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_fixture.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using Clock = ui::RepaintSignal::Clock;
+using std::chrono::milliseconds;
+
+TEST(RepaintCadence, WorkingTurnAsksForFramesFasterThanIdle) {
+  AppFixture f;
+  f.settle();
+  f.repaint.clear();
+  const Clock::time_point before_idle = Clock::now();
+  f.frame();
+  ASSERT_TRUE(f.repaint.deadline());
+  EXPECT_GE(*f.repaint.deadline(), before_idle + milliseconds(120)) << "idle: the 120 ms cadence";
+
+  // A running session whose turn a submitted line marked Working.
+  ASSERT_TRUE(f.runtime().add_project(f.make_dir("work")));
+  const auto snapshot = f.runtime().snapshot();
+  const auto& project = snapshot.projects.at(0);
+  const morv_core::SessionId session = morv_core::SessionId::random();
+  ASSERT_TRUE(f.runtime().pty()->spawn(session, "/bin/cat", {}, project.project.main_path.string(),
+                                       {}, 80, 24));
+  f.runtime().record_session(
+      morv_core::TermSession::make(project.project.main_path, morv_core::AgentKind::Pi{}, session,
+                                   morv_core::AgentInstanceId::random(), project.threads.at(0).id,
+                                   project.project.id, morv_core::Timestamp{}));
+  ASSERT_TRUE(f.runtime().pty()->write(session, "hello\r"));
+  ASSERT_EQ(f.runtime().pty()->turn_activity(session), morv_pty::TurnActivity::Working);
+
+  f.repaint.clear();
+  f.frame();
+  const Clock::time_point after = Clock::now();
+  ASSERT_TRUE(f.repaint.deadline());
+  EXPECT_LE(*f.repaint.deadline(), after + milliseconds(33));
+  EXPECT_TRUE(f.runtime().pty()->kill(session));
+}
+
+}  // namespace
+}  // namespace morv_native::testing

@@ -1,0 +1,50 @@
+// Environment blocks as "NAME=value" entries and the program search on PATH:
+// the one way every child of Morv gets its environment and its executable,
+// whether it runs on pipes or on a pseudo-terminal. Pure except for
+// `current_environment` and `find_program`, which read the process state and
+// the file system.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morv_core {
+
+using EnvOverlay = std::vector<std::pair<std::string, std::string>>;
+
+// Used when the child's environment has no PATH, as the C library does.
+inline constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
+
+// This process's environment. Not safe while another thread changes it.
+std::vector<std::string> current_environment();
+
+// Sets `name` in place when present (the first entry of that name), else
+// appends it.
+void set_environment_entry(std::vector<std::string>& env, std::string_view name,
+                           std::string_view value);
+void remove_environment_entry(std::vector<std::string>& env, std::string_view name);
+std::optional<std::string_view> environment_entry(const std::vector<std::string>& env,
+                                                  std::string_view name);
+
+// `base` with entries lacking "=" and repeated names dropped (the later value
+// wins), then `overlay` set on top: base order kept, new names follow in
+// overlay order, a later overlay entry of the same name wins.
+std::vector<std::string> overlay_environment(
+    const std::vector<std::string>& base,
+    std::span<const std::pair<std::string, std::string>> overlay);
+
+// `program` unchanged when it holds a "/"; else the first executable regular
+// file named `program` in the directories of `search_path` (an empty entry is
+// the current directory). A directory given relative to the current
+// directory yields an absolute path, so a child that changes its directory
+// before exec cannot pick up a program of the same name there. Fails with
+// ENOENT when nothing matches, EACCES when only unexecutable files do.
+std::expected<std::string, int> find_program(std::string_view program,
+                                             std::string_view search_path);
+
+}  // namespace morv_core

@@ -1,0 +1,68 @@
+// Download and staging of the disk image: prove the asset's description
+// genuine (hash rule and Ed25519 signature) before any network request,
+// reuse an image an earlier pass authenticated or download it afresh,
+// hashing as the bytes arrive, and move it into place only when size and
+// SHA-256 match the signed description:
+//   downloads/{version}.dmg.part -> authenticated/{version}/Morv.dmg
+//   -> (after bundle verification) verified/{version}/Morv.dmg
+// Blocking; runs on the update thread under the update lock.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "morv_update/update_error.hpp"
+#include "morv_update/update_info.hpp"
+#include "morv_update/update_status.hpp"
+
+namespace morv_update {
+
+// Reports a status (in the update pass: `emit_status`); an error it returns
+// ends the staging with that error.
+using EmitStatus = std::function<std::expected<void, UpdateError>(const UpdateStatus&)>;
+
+struct DownloadOptions {
+  // Bounds connecting and each wait for more of the body.
+  std::chrono::seconds timeout{300};
+};
+
+// Stages with the built-in release key; returns the authenticated image.
+std::expected<std::filesystem::path, UpdateError> stage_update(
+    const UpdateInfo& release, const std::filesystem::path& updates_dir, const EmitStatus& emit);
+
+// The same with the key given as base64 text. Progress: with a known,
+// non-zero total, one `Downloading` after the first chunk and then one per
+// twentieth of the total; then `Verifying`. A body longer than the signed
+// size is cut off one byte past it and refused as a size mismatch.
+std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
+    const UpdateInfo& release, const std::filesystem::path& updates_dir, const EmitStatus& emit,
+    std::string_view public_key_text, const DownloadOptions& options = {});
+
+// Checks a file against a size (when given) and a SHA-256 text (letter
+// case ignored). `Integrity` "cached artifact size mismatch" / "cached
+// artifact hash mismatch"; `Io` when it cannot be read.
+std::expected<void, UpdateError> verify_file(const std::filesystem::path& path,
+                                             std::optional<std::uint64_t> expected_size,
+                                             std::string_view expected_sha256);
+
+// Moves the authenticated image to verified/{version}/Morv.dmg (replacing
+// an older one) and flushes that directory; returns the new path.
+std::expected<std::filesystem::path, UpdateError> promote_verified_artifact(
+    const UpdateInfo& release, const std::filesystem::path& updates_dir,
+    const std::filesystem::path& authenticated_image);
+
+// The image path of a `Staged` status; any other is `Install` "internal
+// update transaction lost its staged artifact".
+std::expected<std::filesystem::path, UpdateError> staged_path(const UpdateStatus& status);
+
+// Lower-case hexadecimal, two digits per byte.
+std::string digest_hex(const std::array<std::uint8_t, 32>& digest);
+
+}  // namespace morv_update

@@ -1,0 +1,355 @@
+// Download and staging on a loopback server: the statuses reported, what
+// is refused and what is left on disk, and reuse of an authenticated
+// image without a request.
+#include "morv_update/staging.hpp"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "download_progress.hpp"
+#include "loopback_server.hpp"
+#include "morv_testing/temp_dir.hpp"
+#include "morv_update/asset_signature.hpp"
+#include "no_proxy_env.hpp"
+
+namespace morv_update {
+namespace {
+
+using testing::LoopbackServer;
+
+std::string base64(const unsigned char* bytes, std::size_t size) {
+  std::vector<char> out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL));
+  sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
+  return out.data();
+}
+
+std::string sha256_hex(const std::string& bytes) {
+  std::array<std::uint8_t, 32> digest{};
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size());
+  return digest_hex(digest);
+}
+
+// The public half of a fresh key pair, as base64.
+std::string other_key() {
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+  unsigned char sk[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(pk, sk);
+  return base64(pk, sizeof pk);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+class StagingTest : public ::testing::Test {
+ protected:
+  StagingTest() {
+    if (sodium_init() < 0) std::abort();
+    crypto_sign_keypair(public_key_.data(), secret_.data());
+    key_text_ = base64(public_key_.data(), public_key_.size());
+  }
+
+  // A release of 0.3.0 whose asset is `image` at `path` on the server,
+  // signed with the test key after `adjust` changed it.
+  UpdateInfo release(const std::string& image, const std::string& path,
+                     const std::function<void(UpdateInfo&)>& adjust = {}) {
+    UpdateInfo r;
+    r.current_version = SemVer::parse("0.2.0").value();
+    r.version = SemVer::parse("0.3.0").value();
+    r.asset.url = server_.url(path);
+    r.asset.size = image.size();
+    r.asset.sha256 = sha256_hex(image);
+    if (adjust) adjust(r);
+    if (r.asset.sha256) {
+      const std::string payload = asset_signature_payload(r).value();
+      unsigned char sig[crypto_sign_BYTES];
+      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.data()),
+                           payload.size(), secret_.data());
+      r.asset.signature = base64(sig, sizeof sig);
+    }
+    return r;
+  }
+
+  std::expected<std::filesystem::path, UpdateError> stage(const UpdateInfo& r) {
+    return stage_update_with_public_key(
+        r, dir_.path(),
+        [this](const UpdateStatus& s) -> std::expected<void, UpdateError> {
+          statuses_.push_back(s);
+          return {};
+        },
+        key_text_);
+  }
+
+  void serve(const std::string& path, const std::string& body, bool chunked = false) {
+    server_.routes().Get(path, [body, chunked](const httplib::Request&, httplib::Response& res) {
+      if (!chunked) {
+        res.set_content(body, "application/octet-stream");
+        return;
+      }
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [body](size_t, httplib::DataSink& sink) {
+                                         sink.write(body.data(), body.size());
+                                         sink.done();
+                                         return true;
+                                       });
+    });
+  }
+
+  std::filesystem::path part() const { return dir_ / "downloads/0.3.0.dmg.part"; }
+  std::filesystem::path authenticated() const { return dir_ / "authenticated/0.3.0/Morv.dmg"; }
+
+  testing::NoProxyEnv no_proxy_;
+  morv_testing::TempDir dir_;
+  LoopbackServer server_;
+  PublicKey public_key_{};
+  std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_{};
+  std::string key_text_;
+  std::vector<UpdateStatus> statuses_;
+};
+
+TEST(DownloadProgressTest, OneByteChunksReportTwentyOneTimes) {
+  DownloadProgress progress(100);
+  std::vector<std::uint64_t> reported;
+  for (int i = 0; i < 100; ++i) {
+    if (progress.add(1)) reported.push_back(progress.downloaded());
+  }
+  std::vector<std::uint64_t> expected = {1};
+  for (std::uint64_t at = 5; at <= 100; at += 5) expected.push_back(at);
+  EXPECT_EQ(reported, expected);
+
+  DownloadProgress unknown;
+  DownloadProgress zero(0);
+  EXPECT_FALSE(unknown.add(10));
+  EXPECT_FALSE(zero.add(10));
+}
+
+TEST_F(StagingTest, DownloadsVerifiesAndMovesIntoPlace) {
+  const std::string image(200000, 'x');
+  serve("/a.dmg", image);
+  server_.start();
+
+  auto staged = stage(release(image, "/a.dmg"));
+  ASSERT_TRUE(staged) << staged.error().message();
+  EXPECT_EQ(*staged, authenticated());
+  EXPECT_EQ(read_text(authenticated()), image);
+  EXPECT_FALSE(std::filesystem::exists(part()));
+  EXPECT_EQ(server_.last_user_agent(), "Morv/0.2.0");
+
+  ASSERT_GE(statuses_.size(), 3u);
+  EXPECT_EQ(statuses_.back(), UpdateStatus(UpdateStatus::Verifying{"0.3.0"}));
+  const auto* first = statuses_.front().get<UpdateStatus::Downloading>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->total, 200000u);
+  const auto* last = statuses_[statuses_.size() - 2].get<UpdateStatus::Downloading>();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->downloaded, 200000u);
+  EXPECT_LE(statuses_.size(), 22u) << "at most one per twentieth, plus the first";
+}
+
+TEST_F(StagingTest, SecondPassReusesTheAuthenticatedImageWithoutARequest) {
+  const std::string image = "disk image bytes";
+  serve("/a.dmg", image);
+  server_.start();
+  const UpdateInfo r = release(image, "/a.dmg", [](UpdateInfo& i) {
+    for (char& c : *i.asset.sha256) c = static_cast<char>(std::toupper(c));
+  });
+  ASSERT_TRUE(stage(r)) << "an upper-case feed hash matches the computed digest";
+  ASSERT_EQ(server_.requests(), 1);
+
+  statuses_.clear();
+  ASSERT_TRUE(stage(r));
+  EXPECT_EQ(server_.requests(), 1);
+  EXPECT_EQ(statuses_, std::vector<UpdateStatus>{UpdateStatus::Verifying{"0.3.0"}});
+
+  // Altered bytes are downloaded afresh, with no error.
+  std::ofstream(authenticated(), std::ios::trunc) << "tampered bytes!!";
+  ASSERT_TRUE(stage(r));
+  EXPECT_EQ(server_.requests(), 2);
+  EXPECT_EQ(read_text(authenticated()), image);
+}
+
+TEST_F(StagingTest, UnknownSizes) {
+  const std::string image = "abcdefghij";
+  serve("/chunked", image, true);
+  serve("/announced", image);
+  server_.start();
+  const auto no_size = [](UpdateInfo& i) { i.asset.size.reset(); };
+
+  ASSERT_TRUE(stage(release(image, "/chunked", no_size)));
+  EXPECT_EQ(statuses_, std::vector<UpdateStatus>{UpdateStatus::Verifying{"0.3.0"}})
+      << "no size anywhere: no progress";
+
+  statuses_.clear();
+  std::filesystem::remove(authenticated());
+  ASSERT_TRUE(stage(release(image, "/announced", no_size)));
+  EXPECT_EQ(statuses_.front(), UpdateStatus(UpdateStatus::Downloading{"0.3.0", 10, 10}))
+      << "the server's length drives progress";
+}
+
+TEST_F(StagingTest, RefusalsAndWhatTheyLeave) {
+  const std::string image(1000, 'i');
+  serve("/long", image + std::string(5'000'000, 'z'));
+  serve("/one-more", image + "z");
+  serve("/short", image.substr(0, 999));
+  serve("/other", std::string(1000, 'o'));
+  server_.routes().Get("/gone",
+                       [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server_.start();
+
+  struct Row {
+    const char* path;
+    std::string message;
+    bool part_left;
+  };
+  const Row rows[] = {
+      {"/long", "update integrity: download size mismatch: expected 1000, received 1001", false},
+      {"/one-more", "update integrity: download size mismatch: expected 1000, received 1001",
+       false},
+      {"/short", "update integrity: download size mismatch: expected 1000, received 999", false},
+      {"/other",
+       "update integrity: SHA-256 mismatch: expected " + sha256_hex(image) + ", received " +
+           sha256_hex(std::string(1000, 'o')),
+       false},
+      {"/gone", "http: HTTP status 404 Not Found for url (" + server_.url("/gone") + ")", false},
+  };
+  for (const Row& row : rows) {
+    auto staged = stage(release(image, row.path));
+    ASSERT_FALSE(staged) << row.path;
+    EXPECT_EQ(staged.error().message(), row.message);
+    EXPECT_EQ(std::filesystem::exists(part()), row.part_left) << row.path;
+    EXPECT_FALSE(std::filesystem::exists(authenticated())) << row.path;
+  }
+}
+
+TEST_F(StagingTest, NothingIsFetchedBeforeTheDescriptionIsProven) {
+  serve("/a.dmg", "x");
+  server_.start();
+  struct Row {
+    std::function<void(UpdateInfo&)> change;
+    std::string key;
+    const char* message;
+  };
+  const Row rows[] = {
+      {[](UpdateInfo& i) { i.asset.sha256.reset(); }, key_text_,
+       "update integrity: feed asset has no SHA-256; refusing an unverifiable download"},
+      {{}, "not a key", "update authenticity: invalid public key: invalid symbol ' ' at offset 3"},
+      {{}, other_key(), "update authenticity: asset signature verification failed"},
+  };
+  for (const Row& row : rows) {
+    UpdateInfo r = release("x", "/a.dmg", row.change);
+    auto staged = stage_update_with_public_key(
+        r, dir_.path(), [](const UpdateStatus&) -> std::expected<void, UpdateError> { return {}; },
+        row.key);
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().message(), row.message);
+  }
+  UpdateInfo unsigned_release = release("x", "/a.dmg");
+  unsigned_release.asset.signature.reset();
+  EXPECT_EQ(stage(unsigned_release).error().message(),
+            "update authenticity: feed asset has no Ed25519 signature; refusing automatic staging");
+  EXPECT_EQ(server_.requests(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "downloads"));
+}
+
+TEST_F(StagingTest, AFailedStatusSaveEndsTheDownload) {
+  const std::string image(1000, 'i');
+  serve("/a.dmg", image);
+  server_.start();
+  auto staged = stage_update_with_public_key(
+      release(image, "/a.dmg"), dir_.path(),
+      [](const UpdateStatus&) -> std::expected<void, UpdateError> {
+        return std::unexpected(UpdateError::io("disk full"));
+      },
+      key_text_);
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error().message(), "io: disk full");
+  EXPECT_TRUE(std::filesystem::exists(part())) << "left as it was for the next download";
+}
+
+TEST_F(StagingTest, AStalledBodyHitsTheReadLimitAndKeepsThePart) {
+  const std::string image(1000, 'i');
+  server_.routes().Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](size_t, httplib::DataSink& sink) {
+                                       sink.write("iiii", 4);
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+                                       sink.done();
+                                       return true;
+                                     });
+  });
+  server_.start();
+  DownloadOptions options;
+  options.timeout = std::chrono::seconds(1);
+  auto staged = stage_update_with_public_key(
+      release(image, "/stall"), dir_.path(),
+      [](const UpdateStatus&) -> std::expected<void, UpdateError> { return {}; }, key_text_,
+      options);
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error().kind(), UpdateError::Kind::Http) << staged.error().message();
+  EXPECT_TRUE(staged.error().message().starts_with("http: Timeout was reached"))
+      << staged.error().message();
+  EXPECT_EQ(read_text(part()), "iiii") << "a failed transfer leaves the part file as it was";
+}
+
+TEST_F(StagingTest, HttpsDownloadWithTheTestCa) {
+#if defined(MORV_TEST_SEAMS)
+  testing::TestCertificates certs;
+  ASSERT_TRUE(certs.ok());
+  LoopbackServer https(certs);
+  const std::string image = "secure image";
+  https.routes().Get("/a.dmg", [image](const httplib::Request&, httplib::Response& res) {
+    res.set_content(image, "application/octet-stream");
+  });
+  https.start();
+  no_proxy_.env().set("MORV_TEST_CA_FILE", certs.ca().string());
+  UpdateInfo r =
+      release(image, "/a.dmg", [&](UpdateInfo& i) { i.asset.url = https.url("/a.dmg"); });
+  auto staged = stage(r);
+  ASSERT_TRUE(staged) << staged.error().message();
+  EXPECT_EQ(read_text(*staged), image);
+#else
+  GTEST_SKIP() << "needs a build with MORV_TEST_SEAMS=ON";
+#endif
+}
+
+TEST(StagedArtifactTest, VerifyFilePromoteAndStagedPath) {
+  morv_testing::TempDir dir;
+  const auto image = dir / "authenticated/0.3.0/Morv.dmg";
+  std::filesystem::create_directories(image.parent_path());
+  std::ofstream(image) << "abc";
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+  EXPECT_TRUE(verify_file(image, 3, abc));
+  EXPECT_TRUE(verify_file(image, std::nullopt, abc));
+  EXPECT_EQ(verify_file(image, 4, abc).error().message(),
+            "update integrity: cached artifact size mismatch");
+  EXPECT_EQ(verify_file(image, 3, std::string(64, 'a')).error().message(),
+            "update integrity: cached artifact hash mismatch");
+  EXPECT_EQ(verify_file(dir / "absent", 3, abc).error().message(), "io: No such file or directory");
+
+  UpdateInfo r;
+  r.version = SemVer::parse("0.3.0").value();
+  std::filesystem::create_directories(dir / "verified/0.3.0");
+  std::ofstream(dir / "verified/0.3.0/Morv.dmg") << "older";
+  auto promoted = promote_verified_artifact(r, dir.path(), image);
+  ASSERT_TRUE(promoted) << promoted.error().message();
+  EXPECT_EQ(*promoted, dir / "verified/0.3.0/Morv.dmg");
+  EXPECT_EQ(read_text(*promoted), "abc");
+  EXPECT_FALSE(std::filesystem::exists(image));
+
+  EXPECT_EQ(staged_path(UpdateStatus::Staged{"0.3.0", *promoted}).value(), *promoted);
+  EXPECT_EQ(staged_path(UpdateStatus::Installing{"0.3.0"}).error().message(),
+            "update install: internal update transaction lost its staged artifact");
+}
+
+}  // namespace
+}  // namespace morv_update
