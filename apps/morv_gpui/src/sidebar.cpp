@@ -11,6 +11,7 @@
 #include "draw.hpp"
 #include "morv_app.hpp"
 #include "sidebar_rules.hpp"
+#include "thread_rows_view.hpp"
 #include "titlebar_gesture.hpp"
 #include "ui/area.hpp"
 #include "ui/panels.hpp"
@@ -144,7 +145,6 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
 
 void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
                            const morv_core::Selection& selection) {
-  (void)selection;
   const morv_core::Project& project = ps.project;
   const bool git = project.kind == morv_core::ProjectKind::Git;
   const std::string pid = project.id.to_string();
@@ -208,6 +208,9 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
     tooltip("Directory project · + creates an independent thread in the shared directory");
   }
   ImGui::SetCursorScreenPos(after_header);
+  // The rows follow the fold state at the start of the frame.
+  if (!collapsed_at_start) draw_thread_rows(*this, ctx, ps, selection);
+  const ImVec2 after_rows = ImGui::GetCursorScreenPos();
 
   const std::string base = default_base_label(project);
   if (add.clicked) {
@@ -294,6 +297,7 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
          ctx.input().key_pressed(ui::key::Escape)))
       project_menu.reset();
   }
+  ImGui::SetCursorScreenPos(after_rows);
 }
 
 void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open,

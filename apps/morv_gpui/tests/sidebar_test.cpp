@@ -108,9 +108,10 @@ void click(AppFixture& f, ImVec2 at, std::vector<ui::InputEvent> extra = {}) {
   f.frame({.events = events, .mouse = at});
 }
 
-// Two directory projects: headers at y 32..64 and 83..115 (a 40-point
-// block, then 5 + 1 + 5 points of separator); their "…" buttons at x 280.
-const ImVec2 kMenuA(280, 48), kMenuB(280, 99), kHeaderA(60, 48);
+// Two directory projects without threads: headers at y 32..64 and
+// 103..135 (a header and its empty-state row, then 5 + 1 + 5 points of
+// separator); their "…" buttons at x 280.
+const ImVec2 kMenuA(280, 48), kMenuB(280, 119), kHeaderA(60, 48);
 
 TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
   AppFixture f({.stored_projects = 2});
