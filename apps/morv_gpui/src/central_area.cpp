@@ -1,5 +1,6 @@
 // The central area's body: the palette background, then the Changes view,
 // the selected thread's live terminal, or the agent pane's empty state.
+#include "bars.hpp"
 #include "morv_app.hpp"
 #include "terminal_paint.hpp"
 #include "terminal_pane.hpp"
@@ -10,7 +11,6 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
                                 const morv_core::RuntimeSnapshot& snapshot,
                                 const std::optional<std::filesystem::path>& changes_path,
                                 const std::optional<morv_core::AgentKind>& selected_agent) {
-  (void)selected_agent;
   ImGui::GetWindowDrawList()->AddRectFilled(rect.Min, rect.Max,
                                             ui::to_imgui(to_colour32(palette.background)));
   if (show_changes && changes_path) return;
@@ -19,6 +19,7 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
                        {rect, *session, palette, {terminal_focus_request, terminal_focus_frames}});
     return;
   }
+  draw_agent_empty_state(*this, ctx, rect, snapshot, selected_agent);
 }
 
 }  // namespace morv_native

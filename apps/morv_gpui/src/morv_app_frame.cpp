@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app_style.hpp"
+#include "bars.hpp"
 #include "draw.hpp"
 #include "morv_app.hpp"
 #include "settings_request.hpp"
@@ -140,14 +141,13 @@ void MorvApp::update(ui::Context& ctx) {
     open_diff_view(*changes_path);
   }
 
-  const ui::Response titlebar = panels.top("##titlebar", kBarHeight, colour::kWindowBackground, {});
+  const BarInputs bars{snapshot, header, chip, update_label, selected_agent};
+  const ui::Response titlebar =
+      panels.top("##titlebar", kBarHeight, colour::kWindowBackground,
+                 [&](const ImRect& rect) { draw_title_bar(*this, ctx, rect, bars); });
   handle_titlebar_gesture(ctx, titlebar);
-  panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground, [&](const ImRect& rect) {
-    if (sidebar_hidden) draw_sidebar_toolbar(ctx, rect.Min, false, 72);
-    (void)chip;
-    (void)update_label;
-    (void)selected_agent;
-  });
+  panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground,
+                [&](const ImRect& rect) { draw_bottom_bar(*this, ctx, rect, bars); });
   panels.central("##central", ui::kBlack, [&](const ImRect& rect) {
     show_central_area(ctx, rect, snapshot, changes_path, selected_agent);
   });
