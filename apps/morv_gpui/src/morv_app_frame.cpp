@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "agent_picker.hpp"
 #include "app_style.hpp"
 #include "bars.hpp"
 #include "draw.hpp"
@@ -226,7 +227,15 @@ void MorvApp::show_agent_picker(const ui::Context& ctx) {
   bool close_requested = false;
   std::optional<AgentMenuAction> chosen;
   ui::begin_area("##agent-picker", options);
-  // The picker's rows come with the agent picker view.
+  PickerState state;
+  state.current = remembered;
+  state.live = live;
+  if (remembered && !live)
+    state.saved_session = runtime->has_saved_agent_session(picker.thread, *remembered);
+  for (const auto& ps : snapshot.projects)
+    for (const auto& thread : ps.threads)
+      if (thread.id == picker.thread) state.workspace = thread.workspace.path;
+  agent_picker_body(ctx, state, close_requested, chosen);
   const ImRect rect = ui::end_area();
 
   if (close_requested) {
