@@ -30,8 +30,9 @@ morv_core::Result<std::filesystem::path> resolve_repo(
   if (!root) {
     // git could not even start there (a missing or unreadable directory):
     // say which directory, with the system's reason as the cause.
-    if (const auto source = root.error().source()) {
-      return std::unexpected(from_os(*source, "open repository directory " + morv_core::path_text(dir)));
+    if (root.error().kind() == morv_git::GitError::Kind::Io) {
+      return std::unexpected(
+          from_os(root.error().code(), "open repository directory " + morv_core::path_text(dir)));
     }
     return std::unexpected(from_git(root.error()));
   }

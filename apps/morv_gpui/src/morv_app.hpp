@@ -26,6 +26,7 @@
 #include "action.hpp"
 #include "action_queue.hpp"
 #include "async_runtime.hpp"
+#include "folder_picker.hpp"
 #include "morv_core/agent_kind.hpp"
 #include "morv_core/ids.hpp"
 #include "morv_core/snapshot.hpp"
@@ -150,6 +151,18 @@ class MorvApp final : public ui::App {
   // Carries out what the agent picker delivered for `thread`.
   void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
 
+  // ---- Sidebar.
+  void draw_sidebar(const ui::Context& ctx, const ImRect& rect,
+                    const morv_core::RuntimeSnapshot& snapshot, const std::string& filter);
+  void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& project,
+                    const morv_core::Selection& selection);
+  // At the foot of the sidebar (`sidebar_open`) or, while it is hidden, at
+  // the left end of the bottom bar.
+  void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open,
+                            float width);
+  // Asks for a folder and queues adding it as a project.
+  void add_project_from_picker();
+
   // ---- Values of one frame.
   std::optional<ThreadHeader> thread_header(const morv_core::RuntimeSnapshot& snapshot) const;
   std::optional<std::string> queue_chip() const;
@@ -201,6 +214,7 @@ class MorvApp final : public ui::App {
   bool show_changes = false;
   std::optional<AgentPickerState> agent_picker;
   bool picker_just_opened = false;
+  std::unique_ptr<FolderPicker> folder_picker;  // made on first use
 
   // ---- Terminal pane.
   TerminalPalette palette;
@@ -228,6 +242,12 @@ class MorvApp final : public ui::App {
   void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
   void show_agent_picker(const ui::Context& ctx);
   void show_toast(const ui::Context& ctx);
+  // What the central area shows: the Changes view, the live terminal or
+  // the agent pane's empty state.
+  void show_central_area(const ui::Context& ctx, const ImRect& rect,
+                         const morv_core::RuntimeSnapshot& snapshot,
+                         const std::optional<std::filesystem::path>& changes_path,
+                         const std::optional<morv_core::AgentKind>& selected_agent);
 };
 
 // The toast of an update status, or none for the statuses that only change

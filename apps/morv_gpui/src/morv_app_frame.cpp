@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include "agent_picker.hpp"
 #include "app_style.hpp"
+#include "bars.hpp"
 #include "draw.hpp"
 #include "morv_app.hpp"
 #include "settings_request.hpp"
@@ -121,7 +123,7 @@ void MorvApp::update(ui::Context& ctx) {
   ui::Panels panels(screen, colour::kBorder);
   if (!sidebar_hidden) {
     panels.left("##sidebar", kSidebarWidth, colour::kWindowBackground,
-                [&](const ImRect&) { (void)filter; });
+                [&](const ImRect& rect) { draw_sidebar(ctx, rect, snapshot, filter); });
   }
 
   const std::optional<ThreadHeader> header = thread_header(snapshot);
@@ -140,15 +142,15 @@ void MorvApp::update(ui::Context& ctx) {
     open_diff_view(*changes_path);
   }
 
-  const ui::Response titlebar = panels.top("##titlebar", kBarHeight, colour::kWindowBackground, {});
+  const BarInputs bars{snapshot, header, chip, update_label, selected_agent};
+  const ui::Response titlebar =
+      panels.top("##titlebar", kBarHeight, colour::kWindowBackground,
+                 [&](const ImRect& rect) { draw_title_bar(*this, ctx, rect, bars); });
   handle_titlebar_gesture(ctx, titlebar);
-  panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground, [&](const ImRect&) {
-    (void)chip;
-    (void)update_label;
-    (void)selected_agent;
-  });
-  panels.central("##central", ui::kBlack, [&](const ImRect& area) {
-    if (show_changes && diff_worktree) draw_diff_surface(ctx, area);
+  panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground,
+                [&](const ImRect& rect) { draw_bottom_bar(*this, ctx, rect, bars); });
+  panels.central("##central", ui::kBlack, [&](const ImRect& rect) {
+    show_central_area(ctx, rect, snapshot, changes_path, selected_agent);
   });
 
   if (modal.is_open()) show_modal(ctx, snapshot);
@@ -221,7 +223,15 @@ void MorvApp::show_agent_picker(const ui::Context& ctx) {
   bool close_requested = false;
   std::optional<AgentMenuAction> chosen;
   ui::begin_area("##agent-picker", options);
-  // The picker's rows come with the agent picker view.
+  PickerState state;
+  state.current = remembered;
+  state.live = live;
+  if (remembered && !live)
+    state.saved_session = runtime->has_saved_agent_session(picker.thread, *remembered);
+  for (const auto& ps : snapshot.projects)
+    for (const auto& thread : ps.threads)
+      if (thread.id == picker.thread) state.workspace = thread.workspace.path;
+  agent_picker_body(ctx, state, close_requested, chosen);
   const ImRect rect = ui::end_area();
 
   if (close_requested) {

@@ -11,6 +11,7 @@ namespace morv_native {
 struct ToolPaths {
   std::string plutil = "/usr/bin/plutil";
   std::string defaults = "/usr/bin/defaults";
+  std::string yad = "/usr/bin/yad";  // the folder picker
 };
 
 const ToolPaths& tool_paths();

@@ -20,7 +20,12 @@ namespace morv_native::ui {
 namespace key {
 inline constexpr int Space = 32;
 inline constexpr int Comma = 44;
+inline constexpr int A = 65;
 inline constexpr int V = 86;
+inline constexpr int Z = 90;
+inline constexpr int LeftBracket = 91;
+inline constexpr int Backslash = 92;
+inline constexpr int RightBracket = 93;
 inline constexpr int Escape = 256;
 inline constexpr int Enter = 257;
 inline constexpr int Tab = 258;
@@ -31,6 +36,12 @@ inline constexpr int Right = 262;
 inline constexpr int Left = 263;
 inline constexpr int Down = 264;
 inline constexpr int Up = 265;
+inline constexpr int PageUp = 266;
+inline constexpr int PageDown = 267;
+inline constexpr int Home = 268;
+inline constexpr int End = 269;
+inline constexpr int F1 = 290;  // F1 to F12 are consecutive
+inline constexpr int F12 = 301;
 }  // namespace key
 
 enum Modifier : std::uint8_t { kShift = 1, kCtrl = 2, kAlt = 4, kSuper = 8 };

@@ -1,0 +1,23 @@
+// The native folder picker, modal on the calling thread.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace morv_native {
+
+class FolderPicker {
+ public:
+  virtual ~FolderPicker() = default;
+  // The chosen folder; none when the user cancelled or chose nothing; the
+  // reason when the picker could not be started.
+  virtual std::expected<std::optional<std::filesystem::path>, std::string> choose_folder(
+      const std::string& title) = 0;
+};
+
+std::unique_ptr<FolderPicker> make_folder_picker();
+
+}  // namespace morv_native

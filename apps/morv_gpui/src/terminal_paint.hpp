@@ -1,0 +1,87 @@
+// Painting a terminal snapshot: the grid the pane asks the pseudo-terminal
+// for, each cell's colours, the rows as runs of equal style, and the cursor.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morv_pty/terminal_snapshot.hpp"
+#include "terminal_palette.hpp"
+#include "ui/colour.hpp"
+
+namespace morv_native {
+
+struct CellMetrics {
+  float width = 6.0f;
+  float height = 15.0f;
+};
+
+// From the terminal font: the advance of "M" (at least 6) and its row
+// height plus 2 (at least 15).
+CellMetrics cell_metrics(const ImFont* font);
+
+struct GridSize {
+  std::uint16_t cols = 0;
+  std::uint16_t rows = 0;
+  bool operator==(const GridSize&) const = default;
+};
+
+// How many whole cells fit in `inner`, kept within 20..240 columns and
+// 5..120 rows.
+GridSize terminal_grid_size(ImVec2 inner, CellMetrics metrics);
+
+PaletteColor text_colour(const morv_pty::CellColor& colour, const TerminalPalette& palette);
+PaletteColor background_colour(const morv_pty::CellColor& colour, const TerminalPalette& palette);
+
+struct CellStyle {
+  PaletteColor fg;
+  PaletteColor bg;
+  bool italic = false;
+  bool underline = false;
+  bool operator==(const CellStyle&) const = default;
+};
+
+// The colours a cell is painted in, bold and inverse applied.
+CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& palette);
+
+// Adjacent cells of one style, painted as one piece of text.
+struct TextRun {
+  std::string text;  // an empty cell counts as a space
+  CellStyle style;
+  std::uint16_t first_col = 0;
+  bool operator==(const TextRun&) const = default;
+};
+
+// Row `row` of the snapshot as runs; the right halves of double-width
+// characters are left out (the character covers them).
+std::vector<TextRun> row_runs(const morv_pty::TerminalSnapshot& snapshot, std::uint16_t row,
+                              const TerminalPalette& palette);
+
+ui::Color32 to_colour32(PaletteColor colour);
+
+// The cursor as it is drawn: a block over the cell or a line at its foot.
+struct CursorMark {
+  ImRect rect;
+  ui::Color32 colour;
+  bool block = false;
+};
+
+// None when the cursor is hidden or outside the grid.
+std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot,
+                                      const TerminalPalette& palette, CellMetrics metrics,
+                                      ImVec2 origin, bool focused, double time);
+
+// Rows of cells from `origin` (the pane's inner top-left corner), then the
+// cursor. Backgrounds other than the palette's are filled first, in one
+// pass, so no row's text is covered by the next row's background.
+void paint_terminal_snapshot(ImDrawList* painter, ImFont* font,
+                             const morv_pty::TerminalSnapshot& snapshot,
+                             const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
+                             bool focused, double time);
+
+}  // namespace morv_native

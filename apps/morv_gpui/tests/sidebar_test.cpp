@@ -1,0 +1,193 @@
+// The sidebar: which projects a search shows, the header badge and its
+// share of the row, and in whole frames the header, its menu, the toolbar
+// and adding a project through the folder picker.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "sidebar_rules.hpp"
+#include "text_case.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+morv_core::ProjectSnapshot project_with(std::string name, morv_core::ProjectKind kind) {
+  morv_core::ProjectSnapshot ps;
+  ps.project.name = std::move(name);
+  ps.project.kind = kind;
+  return ps;
+}
+
+morv_core::AgentThread thread_titled(std::string title) {
+  morv_core::AgentThread t;
+  t.title = std::move(title);
+  return t;
+}
+
+TEST(SidebarRules, FilterMatchesNamesDirectoriesBranchesAndTitlesInLowerCase) {
+  morv_core::ProjectSnapshot rich = project_with("Émile Tools", morv_core::ProjectKind::Git);
+  rich.worktrees.push_back({"/src/ÄRGER-fix", std::string("Feature/ÜBER"), false});
+  rich.worktrees.push_back({"/src/detached", std::nullopt, false});
+  rich.worktrees.push_back(
+      {"/src/\xff"
+       "bad",
+       std::string("main"), false});
+  rich.threads.push_back(thread_titled("Fix ΣΟΦΙΑ parser"));
+  const morv_core::ProjectSnapshot plain = project_with("plain", morv_core::ProjectKind::Directory);
+
+  struct Case {
+    const char* typed;
+    bool rich_shown;
+    bool plain_shown;
+  };
+  const Case cases[] = {
+      {"", true, true},
+      {" ", true, false},  // only names and titles with a space
+      {"ÉMILE", true, false},
+      {"ärger-", true, false},
+      {"feature/über", true, false},
+      {"σοφια", true, false},
+      {"detached", true, false},
+      {"bad", false, false},  // a directory name that is not UTF-8 never matches
+      {"PLAIN", false, true},
+      {" plain", false, false},  // not trimmed
+      {"zzz", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string filter = unicode_lower(c.typed);
+    EXPECT_EQ(project_matches(rich, filter), c.rich_shown) << c.typed;
+    EXPECT_EQ(project_matches(plain, filter), c.plain_shown) << c.typed;
+  }
+}
+
+TEST(SidebarRules, BadgeTextsAndTheirShareOfTheHeader) {
+  morv_core::ProjectSnapshot git = project_with("g", morv_core::ProjectKind::Git);
+  EXPECT_EQ(project_badge(git), "default origin/main");
+  EXPECT_EQ(default_base_label(git.project), "origin/main");
+  git.project.quick_base = "upstream/dev";
+  EXPECT_EQ(project_badge(git), "default upstream/dev");
+
+  morv_core::ProjectSnapshot dir = project_with("d", morv_core::ProjectKind::Directory);
+  const char* expected[] = {"0 threads", "1 thread", "2 threads"};
+  for (const char* text : expected) {
+    EXPECT_EQ(project_badge(dir), text);
+    dir.threads.push_back(thread_titled("t"));
+  }
+
+  struct Case {
+    float space, title, badge, share;
+  };
+  const Case cases[] = {
+      {200, 100, 100, 100},  // both fit exactly
+      {200, 150, 100, 92},   // the badge keeps at most 46 %
+      {200, 150, 40, 40},    // a short badge keeps its width
+      {0, 10, 10, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(badge_share(c.space, c.title, c.badge), c.share) << c.title << "+" << c.badge;
+}
+
+class FakePicker final : public FolderPicker {
+ public:
+  explicit FakePicker(std::expected<std::optional<std::filesystem::path>, std::string> answer)
+      : answer_(std::move(answer)) {}
+  std::expected<std::optional<std::filesystem::path>, std::string> choose_folder(
+      const std::string& title) override {
+    titles.push_back(title);
+    return answer_;
+  }
+  std::vector<std::string> titles;
+
+ private:
+  std::expected<std::optional<std::filesystem::path>, std::string> answer_;
+};
+
+void click(AppFixture& f, ImVec2 at, std::vector<ui::InputEvent> extra = {}) {
+  f.frame({.events = {press(at)}, .mouse = at, .mouse_down = true});
+  std::vector<ui::InputEvent> events = {release(at)};
+  events.insert(events.end(), extra.begin(), extra.end());
+  f.frame({.events = events, .mouse = at});
+}
+
+// Two directory projects without threads: headers at y 32..64 and
+// 103..135 (a header and its empty-state row, then 5 + 1 + 5 points of
+// separator); their "…" buttons at x 280.
+const ImVec2 kMenuA(280, 48), kMenuB(280, 119), kHeaderA(60, 48);
+
+TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
+  AppFixture f({.stored_projects = 2});
+  f.settle();
+  f.frame();
+  const auto projects = f.runtime().snapshot().projects;
+  ASSERT_EQ(projects.size(), 2u);
+  const morv_core::ProjectId a = projects[0].project.id, b = projects[1].project.id;
+
+  // B's menu opens below its header, clear of A's button.
+  click(f, kMenuB);
+  EXPECT_EQ(f.app().project_menu, b);
+  EXPECT_TRUE(f.app().collapsed_projects.empty()) << "a button click is not a header click";
+  click(f, kMenuA);
+  EXPECT_EQ(f.app().project_menu, a) << "another project's button moves the menu";
+  click(f, kMenuA);
+  EXPECT_EQ(f.app().project_menu, std::nullopt);
+
+  click(f, kMenuA);
+  click(f, ImVec2(130, 74));  // the menu's caption
+  EXPECT_EQ(f.app().project_menu, a) << "a click inside the menu on no item keeps it";
+  f.frame({.events = {key_press(ui::key::Escape)}, .mouse = ImVec2(600, 300)});
+  EXPECT_EQ(f.app().project_menu, std::nullopt);
+
+  click(f, kMenuA);
+  click(f, kHeaderA);
+  EXPECT_TRUE(f.app().collapsed_projects.contains(a));
+  EXPECT_EQ(f.app().project_menu, std::nullopt) << "a header click closes the menu";
+  click(f, kHeaderA);
+  EXPECT_FALSE(f.app().collapsed_projects.contains(a));
+}
+
+TEST(Sidebar, ToolbarHidesTheSidebarAndTheBottomBarCopyShowsIt) {
+  AppFixture f;
+  f.frame();
+  click(f, ImVec2(18, 704));
+  EXPECT_TRUE(f.app().sidebar_hidden);
+  f.frame();
+  click(f, ImVec2(18, 704));
+  EXPECT_FALSE(f.app().sidebar_hidden);
+}
+
+TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
+  AppFixture f({.stored_projects = 2});
+  f.settle();
+  f.frame();
+  const ImVec2 add_button(280, 704);
+
+  auto* cancel = new FakePicker(std::optional<std::filesystem::path>{});
+  f.app().folder_picker.reset(cancel);
+  click(f, add_button);
+  EXPECT_EQ(cancel->titles, std::vector<std::string>{"Add project directory"});
+  EXPECT_TRUE(f.app().pending.empty());
+  f.app().modal = ModalKind::settings();
+  f.app().add_project_from_picker();
+  EXPECT_EQ(f.app().modal, ModalKind::settings()) << "a cancelled picker changes nothing";
+  EXPECT_TRUE(f.app().pending.empty());
+  f.app().modal = ModalKind::closed();
+
+  f.app().folder_picker =
+      std::make_unique<FakePicker>(std::unexpected(std::string("No such file or directory")));
+  click(f, add_button);
+  EXPECT_EQ(f.app().toast_text, "Add failed: No such file or directory");
+  EXPECT_TRUE(f.app().pending.empty());
+
+  f.app().folder_picker =
+      std::make_unique<FakePicker>(std::optional<std::filesystem::path>(f.make_dir("chosen")));
+  click(f, add_button);
+  EXPECT_EQ(f.app().modal, ModalKind::closed());
+  ASSERT_EQ(f.app().pending.size(), 1u);
+  const auto* adding = std::get_if<pending::AddingProject>(&f.app().pending.begin()->second);
+  ASSERT_NE(adding, nullptr);
+  EXPECT_EQ(adding->count_before, 2u);
+  f.settle();
+  EXPECT_EQ(f.runtime().snapshot().projects.size(), 3u);
+}
+
+}  // namespace
+}  // namespace morv_native::testing

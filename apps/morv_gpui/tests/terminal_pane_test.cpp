@@ -1,0 +1,125 @@
+// The terminal pane in whole frames, over a live session running `cat` (the
+// pseudo-terminal echoes what it is sent): sizing, focus, input.
+#include "terminal_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "terminal_paint.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using morv_core::SessionId;
+
+// The visible text of a snapshot, rows joined by newlines.
+std::string screen_text(const morv_pty::TerminalSnapshot& s) {
+  std::string out;
+  for (std::uint16_t r = 0; r < s.rows; ++r) {
+    for (std::uint16_t c = 0; c < s.cols; ++c) out += s.at(r, c).contents;
+    out += '\n';
+  }
+  return out;
+}
+
+class TerminalPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(f.runtime().pty()->spawn(session, "cat", {}, f.dir().string(), {}, 80, 24));
+    f.runtime().selection().lock()->session_id = session;
+  }
+  void TearDown() override { (void)f.runtime().pty()->kill(session); }
+
+  // Frames until the screen shows `text` (fails after 10 s).
+  bool wait_for_screen(const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+      f.frame();
+      const auto s = f.runtime().pty()->terminal_snapshot(session);
+      if (s && screen_text(*s).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  AppFixture f;
+  SessionId session = SessionId::random();
+};
+
+TEST_F(TerminalPaneTest, SizesTheTerminalToTheCentralArea) {
+  f.frame();
+  const auto s = f.runtime().pty()->terminal_snapshot(session);
+  ASSERT_TRUE(s);
+  // The central area is 782 x 656 points; the grid is what fits inside the
+  // margins, in the terminal font's cells.
+  ImFont* font = f.fonts.get(ui::Family::Terminal, 12);
+  const CellMetrics m = cell_metrics(font);
+  const GridSize want = terminal_grid_size(ImVec2(782 - 20, 656 - 16), m);
+  EXPECT_EQ(s->cols, want.cols);
+  EXPECT_EQ(s->rows, want.rows);
+  EXPECT_GT(want.cols, 20);
+  EXPECT_LT(want.cols, 240);
+}
+
+TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
+  f.frame();
+  f.frame(
+      {.events = {ui::TextEvent{"nofocus"}, key_press(ui::key::Enter)}, .mouse = ImVec2(600, 300)});
+  const ImVec2 inside(600, 300);
+  f.frame({.events = {press(inside)}, .mouse = inside, .mouse_down = true});
+  f.frame({.events = {release(inside), ui::TextEvent{"hello"}, key_press(ui::key::Enter)},
+           .mouse = inside});
+  ASSERT_TRUE(wait_for_screen("hello"));
+  const auto s = f.runtime().pty()->terminal_snapshot(session);
+  EXPECT_EQ(screen_text(*s).find("nofocus"), std::string::npos);
+
+  // A click elsewhere (the sidebar) takes focus away.
+  const ImVec2 sidebar(100, 300);
+  f.frame({.events = {press(sidebar)}, .mouse = sidebar, .mouse_down = true});
+  f.frame({.events = {release(sidebar), ui::TextEvent{"lost"}, key_press(ui::key::Enter)},
+           .mouse = sidebar});
+  f.frame({.events = {ui::TextEvent{"marker"}}, .mouse = sidebar});
+  f.app().terminal_focus_request = session;
+  f.app().terminal_focus_frames = kTerminalFocusFrames;
+  f.frame({.events = {ui::TextEvent{"back"}, key_press(ui::key::Enter)}, .mouse = sidebar});
+  ASSERT_TRUE(wait_for_screen("back"));
+  EXPECT_EQ(screen_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
+            std::string::npos);
+  EXPECT_FALSE(f.app().terminal_focus_request) << "a request ends once the pane has focus";
+}
+
+TEST(TerminalFocusRequest, WaitsItsFramesOutAndLeavesOtherSessionsAlone) {
+  const SessionId mine = SessionId::random();
+  const SessionId other = SessionId::random();
+  struct Case {
+    const char* name;
+    bool for_mine;
+    std::uint8_t frames;
+    bool focused;
+    bool kept;
+    std::uint8_t frames_after;
+    bool retry;
+  };
+  const Case cases[] = {
+      {"focused ends it", true, 12, true, false, 12, false},
+      {"unfocused counts down", true, 12, false, true, 11, true},
+      {"two frames left still waits", true, 2, false, true, 1, true},
+      {"the last frame ends it", true, 1, false, false, 0, false},
+      {"zero frames ends it", true, 0, false, false, 0, false},
+      {"another session's request stays", false, 12, false, true, 12, false},
+      {"another session's request stays when focused", false, 12, true, true, 12, false},
+  };
+  for (const Case& c : cases) {
+    std::optional<SessionId> request = c.for_mine ? mine : other;
+    std::uint8_t frames = c.frames;
+    const bool retry = settle_focus_request({request, frames}, mine, c.focused);
+    EXPECT_EQ(request.has_value(), c.kept) << c.name;
+    EXPECT_EQ(frames, c.frames_after) << c.name;
+    EXPECT_EQ(retry, c.retry) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace morv_native::testing
