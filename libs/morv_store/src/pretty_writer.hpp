@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "morv_core/json_text.hpp"
+
 namespace morv_store {
 
 class PrettyWriter {
@@ -41,8 +43,6 @@ class PrettyWriter {
   bool after_key_ = false;
 };
 
-// Escapes for a JSON string: quote and backslash, \b \t \n \f \r, other
-// characters below U+0020 as \u00xx; everything else as it is.
-void append_json_string(std::string& out, std::string_view text);
+using morv_core::append_json_string;
 
 }  // namespace morv_store
