@@ -67,9 +67,8 @@ std::filesystem::path default_temp_path(const std::filesystem::path& target) {
                          .count();
   std::string name = target.filename().string();
   if (name.empty()) name = "state.json";
-  return target.parent_path() /
-         ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-          std::to_string(nanos < 0 ? 0 : nanos));
+  return target.parent_path() / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(nanos < 0 ? 0 : nanos));
 }
 
 std::unexpected<std::error_code> failure(int err) {

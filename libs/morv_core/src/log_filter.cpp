@@ -13,7 +13,6 @@ namespace morv_core::log {
 
 namespace {
 
-
 constexpr std::string_view kLevelError =
     "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", "
     "\"debug\", \"trace\", or a number 0-5";

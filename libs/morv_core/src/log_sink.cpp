@@ -12,7 +12,6 @@ namespace morv_core::log {
 
 namespace {
 
-
 std::string_view level_label(Level level) {
   switch (level) {
     case Level::Trace:

@@ -4,8 +4,8 @@
 namespace morv_core {
 
 TermSession TermSession::make(std::filesystem::path cwd, AgentKind agent, SessionId session_id,
-                              AgentInstanceId instance_id, ThreadId thread_id,
-                              ProjectId project_id, Timestamp started_at) {
+                              AgentInstanceId instance_id, ThreadId thread_id, ProjectId project_id,
+                              Timestamp started_at) {
   TermSession s;
   s.cwd = std::move(cwd);
   s.label = agent.label();

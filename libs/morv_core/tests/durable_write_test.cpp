@@ -29,7 +29,9 @@ class FailingOps final : public DurableFileOps {
     }
     return real_file_ops().write_all(fd, b);
   }
-  int sync_file(int fd) override { return fail_ == Step::Sync ? EIO : real_file_ops().sync_file(fd); }
+  int sync_file(int fd) override {
+    return fail_ == Step::Sync ? EIO : real_file_ops().sync_file(fd);
+  }
   int close_file(int fd) override { return real_file_ops().close_file(fd); }
   int rename_over(const fs::path& a, const fs::path& b) override {
     return fail_ == Step::Rename ? EIO : real_file_ops().rename_over(a, b);

@@ -14,8 +14,8 @@ TEST(Error, ContextChainOutermostFirst) {
   const Error inner = Error::from(LibError{});
   const Error outer = inner.context("create worktree").context("Create failed");
   EXPECT_EQ(outer.message(), "Create failed");
-  EXPECT_EQ(outer.chain(),
-            (std::vector<std::string>{"Create failed", "create worktree", "git failed (1): fatal"}));
+  EXPECT_EQ(outer.chain(), (std::vector<std::string>{"Create failed", "create worktree",
+                                                     "git failed (1): fatal"}));
   EXPECT_EQ(inner.message(), "git failed (1): fatal");  // the original is untouched
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+
 #include "morv_testing/scoped_env.hpp"
 
 namespace morv_core {
@@ -23,7 +24,11 @@ TEST(AgentKind, KeysAndLabels) {
       {AgentKind::Pi{}, "pi", "Pi"},
       {AgentKind::Codex{}, "codex", "Codex"},
       {AgentKind::Claude{}, "claude", "Claude Code"},
-      {Custom{"C", {"A1", "A2"}}, std::string("custom:C\x1f" "A1\x1e" "A2"), "C"},
+      {Custom{"C", {"A1", "A2"}},
+       std::string("custom:C\x1f"
+                   "A1\x1e"
+                   "A2"),
+       "C"},
       // No arguments: the key ends with the command separator.
       {Custom{"C", {}}, std::string("custom:C\x1f"), "C"},
       {Custom{"", {}}, std::string("custom:\x1f"), ""},
@@ -68,8 +73,7 @@ TEST(ThreadAgentBinding, MakeByKind) {
   EXPECT_EQ(pi1.last_turn, PersistedTurnHint::Idle);
   EXPECT_FALSE(pi1.started_once);
   EXPECT_EQ(pi1.created_at, pi1.updated_at);
-  EXPECT_FALSE(pi1.last_started_at || pi1.last_resumed_at || pi1.last_exit_code ||
-               pi1.last_error);
+  EXPECT_FALSE(pi1.last_started_at || pi1.last_resumed_at || pi1.last_exit_code || pi1.last_error);
 }
 
 TEST(ProviderSessionRef, EqualityFollowsVariantAndIdentifier) {
@@ -99,17 +103,14 @@ TEST(AppPrefs, DefaultEditorComesFromEnvironment) {
     const char* visual;
     std::string expected;
   } cases[] = {
-      {"vim", "code", "vim"},
-      {"", "code", ""},  // set but empty still wins
-      {nullptr, "code", "code"},
-      {"\xff\xfe", "code", "code"},  // not valid UTF-8 counts as unset
+      {"vim", "code", "vim"},    {"", "code", ""},              // set but empty still wins
+      {nullptr, "code", "code"}, {"\xff\xfe", "code", "code"},  // not valid UTF-8 counts as unset
       {nullptr, nullptr, "zed"},
   };
   for (const Case& c : cases) {
     ScopedEnv editor("EDITOR", c.editor);
     ScopedEnv visual("VISUAL", c.visual);
-    EXPECT_EQ(AppPrefs::defaults().editor_cmd, c.expected)
-        << (c.editor ? c.editor : "(unset)");
+    EXPECT_EQ(AppPrefs::defaults().editor_cmd, c.expected) << (c.editor ? c.editor : "(unset)");
   }
 }
 
@@ -118,8 +119,7 @@ TEST(AppPrefs, DefaultValues) {
   EXPECT_EQ(p.pi_bin, "pi");
   EXPECT_EQ(p.codex_bin, "codex");
   EXPECT_EQ(p.claude_bin, "claude");
-  EXPECT_TRUE(p.pi_extra_args.empty() && p.codex_extra_args.empty() &&
-              p.claude_extra_args.empty());
+  EXPECT_TRUE(p.pi_extra_args.empty() && p.codex_extra_args.empty() && p.claude_extra_args.empty());
   EXPECT_TRUE(p.http_proxy.empty() && p.all_proxy.empty() && p.no_proxy.empty());
   EXPECT_TRUE(p.default_start_pi_on_create);
 }

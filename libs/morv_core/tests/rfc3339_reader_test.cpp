@@ -1,6 +1,6 @@
-#include "morv_core/time.hpp"
-
 #include <gtest/gtest.h>
+
+#include "morv_core/time.hpp"
 
 namespace morv_core {
 namespace {

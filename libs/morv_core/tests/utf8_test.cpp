@@ -15,9 +15,16 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   };
   const Case cases[] = {
       {"plain ASCII passes", "abc", "abc"},
-      {"valid multi-byte passes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"lone continuation byte", "a\x80" "b", "a" + kFffd + "b"},
-      {"truncated 3-byte sequence is one subpart", "\xE2\x82" "x", kFffd + "x"},
+      {"valid multi-byte passes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       "a" + kFffd + "b"},
+      {"truncated 3-byte sequence is one subpart",
+       "\xE2\x82"
+       "x",
+       kFffd + "x"},
       {"truncated at end of input", "x\xF0\x9F\x98", "x" + kFffd},
       {"overlong encoding: each byte", "\xC0\xAF", kFffd + kFffd},
       {"3-byte overlong: E0 takes only A0..BF next", "\xE0\x9F\xBF", kFffd + kFffd + kFffd},
@@ -40,11 +47,11 @@ TEST(TrimWhiteSpace, UsesUnicodeWhiteSpace) {
   };
   const Case cases[] = {
       {"  a b \t\r\n", "a b"},
-      {"\xC2\xA0x\xE3\x80\x80", "x"},        // NBSP and ideographic space
-      {"\xE2\x80\xA8x\xC2\x85", "x"},        // line separator, NEL
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},    // zero-width space is not White_Space
-      {"\x80 ", "\x80"},                      // invalid bytes are kept
-      {" \xE2\x80", "\xE2\x80"},              // a broken sequence at the end stays
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // NBSP and ideographic space
+      {"\xE2\x80\xA8x\xC2\x85", "x"},      // line separator, NEL
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not White_Space
+      {"\x80 ", "\x80"},                   // invalid bytes are kept
+      {" \xE2\x80", "\xE2\x80"},           // a broken sequence at the end stays
       {"", ""},
       {" \t ", ""},
   };

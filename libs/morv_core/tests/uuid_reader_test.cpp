@@ -1,6 +1,6 @@
-#include "morv_core/uuid.hpp"
-
 #include <gtest/gtest.h>
+
+#include "morv_core/uuid.hpp"
 
 namespace morv_core {
 namespace {

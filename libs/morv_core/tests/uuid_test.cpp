@@ -27,8 +27,9 @@ TEST(Uuid, ParseForms) {
   ASSERT_TRUE(id);
   EXPECT_EQ(id->to_string(), "67e55044-10b1-426f-9247-bb680e5fe0c8");
   EXPECT_EQ(id->to_simple(), "67e5504410b1426f9247bb680e5fe0c8");
-  for (const char* bad : {"", "67e55044-10b1-426f-9247-bb680e5fe0c", "67e55044x10b1-426f-9247-bb680e5fe0c8",
-                          "g7e5504410b1426f9247bb680e5fe0c8"})
+  for (const char* bad :
+       {"", "67e55044-10b1-426f-9247-bb680e5fe0c", "67e55044x10b1-426f-9247-bb680e5fe0c8",
+        "g7e5504410b1426f9247bb680e5fe0c8"})
     EXPECT_FALSE(Uuid::parse(bad)) << bad;
 }
 

@@ -21,13 +21,13 @@
 #include "morv_git/align.hpp"
 #include "morv_git/exec.hpp"
 #include "morv_git/status.hpp"
-#include "morv_testing/temp_dir.hpp"
 #include "morv_testing/scoped_env.hpp"
+#include "morv_testing/temp_dir.hpp"
 
 namespace morv_git {
 
-using morv_testing::TempDir;
 using morv_testing::ScopedEnv;
+using morv_testing::TempDir;
 
 // Readable gtest output for the records under test.
 inline void PrintTo(const ChangedFile& f, std::ostream* os) {

@@ -22,7 +22,8 @@ char32_t decode(std::string_view s, std::size_t& len) {
 std::string_view first_word(std::string_view text) {
   std::size_t i = 0;
   std::size_t len = 0;
-  while (i < text.size() && morv_core::is_unicode_white_space(decode(text.substr(i), len))) i += len;
+  while (i < text.size() && morv_core::is_unicode_white_space(decode(text.substr(i), len)))
+    i += len;
   std::size_t end = i;
   while (end < text.size() && !morv_core::is_unicode_white_space(decode(text.substr(end), len))) {
     end += len;

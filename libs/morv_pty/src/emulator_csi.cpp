@@ -117,7 +117,8 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
       tab_backward(n);
       break;
     case 'b':  // REP
-      if (repeat >= 0x20 && repeat < 0x7F && charsets_[static_cast<std::size_t>(shift_)] == Charset::Ascii) {
+      if (repeat >= 0x20 && repeat < 0x7F &&
+          charsets_[static_cast<std::size_t>(shift_)] == Charset::Ascii) {
         print_ascii(std::string(static_cast<std::size_t>(n), static_cast<char>(repeat)));
       } else if (repeat != 0) {
         for (int k = 0; k < n; ++k) print(repeat);

@@ -73,7 +73,8 @@ void run_watcher(LiveSession& session, const std::string& path) {
     if (auto text = morv_core::read_agent_file(path, morv_core::kAgentRecordLimit,
                                                morv_core::FinalLink::Refuse);
         text && morv_core::is_valid_utf8(*text)) {
-      const TurnActivity current = turn_activity_from_byte(session.turn.load(std::memory_order_acquire));
+      const TurnActivity current =
+          turn_activity_from_byte(session.turn.load(std::memory_order_acquire));
       if (auto next = tracker.on_content(current, *text)) {
         session.turn.store(static_cast<std::uint8_t>(*next), std::memory_order_release);
       }
@@ -96,7 +97,8 @@ void end_session(LiveSession& session, std::chrono::milliseconds grace) {
   stop_watcher(session);
   {
     std::lock_guard lock(session.child_mutex);
-    if (auto state = session.process->try_wait(); !state || !*state) session.process->terminate(grace);
+    if (auto state = session.process->try_wait(); !state || !*state)
+      session.process->terminate(grace);
   }
   if (session.activity_file) {
     std::error_code ignored;

@@ -1,9 +1,9 @@
 // Session map operations: spawn, kill, reap, input, resize, snapshot.
 #include "morv_pty/pty_manager.hpp"
 
-#include <utility>
-
 #include <fmt/format.h>
+
+#include <utility>
 
 #include "live_session.hpp"
 #include "morv_core/agent_file.hpp"
@@ -19,7 +19,9 @@ namespace {
 constexpr auto kKillGrace = std::chrono::milliseconds(2000);
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 }  // namespace
 
@@ -76,7 +78,9 @@ std::expected<void, PtyError> PtyManager::spawn(const SessionId& id, const std::
   std::string path_value = environment_value(plan.envp, "PATH");
   if (path_value.empty()) path_value = kDefaultPath;
   auto path = resolve_program(program, path_value);
-  if (!path) return std::unexpected(PtyError::pty(fmt::format("cannot run {}: {}", program, errno_text(path.error()))));
+  if (!path)
+    return std::unexpected(
+        PtyError::pty(fmt::format("cannot run {}: {}", program, errno_text(path.error()))));
   plan.path = *path;
   plan.argv.push_back(program);
   plan.argv.insert(plan.argv.end(), args.begin(), args.end());
@@ -89,12 +93,15 @@ std::expected<void, PtyError> PtyManager::spawn(const SessionId& id, const std::
   // session's destructor joins what was started and the child's owner kills
   // and reaps it.
   auto session = std::make_shared<LiveSession>(id, std::move(*process), rows, cols, colours);
-  if (!session->wake.ok()) return std::unexpected(PtyError::pty(fmt::format("wake pipe: {}", errno_text(errno))));
-  if (auto it = env.find("MORV_AGENT_ACTIVITY_FILE"); it != env.end()) session->activity_file = it->second;
+  if (!session->wake.ok())
+    return std::unexpected(PtyError::pty(fmt::format("wake pipe: {}", errno_text(errno))));
+  if (auto it = env.find("MORV_AGENT_ACTIVITY_FILE"); it != env.end())
+    session->activity_file = it->second;
 
   const std::string id_text = id.to_string();
   LiveSession* s = session.get();
-  auto writer = threads_->start(fmt::format("morv-pty-writer-{}", id_text), [s] { s->writer.run(); });
+  auto writer =
+      threads_->start(fmt::format("morv-pty-writer-{}", id_text), [s] { s->writer.run(); });
   if (!writer) return std::unexpected(PtyError::pty(writer.error()));
   s->writer_thread = std::move(*writer);
   auto reader = threads_->start(fmt::format("morv-pty-{}", id_text), [s] { run_reader(*s); });

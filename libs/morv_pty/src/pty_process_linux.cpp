@@ -6,6 +6,7 @@
 // alive. A close-on-exec status pipe brings an exec failure back at once.
 #if defined(__linux__)
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -20,8 +21,6 @@
 #include <cstring>
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "pty_process.hpp"
 
 namespace morv_pty {
@@ -32,7 +31,9 @@ struct ChildFailure {
   int error;
 };
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -157,7 +158,8 @@ std::expected<std::unique_ptr<PtyProcess>, std::string> PtyProcess::start(const 
   ChildFailure failure{};
   std::size_t got = 0;
   while (got < sizeof failure) {
-    const ssize_t n = ::read(status_pipe[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+    const ssize_t n =
+        ::read(status_pipe[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -170,9 +172,11 @@ std::expected<std::unique_ptr<PtyProcess>, std::string> PtyProcess::start(const 
     close_fd(master);
     switch (failure.stage) {
       case 1:
-        return std::unexpected(fmt::format("cannot enter {}: {}", plan.cwd, errno_text(failure.error)));
+        return std::unexpected(
+            fmt::format("cannot enter {}: {}", plan.cwd, errno_text(failure.error)));
       case 2:
-        return std::unexpected(fmt::format("cannot run {}: {}", plan.path, errno_text(failure.error)));
+        return std::unexpected(
+            fmt::format("cannot run {}: {}", plan.path, errno_text(failure.error)));
       default:
         return std::unexpected(fmt::format("terminal set-up: {}", errno_text(failure.error)));
     }

@@ -11,9 +11,9 @@
 namespace morv_pty {
 namespace {
 
-constexpr std::array<std::string_view, 6> kRemoved = {
-    "ITERM_PROFILE", "ITERM_SESSION_ID", "LC_TERMINAL", "LC_TERMINAL_VERSION", "TERM_SESSION_ID",
-    "NO_COLOR"};
+constexpr std::array<std::string_view, 6> kRemoved = {"ITERM_PROFILE",   "ITERM_SESSION_ID",
+                                                      "LC_TERMINAL",     "LC_TERMINAL_VERSION",
+                                                      "TERM_SESSION_ID", "NO_COLOR"};
 
 }  // namespace
 

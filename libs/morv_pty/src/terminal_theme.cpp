@@ -6,7 +6,8 @@
 namespace morv_pty {
 
 std::string colorfgbg(const Rgb& background) {
-  const unsigned brightness = (background.r * 299u + background.g * 587u + background.b * 114u) >> 10;
+  const unsigned brightness =
+      (background.r * 299u + background.g * 587u + background.b * 114u) >> 10;
   return brightness < 125 ? "15;0" : "0;15";
 }
 

@@ -3,7 +3,6 @@
 // screens, turn states, kill and reap, and that no process outlives its
 // session.
 #include "morv_pty/pty_manager.hpp"
-#include "morv_pty/user_shell.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "morv_pty/user_shell.hpp"
 
 namespace morv_pty {
 namespace {
@@ -69,7 +70,8 @@ std::string screen_text(const TerminalSnapshot& s) {
   std::string out;
   for (int row = 0; row < s.rows; ++row) {
     for (int col = 0; col < s.cols; ++col) {
-      const TerminalCell& cell = s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
+      const TerminalCell& cell =
+          s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
       if (!cell.wide_continuation) out += cell.contents.empty() ? " " : cell.contents;
     }
     out += '\n';
@@ -82,7 +84,8 @@ class FailingThreads final : public ThreadStarter {
   explicit FailingThreads(std::string prefix) : prefix_(std::move(prefix)) {}
   std::expected<std::thread, std::string> start(const std::string& name,
                                                 std::function<void()> body) override {
-    if (name.starts_with(prefix_)) return std::unexpected(std::string("Resource temporarily unavailable"));
+    if (name.starts_with(prefix_))
+      return std::unexpected(std::string("Resource temporarily unavailable"));
     return real_thread_starter()->start(name, std::move(body));
   }
 
@@ -142,10 +145,9 @@ TEST_F(PtySession, LoginShellRunsTheProgramWithEveryWordIntactInThePreparedEnvir
   const Environment env = {{"MORV_WORKTREE", "/w x"}, {"TERM", "dumb"}, {"NO_COLOR", "1"}};
   manager_->set_theme({0xD8, 0xDD, 0xE5}, {0xFF, 0xFF, 0xFF}, {0x72, 0xB7, 0xF2});
 
-  ASSERT_TRUE(manager_->spawn_in_user_shell(id_, "/bin/sh",
-                                            {"-c", script, out, "a b", "\"q\"", "$HOME", "*", "",
-                                             "it's"},
-                                            path("work dir"), env, 100, 32));
+  ASSERT_TRUE(manager_->spawn_in_user_shell(
+      id_, "/bin/sh", {"-c", script, out, "a b", "\"q\"", "$HOME", "*", "", "it's"},
+      path("work dir"), env, 100, 32));
   ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
   EXPECT_EQ(lines_of(read_file(out)),
             (std::vector<std::string>{"<a b>", "<\"q\">", "<$HOME>", "<*>", "<>", "<it's>"}));
@@ -185,10 +187,12 @@ TEST_F(PtySession, AFishLoginShellGetsItsOwnCommandForm) {
   ::setenv("SHELL", fish.c_str(), 1);
   EXPECT_EQ(user_shell_path(), fish);
 
-  ASSERT_TRUE(manager_->spawn_in_user_shell(id_, "pi", {"--model", "a b"}, dir_.string(), {}, 100, 32));
+  ASSERT_TRUE(
+      manager_->spawn_in_user_shell(id_, "pi", {"--model", "a b"}, dir_.string(), {}, 100, 32));
   ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-  EXPECT_EQ(lines_of(read_file(out)), (std::vector<std::string>{"--login", "--interactive", "--command",
-                                                                 "$argv", "pi", "--model", "a b"}));
+  EXPECT_EQ(lines_of(read_file(out)),
+            (std::vector<std::string>{"--login", "--interactive", "--command", "$argv", "pi",
+                                      "--model", "a b"}));
   ASSERT_TRUE(wait_reaped(id_));
 }
 
@@ -228,9 +232,9 @@ TEST_F(PtySession, KillEndsAnAgentThatIgnoresHangUpAndTermination) {
   const std::string pid_file = path("agent.pid");
   const std::string activity = path("activity.state");
   std::ofstream(activity) << "idle";
-  ASSERT_TRUE(manager_->spawn_in_user_shell(id_, "/bin/sh", {kScripts + "/stubborn_agent.sh", pid_file},
-                                            dir_.string(), {{"MORV_AGENT_ACTIVITY_FILE", activity}},
-                                            100, 32));
+  ASSERT_TRUE(manager_->spawn_in_user_shell(
+      id_, "/bin/sh", {kScripts + "/stubborn_agent.sh", pid_file}, dir_.string(),
+      {{"MORV_AGENT_ACTIVITY_FILE", activity}}, 100, 32));
   ASSERT_TRUE(eventually([&] { return !read_file(pid_file).empty(); }));
   const pid_t agent = std::stoi(read_file(pid_file));
   ASSERT_TRUE(process_running(agent));
@@ -277,8 +281,9 @@ TEST_F(PtySession, ExecAndDirectoryFailuresComeBackAtOnceAsPtyErrors) {
 TEST_F(PtySession, AFailedThreadStartLeavesNoProcessBehind) {
   for (const char* prefix : {"morv-pty-writer-", "morv-pty-", "morv-agent-activity-"}) {
     manager_ = std::make_unique<PtyManager>(std::make_shared<FailingThreads>(prefix));
-    const auto result = manager_->spawn(id_, "/bin/sh", {"-c", "trap '' HUP TERM; exec sleep 100"},
-                                        dir_.string(), {{"MORV_AGENT_ACTIVITY_FILE", path("a")}}, 80, 24);
+    const auto result =
+        manager_->spawn(id_, "/bin/sh", {"-c", "trap '' HUP TERM; exec sleep 100"}, dir_.string(),
+                        {{"MORV_AGENT_ACTIVITY_FILE", path("a")}}, 80, 24);
     ASSERT_FALSE(result) << prefix;
     EXPECT_EQ(result.error().message(), "pty: Resource temporarily unavailable") << prefix;
     EXPECT_EQ(manager_->turn_activity(id_), std::nullopt) << prefix;
@@ -293,7 +298,8 @@ TEST_F(PtySession, ColourQueriesAndEmulatorRepliesReachTheProgram) {
   // mostly sees it split; then a device-attributes request.
   const std::string script =
       "stty raw -echo; printf '\\033]11;'; sleep 0.2; printf '?\\007';"
-      " head -c 25 > \"$0.part\"; printf '\\033[c'; head -c 3 >> \"$0.part\"; mv \"$0.part\" \"$0\"";
+      " head -c 25 > \"$0.part\"; printf '\\033[c'; head -c 3 >> \"$0.part\"; mv \"$0.part\" "
+      "\"$0\"";
   ASSERT_TRUE(manager_->spawn(id_, "/bin/sh", {"-c", script, out}, dir_.string(), {}, 80, 24));
   ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
   EXPECT_EQ(read_file(out), "\x1b]11;rgb:1212/3434/5656\x1b\\\x1b[?");
@@ -317,7 +323,8 @@ TEST_F(PtySession, LargePasteIntoABusyAgentNeitherBlocksNorLosesInput) {
   ASSERT_TRUE(eventually(
       [&] {
         received = read_file(out);
-        for (auto pos = received.find(reply); pos != std::string::npos; pos = received.find(reply, pos)) {
+        for (auto pos = received.find(reply); pos != std::string::npos;
+             pos = received.find(reply, pos)) {
           received.erase(pos, reply.size());
         }
         // The file may end inside a reply that is still being written.
@@ -330,16 +337,18 @@ TEST_F(PtySession, LargePasteIntoABusyAgentNeitherBlocksNorLosesInput) {
 
 TEST_F(PtySession, ResizeReachesTheProgramAndBothScreens) {
   const std::string out = path("size");
-  ASSERT_TRUE(manager_->spawn(id_, "/bin/sh",
-                              {"-c", "stty size > \"$0.first\"; echo ready; read -r _; stty size > \"$0\"", out},
-                              dir_.string(), {}, 100, 32));
+  ASSERT_TRUE(manager_->spawn(
+      id_, "/bin/sh",
+      {"-c", "stty size > \"$0.first\"; echo ready; read -r _; stty size > \"$0\"", out},
+      dir_.string(), {}, 100, 32));
   ASSERT_TRUE(screen_shows(id_, "ready"));
   EXPECT_EQ(read_file(out + ".first"), "32 100\n");
 
   // The reader thread carries the session's name, cut to 15 bytes.
   bool named = false;
   for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    named = named || read_file(task.path() / "comm") == "morv-pty-" + id_.to_string().substr(0, 6) + "\n";
+    named = named ||
+            read_file(task.path() / "comm") == "morv-pty-" + id_.to_string().substr(0, 6) + "\n";
   }
   EXPECT_TRUE(named);
 
@@ -357,7 +366,8 @@ TEST_F(PtySession, ResizeReachesTheProgramAndBothScreens) {
 }
 
 TEST_F(PtySession, AlternateScreenAndWideCharactersOverARealTerminal) {
-  ASSERT_TRUE(manager_->spawn(id_, "/bin/sh", {kScripts + "/screens.sh"}, dir_.string(), {}, 40, 10));
+  ASSERT_TRUE(
+      manager_->spawn(id_, "/bin/sh", {kScripts + "/screens.sh"}, dir_.string(), {}, 40, 10));
   ASSERT_TRUE(screen_shows(id_, "main screen"));
   ASSERT_TRUE(manager_->write(id_, "\r"));
   ASSERT_TRUE(screen_shows(id_, "full \xe4\xb8\xad!"));
@@ -406,7 +416,8 @@ TEST_F(PtySession, TypedLinesAndTheActivityFileDriveTheTurn) {
   };
   for (const Step& step : steps) {
     std::ofstream(activity, std::ios::trunc) << step.content;
-    EXPECT_TRUE(eventually([&] { return manager_->turn_activity(id_) == step.expected; })) << step.content;
+    EXPECT_TRUE(eventually([&] { return manager_->turn_activity(id_) == step.expected; }))
+        << step.content;
   }
   ASSERT_TRUE(manager_->kill(id_));
   EXPECT_FALSE(fs::exists(activity));
@@ -418,9 +429,9 @@ TEST_F(PtySession, NoTerminalDescriptorLeaksIntoAnotherSession) {
   ASSERT_TRUE(manager_->spawn(id_, "sleep", {"100"}, dir_.string(), {}, 80, 24));
   const std::string out = path("fds");
   const SessionId second = SessionId::random();
-  ASSERT_TRUE(manager_->spawn(second, "/bin/sh",
-                              {"-c", "readlink /proc/$$/fd/* > \"$0.part\"; mv \"$0.part\" \"$0\"", out},
-                              dir_.string(), {}, 80, 24));
+  ASSERT_TRUE(manager_->spawn(
+      second, "/bin/sh", {"-c", "readlink /proc/$$/fd/* > \"$0.part\"; mv \"$0.part\" \"$0\"", out},
+      dir_.string(), {}, 80, 24));
   ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
   std::set<std::string> terminals;
   for (const std::string& link : lines_of(read_file(out))) {

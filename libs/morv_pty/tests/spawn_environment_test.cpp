@@ -12,11 +12,12 @@ namespace {
 
 TEST(SpawnEnvironment, TerminalVariablesWinAndOuterTerminalVariablesGo) {
   const std::vector<std::string> inherited = {
-      "HOME=/home/u", "TERM=screen", "NO_COLOR=1", "ITERM_PROFILE=Default", "LC_TERMINAL=iTerm2",
-      "TERM_SESSION_ID=w0", "PATH=/bin", "KEEP=me"};
+      "HOME=/home/u",       "TERM=screen",        "NO_COLOR=1", "ITERM_PROFILE=Default",
+      "LC_TERMINAL=iTerm2", "TERM_SESSION_ID=w0", "PATH=/bin",  "KEEP=me"};
   const std::unordered_map<std::string, std::string> additions = {
-      {"TERM", "dumb"}, {"NO_COLOR", "1"}, {"LC_TERMINAL_VERSION", "3"}, {"ITERM_SESSION_ID", "x"},
-      {"MORV_WORKTREE", "/w"}, {"PATH", "/opt/bin:/bin"}, {"COLORTERM", "no"}};
+      {"TERM", "dumb"},          {"NO_COLOR", "1"},       {"LC_TERMINAL_VERSION", "3"},
+      {"ITERM_SESSION_ID", "x"}, {"MORV_WORKTREE", "/w"}, {"PATH", "/opt/bin:/bin"},
+      {"COLORTERM", "no"}};
   const auto env = spawn_environment(inherited, additions, TerminalTheme{});
 
   struct Expect {
@@ -24,20 +25,31 @@ TEST(SpawnEnvironment, TerminalVariablesWinAndOuterTerminalVariablesGo) {
     const char* value;  // empty: absent
   };
   const Expect expected[] = {
-      {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"COLORFGBG", "15;0"},
-      {"TERM_PROGRAM", "Morv"}, {"TERM_PROGRAM_VERSION", "0.2.0"}, {"HOME", "/home/u"},
-      {"KEEP", "me"}, {"MORV_WORKTREE", "/w"}, {"PATH", "/opt/bin:/bin"}, {"NO_COLOR", ""},
-      {"ITERM_PROFILE", ""}, {"ITERM_SESSION_ID", ""}, {"LC_TERMINAL", ""},
-      {"LC_TERMINAL_VERSION", ""}, {"TERM_SESSION_ID", ""},
+      {"TERM", "xterm-256color"},
+      {"COLORTERM", "truecolor"},
+      {"COLORFGBG", "15;0"},
+      {"TERM_PROGRAM", "Morv"},
+      {"TERM_PROGRAM_VERSION", "0.2.0"},
+      {"HOME", "/home/u"},
+      {"KEEP", "me"},
+      {"MORV_WORKTREE", "/w"},
+      {"PATH", "/opt/bin:/bin"},
+      {"NO_COLOR", ""},
+      {"ITERM_PROFILE", ""},
+      {"ITERM_SESSION_ID", ""},
+      {"LC_TERMINAL", ""},
+      {"LC_TERMINAL_VERSION", ""},
+      {"TERM_SESSION_ID", ""},
   };
   for (const Expect& e : expected) {
     EXPECT_EQ(environment_value(env, e.name), e.value) << e.name;
   }
   // One entry per name.
   for (const char* name : {"TERM", "PATH", "COLORTERM"}) {
-    EXPECT_EQ(std::count_if(env.begin(), env.end(),
-                            [&](const std::string& s) { return s.starts_with(std::string(name) + "="); }),
-              1)
+    EXPECT_EQ(
+        std::count_if(env.begin(), env.end(),
+                      [&](const std::string& s) { return s.starts_with(std::string(name) + "="); }),
+        1)
         << name;
   }
 }

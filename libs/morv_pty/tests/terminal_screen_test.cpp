@@ -12,7 +12,8 @@ namespace {
 std::string row_text(const TerminalSnapshot& s, int row) {
   std::string out;
   for (int col = 0; col < s.cols; ++col) {
-    const TerminalCell& cell = s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
+    const TerminalCell& cell =
+        s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
     if (cell.wide_continuation) continue;
     out += cell.contents.empty() ? " " : cell.contents;
   }
@@ -25,7 +26,8 @@ TerminalScreen make_screen(std::uint16_t rows = 5, std::uint16_t cols = 20) {
 }
 
 // Feeds `input` split at every position in `cuts`; returns all replies.
-std::string feed_split(TerminalScreen& screen, const std::string& input, std::vector<std::size_t> cuts) {
+std::string feed_split(TerminalScreen& screen, const std::string& input,
+                       std::vector<std::size_t> cuts) {
   std::string replies;
   std::size_t from = 0;
   cuts.push_back(input.size());
@@ -38,7 +40,9 @@ std::string feed_split(TerminalScreen& screen, const std::string& input, std::ve
 
 TEST(TerminalScreen, CellsCarryTextColoursAndAttributes) {
   TerminalScreen screen = make_screen();
-  screen.feed("\x1b[1;3;4;7;31;44mA\x1b[0m\x1b[38;5;200;48;2;1;2;3mB\x1b[0mC\xe4\xb8\xad" "e\xcc\x81");
+  screen.feed(
+      "\x1b[1;3;4;7;31;44mA\x1b[0m\x1b[38;5;200;48;2;1;2;3mB\x1b[0mC\xe4\xb8\xad"
+      "e\xcc\x81");
   const TerminalSnapshot s = screen.snapshot();
   ASSERT_EQ(s.rows, 5);
   ASSERT_EQ(s.cols, 20);
@@ -210,11 +214,21 @@ TEST(TerminalScreen, FollowsApplicationCursorAndBracketedPaste) {
   };
   const Case cases[] = {
       {"both set in one sequence", "\x1b[?1;2004h", {}, true, true},
-      {"set split inside the parameters", "\x1b[?20" "04h\x1b[?1h", {5}, true, true},
+      {"set split inside the parameters",
+       "\x1b[?20"
+       "04h\x1b[?1h",
+       {5},
+       true,
+       true},
       {"set split after the ESC", "\x1b[?2004h", {1}, false, true},
       {"set then reset", "\x1b[?1h\x1b[?2004h\x1b[?1l", {}, false, true},
       {"a non-private mode 1 is not cursor keys", "\x1b[1h", {}, false, false},
-      {"full reset clears both", "\x1b[?1;2004h\x1b" "c", {11}, false, false},
+      {"full reset clears both",
+       "\x1b[?1;2004h\x1b"
+       "c",
+       {11},
+       false,
+       false},
       {"soft reset clears cursor keys", "\x1b[?1;2004h\x1b[!p", {}, false, true},
       {"mode 12 is not mode 1", "\x1b[?12h", {}, false, false},
       {"inside a DCS it means nothing", "\x1bP[?1h\x1b\\", {}, false, false},
@@ -232,8 +246,12 @@ TEST(TerminalScreen, FollowsApplicationCursorAndBracketedPaste) {
 TEST(TerminalScreen, CharactersSplitBetweenReadsArriveWhole) {
   TerminalScreen screen = make_screen();
   screen.feed("a\xe2");
-  screen.feed("\x94\x80" "b");
-  EXPECT_EQ(row_text(screen.snapshot(), 0), "a\xe2\x94\x80" "b");
+  screen.feed(
+      "\x94\x80"
+      "b");
+  EXPECT_EQ(row_text(screen.snapshot(), 0),
+            "a\xe2\x94\x80"
+            "b");
 
   // Box lines and CJK of a few kilobytes, read in pieces of every size.
   std::string text;
@@ -246,7 +264,8 @@ TEST(TerminalScreen, CharactersSplitBetweenReadsArriveWhole) {
   const TerminalSnapshot expected = whole.snapshot();
   for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 4096u}) {
     TerminalScreen split(24, 80, 100, TerminalTheme{});
-    for (std::size_t at = 0; at < text.size(); at += piece) split.feed(std::string_view(text).substr(at, piece));
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      split.feed(std::string_view(text).substr(at, piece));
     const TerminalSnapshot got = split.snapshot();
     EXPECT_EQ(got.cells, expected.cells) << "pieces of " << piece;
     EXPECT_EQ(got.cursor_row, expected.cursor_row) << "pieces of " << piece;
@@ -256,8 +275,8 @@ TEST(TerminalScreen, CharactersSplitBetweenReadsArriveWhole) {
 TEST(TerminalScreen, ApplicationAndPrivacyStringsShowNothing) {
   // An image-support probe, a privacy message and a start-of-string body.
   TerminalScreen screen = make_screen();
-  const std::string replies = screen.feed(
-      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b^secret\x1b\\\x1bXsos\x1b\\ok");
+  const std::string replies =
+      screen.feed("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b^secret\x1b\\\x1bXsos\x1b\\ok");
   const TerminalSnapshot s = screen.snapshot();
   EXPECT_EQ(row_text(s, 0), "ok");
   EXPECT_EQ(s.cursor_col, 2);
@@ -267,7 +286,8 @@ TEST(TerminalScreen, ApplicationAndPrivacyStringsShowNothing) {
 TEST(TerminalScreen, OneVeryLargeWriteIsTakenWhole) {
   TerminalScreen screen = make_screen(24, 80);
   std::string big;
-  for (int i = 0; i < 200000; ++i) big += "\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 200000; ++i)
+    big += "\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
   screen.feed(big);
   screen.feed("end");
   const TerminalSnapshot s = screen.snapshot();

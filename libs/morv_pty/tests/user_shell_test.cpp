@@ -55,15 +55,16 @@ TEST_F(ShellChoice, ShellVariableMustNameARegularFile) {
 TEST(LoginShellArgs, FishTakesItsOwnFormEveryOtherShellTheDollarAt) {
   const std::vector<std::string> posix = {"-ilc", "\"$@\"", "morv-agent", "pi", "a b", "'c'"};
   const std::vector<std::string> fish = {"--login", "--interactive", "--command", "$argv",
-                                         "pi", "a b", "'c'"};
+                                         "pi",      "a b",           "'c'"};
   struct Case {
     const char* shell;
     const std::vector<std::string>& expected;
   };
   const Case cases[] = {
-      {"/bin/bash", posix},          {"/usr/local/bin/fish", fish}, {"/opt/fish.exe", fish},
-      {"fish", fish},                {"/usr/bin/fishy", posix},     {"/x/.fish", posix},
-      {"/usr/bin/zsh", posix},       {"/x/fish/", fish},
+      {"/bin/bash", posix},      {"/usr/local/bin/fish", fish},
+      {"/opt/fish.exe", fish},   {"fish", fish},
+      {"/usr/bin/fishy", posix}, {"/x/.fish", posix},
+      {"/usr/bin/zsh", posix},   {"/x/fish/", fish},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(login_shell_args(c.shell, "pi", {"a b", "'c'"}), c.expected) << c.shell;

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
 #include "morv_testing/temp_dir.hpp"
 
 namespace morv_runtime::event_files_testing {

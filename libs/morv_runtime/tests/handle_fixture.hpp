@@ -21,8 +21,8 @@
 #include "morv_core/event.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_store/store.hpp"
-#include "runtime_fixture.hpp"
 #include "morv_testing/scoped_env.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 

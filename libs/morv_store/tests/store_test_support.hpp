@@ -19,13 +19,13 @@
 
 #include "morv_core/durable_write.hpp"
 #include "morv_core/model.hpp"
-#include "morv_testing/temp_dir.hpp"
 #include "morv_testing/scoped_env.hpp"
+#include "morv_testing/temp_dir.hpp"
 
 namespace morv_store::testing {
 
-using morv_testing::TempDir;
 using morv_testing::ScopedEnv;
+using morv_testing::TempDir;
 
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -17,12 +17,10 @@ class Error {
 
   // Any library error with a `message()` display text.
   template <class E>
-    requires requires(const E& e) {
-      { e.message() } -> std::convertible_to<std::string>;
-    }
-  static Error from(const E& e) {
-    return Error(std::string(e.message()));
+  requires requires(const E& e) {
+    { e.message() } -> std::convertible_to<std::string>;
   }
+  static Error from(const E& e) { return Error(std::string(e.message())); }
 
   // Wraps this error in an outer context message, which becomes the
   // outermost (displayed) message.

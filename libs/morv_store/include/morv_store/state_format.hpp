@@ -24,7 +24,8 @@ namespace morv_store {
 // Step one: the whole text as one JSON value; only white space may follow
 // it, and a byte-order mark before it is refused. Repeated member names
 // keep the last value.
-[[nodiscard]] std::expected<nlohmann::json, std::string> parse_state_document(std::string_view text);
+[[nodiscard]] std::expected<nlohmann::json, std::string> parse_state_document(
+    std::string_view text);
 
 // The schema version a document claims: its root's "schema_version" when
 // that is a non-negative integer, else 0.

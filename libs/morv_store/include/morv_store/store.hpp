@@ -69,9 +69,9 @@ class Store {
   // schema newer than 3 without touching the file, and rewrites an older one
   // at once. `ops` performs the file writes and must outlive the store; a
   // change that cannot take the lock within `lock_wait` fails with Io.
-  [[nodiscard]] static StoreResult<Store> open(std::filesystem::path path,
-                                 morv_core::DurableFileOps& ops = morv_core::real_file_ops(),
-                                 std::chrono::milliseconds lock_wait = kDefaultLockWait);
+  [[nodiscard]] static StoreResult<Store> open(
+      std::filesystem::path path, morv_core::DurableFileOps& ops = morv_core::real_file_ops(),
+      std::chrono::milliseconds lock_wait = kDefaultLockWait);
 
   Store(Store&&) = default;
   Store& operator=(Store&&) = default;
@@ -117,16 +117,16 @@ class Store {
   // The existing thread for the worktree, or a new one at the canonical
   // path with the agent remembered for the worktree.
   [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_git_thread(morv_core::ProjectId id,
-                                                        std::filesystem::path path,
-                                                        std::string title);
+                                                                      std::filesystem::path path,
+                                                                      std::string title);
   // A new thread of a directory project (NotFound for a missing or git
   // project), titled `title` or the first free "Thread {n}".
   [[nodiscard]] StoreResult<morv_core::AgentThread> create_directory_thread(
       morv_core::ProjectId id, std::filesystem::path path,
       std::optional<std::string> title = std::nullopt);
   // The project's first thread of any kind, else a new directory thread.
-  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_directory_thread(morv_core::ProjectId id,
-                                                              std::filesystem::path path);
+  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_directory_thread(
+      morv_core::ProjectId id, std::filesystem::path path);
   [[nodiscard]] StoreResult<morv_core::AgentThread> insert_thread(morv_core::AgentThread thread);
   // Removes the thread and its instances, clears the selection when it was
   // the thread. Saves even when nothing matched.
@@ -135,7 +135,8 @@ class Store {
   // --- Remembered agents ---
   std::optional<morv_core::AgentKind> agent_for_thread(const morv_core::ThreadId& id) const;
   // NotFound for an unknown thread; writes nothing when unchanged.
-  [[nodiscard]] StoreResult<void> set_agent_for_thread(morv_core::ThreadId id, morv_core::AgentKind agent);
+  [[nodiscard]] StoreResult<void> set_agent_for_thread(morv_core::ThreadId id,
+                                                       morv_core::AgentKind agent);
   std::optional<morv_core::AgentKind> agent_for_worktree(const std::filesystem::path& path) const;
   // Removes every `paths_equal` entry; writes nothing when there is none.
   [[nodiscard]] StoreResult<void> remove_agent_for_worktree(std::filesystem::path path);
@@ -148,8 +149,8 @@ class Store {
   // --- Agent instances ---
   // NotFound for an unknown thread. Always appends a new instance of
   // generation 1.
-  [[nodiscard]] StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(morv_core::ThreadId thread_id,
-                                                                   morv_core::AgentKind agent);
+  [[nodiscard]] StoreResult<morv_core::ThreadAgentBinding> create_agent_instance(
+      morv_core::ThreadId thread_id, morv_core::AgentKind agent);
   std::vector<morv_core::ThreadAgentBinding> agent_bindings_for_thread(
       const morv_core::ThreadId& thread_id) const;
   std::vector<morv_core::ThreadAgentBinding> desired_open_bindings() const;
@@ -159,30 +160,33 @@ class Store {
   // and the next generation. NotFound for an unknown thread;
   // GenerationExhausted when the generation cannot be raised.
   [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_launch(morv_core::ThreadId thread_id,
-                                                   morv_core::AgentKind agent, bool fresh);
+                                                                 morv_core::AgentKind agent,
+                                                                 bool fresh);
   // The same for one instance; `fresh` keeps its id.
-  [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_instance_launch(morv_core::AgentInstanceId instance_id,
-                                                            bool fresh);
+  [[nodiscard]] StoreResult<PreparedLaunch> prepare_agent_instance_launch(
+      morv_core::AgentInstanceId instance_id, bool fresh);
 
-  [[nodiscard]] StoreResult<void> record_instance_launch_failure(morv_core::AgentInstanceId instance_id,
-                                                   bool started_before, std::string error);
+  [[nodiscard]] StoreResult<void> record_instance_launch_failure(
+      morv_core::AgentInstanceId instance_id, bool started_before, std::string error);
   [[nodiscard]] StoreResult<void> record_instance_exit(morv_core::AgentInstanceId instance_id,
-                                         std::optional<std::int32_t> exit_code,
-                                         std::optional<std::string> error);
+                                                       std::optional<std::int32_t> exit_code,
+                                                       std::optional<std::string> error);
   // No instance of the thread and agent: success, nothing written.
-  [[nodiscard]] StoreResult<void> record_binding_exit(morv_core::ThreadId thread_id, morv_core::AgentKind agent,
-                                        std::optional<std::int32_t> exit_code,
-                                        std::optional<std::string> error);
+  [[nodiscard]] StoreResult<void> record_binding_exit(morv_core::ThreadId thread_id,
+                                                      morv_core::AgentKind agent,
+                                                      std::optional<std::int32_t> exit_code,
+                                                      std::optional<std::string> error);
   [[nodiscard]] StoreResult<void> set_instance_closed(morv_core::AgentInstanceId instance_id);
   // No instance of the thread and agent: success, nothing written.
-  [[nodiscard]] StoreResult<void> set_binding_closed(morv_core::ThreadId thread_id, morv_core::AgentKind agent);
+  [[nodiscard]] StoreResult<void> set_binding_closed(morv_core::ThreadId thread_id,
+                                                     morv_core::AgentKind agent);
   // Writes nothing when the hint is already the instance's.
   [[nodiscard]] StoreResult<void> set_instance_turn_hint(morv_core::AgentInstanceId instance_id,
-                                           morv_core::PersistedTurnHint hint);
+                                                         morv_core::PersistedTurnHint hint);
   // ProviderSessionConflict when another instance holds an equal reference
   // (checked first), then NotFound for an unknown instance.
-  [[nodiscard]] StoreResult<void> set_instance_provider_ref(morv_core::AgentInstanceId instance_id,
-                                              morv_core::ProviderSessionRef reference);
+  [[nodiscard]] StoreResult<void> set_instance_provider_ref(
+      morv_core::AgentInstanceId instance_id, morv_core::ProviderSessionRef reference);
 
   // --- Event files, in `provider-events` beside the state file ---
   // These compute paths only; they create and check nothing.
