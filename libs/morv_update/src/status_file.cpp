@@ -22,19 +22,6 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-const std::vector<std::string_view> kStates = {"idle",
-                                               "checking",
-                                               "update_available",
-                                               "downloading",
-                                               "verifying",
-                                               "inspecting_bundle",
-                                               "staged",
-                                               "installing",
-                                               "rollback_scheduled",
-                                               "quarantined",
-                                               "ready_for_next_launch",
-                                               "failed"};
-
 const std::vector<std::string_view> kStages = {"check", "download", "verify", "install"};
 
 UpdateError parse_error(const json::JsonError& error) {
@@ -80,7 +67,7 @@ std::expected<UpdateStatus, UpdateError> status_from_json(std::string_view text)
   if (!fields) return std::unexpected(parse_error(fields.error()));
   auto state_value = fields->require("state");
   if (!state_value) return std::unexpected(parse_error(state_value.error()));
-  auto state = json::as_variant(**state_value, kStates);
+  auto state = json::as_variant(**state_value, UpdateStatus::state_names());
   if (!state) return std::unexpected(parse_error(state.error()));
 
   const auto text_field = [&](std::string_view key) -> std::expected<std::string, UpdateError> {

@@ -21,7 +21,7 @@ UpdateStatus UpdateStatus::failed_from(const UpdateError& error) {
   return Failed{error.stage(), error.retryable(), error.message()};
 }
 
-std::string_view UpdateStatus::state_name() const {
+const std::vector<std::string_view>& UpdateStatus::state_names() {
   static constexpr std::string_view kNames[] = {"idle",
                                                 "checking",
                                                 "update_available",
@@ -35,8 +35,11 @@ std::string_view UpdateStatus::state_name() const {
                                                 "ready_for_next_launch",
                                                 "failed"};
   static_assert(std::size(kNames) == std::variant_size_v<Value>);
-  return kNames[value_.index()];
+  static const std::vector<std::string_view> names(std::begin(kNames), std::end(kNames));
+  return names;
 }
+
+std::string_view UpdateStatus::state_name() const { return state_names().at(value_.index()); }
 
 std::optional<std::string> UpdateStatus::compact_label() const {
   return std::visit(

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "morv_update/update_error.hpp"
 
@@ -100,6 +101,8 @@ class UpdateStatus {
 
   // The "state" word of the status file, e.g. "update_available".
   std::string_view state_name() const;
+  // Every state word, in the order of the alternatives of `Value`.
+  static const std::vector<std::string_view>& state_names();
 
   // The update chip's short text; none for `Idle`.
   std::optional<std::string> compact_label() const;
