@@ -34,11 +34,14 @@ struct LoadFileDiff {
 struct RevealPath {
   std::filesystem::path path;
 };
+struct MarkHealthy {
+  std::filesystem::path updates_dir;
+  std::string version;
+};
 }  // namespace action
 
-// The update health confirmation joins these kinds with the updater.
 using ActionKind = std::variant<action::RunCommand, action::ListBranches, action::ScanChanges,
-                                action::LoadFileDiff, action::RevealPath>;
+                                action::LoadFileDiff, action::RevealPath, action::MarkHealthy>;
 
 struct QueuedAction {
   std::uint64_t id = 0;

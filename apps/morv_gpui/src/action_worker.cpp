@@ -1,10 +1,12 @@
 // What each action does on the worker. Failures become text one way: the
-// outermost message of an application error, the git error's text.
+// outermost message of an application error, the git error's text, the
+// update error's text.
 #include <fmt/format.h>
 
 #include "action_queue.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/exec.hpp"
+#include "morv_update/update_pass.hpp"
 #include "process_run.hpp"
 
 namespace morv_native {
@@ -51,6 +53,14 @@ Outcome run(morv_runtime::Runtime&, const action::RevealPath& a) {
     return std::unexpected(
         fmt::format("reveal command exited with {}", exit_status_text(outcome->wait_status)));
   }
+  return output::Done{};
+}
+
+// Blocking file work, run on the worker itself; whether a marker was
+// written does not matter here.
+Outcome run(morv_runtime::Runtime&, const action::MarkHealthy& a) {
+  auto confirmed = morv_update::confirm_update_health(a.updates_dir, a.version);
+  if (!confirmed) return std::unexpected(confirmed.error().message());
   return output::Done{};
 }
 

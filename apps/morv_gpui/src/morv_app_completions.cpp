@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "morv_app.hpp"
+#include "morv_update/updates_dir.hpp"
 
 namespace morv_native {
 
@@ -76,9 +77,17 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
   std::visit(
       Overloaded{
           [&](const pending::RefreshingProjects&) {
-            // The update health confirmation is queued here once the
-            // updater can confirm a launch.
-            if (!ok) toast(fmt::format("Project refresh failed: {}", error));
+            if (!ok) {
+              toast(fmt::format("Project refresh failed: {}", error));
+              return;
+            }
+            // Only the start-up refresh carries this record, so a launch is
+            // confirmed at most once; without an updates directory there is
+            // nothing to confirm and nothing to say.
+            auto updates_dir = morv_update::default_updates_dir();
+            if (!updates_dir) return;
+            enqueue_action(action::MarkHealthy{std::move(*updates_dir), std::string(kAppVersion)},
+                           pending::ConfirmingUpdateHealth{});
           },
           [&](const pending::LoadingBranches& p) {
             if (!ok) {

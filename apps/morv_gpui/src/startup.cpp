@@ -14,11 +14,13 @@
 #include "morv_core/log.hpp"
 #include "morv_core/log_filter.hpp"
 #include "morv_core/log_sink.hpp"
+#include "morv_core/thread_starter.hpp"
 #include "morv_runtime/agent_event_mode.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_store/store.hpp"
 #include "morv_update/status_channel.hpp"
 #include "morv_update/status_file.hpp"
+#include "morv_update/update_pass.hpp"
 #include "morv_update/updates_dir.hpp"
 #include "terminal_palette.hpp"
 #include "ui/shell.hpp"
@@ -50,6 +52,19 @@ morv_update::UpdateStatus initial_update_status() {
   return **loaded;
 }
 
+// One pass per launch on its own thread; the thread owns the sender and
+// closes it when the pass ends. A thread that cannot start costs this
+// launch its update pass, nothing else.
+void start_update_thread(morv_update::StatusSender sender) {
+  auto owned = std::make_shared<morv_update::StatusSender>(std::move(sender));
+  auto started = morv_core::real_thread_starter()->start("morv-update-check", [owned] {
+    morv_update::run_update_check(
+        morv_update::default_updates_dir(), std::move(*owned),
+        morv_update::update_pass_settings_from_environment(std::string(kAppVersion)));
+  });
+  if (started) started->detach();
+}
+
 morv_pty::Rgb rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
@@ -60,13 +75,14 @@ int main(int argc, char** argv) {
   ensure_gui_path();
   install_logging();
 
-  // The update pass joins with the updater; the sender stays here until the
+  // With MORV_SKIP_UPDATE (any value) the sender stays here until the
   // window closes, so the UI never sees the channel closed.
   std::shared_ptr<ui::RepaintSignal*> repaint_slot = std::make_shared<ui::RepaintSignal*>(nullptr);
   auto [update_tx, update_rx] = morv_update::make_status_channel([repaint_slot] {
     if (*repaint_slot != nullptr) (*repaint_slot)->request_repaint();
   });
   const morv_update::UpdateStatus initial_status = initial_update_status();
+  if (std::getenv("MORV_SKIP_UPDATE") == nullptr) start_update_thread(std::move(update_tx));
 
   const TerminalPalette palette = load_iterm2_terminal_theme();
 

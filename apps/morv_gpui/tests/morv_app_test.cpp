@@ -3,10 +3,13 @@
 // every kind of completion, the queue chip and the update-status toasts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "morv_update/install_manifest.hpp"
+#include "morv_update/updates_dir.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -151,7 +154,15 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
   diff.file = changed("b");
   const Case cases[] = {
       {"refresh failure", none, pending::RefreshingProjects{}, err("boom"),
-       "Project refresh failed: boom", none},
+       "Project refresh failed: boom", [](MorvApp& a) { EXPECT_TRUE(a.pending.empty()); }},
+      {"a successful refresh queues the health confirmation", none, pending::RefreshingProjects{},
+       ok(output::Done{}), "",
+       [](MorvApp& a) {
+         ASSERT_EQ(a.pending.size(), 1u);
+         EXPECT_TRUE(
+             std::holds_alternative<pending::ConfirmingUpdateHealth>(a.pending.begin()->second));
+       }},
+      {"health confirmed", none, pending::ConfirmingUpdateHealth{}, ok(output::Done{}), "", none},
       {"branches for the open New worktree form keep the typed base",
        [&](MorvApp& a) {
          a.new_worktree_base = "feature/x";
@@ -368,6 +379,50 @@ TEST(MorvAppUpdates, EachStatusToastsAndTheLaterOneStays) {
   EXPECT_EQ(f.app().toast_text, "Morv 0.3.0 verified and ready to install");
   EXPECT_EQ(f.app().update_status, (S::Staged{"0.3.0", "/u/v.dmg"}));
   EXPECT_EQ(f.app().update_chip(), f.app().update_status.compact_label());
+}
+
+// The start-up refresh, run for real, confirms this version's ready
+// install on the worker: once, and with the failure's text when the
+// confirmation cannot be written.
+TEST(MorvAppUpdates, TheStartUpRefreshConfirmsTheRunningVersionOnce) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* why;
+    bool health_blocked;  // a file where the health directory goes
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"confirmed", false, ""},
+      {"cannot write the marker", true, "Update health check failed: io: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    AppFixture f;
+    // The refresh's completion is applied by the first frame, so the
+    // updater's files are in place before the confirmation is queued.
+    const fs::path updates = morv_update::default_updates_dir().value();
+    morv_update::InstallManifest ready;
+    ready.transaction_id = "0123456789abcdef0123456789abcdef";
+    ready.version = std::string(kAppVersion);
+    ready.architecture = "macos-aarch64";
+    ready.channel = "stable";
+    ready.source_bundle = updates / "prepared" / ready.transaction_id / "Morv.app";
+    ready.destination_bundle = f.dir() / "apps/Morv.app";
+    ready.staging_bundle = f.dir() / ("apps/.Morv.app.update-" + ready.transaction_id);
+    ready.backup_bundle = f.dir() / ("apps/.Morv.app.backup-" + ready.transaction_id);
+    ready.phase = morv_update::InstallPhase::Ready;
+    ASSERT_TRUE(morv_update::persist_install_manifest(
+        morv_update::transactions_dir(updates) /
+            morv_update::install_manifest_file_name(ready.transaction_id),
+        ready));
+    if (c.health_blocked) std::ofstream(updates / "health") << "x";
+
+    f.settle();
+    f.frame();
+    f.settle();
+    EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
+    EXPECT_EQ(fs::is_regular_file(updates / "health/0.2.0.json"), !c.health_blocked) << c.why;
+    EXPECT_EQ(f.app().next_action_id.load(), 3u) << c.why << ": the refresh and one confirmation";
+  }
 }
 
 }  // namespace
