@@ -296,13 +296,14 @@ TEST_F(StopReap, DetachedChildrenAreCollectedWithoutStealingExitStatuses) {
 TEST_F(StopReap, CloseSessionKillsTheRunningProcess) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance);
-  ASSERT_EQ(children_named("sleep"), 1);
+  // The terminal child may not have reached its exec yet.
+  ASSERT_TRUE(testing::eventually([] { return children_named("sleep") == 1; }));
 
   ASSERT_TRUE(runtime_->handle(morv_core::command::CloseSession{session.session_id}));
 
   EXPECT_TRUE(record(session.session_id)->status.is<SessionStatus::Stopped>());
   EXPECT_FALSE(runtime_->pty()->terminal_snapshot(session.session_id));
-  EXPECT_EQ(children_named("sleep"), 0);
+  EXPECT_TRUE(testing::eventually([] { return children_named("sleep") == 0; }));
 }
 
 }  // namespace
