@@ -47,6 +47,11 @@ ui::Color32 scaled(PaletteColor c, float factor) {
   return {scaled(c.r, factor), scaled(c.g, factor), scaled(c.b, factor), scaled(c.a, factor)};
 }
 
+bool same_attributes(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.inverse == b.inverse &&
+         a.italic == b.italic && a.underline == b.underline;
+}
+
 }  // namespace
 
 CellMetrics cell_metrics(const ImFont* font) {
@@ -88,14 +93,25 @@ CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& 
 std::vector<TextRun> row_runs(const morv_pty::TerminalSnapshot& snapshot, std::uint16_t row,
                               const TerminalPalette& palette) {
   std::vector<TextRun> runs;
+  runs.reserve(16);
+  // Neighbouring cells mostly share their attributes: their style is only
+  // worked out again where the attributes change.
+  const morv_pty::TerminalCell* styled = nullptr;
   for (std::uint16_t col = 0; col < snapshot.cols; ++col) {
     const std::size_t index = static_cast<std::size_t>(row) * snapshot.cols + col;
     if (index >= snapshot.cells.size()) break;
     const morv_pty::TerminalCell& cell = snapshot.cells[index];
     if (cell.wide_continuation) continue;
-    const CellStyle style = cell_style(cell, palette);
-    if (runs.empty() || !(runs.back().style == style)) runs.push_back({{}, style, col});
-    runs.back().text += cell.contents.empty() ? std::string_view(" ") : cell.contents;
+    if (styled == nullptr || !same_attributes(*styled, cell)) {
+      const CellStyle style = cell_style(cell, palette);
+      if (runs.empty() || !(runs.back().style == style)) runs.push_back({{}, style, col});
+      styled = &cell;
+    }
+    if (cell.contents.size() <= 1) {
+      runs.back().text.push_back(cell.contents.empty() ? ' ' : cell.contents[0]);
+    } else {
+      runs.back().text += cell.contents;
+    }
   }
   return runs;
 }
@@ -129,7 +145,7 @@ void paint_terminal_snapshot(ImDrawList* painter, ImFont* font,
     float width;
   };
   std::vector<Placed> placed;
-  placed.reserve(snapshot.rows * 4u);
+  placed.reserve(snapshot.rows * 16u);
   const float size = ui::font_size(font);
   for (std::uint16_t row = 0; row < snapshot.rows; ++row) {
     // Glyphs advance by the font's own widths: a glyph wider than a cell
