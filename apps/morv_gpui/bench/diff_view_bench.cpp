@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,19 +40,45 @@ morv_git::FileDiff make_diff(std::uint32_t rows) {
   morv_git::FileDiff diff;
   diff.file.path = "src/generated_" + std::to_string(rows) + ".cpp";
   diff.rows.reserve(rows);
+  // Rows borrow their texts, as a real comparison's do: the two versions are
+  // built whole first, then the rows point into them.
+  struct Span {
+    std::size_t offset = 0, length = 0;
+  };
+  std::string old_all, new_all;
+  std::vector<std::pair<Span, Span>> spans;
+  spans.reserve(rows);
+  const auto append = [](std::string& all, const std::string& text) {
+    const Span span{all.size(), text.size()};
+    all += text;
+    all += '\n';
+    return span;
+  };
   for (std::uint32_t i = 1; i <= rows; ++i) {
     morv_git::DiffRow row;
     const std::string text = "    value_" + std::to_string(i) +
                              " = compute(alpha, beta, gamma) + offset * " + std::to_string(i % 97) +
                              "; // line text of ordinary length for a source file";
     row.kind = i % 7 == 0 ? RowKind::changed : i % 11 == 0 ? RowKind::added : RowKind::context;
+    Span old_span;
     if (row.kind != RowKind::added) {
       row.old_line_no = i;
-      row.old_text = text;
+      old_span = append(old_all, text);
     }
     row.new_line_no = i;
-    row.new_text = row.kind == RowKind::changed ? text + " // edited" : text;
+    const Span new_span =
+        append(new_all, row.kind == RowKind::changed ? text + " // edited" : text);
+    spans.emplace_back(old_span, new_span);
     diff.rows.push_back(std::move(row));
+  }
+  diff.old_source = std::make_shared<const std::string>(std::move(old_all));
+  diff.new_source = std::make_shared<const std::string>(std::move(new_all));
+  const std::string_view old_view(*diff.old_source), new_view(*diff.new_source);
+  for (std::size_t k = 0; k < diff.rows.size(); ++k) {
+    auto& row = diff.rows[k];
+    if (row.old_line_no)
+      row.old_text = old_view.substr(spans[k].first.offset, spans[k].first.length);
+    row.new_text = new_view.substr(spans[k].second.offset, spans[k].second.length);
   }
   return diff;
 }

@@ -140,8 +140,9 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   c.f.settle();
 }
 
+// Rows only point at their texts: `text` must outlive the row.
 morv_git::DiffRow row(RowKind kind, std::optional<std::uint32_t> old_no,
-                      std::optional<std::uint32_t> new_no, std::string text = "x") {
+                      std::optional<std::uint32_t> new_no, std::string_view text = "x") {
   morv_git::DiffRow r;
   r.kind = kind;
   r.old_line_no = old_no;
@@ -182,8 +183,9 @@ TEST(DiffPane, MessagesAndNotesStandInForRows) {
 TEST(DiffPane, ColumnsAreHalfThePaneOrWideEnoughForTheLongestLineCapped) {
   EXPECT_FLOAT_EQ(diff_column_width(800, 10), 400);
   EXPECT_FLOAT_EQ(diff_column_width(800, 1000), 4254);
+  const std::string long_line(1000, 'a');
   morv_git::FileDiff d;
-  d.rows.push_back(row(RowKind::added, std::nullopt, 1, std::string(1000, 'a')));
+  d.rows.push_back(row(RowKind::added, std::nullopt, 1, long_line));
   d.rows.push_back(row(RowKind::removed, 1, std::nullopt, "\u00e9\u00e9"));
   PreparedDiff p;
   p.prepare(d);
