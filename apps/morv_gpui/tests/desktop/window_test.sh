@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# One real window under a private Xvfb server with a window manager
+# (openbox): morv-native opens, draws its panels where they belong, stays
+# idle between the frames it asks for, and exits 0 when the window closes.
+# Without a display the agent-event side mode still exits 0 and the desktop
+# mode fails with "Error: ..." and status 1. Usage: window_test.sh MORV_NATIVE
+set -euo pipefail
+bin=$1
+. "$(dirname "$0")/x_session.sh"
+
+# No display.
+env -u DISPLAY "$bin" --agent-event working '{"thread-id":"t"}' || fail "side mode exited $?"
+set +e
+env -u DISPLAY "$bin" 2>"$work/nodisplay"
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "without a display the program exited $status"
+grep -q '^Error: ' "$work/nodisplay" || fail "no 'Error: ' line: $(cat "$work/nodisplay")"
+
+start_display
+start_app "$bin"
+
+geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = "1080x720" ] || fail "window is $geometry, not 1080x720"
+screenshot
+check_pixel 100,300 "srgb(11,13,16)" "sidebar"
+check_pixel 297,300 "srgb(42,47,54)" "sidebar separator"
+check_pixel 600,10 "srgb(11,13,16)" "title bar"
+check_pixel 600,31 "srgb(42,47,54)" "title bar separator"
+check_pixel 600,710 "srgb(11,13,16)" "bottom bar"
+check_pixel 600,688 "srgb(42,47,54)" "bottom bar separator"
+check_pixel 600,300 "srgb(0,0,0)" "central panel"
+
+# Idle: with nothing to show, about 8 frames a second (one every 120 ms).
+before=$(grep -c 'frames count=' "$work/log" || true)
+sleep 10
+frames=$(grep 'frames count=' "$work/log" | tail -n +"$((before + 1))" | sed 's/.*count=//' | paste -sd+ | bc)
+echo "idle frames over 10 s: $frames"
+[ "$frames" -le 95 ] || fail "idle window drew $frames frames in 10 s"
+[ "$frames" -ge 40 ] || fail "idle window drew only $frames frames in 10 s (the 120 ms repaint is missing)"
+
+close_app
+echo "window test passed"

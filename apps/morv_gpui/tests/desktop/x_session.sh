@@ -1,0 +1,70 @@
+# Shared harness for the desktop tests that drive a real morv-native window:
+# a private Xvfb server, a window manager, a temporary home, and helpers to
+# start the program, wait for its window and read pixels of a screenshot.
+# Source it after `set -euo pipefail`; it sets `work`, `pids` and an EXIT trap.
+
+work=$(mktemp -d)
+pids=()
+x_session_cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap x_session_cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/log" ] && tail -20 "$work/log" >&2
+  exit 1
+}
+export HOME=$work/home XDG_DATA_HOME=$work/data NO_COLOR=1 MORV_SKIP_UPDATE=1
+mkdir -p "$HOME"
+
+# Starts Xvfb (1280x800) and openbox, and exports DISPLAY.
+start_display() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=:$(head -1 "$work/display")
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+}
+
+# start_app BIN [ARGS...]: runs morv-native with its log in $work/log, sets
+# `app` (its pid) and `win` (its window id), and returns once frames are drawn.
+start_app() {
+  local bin=$1
+  shift
+  MORV_LOG=${MORV_LOG:-morv_native::ui=debug} "$bin" "$@" 2>"$work/log" &
+  app=$!
+  pids+=($app)
+  win=$(timeout 30 xdotool search --sync --name '^Morv$' | head -1) || fail "no window titled Morv"
+  # The first frames build the font atlas; the frame counter shows up after.
+  for _ in $(seq 300); do grep -q 'frames count=' "$work/log" && break; sleep 0.1; done
+  sleep 1
+}
+
+# screenshot [FILE]: captures the window (default $work/shot.png).
+screenshot() { import -window "$win" "${1:-$work/shot.png}"; }
+# pixel X,Y [FILE]: the colour at a point of a screenshot, as "srgb(r,g,b)".
+pixel() { /usr/bin/convert "${2:-$work/shot.png}" -format "%[pixel:p{$1}]" info:; }
+check_pixel() {
+  local got
+  got=$(pixel "$1")
+  [ "$got" = "$2" ] || fail "$3 at ($1) is $got, expected $2"
+}
+
+# close_app: closes the window as a user would and checks the exit status.
+close_app() {
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  local status
+  set +e
+  wait "$app"
+  status=$?
+  set -e
+  [ "$status" -eq 0 ] || fail "closing the window exited $status"
+}
