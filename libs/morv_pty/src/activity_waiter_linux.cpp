@@ -3,7 +3,6 @@
 // would end a watch on the file), filtered to the file's name, with an
 // eventfd beside it to stop. Events of other files wake the thread but end
 // no wait.
-#if defined(__linux__)
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -106,4 +105,3 @@ std::unique_ptr<ActivityWaiter> ActivityWaiter::create(const std::string& path) 
 }
 
 }  // namespace morv_pty
-#endif

@@ -1,5 +1,4 @@
 // The activity file's waiter on macOS: the 120 ms poll.
-#if defined(__APPLE__)
 #include <condition_variable>
 #include <mutex>
 
@@ -35,4 +34,3 @@ std::unique_ptr<ActivityWaiter> ActivityWaiter::create(const std::string&) {
 }
 
 }  // namespace morv_pty
-#endif

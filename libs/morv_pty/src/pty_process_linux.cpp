@@ -4,7 +4,6 @@
 // forkpty, whose master is inheritable: git and other children start
 // concurrently, and a leaked master would keep a killed agent's terminal
 // alive. A close-on-exec status pipe brings an exec failure back at once.
-#if defined(__linux__)
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
@@ -263,4 +262,3 @@ std::expected<void, std::string> PtyProcess::set_size(std::uint16_t cols, std::u
 }
 
 }  // namespace morv_pty
-#endif

@@ -2,7 +2,6 @@
 // process with its group and session. Zombies are skipped: kill(2) still
 // reaches them, but they are gone for all purposes and stay until whoever
 // adopted them reaps them.
-#if defined(__linux__)
 #include <dirent.h>
 
 #include <algorithm>
@@ -53,4 +52,3 @@ std::vector<pid_t> session_process_groups(pid_t sid) {
 }
 
 }  // namespace morv_pty
-#endif

@@ -1,7 +1,6 @@
 // Finding the members of a terminal session on macOS: every process the
 // kernel lists, with its session from getsid(2) and its group and state from
 // its BSD record; zombies are skipped.
-#if defined(__APPLE__)
 #include <libproc.h>
 #include <sys/proc.h>
 #include <sys/proc_info.h>
@@ -33,4 +32,3 @@ std::vector<pid_t> session_process_groups(pid_t sid) {
 }
 
 }  // namespace morv_pty
-#endif

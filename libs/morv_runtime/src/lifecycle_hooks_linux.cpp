@@ -2,7 +2,6 @@
 // that Pi runs as our user and files that we overwrite, so it must not sit
 // where another user can create or replace it: /tmp is shared on Linux, so
 // the directory goes into $XDG_RUNTIME_DIR or a private "morv-<uid>" there.
-#if !defined(__APPLE__)
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -121,5 +120,3 @@ std::expected<std::filesystem::path, std::error_code> running_executable_path() 
 
 }  // namespace platform
 }  // namespace morv_runtime
-
-#endif

@@ -1,7 +1,6 @@
 // macOS side of the lifecycle hooks: the activity directory lives in the
 // per-user temporary directory, which the system keeps private to the user
 // ($TMPDIR when set), and the running executable comes from the loader.
-#if defined(__APPLE__)
 
 #include <fmt/format.h>
 #include <mach-o/dyld.h>
@@ -59,5 +58,3 @@ std::expected<std::filesystem::path, std::error_code> running_executable_path() 
 
 }  // namespace platform
 }  // namespace morv_runtime
-
-#endif

@@ -1,5 +1,4 @@
 // Linux: renameat2 with RENAME_EXCHANGE, and fsync as the full flush.
-#if defined(__linux__)
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -22,4 +21,3 @@ int full_sync(int fd) {
 }
 
 }  // namespace morv_update::platform
-#endif

@@ -1,5 +1,4 @@
 // macOS: renameatx_np with RENAME_SWAP, and F_FULLFSYNC as the full flush.
-#if defined(__APPLE__)
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -22,4 +21,3 @@ int full_sync(int fd) {
 }
 
 }  // namespace morv_update::platform
-#endif

@@ -1,5 +1,4 @@
 // The updates directory on Linux: in the XDG data directory.
-#if defined(__linux__)
 #include <cstdlib>
 
 #include "morv_core/user_account.hpp"
@@ -18,4 +17,3 @@ std::expected<std::filesystem::path, UpdateError> default_updates_dir() {
 }
 
 }  // namespace morv_update
-#endif

@@ -1,5 +1,4 @@
 // The updates directory on macOS: in Application Support.
-#if defined(__APPLE__)
 #include <cstdlib>
 
 #include "morv_core/user_account.hpp"
@@ -15,4 +14,3 @@ std::expected<std::filesystem::path, UpdateError> default_updates_dir() {
 }
 
 }  // namespace morv_update
-#endif
