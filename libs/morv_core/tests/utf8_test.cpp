@@ -40,6 +40,31 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(AppendUtf8, EncodesEachLengthAndSkipsPastTheLastCodePoint) {
+  const struct {
+    char32_t cp;
+    std::string out;
+  } cases[] = {
+      {U'A', "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFD, kFffd},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "<";
+    append_utf8(out, c.cp);
+    EXPECT_EQ(out, "<" + c.out) << std::hex << static_cast<unsigned>(c.cp);
+    if (!c.out.empty()) {
+      EXPECT_TRUE(is_valid_utf8(c.out));
+    }
+  }
+}
+
 TEST(TrimWhiteSpace, UsesUnicodeWhiteSpace) {
   struct Case {
     std::string in;

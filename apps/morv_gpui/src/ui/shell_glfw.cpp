@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "morv_core/log.hpp"
+#include "morv_core/utf8.hpp"
 #include "ui/shell.hpp"
 #include "ui/window_control_linux.hpp"
 
@@ -26,26 +27,6 @@ std::uint8_t mods_of(int glfw_mods) {
   if (glfw_mods & GLFW_MOD_ALT) mods |= kAlt;
   if (glfw_mods & GLFW_MOD_SUPER) mods |= kSuper;
   return mods;
-}
-
-std::string utf8_of(unsigned int cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 // Collects one frame's events in arrival order; owned by the loop, reached
@@ -89,7 +70,9 @@ void on_char(GLFWwindow* window, unsigned int codepoint) {
   ImGui_ImplGlfw_CharCallback(window, codepoint);
   Recorder* r = recorder_of(window);
   r->activity = true;
-  r->events.emplace_back(TextEvent{utf8_of(codepoint)});
+  std::string text;
+  morv_core::append_utf8(text, codepoint);
+  r->events.emplace_back(TextEvent{std::move(text)});
 }
 
 void on_mouse_button(GLFWwindow* window, int button, int action, int glfw_mods) {

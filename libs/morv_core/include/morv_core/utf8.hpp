@@ -10,6 +10,26 @@ namespace morv_core {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends the UTF-8 form of `cp`; code points past U+10FFFF append nothing.
+// Inline: the terminal emulator calls it for every cell it turns into text.
+inline void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x110000) {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 // Decodes `bytes` as UTF-8, replacing each maximal invalid subpart (the
 // Unicode "substitution of maximal subparts" practice) with U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
