@@ -24,6 +24,19 @@ Dispatch& dispatch() {
   return d;
 }
 
+std::string body(const Record& record) {
+  std::string out = record.target + ": " + record.message;
+  for (const auto& [name, value] : record.fields) {
+    out += ' ';
+    out += name;
+    out += '=';
+    out += value;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string_view level_name(Level level) {
   switch (level) {
     case Level::Trace:
@@ -39,19 +52,6 @@ std::string_view level_name(Level level) {
   }
   return "INFO";
 }
-
-std::string body(const Record& record) {
-  std::string out = record.target + ": " + record.message;
-  for (const auto& [name, value] : record.fields) {
-    out += ' ';
-    out += name;
-    out += '=';
-    out += value;
-  }
-  return out;
-}
-
-}  // namespace
 
 void emit(Level level, std::string_view target, std::string_view message,
           std::initializer_list<Field> fields) {

@@ -12,22 +12,6 @@ namespace morv_core::log {
 
 namespace {
 
-std::string_view level_label(Level level) {
-  switch (level) {
-    case Level::Trace:
-      return "TRACE";
-    case Level::Debug:
-      return "DEBUG";
-    case Level::Info:
-      return " INFO";
-    case Level::Warn:
-      return " WARN";
-    case Level::Error:
-      return "ERROR";
-  }
-  return " INFO";
-}
-
 std::string_view level_colour(Level level) {
   switch (level) {
     case Level::Trace:
@@ -63,10 +47,10 @@ std::string timestamp() {
 std::string format_log_body(const Record& record, bool colours) {
   std::string out;
   if (colours) {
-    out = fmt::format("{}{}{} {}{}:{} {}", level_colour(record.level), level_label(record.level),
+    out = fmt::format("{}{:>5}{} {}{}:{} {}", level_colour(record.level), level_name(record.level),
                       kReset, kDim, record.target, kReset, record.message);
   } else {
-    out = fmt::format("{} {}: {}", level_label(record.level), record.target, record.message);
+    out = fmt::format("{:>5} {}: {}", level_name(record.level), record.target, record.message);
   }
   for (const auto& [name, value] : record.fields) out += fmt::format(" {}={}", name, value);
   return out;

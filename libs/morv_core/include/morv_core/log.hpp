@@ -15,6 +15,9 @@ namespace morv_core::log {
 
 enum class Level { Trace, Debug, Info, Warn, Error };
 
+// "TRACE", "DEBUG", "INFO", "WARN" or "ERROR".
+std::string_view level_name(Level level);
+
 struct Field {
   std::string_view name;
   std::string value;
