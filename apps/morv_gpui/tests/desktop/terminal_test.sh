@@ -81,21 +81,13 @@ xdotool windowactivate --sync "$win"
 # thread again, the row's inner rectangle (inset 4 and 1) is filled with
 # the selected colour.
 row_top=$((32 + 32))
-row_selected() {
-  screenshot
-  [ "$(pixel 200,$((row_top + 3)))" = "srgb(34,40,49)" ]
-}
-wait_until 15 "the thread row selected at start-up" row_selected
+wait_until 15 "the thread row selected at start-up" pixel_is 200,$((row_top + 3)) "srgb(34,40,49)"
 click 150 $((row_top + 28 / 2))
 wait_until 15 "the custom agent to start" test -s "$work/agent.pid"
 
 # The terminal's inner area starts 10 right of and 8 below the central
 # area's corner (298, 32); the marker fills the first ten cells of row 0.
-marker_painted() {
-  screenshot
-  [ "$(pixel 318,45)" = "srgb(200,30,140)" ]
-}
-wait_until 15 "the agent's marker in the terminal pane" marker_painted
+wait_until 15 "the agent's marker in the terminal pane" pixel_is 318,45 "srgb(200,30,140)"
 
 # Keys, then a paste whose text tries to end the bracketed paste early.
 xdotool type --delay 30 'Hi'
@@ -130,10 +122,6 @@ picker_x=$((1062 - 8 - 224)) picker_y=$((704 - 8 - 214))
 # The popover's fill (inside its frame, beside the heading) shows it open
 # where the layout puts it; the Pi row takes the hover colour under the
 # pointer before it is clicked.
-pixel_is() {
-  screenshot
-  [ "$(pixel "$1")" = "$2" ]
-}
 wait_until 5 "the agent picker at ($picker_x,$picker_y)" \
   pixel_is $((picker_x + 3)),$((picker_y + 100)) "srgb(20,23,27)"
 pi_x=$((picker_x + 6 + 4)) pi_y=$((picker_y + 6 + 12 + 4 + 15))

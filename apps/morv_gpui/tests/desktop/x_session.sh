@@ -78,6 +78,13 @@ click() {
   xdotool click 1
 }
 
+# pixel_is X,Y COLOUR: takes a fresh screenshot and tells whether the point
+# has that colour (for `wait_until`).
+pixel_is() {
+  screenshot
+  [ "$(pixel "$1")" = "$2" ]
+}
+
 # close_app: closes the window as a user would and checks the exit status.
 close_app() {
   xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
