@@ -100,8 +100,19 @@ ui::Color32 change_colour(morv_git::ChangeKind kind) {
 std::string change_display_name(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (last.empty() || last == "." || last == "..") return path.empty() ? "file" : path;
-  return last;
+  if (last.empty() || last == "." || last == "..") {
+    return path.empty() ? "file" : morv_git::display_path(path);
+  }
+  return morv_git::display_path(last);
+}
+
+std::string change_path_text(const morv_git::ChangedFile& file, std::string_view gap) {
+  std::string text = morv_git::display_path(file.path);
+  if (file.old_path) {
+    text = morv_git::display_path(*file.old_path) + std::string(gap) + "\u2192" + std::string(gap) +
+           text;
+  }
+  return text;
 }
 
 std::optional<std::string> draw_change_tree(const ui::Context& ctx, const ChangeTreeDir& dir,
@@ -132,8 +143,8 @@ std::optional<std::string> draw_change_tree(const ui::Context& ctx, const Change
     const bool folded = collapsed.contains(path);
     chevron(list, ImVec2(row.Min.x + indent + 14, row.GetCenter().y), folded);
     paint_truncated_text(ctx, ImRect(row.Min.x + indent + 24, row.Min.y, row.Max.x - 8, row.Max.y),
-                         name, name_font, hovered ? colour::kBrightText : colour::kMutedText,
-                         HAlign::Left);
+                         morv_git::display_path(name), name_font,
+                         hovered ? colour::kBrightText : colour::kMutedText, HAlign::Left);
     if (!folded && !picked) {
       picked = draw_change_tree(ctx, child, changes, path, depth + 1, selected, collapsed);
     }
@@ -165,7 +176,7 @@ std::optional<std::string> draw_change_tree(const ui::Context& ctx, const Change
                          change_display_name(file.path), name_font,
                          is_selected ? colour::kBrightText : colour::kMenuText, HAlign::Left);
     if (hovered) {
-      const std::string tip = file.old_path ? *file.old_path + " \u2192 " + file.path : file.path;
+      const std::string tip = change_path_text(file, " ");
       ImGui::SetTooltip("%s", tip.c_str());
     }
     if (clicked) picked = file.path;

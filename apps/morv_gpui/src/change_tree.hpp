@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morv_git/status.hpp"
@@ -29,8 +30,12 @@ char change_letter(morv_git::ChangeKind kind);
 ui::Color32 change_colour(morv_git::ChangeKind kind);
 
 // The file row's name: the path's last component, the whole path when that
-// is not an ordinary name.
+// is not an ordinary name; shown as text (U+FFFD for bytes that are not
+// UTF-8).
 std::string change_display_name(const std::string& path);
+
+// The file's path as shown, "old{gap}→{gap}new" for a rename or copy.
+std::string change_path_text(const morv_git::ChangedFile& file, std::string_view gap);
 
 // Draws `dir` at `depth` into the current window; a click on a directory
 // row folds or unfolds it in `collapsed`. Returns the path of the file

@@ -158,8 +158,7 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   const char letter[2] = {change_letter(diff.file.kind), '\0'};
   text_at(list, mono(ctx, 11), ImVec2(pane.Min.x + 14, header.GetCenter().y),
           change_colour(diff.file.kind), letter);
-  const std::string title =
-      diff.file.old_path ? *diff.file.old_path + "  \u2192  " + diff.file.path : diff.file.path;
+  const std::string title = change_path_text(diff.file, "  ");
   paint_truncated_text(ctx, ImRect(pane.Min.x + 34, header.Min.y, pane.Max.x - 12, header.Max.y),
                        title, mono(ctx, 11), colour::kMenuText, HAlign::Left);
 

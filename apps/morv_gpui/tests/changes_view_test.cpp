@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "change_tree.hpp"
 #include "diff_view.hpp"
+#include "git_sandbox.hpp"
 #include "ui/colour.hpp"
 
 namespace morv_native::testing {
@@ -61,6 +62,14 @@ TEST(ChangeTree, EveryKindHasItsLetterAndColour) {
   }
   EXPECT_EQ(change_display_name("src/ui/b.rs"), "b.rs");
   EXPECT_EQ(change_display_name("src/.."), "src/..");
+}
+
+TEST(ChangeTree, ShownPathsReplaceBytesThatAreNotUtf8) {
+  EXPECT_EQ(change_display_name("d\xFF/caf\xE9.txt"), "caf\uFFFD.txt");
+  EXPECT_EQ(change_display_name("d\xFF/.."), "d\uFFFD/..");
+  EXPECT_EQ(change_path_text(file("caf\xE9.txt"), " "), "caf\uFFFD.txt");
+  EXPECT_EQ(change_path_text(file("n\xE9w", ChangeKind::renamed, "\xFFold"), "  "),
+            "\uFFFDold  \u2192  n\uFFFDw");
 }
 
 // The app showing `changes` of a worktree, with no scan pending.
@@ -138,6 +147,51 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   c.click(19);
   EXPECT_EQ(c.f.app().pending.size(), 1u);
   c.f.settle();
+}
+
+class ChangesOfARealWorktree : public morv_git::testing::GitSandbox {};
+
+// File names are bytes: a file whose name is not UTF-8, picked in the tree,
+// must have its comparison loaded, not a failure to read a decoded name.
+TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
+  const std::filesystem::path repo =
+      make_repo("wt", {{"caf\xE9.txt", "a\nb\n"}, {"old.txt", "o\n"}});
+  morv_git::testing::write_file(repo / "caf\xE9.txt", "a\nB\n");
+  run(repo, {"mv", "old.txt", "n\xE9w.txt"});
+  ChangesFixture c({});
+  c.f.app().diff_worktree = repo;
+  c.f.app().request_worktree_changes(repo);
+  c.f.settle();
+  ASSERT_EQ(c.f.app().changes.size(), 2u) << c.f.app().diff_error;
+  EXPECT_EQ(c.f.app().changes[1].old_path, "old.txt");
+
+  // Rows: caf\xE9.txt, then n\xE9w.txt, each 25 points below the header.
+  const struct {
+    float y;
+    std::string path;
+    std::vector<std::optional<std::string_view>> old_texts, new_texts;
+  } picks[] = {
+      {38 + 25 + 12, "n\xE9w.txt", {"o"}, {"o"}},
+      {38 + 12, "caf\xE9.txt", {"a", "b"}, {"a", "B"}},
+  };
+  for (const auto& pick : picks) {
+    SCOPED_TRACE(morv_git::display_path(pick.path));
+    c.draw();
+    c.click(pick.y);
+    EXPECT_EQ(c.f.app().selected_change, std::filesystem::path(pick.path));
+    c.f.settle();
+    EXPECT_EQ(c.f.app().diff_error, "");
+    ASSERT_TRUE(c.f.app().file_diff);
+    const morv_git::FileDiff& d = *c.f.app().file_diff;
+    EXPECT_EQ(d.file.path, pick.path);
+    std::vector<std::optional<std::string_view>> old_texts, new_texts;
+    for (const morv_git::DiffRow& r : d.rows) {
+      old_texts.push_back(r.old_text);
+      new_texts.push_back(r.new_text);
+    }
+    EXPECT_EQ(old_texts, pick.old_texts);
+    EXPECT_EQ(new_texts, pick.new_texts);
+  }
 }
 
 // Rows only point at their texts: `text` must outlive the row.

@@ -66,7 +66,7 @@ std::string git_path(const fs::path& path) {
   for (const std::string_view part : morv_core::path_components(path.native())) {
     if (part == "/" || part == "." || part == "..") continue;
     if (!out.empty()) out += '/';
-    out += morv_core::utf8_lossy(part);
+    out += part;
   }
   return out;
 }
@@ -90,13 +90,11 @@ Comparison compare_versions(VersionContent old_version, VersionContent new_versi
 }
 
 std::expected<FileDiff, GitError> file_diff(const fs::path& worktree, const ChangedFile& file) {
-  if (!is_worktree_relative(file.path)) {
-    return std::unexpected(
-        GitError::other(fmt::format("invalid worktree-relative path: {}", file.path)));
-  }
-  if (file.old_path && !is_worktree_relative(*file.old_path)) {
-    return std::unexpected(
-        GitError::other(fmt::format("invalid worktree-relative path: {}", *file.old_path)));
+  for (const std::string* path : {&file.path, file.old_path ? &*file.old_path : nullptr}) {
+    if (path && !is_worktree_relative(*path)) {
+      return std::unexpected(
+          GitError::other(fmt::format("invalid worktree-relative path: {}", display_path(*path))));
+    }
   }
 
   VersionContent old_version;

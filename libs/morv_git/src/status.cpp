@@ -4,21 +4,34 @@
 
 #include <algorithm>
 #include <morv_core/paths.hpp>
+#include <morv_core/utf8.hpp>
 
 #include "morv_git/exec.hpp"
 
-namespace morv_git::diff {
+namespace morv_git {
+
+std::string display_path(std::string_view path) { return morv_core::utf8_lossy(path); }
+
+namespace diff {
 namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Decodes one character of already valid UTF-8 text at `i`, advancing `i`.
+// Decodes one character at `i`, advancing `i`. A byte that does not start a
+// complete sequence is U+FFFD on its own, so the bytes after it are read
+// afresh.
 char32_t next_char(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i++]);
   if (b0 < 0x80) return b0;
-  const int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : 1;
+  const int extra = b0 >= 0xF8 ? -1 : b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+  if (extra < 0) return U'\uFFFD';
+  const std::size_t start = i;
   char32_t cp = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra && i < s.size() && is_continuation(s[i]); ++k) {
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || !is_continuation(s[i])) {
+      i = start;
+      return U'\uFFFD';
+    }
     cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
   }
   return cp;
@@ -66,28 +79,33 @@ ChangeKind classify(char32_t x, char32_t y) {
 
 }  // namespace
 
-std::vector<ChangedFile> parse_porcelain_status(std::string_view text) {
+std::vector<ChangedFile> parse_porcelain_status(std::string_view output) {
   std::vector<std::string_view> fields;
   std::size_t start = 0;
   while (true) {
-    const std::size_t nul = text.find('\0', start);
+    const std::size_t nul = output.find('\0', start);
     if (nul == std::string_view::npos) {
-      fields.push_back(text.substr(start));
+      fields.push_back(output.substr(start));
       break;
     }
-    fields.push_back(text.substr(start, nul - start));
+    fields.push_back(output.substr(start, nul - start));
     start = nul + 1;
   }
 
   std::vector<ChangedFile> files;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const std::string_view field = fields[k];
-    if (field.size() <= 3 || is_continuation(field[3])) continue;
+    if (field.size() <= 3) continue;
     std::size_t i = 0;
     const char32_t x = next_char(field, i);
     if (i >= field.size()) continue;
     const char32_t y = next_char(field, i);
     if (x == U'!' && y == U'!') continue;
+    // The path starts at byte 3 (after the letters and a blank); a field
+    // whose letters run past it is malformed. The path's own bytes are
+    // taken as they stand, whatever their encoding.
+    while (i < 3) next_char(field, i);
+    if (i != 3) continue;
 
     ChangedFile file;
     file.path = std::string(field.substr(3));
@@ -111,9 +129,12 @@ std::vector<ChangedFile> parse_porcelain_status(std::string_view text) {
 
 std::expected<std::vector<ChangedFile>, GitError> worktree_changes(
     const std::filesystem::path& worktree) {
-  auto text = exec::git(worktree, {"status", "--porcelain=v1", "-z", "--untracked-files=all"});
-  if (!text) return std::unexpected(std::move(text.error()));
-  return parse_porcelain_status(*text);
+  // Bytes, not text: a decoded path would name a file that does not exist.
+  auto output =
+      exec::git_bytes(worktree, {"status", "--porcelain=v1", "-z", "--untracked-files=all"});
+  if (!output) return std::unexpected(std::move(output.error()));
+  return parse_porcelain_status(*output);
 }
 
-}  // namespace morv_git::diff
+}  // namespace diff
+}  // namespace morv_git

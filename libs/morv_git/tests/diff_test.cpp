@@ -41,7 +41,8 @@ TEST(GitPathTest, OrdinaryComponentsJoinedWithSlashes) {
       {"a/../b", "a/b"},
       {"..", ""},
       {"", ""},
-      {"d\xFF/f", "d\xEF\xBF\xBD/f"},
+      // git is given the name's own bytes
+      {"d\xFF/f", "d\xFF/f"},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(diff::git_path(path), expected) << path;
 }
@@ -104,6 +105,11 @@ TEST(CompareVersionsTest, BinaryAndSizeCaps) {
 
 class FileDiffTest : public testing::GitSandbox {};
 
+DiffRow row(R kind, std::optional<std::uint32_t> o, std::optional<std::string_view> ot,
+            std::optional<std::uint32_t> n, std::optional<std::string_view> nt) {
+  return DiffRow{o, n, std::move(ot), std::move(nt), kind};
+}
+
 TEST_F(FileDiffTest, VersionsOfEachKind) {
   const fs::path repo =
       make_repo("r", {{"mod.txt", "a\nb\nc\n"}, {"del.txt", "x\ny\n"}, {"old name", "p\nq\n"}});
@@ -115,10 +121,6 @@ TEST_F(FileDiffTest, VersionsOfEachKind) {
   fs::create_symlink("../target/\xFF", repo / "link");
   fs::create_directories(repo / "sub");
 
-  const auto row = [](R kind, std::optional<std::uint32_t> o, std::optional<std::string_view> ot,
-                      std::optional<std::uint32_t> n, std::optional<std::string_view> nt) {
-    return DiffRow{o, n, std::move(ot), std::move(nt), kind};
-  };
   const auto none = std::nullopt;
   struct Case {
     ChangedFile file;
@@ -155,6 +157,60 @@ TEST_F(FileDiffTest, VersionsOfEachKind) {
     EXPECT_FALSE(result->binary);
     EXPECT_FALSE(result->truncated);
   }
+}
+
+// File names are bytes: a name that is not UTF-8 must reach the same file
+// from the status listing to both versions of its diff.
+TEST_F(FileDiffTest, NamesThatAreNotUtf8ReachTheirFiles) {
+  const fs::path repo = make_repo("r", {{"caf\xE9.txt", "a\nb\n"}, {"plain.txt", "p\nq\n"}});
+  testing::write_file(repo / "caf\xE9.txt", "a\nB\n");
+  run(repo, {"mv", "plain.txt", "ren\xE9\xFF.txt"});
+  testing::write_file(repo / "ren\xE9\xFF.txt", "p\nq\nr\n");
+  testing::write_file(repo / "new\x80.txt", "n\n");
+
+  const auto changes = diff::worktree_changes(repo);
+  ASSERT_TRUE(changes) << changes.error().message();
+  const auto none = std::nullopt;
+  struct Case {
+    ChangedFile file;
+    const char* shown;
+    std::vector<DiffRow> rows;
+  };
+  const Case cases[] = {
+      {{"caf\xE9.txt", none, U' ', U'M', ChangeKind::modified},
+       "caf\uFFFD.txt",
+       {row(R::context, 1, "a", 1, "a"), row(R::changed, 2, "b", 2, "B")}},
+      {{"new\x80.txt", none, U'?', U'?', ChangeKind::untracked},
+       "new\uFFFD.txt",
+       {row(R::added, none, none, 1, "n")}},
+      {{"ren\xE9\xFF.txt", "plain.txt", U'R', U'M', ChangeKind::renamed},
+       "ren\uFFFD\uFFFD.txt",
+       {row(R::context, 1, "p", 1, "p"), row(R::context, 2, "q", 2, "q"),
+        row(R::added, none, none, 3, "r")}},
+  };
+  ASSERT_EQ(changes->size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ((*changes)[i], c.file);
+    EXPECT_EQ(display_path(c.file.path), c.shown);
+    const auto result = diff::file_diff(repo, (*changes)[i]);
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->rows, c.rows);
+  }
+
+  // The old side of a rename is read by its own bytes too.
+  run(repo, {"commit", "-q", "-am", "second"});
+  run(repo, {"mv", "ren\xE9\xFF.txt", "back.txt"});
+  const auto renamed_back = diff::worktree_changes(repo);
+  ASSERT_TRUE(renamed_back) << renamed_back.error().message();
+  ASSERT_EQ(renamed_back->size(), 2u);  // and the untracked file
+  const ChangedFile& back = renamed_back->front();
+  EXPECT_EQ(back, (ChangedFile{"back.txt", "ren\xE9\xFF.txt", U'R', U' ', ChangeKind::renamed}));
+  const auto result = diff::file_diff(repo, back);
+  ASSERT_TRUE(result) << result.error().message();
+  ASSERT_EQ(result->rows.size(), 3u);
+  for (const DiffRow& r : result->rows) EXPECT_EQ(r.kind, R::context);
 }
 
 TEST_F(FileDiffTest, LargeAndBinaryHeadVersionsStream) {
@@ -199,6 +255,9 @@ TEST_F(FileDiffTest, RefusedPathsAndUnreadableEntries) {
        "invalid worktree-relative path: a/../../x"},
       {{"ok.txt", "../up", U'R', U' ', ChangeKind::renamed},
        "invalid worktree-relative path: ../up"},
+      // The text shows the path; its bytes need not be UTF-8.
+      {{"ok.txt", "caf\xE9/../../up", U'R', U' ', ChangeKind::renamed},
+       "invalid worktree-relative path: caf\xEF\xBF\xBD/../../up"},
       {{"vanished.txt", std::nullopt, U' ', U'M', ChangeKind::modified},
        "io: No such file or directory"},
       // A FIFO would block a reader forever: refused at once, by name.

@@ -53,6 +53,14 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
     listed = std::move(*worktree_list);
   }
 
+  // The state file is JSON text, which cannot hold such a path: refuse
+  // before anything is written rather than fail in the middle of saving.
+  if (!morv_core::is_valid_utf8(main_path.native())) {
+    return morv_core::fail(
+        fmt::format("project path is not valid UTF-8 and cannot be saved in the state file: {}",
+                    morv_core::path_text(main_path)));
+  }
+
   auto record = morv_core::Project::make(project_name(main_path), main_path);
   if (git) {
     record.quick_base = morv_git::branch::resolve_default_base(main_path);

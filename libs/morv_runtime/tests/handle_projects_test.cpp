@@ -103,6 +103,30 @@ TEST_F(HandleProjects, AddingRefusesPathsThatAreNoDirectory) {
   EXPECT_TRUE(notices(take_events()).empty());
 }
 
+TEST_F(HandleProjects, AddingRefusesAPathThatIsNotUtf8BeforeWritingAnything) {
+  fs::create_directories(root() / "caf\xE9");
+  make_repo(root() / "r\xE9po");
+  fs::create_directories(root() / "r\xE9po" / "sub");
+  struct Case {
+    fs::path path;
+    std::string shown;  // the project's path in the text
+  } cases[] = {
+      {root() / "caf\xE9", (root() / "caf\uFFFD").string()},
+      {root() / "r\xE9po" / "sub", (root() / "r\uFFFDpo").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    auto result = handle(cmd::AddProject{c.path});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "project path is not valid UTF-8 and cannot be saved in the state file: " + c.shown);
+  }
+  EXPECT_TRUE(data().projects.empty());
+  EXPECT_TRUE(data().threads.empty());
+  EXPECT_FALSE(fs::exists(state_path()));
+  EXPECT_TRUE(notices(take_events()).empty());
+}
+
 TEST_F(HandleProjects, RemovingAProjectStopsItsAgentsAndClearsTheSelection) {
   env_.set("MORV_DRY_RUN_PI", "");
   auto repo = root() / "app";

@@ -67,7 +67,8 @@ struct Comparison {
 Comparison compare_versions(VersionContent old_version, VersionContent new_version);
 
 // The path's ordinary components joined with "/" (root, "." and ".."
-// left out), each rendered as UTF-8 with U+FFFD.
+// left out), byte for byte: git must be given the name the file has, not a
+// decoded one.
 std::string git_path(const std::filesystem::path& path);
 
 // UTF-8 text (U+FFFD for invalid bytes) split at line feeds; a carriage

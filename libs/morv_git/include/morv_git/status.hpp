@@ -26,8 +26,11 @@ enum class ChangeKind {
   untracked
 };
 
+// `path` and `old_path` are the exact bytes git printed, which need not be
+// UTF-8 (file names are bytes): use them to reach the file, and
+// `display_path` of them wherever they are shown.
 struct ChangedFile {
-  std::string path;                     // worktree-relative, "/"-separated, as git printed it
+  std::string path;                     // worktree-relative, "/"-separated
   std::optional<std::string> old_path;  // source of a rename or copy
   char32_t index_status = U' ';         // git's X letter
   char32_t worktree_status = U' ';      // git's Y letter
@@ -36,6 +39,10 @@ struct ChangedFile {
   bool operator==(const ChangedFile&) const = default;
 };
 
+// A path as text for showing: each invalid UTF-8 sequence becomes U+FFFD.
+// Two different paths may show the same.
+std::string display_path(std::string_view path);
+
 namespace diff {
 
 // Runs "status --porcelain=v1 -z --untracked-files=all" in `worktree`; git's
@@ -43,9 +50,10 @@ namespace diff {
 [[nodiscard]] std::expected<std::vector<ChangedFile>, GitError> worktree_changes(
     const std::filesystem::path& worktree);
 
-// Parses the NUL-separated short status; unreadable fields are skipped. The
-// result is sorted stably by path, component by component.
-std::vector<ChangedFile> parse_porcelain_status(std::string_view text);
+// Parses the NUL-separated short status as git printed it, paths byte for
+// byte; unreadable fields are skipped. The result is sorted stably by path,
+// component by component.
+std::vector<ChangedFile> parse_porcelain_status(std::string_view output);
 
 }  // namespace diff
 }  // namespace morv_git
