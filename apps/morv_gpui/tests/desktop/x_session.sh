@@ -30,7 +30,9 @@ start_display() {
   export DISPLAY=:$(head -1 "$work/display")
   openbox >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  # The window manager announces what it supports only after it claims the
+  # screen; activating a window needs that list.
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.1; done
 }
 
 # start_app BIN [ARGS...]: runs morv-native with its log in $work/log, sets
@@ -55,6 +57,32 @@ check_pixel() {
   local got
   got=$(pixel "$1")
   [ "$got" = "$2" ] || fail "$3 at ($1) is $got, expected $2"
+}
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND every 0.1 s until it
+# succeeds; fails with WHAT once SECONDS have passed.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+# click X Y: moves the pointer to a point of the window and clicks the
+# primary button there, as a user would.
+click() {
+  xdotool mousemove --window "$win" --sync "$1" "$2"
+  xdotool click 1
+}
+
+# pixel_is X,Y COLOUR: takes a fresh screenshot and tells whether the point
+# has that colour (for `wait_until`).
+pixel_is() {
+  screenshot
+  [ "$(pixel "$1")" = "$2" ]
 }
 
 # close_app: closes the window as a user would and checks the exit status.
