@@ -132,9 +132,28 @@ void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
   const auto& thread = in.snapshot.selection.thread_id;
   if (!in.header || !thread) return;
   float right = rect.Max.x - 10;
-
-  // The agent button, rightmost.
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 11);
+
+  // From the right: the Changes tab, the Agent tab, then the agent button.
+  if (in.header->is_git) {
+    // hdr_tab lays itself out from the cursor: measure, then place.
+    const auto tab_at = [&](const std::string& text, bool selected) {
+      const float w = ui::text_width(font, text) + 20;
+      ImGui::SetCursorScreenPos(ImVec2(right - w, yc - 12));
+      const bool hit = hdr_tab(ctx, text, selected);
+      right = ImGui::GetItemRectMin().x - 5;
+      return hit;
+    };
+    const std::string changes = changes_tab_label(app, in.header->workspace);
+    if (tab_at(changes, app.show_changes)) app.open_diff_view(in.header->workspace);
+    if (tab_at("Agent", !app.show_changes)) {
+      app.show_changes = false;
+      app.terminal_focus_request = in.snapshot.selection.session_id;
+      app.terminal_focus_frames = 12;
+    }
+    right -= 3;
+  }
+
   const std::string label = in.selected_agent ? in.selected_agent->label() : "Choose Agent";
   const ImVec2 size(text_width_no_wrap(ctx, label, font) + 29, 24);
   const ImRect button(ImVec2(right - size.x, yc - 12), ImVec2(right, yc + 12));
@@ -154,25 +173,6 @@ void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
     app.agent_picker = AgentPickerState{
         *thread, ctx.input().pointer.value_or(ImVec2(rect.Max.x - 180, rect.Min.y))};
     app.picker_just_opened = true;
-  }
-  right = button.Min.x - 5;
-
-  if (!in.header->is_git) return;
-  right -= 3;
-  // hdr_tab lays itself out from the cursor: measure, then place.
-  const auto tab_at = [&](const std::string& text, bool selected) {
-    const float w = ui::text_width(font, text) + 20;
-    ImGui::SetCursorScreenPos(ImVec2(right - w, yc - 12));
-    const bool hit = hdr_tab(ctx, text, selected);
-    right = ImGui::GetItemRectMin().x - 5;
-    return hit;
-  };
-  const std::string changes = changes_tab_label(app, in.header->workspace);
-  if (tab_at(changes, app.show_changes)) app.open_diff_view(in.header->workspace);
-  if (tab_at("Agent", !app.show_changes)) {
-    app.show_changes = false;
-    app.terminal_focus_request = in.snapshot.selection.session_id;
-    app.terminal_focus_frames = 12;
   }
 }
 

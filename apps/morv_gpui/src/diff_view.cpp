@@ -193,6 +193,9 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   const std::string id = "##diff-rows-" + diff.file.path;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  // A scroll area, not a panel: the rows' tints and gutters blend over the
+  // central area's black.
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
   ImGui::BeginChild(id.c_str(), rows_area.GetSize(), false, ImGuiWindowFlags_HorizontalScrollbar);
   ImDrawList* rows = ImGui::GetWindowDrawList();
   ImGuiListClipper clipper;
@@ -225,6 +228,7 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   }
   clipper.End();
   ImGui::EndChild();
+  ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
 
   if (diff.truncated) {

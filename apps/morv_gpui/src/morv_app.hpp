@@ -190,6 +190,9 @@ class MorvApp final : public ui::App {
   ImVec2 modal_anchor{320, 80};
   bool modal_centered = false;
   bool modal_just_opened = false;
+  // The open form's height as last drawn (0 before its first frame): the
+  // window takes it, so a form never clips or scrolls.
+  float modal_form_height = 0;
   std::string new_worktree_name;
   std::string new_worktree_base;
   std::vector<std::string> branch_options;

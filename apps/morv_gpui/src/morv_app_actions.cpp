@@ -76,6 +76,7 @@ void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
   modal_anchor = anchor;
   modal_centered = false;
   modal_just_opened = true;
+  modal_form_height = 0;
 }
 
 void MorvApp::open_diff_view(const std::filesystem::path& worktree) {

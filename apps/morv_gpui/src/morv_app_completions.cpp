@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include "morv_app.hpp"
+#include "morv_core/log.hpp"
 #include "morv_update/updates_dir.hpp"
 
 namespace morv_native {
 
 namespace {
+
+constexpr std::string_view kLog = "morv_native::app";
 
 template <class... F>
 struct Overloaded : F... {
@@ -67,6 +70,12 @@ void MorvApp::drain_action_results() {
     if (it == pending.end()) continue;
     PendingAction record = std::move(it->second);
     pending.erase(it);
+    // Only the kind and the outcome: payloads such as proxy addresses may
+    // carry credentials.
+    morv_core::log::debug(kLog, "action finished",
+                          {{"id", std::to_string(completion->id)},
+                           {"action", pending_label(record)},
+                           {"ok", completion->result ? "true" : "false"}});
     apply_completion(record, *completion);
   }
 }
@@ -140,6 +149,10 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
             }
             auto* diff = output_of<output::FileDiff>(completion);
             if (diff == nullptr || !show_changes || !current) return;
+            morv_core::log::debug(kLog, "file diff shown",
+                                  {{"file", p.file.string()},
+                                   {"rows", std::to_string(diff->diff.rows.size())},
+                                   {"binary", diff->diff.binary ? "true" : "false"}});
             file_diff = std::move(diff->diff);
             diff_error.clear();
           },

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "agent_picker.hpp"
 #include "app_style.hpp"
@@ -29,7 +30,8 @@ using namespace std::chrono_literals;
 constexpr float kSidebarWidth = 298;
 constexpr float kBarHeight = 32;
 
-float modal_height(ModalKind::Kind kind, bool dropdown_open) {
+// Only where the window goes depends on these; its size is its form's.
+float placement_height(ModalKind::Kind kind, bool dropdown_open) {
   switch (kind) {
     case ModalKind::Kind::NewWorktree:
       return dropdown_open ? 480 : 300;
@@ -162,7 +164,10 @@ void MorvApp::update(ui::Context& ctx) {
 
 void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot) {
   const ImRect screen = ctx.screen_rect();
-  const ImVec2 size(482, modal_height(modal.kind, branch_dropdown_open));
+  // A form taller than its estimate is placed by its own height, so that it
+  // stays on the screen.
+  const ImVec2 size(
+      482, std::max(placement_height(modal.kind, branch_dropdown_open), modal_form_height));
   ui::AreaOptions options;
   if (modal_centered) {
     options.pos =
@@ -181,13 +186,21 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
                    14,
                    ui::Margin{},
                    ui::Shadow{ImVec2(0, 16), 48, 0, ui::with_alpha(ui::kBlack, 160)}};
-  // The forms fill the window; until a kind has its form the window keeps
-  // the size used for its placement and shows its title.
-  options.content_size = size;
+  // The window is as large as the form it holds, as the form was drawn in
+  // the previous frame; a form's first frame (still faded out) takes the
+  // estimate. A form that grew or shrank is drawn again at once.
+  const float window_height = modal_form_height > 0 ? modal_form_height : size.y;
+  options.content_size = ImVec2(size.x, window_height);
   ui::begin_area("##modal", options);
   if (modal_just_opened) modal_error.clear();
   draw_modals(ctx, snapshot);
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float form_height = std::ceil(window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y);
   const ImRect rect = ui::end_area();
+  if (modal.is_open() && form_height != window_height) {
+    modal_form_height = form_height;
+    ctx.request_repaint();
+  }
 
   const bool just_opened = modal_just_opened;
   modal_just_opened = false;

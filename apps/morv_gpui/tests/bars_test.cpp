@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app_fixture.hpp"
 
 namespace morv_native::testing {
@@ -40,6 +42,60 @@ TEST(Bars, ChangesTabCountsOnlyThisWorktreesListedFiles) {
   EXPECT_EQ(changes_tab_label(f.app(), "/r/b"), "Changes") << "another thread's worktree";
   f.app().changes.clear();
   EXPECT_EQ(changes_tab_label(f.app(), "/r/a"), "Changes");
+}
+
+// The bottom bar's right end, from the right: the Changes tab, the Agent
+// tab, then the agent button; a directory thread has only the button. The
+// pointer sweeps the bar from its right end and names what it finds.
+TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
+  AppFixture f;
+  f.settle();
+  morv_core::RuntimeSnapshot snapshot;
+  snapshot.selection.thread_id = morv_core::ThreadId::random();
+  const std::optional<std::string> no_chip;
+  const std::optional<morv_core::AgentKind> no_agent;
+  const ImRect bar(ImVec2(298, 688), ImVec2(1080, 720));
+  const auto draw = [&](const std::optional<ThreadHeader>& header, ImVec2 mouse, bool down) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1080, 720));
+    ImGui::Begin("##bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ui::FrameInput input;
+    input.pointer = mouse;
+    const ui::Context ctx(input, f.fonts, f.repaint, &f.window);
+    draw_bottom_bar(f.app(), ctx, bar, BarInputs{snapshot, header, no_chip, no_chip, no_agent});
+    const std::map<ImGuiID, std::string> names{{ImGui::GetID("Changes"), "Changes"},
+                                               {ImGui::GetID("Agent"), "Agent"},
+                                               {ImGui::GetID("##agent-button"), "agent button"}};
+    const auto hovered = names.find(ImGui::GetHoveredID());
+    ImGui::End();
+    ImGui::Render();
+    return hovered == names.end() ? std::string() : hovered->second;
+  };
+  const auto sweep = [&](const std::optional<ThreadHeader>& header) {
+    std::vector<std::string> seen;
+    for (float x = bar.Max.x - 1; x > bar.Max.x - 400; x -= 1) {
+      const std::string name = draw(header, ImVec2(x, bar.GetCenter().y), false);
+      if (!name.empty() && (seen.empty() || seen.back() != name)) seen.push_back(name);
+    }
+    return seen;
+  };
+  const ThreadHeader git{"p", "t", "main", true, "/r/a"};
+  const ThreadHeader directory{"p", "t", "no branch", false, "/r/d"};
+  EXPECT_EQ(sweep(git), (std::vector<std::string>{"Changes", "Agent", "agent button"}));
+  EXPECT_EQ(sweep(directory), (std::vector<std::string>{"agent button"}));
+
+  // Ten points in from the bar's right end lies the Changes tab.
+  const ImVec2 tab(bar.Max.x - 10 - 4, bar.GetCenter().y);
+  draw(git, tab, true);
+  draw(git, tab, false);
+  EXPECT_TRUE(f.app().show_changes);
+  EXPECT_EQ(f.app().diff_worktree, std::filesystem::path("/r/a"));
+  EXPECT_FALSE(f.app().agent_picker);
+  f.settle();
 }
 
 }  // namespace

@@ -273,6 +273,16 @@ TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   EXPECT_LT(green->Max.y, child->Pos.y + 40) << "signs only on the first rows";
   EXPECT_LT(list->VtxBuffer.Size, 100000) << "5,000 rows are not all painted";
   EXPECT_FLOAT_EQ(child->ContentSize.y, 20 * 5000.0f);
+  // The tints and gutters blend over the central area's black: the scroll
+  // area paints no fill of its own from its corner (ImGui may paint a
+  // child's background into its parent's list).
+  for (const ImDrawList* painted : {list, draw_list_of("##surface")}) {
+    for (const ImDrawVert& v : painted->VtxBuffer) {
+      EXPECT_FALSE(v.col == ui::to_imgui(ui::hex(0x0B0D10)) &&
+                   ImLengthSqr(v.pos - child->Pos) < 0.25f)
+          << "the panel fill under the rows";
+    }
+  }
 
   // A truncated comparison keeps a 25-point strip below the rows.
   c.f.app().file_diff->truncated = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 
 #include "app_fixture.hpp"
@@ -252,6 +254,86 @@ TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   EXPECT_FALSE(f.app().modal.is_open());
   EXPECT_EQ(f.app().new_worktree_name, "feat/x");
   f.settle();
+}
+
+}  // namespace
+}  // namespace morv_native::testing
+
+namespace morv_native::testing {
+namespace {
+
+// The window takes its form's height as drawn with the real fonts, so no
+// form clips its footer or scrolls, whatever its content: an open branch
+// list, a refusal line, a wrapped path and git detail. The first frame,
+// still faded out, uses the estimate and asks for the next frame at once.
+TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
+  AppFixture f;
+  f.settle();
+  const auto project = morv_core::ProjectId::random();
+  const auto new_worktree = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+  struct Case {
+    ModalKind kind;
+    bool list_open = false;
+    int branches = 0;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {new_worktree},
+      {new_worktree, false, 0, "worktree name must not start with '-'"},
+      {new_worktree, true, 0},
+      {new_worktree, true, 3},
+      {new_worktree, true, 40, "worktree name must not start with '-'"},
+      {ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project)},
+      {ModalKind::of(ModalKind::Kind::RemoveProject, project)},
+      {ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project)},
+      {ModalKind::settings()},
+  };
+  f.app().force_remove_path =
+      "/home/someone/projects/a-repository-with-a-long-name/worktrees/a-repository-with-a-long-"
+      "name/feature-branch-with-a-long-name";
+  f.app().force_remove_detail =
+      "git failed (128): fatal: '/home/someone/projects/a-repository-with-a-long-name/worktrees/"
+      "feature-branch-with-a-long-name' contains modified or untracked files, use --force to "
+      "delete it";
+  std::map<std::string, float> heights;
+  for (const Case& c : cases) {
+    const std::string what = modal_title(c.kind.kind) + (c.list_open ? " list " : " ") +
+                             std::to_string(c.branches) + (c.refusal.empty() ? "" : " refused");
+    f.app().open_modal_at(c.kind, ImVec2(300, 60));
+    f.app().branch_options.clear();
+    for (int i = 0; i < c.branches; ++i) f.app().branch_options.push_back(fmt::format("b{}", i));
+    f.app().branch_dropdown_open = c.list_open;
+    f.frame();
+    f.app().modal_error = c.refusal;
+    f.frame({.seconds = 0.3});
+    f.frame();
+    const ImGuiWindow* window = ImGui::FindWindowByName("##modal");
+    ASSERT_NE(window, nullptr) << what;
+    const float form = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y;
+    EXPECT_GT(form, 150) << what;
+    EXPECT_EQ(window->Size.y, std::ceil(form)) << what;
+    EXPECT_EQ(window->ScrollMax.y, 0) << what;
+    EXPECT_LE(window->Pos.y + window->Size.y, 720 - 10) << what << ": off the screen";
+    heights[what] = window->Size.y;
+    f.settle();
+  }
+  f.app().modal = ModalKind::closed();
+  // The list and the refusal line take room; the window follows them both ways.
+  EXPECT_LT(heights["New worktree 0"], heights["New worktree 0 refused"]);
+  EXPECT_LT(heights["New worktree list 0"], heights["New worktree list 3"]);
+  EXPECT_LT(heights["New worktree list 3"], heights["New worktree list 40 refused"]);
+
+  // Settings outgrows its estimate: its first frame asks for the next one at
+  // once, and once the window fits nothing more is asked.
+  f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 60));
+  const auto due_now = [&] {
+    f.repaint.clear();
+    f.frame();
+    return f.repaint.take_due(ui::RepaintSignal::Clock::now());
+  };
+  EXPECT_TRUE(due_now());
+  EXPECT_FALSE(due_now());
+  f.app().modal = ModalKind::closed();
 }
 
 }  // namespace

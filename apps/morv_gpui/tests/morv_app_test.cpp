@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "morv_core/log.hpp"
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/updates_dir.hpp"
 
@@ -348,6 +349,44 @@ TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
   f.frame();
   EXPECT_TRUE(f.app().pending.empty());
   EXPECT_TRUE(f.app().toast_text.starts_with("Remove thread failed: ")) << f.app().toast_text;
+}
+
+// The log says which action finished and how, and which comparison the
+// Changes view took, but never a command's payload (proxy addresses may
+// carry a password).
+TEST(MorvAppCompletions, TheLogNamesEachFinishedActionAndTheShownDiffOnly) {
+  AppFixture f;
+  f.settle();
+  const morv_core::log::LogCapture log;
+  f.app().enqueue_action(
+      action::RunCommand{morv_core::command::SetProxy{"http://u:secret@h:1", "", ""}},
+      pending::SavingSettings{});
+  f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
+                         pending::RemovingThread{});
+  f.settle();
+  f.app().show_changes = true;
+  f.app().diff_worktree = "/src/wt";
+  f.app().selected_change = "img.bin";
+  morv_git::FileDiff diff;
+  diff.file = changed("img.bin");
+  diff.binary = true;
+  ActionCompletion shown = ok(output::FileDiff{diff});
+  f.app().apply_completion(pending::LoadingDiff{"/src/wt", "img.bin"}, shown);
+
+  std::vector<std::string> lines;
+  for (const auto& record : log.records()) {
+    if (!record.target.starts_with("morv_native")) continue;
+    std::string line = record.message;
+    for (const auto& [name, value] : record.fields) {
+      if (name != "id") line += " " + name + "=" + value;
+    }
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "action finished action=Saving settings ok=true",
+                       "action finished action=Removing thread ok=false",
+                       "file diff shown file=img.bin rows=0 binary=true",
+                   }));
 }
 
 TEST(MorvAppUpdates, EachStatusToastsAndTheLaterOneStays) {
