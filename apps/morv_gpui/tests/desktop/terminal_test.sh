@@ -110,15 +110,27 @@ sleep 0.3
 cmp -s "$expected" "$work/agent.bytes" ||
   fail "agent received$(received), expected$(od -An -c "$expected" | tr -s ' \n' ' ')"
 
-# The agent button is the bottom bar's rightmost item, ending 10 before the
-# window's right edge and vertically centred in the bar (688..720); its
-# width is the label's plus 29, so 8 inside its right edge is always on it.
-click $((1080 - 10 - 8)) $((688 + 16))
+# The bottom bar (688..720) ends, from the right, with the Changes tab, the
+# selected Agent tab (filled, 5 apart) and, 3 further, the agent button, all
+# centred on y 704. The tabs' widths follow their labels, so the Agent tab's
+# left edge is read from the screenshot: the leftmost pixel of its fill, one
+# inside its border, on a row near the tabs' foot (a toast may cover their
+# upper half). The button is at least 29 wide; 8 inside its right
+# edge is always on it.
+agent_tab_found() {
+  screenshot
+  agent_tab_fill_left=$(/usr/bin/convert "$work/shot.png" -crop 480x1+600+713 txt:- |
+    awk -F'[,:]' '/#222831/ {x = $1 + 600; if (min == "" || x < min) min = x} END {print min}')
+  [ -n "$agent_tab_fill_left" ]
+}
+wait_until 5 "the selected Agent tab in the bottom bar" agent_tab_found
+button_x=$((agent_tab_fill_left - 1 - 5 - 3 - 8)) button_y=704
+click "$button_x" "$button_y"
 # The picker opens at the pointer: 224 wide and, for a running agent, 214
 # high, it fits neither right of nor below the pointer, so it lies 8 left
 # of and above it. Inside its 6-wide margin come the 12-high heading, 4 of
 # space and the 30-high agent rows, Pi first.
-picker_x=$((1062 - 8 - 224)) picker_y=$((704 - 8 - 214))
+picker_x=$((button_x - 8 - 224)) picker_y=$((button_y - 8 - 214))
 # The popover's fill (inside its frame, beside the heading) shows it open
 # where the layout puts it; the Pi row takes the hover colour under the
 # pointer before it is clicked.
