@@ -12,6 +12,7 @@
 
 #include "morv_core/log.hpp"
 #include "morv_runtime/runtime.hpp"
+#include "morv_testing/scoped_env.hpp"
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime {
@@ -93,7 +94,6 @@ TEST(TerminalAppleScript, EscapesBackslashesAndDoubleQuotesOnly) {
 class ExternalTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     std::filesystem::create_directories(bin_);
     std::filesystem::create_directories(workdir_);
     write_script(agent_,
@@ -104,9 +104,8 @@ class ExternalTerminal : public ::testing::Test {
                      ".tmp'\n"
                      "mv '" +
                      report_.string() + ".tmp' '" + report_.string() + "'\n");
-    setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+    path_.set("PATH", bin_.string() + ":/usr/bin:/bin");
   }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
 
   // The stand-in records its arguments NUL-separated, decodes the
   // AppleScript literal and runs the command line through /bin/sh.
@@ -144,7 +143,7 @@ class ExternalTerminal : public ::testing::Test {
   std::filesystem::path agent_ = dir_ / "agent it's.sh";
   std::filesystem::path report_ = dir_ / "report";
   std::filesystem::path args_ = dir_ / "osascript-args";
-  std::string saved_path_;
+  morv_testing::ScopedEnv path_;
 };
 
 TEST_F(ExternalTerminal, OsascriptGetsOneScriptThatTheShellRunsUnchanged) {
