@@ -7,7 +7,9 @@
 #include "app_fixture.hpp"
 #include "change_tree.hpp"
 #include "diff_view.hpp"
-#include "git_sandbox.hpp"
+#include "morv_testing/files.hpp"
+#include "morv_testing/git_sandbox.hpp"
+#include "morv_testing/temp_dir.hpp"
 #include "ui/colour.hpp"
 
 namespace morv_native::testing {
@@ -149,14 +151,26 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   c.f.settle();
 }
 
-class ChangesOfARealWorktree : public morv_git::testing::GitSandbox {};
+class ChangesOfARealWorktree : public ::testing::Test {
+ protected:
+  std::filesystem::path make_repo(const std::string& name,
+                                  const morv_testing::GitSandbox::Files& files) {
+    return sandbox_.make_repo(tmp_.path() / name, files);
+  }
+  void run(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    sandbox_.git(dir, args);
+  }
+
+  morv_testing::TempDir tmp_;
+  morv_testing::GitSandbox sandbox_{tmp_.path()};
+};
 
 // File names are bytes: a file whose name is not UTF-8, picked in the tree,
 // must have its comparison loaded, not a failure to read a decoded name.
 TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
   const std::filesystem::path repo =
       make_repo("wt", {{"caf\xE9.txt", "a\nb\n"}, {"old.txt", "o\n"}});
-  morv_git::testing::write_file(repo / "caf\xE9.txt", "a\nB\n");
+  morv_testing::write_file(repo / "caf\xE9.txt", "a\nB\n");
   run(repo, {"mv", "old.txt", "n\xE9w.txt"});
   ChangesFixture c({});
   c.f.app().diff_worktree = repo;
