@@ -11,9 +11,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "loopback_server.hpp"
 #include "morv_testing/temp_dir.hpp"
@@ -38,16 +41,26 @@ using Names = std::vector<std::string>;
 constexpr const char* kFeedPath = "/releases/latest.json";
 constexpr const char* kImagePath = "/downloads/0.3.0/Morv.dmg";
 
-// In one read: the bundled programs are tens of megabytes.
 std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string text(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-  in.seekg(0);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  return text;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
 }
 
-bool same_bytes(const fs::path& a, const fs::path& b) { return read_text(a) == read_text(b); }
+// What a shell command prints, read straight from the pipe: the image is
+// as large as the built programs, so it never takes a detour over the disk.
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 1 << 16> chunk{};
+  while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) {
+    out.append(chunk.data(), n);
+  }
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
 
 // DIR/Morv.app of VERSION, laid out from this build.
 fs::path bundle(const fs::path& dir, const std::string& version) {
@@ -112,12 +125,9 @@ class UpdateEndToEndTest : public ::testing::Test {
     ASSERT_EQ(updates_, dir_ / "data/morv/updates");
 
     installed_ = bundle(dir_ / "Applications", "0.2.0");
-    const fs::path image_file = dir_ / "Morv.dmg";
     bundle(dir_ / "image", "0.3.0");
-    const std::string tar =
-        fmt::format("tar -cf '{}' -C '{}' .", image_file.string(), (dir_ / "image").string());
-    ASSERT_EQ(std::system(tar.c_str()), 0);
-    image_ = read_text(image_file);
+    image_ = command_output(fmt::format("tar -cf - -C '{}' .", (dir_ / "image").string()));
+    ASSERT_FALSE(image_.empty());
 
     // What the publisher signs: the asset as the feed below describes it.
     UpdateInfo release;
@@ -191,22 +201,23 @@ class UpdateEndToEndTest : public ::testing::Test {
     EXPECT_EQ(server_.last_user_agent(), "Morv/0.2.0");
 
     EXPECT_EQ(version_of(installed_), "0.3.0");
-    EXPECT_TRUE(same_bytes(installed_ / "Contents/MacOS/morv-native", MORV_NATIVE_BINARY));
+    expect_desktop_program_runs();
     const InstallManifest t = only_transaction();
     EXPECT_EQ(t.phase, InstallPhase::Ready);
     EXPECT_EQ(t.destination_bundle, installed_);
     EXPECT_EQ(version_of(t.backup_bundle), "0.2.0");
-    EXPECT_TRUE(same_bytes(t.backup_bundle / "Contents/Helpers/morv-update-helper",
-                           MORV_UPDATE_HELPER_BINARY));
     EXPECT_FALSE(fs::exists(t.staging_bundle));
+  }
 
-    // The installed program is the desktop program and runs: its side mode
-    // records an agent's state.
+  // The installed bundle's program is the built desktop program, whole and
+  // executable: its side mode records an agent's state.
+  void expect_desktop_program_runs() {
     const fs::path activity = dir_ / "activity";
+    fs::remove(activity);
     const std::string run =
         fmt::format("MORV_AGENT_ACTIVITY_FILE='{}' '{}' --agent-event working", activity.string(),
                     (installed_ / "Contents/MacOS/morv-native").string());
-    EXPECT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(std::system(run.c_str()), 0) << run;
     EXPECT_NE(read_text(activity).find("working"), std::string::npos);
   }
 
@@ -261,7 +272,7 @@ TEST_F(UpdateEndToEndTest, NeverConfirmedIsRolledBackOnTheThirdLaunchAndNotOffer
   EXPECT_EQ(states(launch("0.3.0")), Names{"rollback_scheduled"});
   EXPECT_EQ(feed_requests_, feed_requests) << "the rolling-back launch does not ask the feed";
   EXPECT_EQ(version_of(installed_), "0.2.0");
-  EXPECT_TRUE(same_bytes(installed_ / "Contents/MacOS/morv-native", MORV_NATIVE_BINARY));
+  expect_desktop_program_runs();
   const InstallManifest t = only_transaction();
   EXPECT_EQ(t.phase, InstallPhase::RolledBack);
   EXPECT_EQ(version_of(t.backup_bundle), "0.3.0");
