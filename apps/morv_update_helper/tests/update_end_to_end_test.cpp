@@ -263,30 +263,12 @@ TEST_F(UpdateEndToEndTest, InstalledFromTheSignedFeedAndKeptOnceConfirmed) {
   EXPECT_EQ(only_transaction().phase, InstallPhase::Ready);
 }
 
-TEST_F(UpdateEndToEndTest, NeverConfirmedIsRolledBackOnTheThirdLaunchAndNotOfferedAgain) {
-  ASSERT_NO_FATAL_FAILURE(install_new_version());
-
-  EXPECT_EQ(states(launch("0.3.0")), (Names{"checking", "idle"}));
-  EXPECT_EQ(states(launch("0.3.0")), (Names{"checking", "idle"}));
-  const int feed_requests = feed_requests_;
-  EXPECT_EQ(states(launch("0.3.0")), Names{"rollback_scheduled"});
-  EXPECT_EQ(feed_requests_, feed_requests) << "the rolling-back launch does not ask the feed";
-  EXPECT_EQ(version_of(installed_), "0.2.0");
-  expect_desktop_program_runs();
-  const InstallManifest t = only_transaction();
-  EXPECT_EQ(t.phase, InstallPhase::RolledBack);
-  EXPECT_EQ(version_of(t.backup_bundle), "0.3.0");
-
-  // The old version runs again; the feed still offers 0.3.0.
-  EXPECT_EQ(states(launch("0.2.0")), (Names{"checking", "quarantined"}));
-  EXPECT_EQ(image_requests_, 1);
-  EXPECT_EQ(version_of(installed_), "0.2.0");
-}
-
 // The install program stops right after exchanging the two bundles, before
 // it records that: the application already holds the new version, so that
-// is what the user starts next, and that launch finishes the transaction.
-TEST_F(UpdateEndToEndTest, InstallInterruptedAfterTheExchangeIsFinishedByTheNextLaunch) {
+// is what the user starts next, and that launch finishes the transaction
+// (and is not counted: it found nothing installed when it started). The
+// version then never proves healthy.
+TEST_F(UpdateEndToEndTest, InterruptedInstallFinishedNextLaunchThenRolledBackWhenNeverConfirmed) {
   no_proxy_.env().set("MORV_TEST_HELPER_STOP_AT", "exchanged");
   const Names failed = {"checking",          "update_available",
                         "downloading",       "verifying",
@@ -303,12 +285,30 @@ TEST_F(UpdateEndToEndTest, InstallInterruptedAfterTheExchangeIsFinishedByTheNext
   no_proxy_.env().unset("MORV_TEST_HELPER_STOP_AT");
   EXPECT_EQ(states(launch("0.3.0")),
             (Names{"installing", "ready_for_next_launch", "checking", "idle"}));
-  const InstallManifest t = only_transaction();
+  InstallManifest t = only_transaction();
   EXPECT_EQ(t.phase, InstallPhase::Ready);
   EXPECT_EQ(version_of(installed_), "0.3.0");
+  expect_desktop_program_runs();
   EXPECT_EQ(version_of(t.backup_bundle), "0.2.0");
   EXPECT_FALSE(fs::exists(t.staging_bundle));
+
+  // Three counted launches, never confirmed: the third swaps the old
+  // application back without asking the feed.
+  EXPECT_EQ(states(launch("0.3.0")), (Names{"checking", "idle"}));
+  EXPECT_EQ(states(launch("0.3.0")), (Names{"checking", "idle"}));
+  const int feed_requests = feed_requests_;
+  EXPECT_EQ(states(launch("0.3.0")), Names{"rollback_scheduled"});
+  EXPECT_EQ(feed_requests_, feed_requests);
+  EXPECT_EQ(version_of(installed_), "0.2.0");
+  expect_desktop_program_runs();
+  t = only_transaction();
+  EXPECT_EQ(t.phase, InstallPhase::RolledBack);
+  EXPECT_EQ(version_of(t.backup_bundle), "0.3.0");
+
+  // The old version runs again; the feed still offers 0.3.0.
+  EXPECT_EQ(states(launch("0.2.0")), (Names{"checking", "quarantined"}));
   EXPECT_EQ(image_requests_, 1);
+  EXPECT_EQ(version_of(installed_), "0.2.0");
 }
 
 #endif  // MORV_TEST_SEAMS
