@@ -3,20 +3,16 @@
 #include "morv_update/asset_signature.hpp"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <vector>
 
 #include "morv_update/build_settings.hpp"
+#include "signing_key.hpp"
 
 namespace morv_update {
 namespace {
 
-std::string base64(const unsigned char* bytes, std::size_t size) {
-  std::vector<char> out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL));
-  sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-  return out.data();
-}
+using testing::base64;
 
 UpdateInfo release() {
   UpdateInfo r;
@@ -29,21 +25,6 @@ UpdateInfo release() {
   r.version = SemVer::parse("0.3.0").value();
   return r;
 }
-
-struct KeyPair {
-  KeyPair() {
-    if (sodium_init() < 0) std::abort();
-    crypto_sign_keypair(public_key.data(), secret.data());
-  }
-  std::string sign(const std::string& payload) const {
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.data()),
-                         payload.size(), secret.data());
-    return base64(sig, sizeof sig);
-  }
-  PublicKey public_key{};
-  std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret{};
-};
 
 TEST(AssetSignatureTest, PayloadGoldenBytes) {
   EXPECT_EQ(
@@ -99,9 +80,9 @@ TEST(AssetSignatureTest, HashRule) {
 
 TEST(AssetSignatureTest, PublicKeyDecoding) {
   EXPECT_TRUE(decode_public_key(builtin_public_key_text())) << "the built-in key decodes";
-  const KeyPair keys;
-  const std::string text = base64(keys.public_key.data(), keys.public_key.size());
-  EXPECT_EQ(decode_public_key(" " + text + "\n").value(), keys.public_key);
+  const testing::SigningKey keys;
+  const std::string text = keys.public_key_text();
+  EXPECT_EQ(decode_public_key(" " + text + "\n").value(), keys.public_key());
 
   struct Row {
     std::string text;
@@ -128,14 +109,14 @@ TEST(AssetSignatureTest, PublicKeyDecoding) {
 }
 
 TEST(AssetSignatureTest, SignatureChecks) {
-  const KeyPair keys;
+  const testing::SigningKey keys;
   UpdateInfo good = release();
   good.asset.signature = "  " + keys.sign(asset_signature_payload(good).value()) + "\n";
-  EXPECT_TRUE(verify_update_signature(good, keys.public_key));
+  EXPECT_TRUE(verify_update_signature(good, keys.public_key()));
 
   PublicKey low_order{};
   low_order[0] = 1;  // the identity point
-  const KeyPair other;
+  const testing::SigningKey other;
   unsigned char short_sig[63] = {};
 
   struct Row {
@@ -158,7 +139,7 @@ TEST(AssetSignatureTest, SignatureChecks) {
        "update authenticity: invalid signature: signature must be 64 bytes, got 63"},
       {"low-order key", [&](UpdateInfo&, PublicKey& k) { k = low_order; },
        "update authenticity: invalid public key: not a valid Ed25519 point of the main subgroup"},
-      {"wrong key", [&](UpdateInfo&, PublicKey& k) { k = other.public_key; },
+      {"wrong key", [&](UpdateInfo&, PublicKey& k) { k = other.public_key(); },
        "update authenticity: asset signature verification failed"},
       {"a payload byte changed", [](UpdateInfo& r, PublicKey&) { *r.asset.size += 1; },
        "update authenticity: asset signature verification failed"},
@@ -170,7 +151,7 @@ TEST(AssetSignatureTest, SignatureChecks) {
   };
   for (const Row& row : rows) {
     UpdateInfo r = good;
-    PublicKey key = keys.public_key;
+    PublicKey key = keys.public_key();
     row.change(r, key);
     auto verified = verify_update_signature(r, key);
     ASSERT_FALSE(verified) << row.why;

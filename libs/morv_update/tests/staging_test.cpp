@@ -4,7 +4,6 @@
 #include "morv_update/staging.hpp"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,43 +16,21 @@
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/asset_signature.hpp"
 #include "no_proxy_env.hpp"
+#include "signing_key.hpp"
 
 namespace morv_update {
 namespace {
 
 using testing::LoopbackServer;
-
-std::string base64(const unsigned char* bytes, std::size_t size) {
-  std::vector<char> out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL));
-  sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-  return out.data();
-}
-
-std::string sha256_hex(const std::string& bytes) {
-  std::array<std::uint8_t, 32> digest{};
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                     bytes.size());
-  return digest_hex(digest);
-}
+using testing::sha256_hex;
 
 // The public half of a fresh key pair, as base64.
-std::string other_key() {
-  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-  unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  crypto_sign_keypair(pk, sk);
-  return base64(pk, sizeof pk);
-}
+std::string other_key() { return testing::SigningKey().public_key_text(); }
 
 using morv_testing::read_file;
 
 class StagingTest : public ::testing::Test {
  protected:
-  StagingTest() {
-    if (sodium_init() < 0) std::abort();
-    crypto_sign_keypair(public_key_.data(), secret_.data());
-    key_text_ = base64(public_key_.data(), public_key_.size());
-  }
-
   // A release of 0.3.0 whose asset is `image` at `path` on the server,
   // signed with the test key after `adjust` changed it.
   UpdateInfo release(const std::string& image, const std::string& path,
@@ -65,13 +42,7 @@ class StagingTest : public ::testing::Test {
     r.asset.size = image.size();
     r.asset.sha256 = sha256_hex(image);
     if (adjust) adjust(r);
-    if (r.asset.sha256) {
-      const std::string payload = asset_signature_payload(r).value();
-      unsigned char sig[crypto_sign_BYTES];
-      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.data()),
-                           payload.size(), secret_.data());
-      r.asset.signature = base64(sig, sizeof sig);
-    }
+    if (r.asset.sha256) key_.sign_asset(r);
     return r;
   }
 
@@ -106,9 +77,8 @@ class StagingTest : public ::testing::Test {
   testing::NoProxyEnv no_proxy_;
   morv_testing::TempDir dir_;
   LoopbackServer server_;
-  PublicKey public_key_{};
-  std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_{};
-  std::string key_text_;
+  testing::SigningKey key_;
+  std::string key_text_ = key_.public_key_text();
   std::vector<UpdateStatus> statuses_;
 };
 
