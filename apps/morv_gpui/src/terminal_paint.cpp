@@ -193,12 +193,17 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
     const float top = grid.y(row);
     const float pen_y = IM_FLOOR(top + text_offset);
     writer.reserve(cols);
+    std::uint64_t spanned = DrawnStyle{}.key;
     for (std::uint16_t col = 0; col < cols; ++col) {
       const morv_pty::TerminalCell& cell = cells[col];
       if (cell.wide_continuation) continue;
       const DrawnStyle& style = styles.of(cell);
-      backgrounds.extend(!style.pane_background, style.bg, col);
-      underlines.extend(style.underline, style.fg, col);
+      if (style.key != spanned) {
+        // Spans only change where the style does.
+        backgrounds.extend(!style.pane_background, style.bg, col);
+        underlines.extend(style.underline, style.fg, col);
+        spanned = style.key;
+      }
       std::string_view text = cell.contents;
       if (text.empty()) continue;  // a space
       float x = grid.x(col);
