@@ -114,7 +114,9 @@ struct Grid {
       : snapshot(s), metrics(m), origin(o) {
     // Rows wholly outside the clip rectangle are not drawn at all.
     const auto row_at = [&](float y) {
-      return std::clamp((y - origin.y) / metrics.height, 0.0f, static_cast<float>(s.rows));
+      const float row = (y - origin.y) / metrics.height;
+      if (!(row > 0)) return 0.0f;  // above the grid, or not a number
+      return std::min(row, static_cast<float>(s.rows));
     };
     first_row = static_cast<std::uint16_t>(std::floor(row_at(clip.y)));
     end_row = static_cast<std::uint16_t>(std::ceil(row_at(clip.w)));

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "morv_pty/terminal_snapshot.hpp"
 #include "terminal_palette.hpp"
