@@ -3,7 +3,9 @@
 // grid of coloured text (a fresh copy of the screen, then its painting) —
 // over the time ImGui takes to lay out the same 40 rows of 120 characters as
 // plain text, both on this thread, in the same run, in a window-less ImGui
-// context with the application's fonts. Prints "frame: <ratio>" (the
+// context with the application's fonts. The screen changes from one frame
+// to the next, as while an agent prints. The two frames take turns, so a
+// machine whose speed drifts slows both alike. Prints "frame: <ratio>" (the
 // medians' ratio; at most 1.5 meets the target).
 #include <imgui.h>
 #include <stdlib.h>
@@ -29,21 +31,22 @@ double thread_seconds() {
 }
 
 template <class F>
-double median_seconds(int runs, F&& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const double start = thread_seconds();
-    body();
-    times.push_back(thread_seconds() - start);
-  }
+double seconds(F&& body) {
+  const double start = thread_seconds();
+  body();
+  return thread_seconds() - start;
+}
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
 
 // What an agent's screen looks like: words in a few colours per line, some
 // bold, every fifth line on a coloured background (a diff's added line),
-// every cell written.
-morv_pty::TerminalSnapshot coloured_screen(std::uint16_t cols, std::uint16_t rows) {
+// every cell written. `shift` moves the text along, as a scrolling screen
+// does.
+morv_pty::TerminalSnapshot coloured_screen(std::uint16_t cols, std::uint16_t rows, unsigned shift) {
   morv_pty::TerminalSnapshot screen;
   screen.cols = cols;
   screen.rows = rows;
@@ -53,7 +56,7 @@ morv_pty::TerminalSnapshot coloured_screen(std::uint16_t cols, std::uint16_t row
   for (std::uint16_t r = 0; r < rows; ++r) {
     for (std::uint16_t c = 0; c < cols; ++c) {
       morv_pty::TerminalCell cell;
-      cell.contents = std::string(1, words[(r * 7u + c) % words.size()]);
+      cell.contents = std::string(1, words[(r * 7u + c + shift) % words.size()]);
       const unsigned word = (c + r * 3u) / 9u;
       if (word % 4 == 3) {
         cell.fg = morv_pty::RgbColor{200, 120, static_cast<std::uint8_t>(r * 6)};
@@ -107,7 +110,9 @@ int main() {
 
   ui::FrameInput input;
   ui::Context ctx(input, fonts, repaint, nullptr);
-  const morv_pty::TerminalSnapshot screen = coloured_screen(120, 40);
+  const morv_pty::TerminalSnapshot screens[] = {coloured_screen(120, 40, 0),
+                                                coloured_screen(120, 40, 1)};
+  std::size_t frame = 0;
   const TerminalPalette palette = builtin_palette();
   ImFont* mono = fonts.get(ui::Family::Terminal, 12);
   const CellMetrics metrics = cell_metrics(mono);
@@ -119,7 +124,7 @@ int main() {
     ImGui::NewFrame();
     app.update(ctx);
     // The pane takes a fresh snapshot every frame; the copy stands for it.
-    const morv_pty::TerminalSnapshot fresh = screen;
+    const morv_pty::TerminalSnapshot fresh = screens[frame++ % 2];
     ImGui::SetNextWindowPos(pane_min);
     ImGui::SetNextWindowSize(pane_size);
     ImGui::Begin("terminal", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
@@ -149,9 +154,12 @@ int main() {
     text_frame();
   }
   const int runs = 301;
-  const double ours = median_seconds(runs, app_frame);
-  const double peer = median_seconds(runs, text_frame);
-  std::printf("frame: %.2f\n", ours / peer);
+  std::vector<double> ours, peer;
+  for (int i = 0; i < runs; ++i) {
+    ours.push_back(seconds(app_frame));
+    peer.push_back(seconds(text_frame));
+  }
+  std::printf("frame: %.2f\n", median(ours) / median(peer));
   std::filesystem::remove_all(dir);
   return 0;
 }

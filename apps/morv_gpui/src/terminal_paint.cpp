@@ -3,9 +3,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
+#include <utility>
 #include <variant>
 
+#include "ui/glyph_writer.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -47,9 +51,199 @@ ui::Color32 scaled(PaletteColor c, float factor) {
   return {scaled(c.r, factor), scaled(c.g, factor), scaled(c.b, factor), scaled(c.a, factor)};
 }
 
-bool same_attributes(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
-  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.inverse == b.inverse &&
-         a.italic == b.italic && a.underline == b.underline;
+// A cell's colours and flags packed in one number, so that the style cache
+// compares cells with one test.
+std::uint32_t colour_key(const morv_pty::CellColor& colour) {
+  if (const auto* indexed = std::get_if<morv_pty::IndexedColor>(&colour))
+    return 1u << 24 | indexed->index;
+  if (const auto* rgb = std::get_if<morv_pty::RgbColor>(&colour))
+    return 2u << 24 | static_cast<std::uint32_t>(rgb->r) << 16 |
+           static_cast<std::uint32_t>(rgb->g) << 8 | rgb->b;
+  return 0;
+}
+
+std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
+  return colour_key(cell.fg) | static_cast<std::uint64_t>(colour_key(cell.bg)) << 26 |
+         static_cast<std::uint64_t>(cell.bold) << 52 |
+         static_cast<std::uint64_t>(cell.inverse) << 53 |
+         static_cast<std::uint64_t>(cell.italic) << 54 |
+         static_cast<std::uint64_t>(cell.underline) << 55;
+}
+
+// A cell's style as it is drawn.
+struct DrawnStyle {
+  std::uint64_t key = ~std::uint64_t{0};  // no cell has it
+  ImU32 fg = 0;
+  ImU32 bg = 0;
+  bool pane_background = true;  // nothing to fill
+  bool underline = false;
+};
+
+// The styles of the attributes seen so far in this paint. A screen uses a
+// handful of styles; neighbouring cells mostly share one.
+class StyleCache {
+ public:
+  explicit StyleCache(const TerminalPalette& palette) : palette_(palette) {}
+
+  const DrawnStyle& of(const morv_pty::TerminalCell& cell) {
+    const std::uint64_t key = attribute_key(cell);
+    if (last_->key == key) return *last_;
+    DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 59];
+    if (slot.key != key) {
+      const CellStyle style = cell_style(cell, palette_);
+      slot.key = key;
+      slot.fg = ui::to_imgui(to_colour32(style.fg));
+      slot.bg = ui::to_imgui(to_colour32(style.bg));
+      slot.pane_background = style.bg == palette_.background;
+      slot.underline = style.underline;
+    }
+    last_ = &slot;
+    return slot;
+  }
+
+ private:
+  const TerminalPalette& palette_;
+  std::array<DrawnStyle, 32> slots_;
+  const DrawnStyle* last_ = &slots_[0];
+};
+
+// Where the snapshot's cells go: every cell at its column and row, whatever
+// its glyph's own advance, so the grid never drifts.
+struct Grid {
+  Grid(const morv_pty::TerminalSnapshot& s, CellMetrics m, ImVec2 o, const ImVec4& clip)
+      : snapshot(s), metrics(m), origin(o) {
+    // Rows wholly outside the clip rectangle are not drawn at all.
+    const auto row_at = [&](float y) {
+      const float row = (y - origin.y) / metrics.height;
+      if (!(row > 0)) return 0.0f;  // above the grid, or not a number
+      return std::min(row, static_cast<float>(s.rows));
+    };
+    first_row = static_cast<std::uint16_t>(std::floor(row_at(clip.y)));
+    end_row = static_cast<std::uint16_t>(std::ceil(row_at(clip.w)));
+  }
+
+  float x(std::uint16_t col) const { return origin.x + col * metrics.width; }
+  float y(std::uint16_t row) const { return origin.y + row * metrics.height; }
+  // Columns of `row` that have a cell (a short cell list ends a row early).
+  std::uint16_t cols_of(std::uint16_t row) const {
+    const std::size_t start = static_cast<std::size_t>(row) * snapshot.cols;
+    if (start >= snapshot.cells.size()) return 0;
+    return static_cast<std::uint16_t>(
+        std::min<std::size_t>(snapshot.cols, snapshot.cells.size() - start));
+  }
+  const morv_pty::TerminalCell* row_cells(std::uint16_t row) const {
+    return snapshot.cells.data() + static_cast<std::size_t>(row) * snapshot.cols;
+  }
+
+  const morv_pty::TerminalSnapshot& snapshot;
+  CellMetrics metrics;
+  ImVec2 origin;
+  std::uint16_t first_row = 0;
+  std::uint16_t end_row = 0;
+};
+
+// Cells of one colour in a row, from `start` up to the column that ends
+// them: the right half of a double-width character belongs to the cell
+// before it.
+struct Span {
+  std::uint16_t start = 0;
+  ImU32 colour = 0;
+  bool open = false;
+};
+
+// Spans of a row, closed where their colour changes or stops.
+class Spans {
+ public:
+  void extend(bool wanted, ImU32 colour, std::uint16_t col) {
+    if (open_.open && (!wanted || colour != open_.colour)) close(col);
+    if (!open_.open && wanted) open_ = {col, colour, true};
+  }
+  void close(std::uint16_t end) {
+    if (open_.open) done_.push_back({open_, end});
+    open_.open = false;
+  }
+  struct Closed {
+    Span span;
+    std::uint16_t end;
+  };
+  const std::vector<Closed>& done() const { return done_; }
+  void clear() { done_.clear(); }
+
+ private:
+  Span open_;
+  std::vector<Closed> done_;
+};
+
+// One pass over the cells. Each cell's glyphs start at its own column (text
+// sits in the middle of its taller cell; a double-width character is
+// centred on its two cells) and go straight into the draw list. Backgrounds
+// other than the pane's, merged along each row, go into a channel drawn
+// before every glyph, so that no row's text is covered by the next row's
+// background. Underlines are 1-point lines in the text colour.
+void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
+                 const TerminalPalette& palette) {
+  const float cell_width = grid.metrics.width;
+  const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
+  StyleCache styles(palette);
+  Spans backgrounds, underlines;
+  painter->ChannelsSplit(2);
+  painter->ChannelsSetCurrent(1);
+  ui::GlyphWriter writer(painter, font, ui::font_size(font));
+  for (std::uint16_t row = grid.first_row; row < grid.end_row; ++row) {
+    const morv_pty::TerminalCell* cells = grid.row_cells(row);
+    const std::uint16_t cols = grid.cols_of(row);
+    const float top = grid.y(row);
+    const float pen_y = IM_FLOOR(top + text_offset);
+    writer.reserve(cols);
+    std::uint64_t spanned = DrawnStyle{}.key;
+    for (std::uint16_t col = 0; col < cols; ++col) {
+      const morv_pty::TerminalCell& cell = cells[col];
+      if (cell.wide_continuation) continue;
+      const DrawnStyle& style = styles.of(cell);
+      if (style.key != spanned) {
+        // Spans only change where the style does.
+        backgrounds.extend(!style.pane_background, style.bg, col);
+        underlines.extend(style.underline, style.fg, col);
+        spanned = style.key;
+      }
+      std::string_view text = cell.contents;
+      if (text.empty()) continue;  // a space
+      float x = grid.x(col);
+      std::uint32_t c = 0;
+      text.remove_prefix(ui::GlyphWriter::decode(text, c));
+      const ui::SizedGlyph* glyph = &writer.glyph(c);
+      const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
+      if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
+      // Each cell's pen on a whole pixel, as ImGui places any text.
+      x = IM_FLOOR(x);
+      for (;;) {
+        writer.write(*glyph, x, pen_y, style.fg);
+        if (text.empty()) break;
+        // Combining characters follow their base as laid-out text does.
+        x += glyph->advance;
+        text.remove_prefix(ui::GlyphWriter::decode(text, c));
+        glyph = &writer.glyph(c);
+      }
+    }
+    writer.finish();
+    backgrounds.close(cols);
+    underlines.close(cols);
+    const float bottom = top + grid.metrics.height;
+    for (const Spans::Closed& u : underlines.done()) {
+      painter->AddLine(ImVec2(grid.x(u.span.start), bottom - 1.0f),
+                       ImVec2(grid.x(u.end), bottom - 1.0f), u.span.colour, 1.0f);
+    }
+    underlines.clear();
+    if (backgrounds.done().empty()) continue;
+    painter->ChannelsSetCurrent(0);
+    for (const Spans::Closed& b : backgrounds.done()) {
+      painter->AddRectFilled(ImVec2(grid.x(b.span.start), top), ImVec2(grid.x(b.end), bottom),
+                             b.span.colour);
+    }
+    backgrounds.clear();
+    painter->ChannelsSetCurrent(1);
+  }
+  painter->ChannelsMerge();
 }
 
 }  // namespace
@@ -90,32 +284,6 @@ CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& 
   return style;
 }
 
-std::vector<TextRun> row_runs(const morv_pty::TerminalSnapshot& snapshot, std::uint16_t row,
-                              const TerminalPalette& palette) {
-  std::vector<TextRun> runs;
-  runs.reserve(16);
-  // Neighbouring cells mostly share their attributes: their style is only
-  // worked out again where the attributes change.
-  const morv_pty::TerminalCell* styled = nullptr;
-  for (std::uint16_t col = 0; col < snapshot.cols; ++col) {
-    const std::size_t index = static_cast<std::size_t>(row) * snapshot.cols + col;
-    if (index >= snapshot.cells.size()) break;
-    const morv_pty::TerminalCell& cell = snapshot.cells[index];
-    if (cell.wide_continuation) continue;
-    if (styled == nullptr || !same_attributes(*styled, cell)) {
-      const CellStyle style = cell_style(cell, palette);
-      if (runs.empty() || !(runs.back().style == style)) runs.push_back({{}, style, col});
-      styled = &cell;
-    }
-    if (cell.contents.size() <= 1) {
-      runs.back().text.push_back(cell.contents.empty() ? ' ' : cell.contents[0]);
-    } else {
-      runs.back().text += cell.contents;
-    }
-  }
-  return runs;
-}
-
 ui::Color32 to_colour32(PaletteColor colour) { return {colour.r, colour.g, colour.b, colour.a}; }
 
 std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot,
@@ -139,45 +307,8 @@ void paint_terminal_snapshot(ImDrawList* painter, ImFont* font,
                              const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time) {
-  struct Placed {
-    TextRun run;
-    ImVec2 pos;
-    float width;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(snapshot.rows * 16u);
-  const float size = ui::font_size(font);
-  for (std::uint16_t row = 0; row < snapshot.rows; ++row) {
-    // Glyphs advance by the font's own widths: a glyph wider than a cell
-    // shifts the rest of its row, as laid-out text does.
-    float x = origin.x;
-    const float y = origin.y + row * metrics.height;
-    for (TextRun& run : row_runs(snapshot, row, palette)) {
-      const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, run.text.data(),
-                                              run.text.data() + run.text.size())
-                              .x;
-      placed.push_back({std::move(run), ImVec2(x, y), width});
-      x += width;
-    }
-  }
-  for (const Placed& p : placed) {
-    if (p.run.style.bg == palette.background) continue;
-    painter->AddRectFilled(p.pos, ImVec2(p.pos.x + p.width, p.pos.y + metrics.height),
-                           ui::to_imgui(to_colour32(p.run.style.bg)));
-  }
-  // Text sits in the middle of its taller cell.
-  const float text_offset = std::max(0.0f, (metrics.height - ui::line_height(font)) * 0.5f);
-  for (const Placed& p : placed) {
-    const ImU32 colour = ui::to_imgui(to_colour32(p.run.style.fg));
-    const std::string& text = p.run.text;
-    if (text.find_first_not_of(' ') != std::string::npos)
-      painter->AddText(font, size, ImVec2(p.pos.x, p.pos.y + text_offset), colour, text.data(),
-                       text.data() + text.size());
-    if (p.run.style.underline) {
-      const float uy = p.pos.y + metrics.height - 1.0f;
-      painter->AddLine(ImVec2(p.pos.x, uy), ImVec2(p.pos.x + p.width, uy), colour, 1.0f);
-    }
-  }
+  const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
+  paint_cells(painter, font, grid, palette);
   if (const auto mark = cursor_mark(snapshot, palette, metrics, origin, focused, time)) {
     const ImU32 colour = ui::to_imgui(mark->colour);
     if (mark->block) {

@@ -1,5 +1,6 @@
 // Painting a terminal snapshot: the grid the pane asks the pseudo-terminal
-// for, each cell's colours, the rows as runs of equal style, and the cursor.
+// for, each cell's colours, the cells' glyphs and backgrounds, and the
+// cursor.
 #pragma once
 
 #include <imgui.h>
@@ -7,8 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "morv_pty/terminal_snapshot.hpp"
 #include "terminal_palette.hpp"
@@ -49,19 +48,6 @@ struct CellStyle {
 // The colours a cell is painted in, bold and inverse applied.
 CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& palette);
 
-// Adjacent cells of one style, painted as one piece of text.
-struct TextRun {
-  std::string text;  // an empty cell counts as a space
-  CellStyle style;
-  std::uint16_t first_col = 0;
-  bool operator==(const TextRun&) const = default;
-};
-
-// Row `row` of the snapshot as runs; the right halves of double-width
-// characters are left out (the character covers them).
-std::vector<TextRun> row_runs(const morv_pty::TerminalSnapshot& snapshot, std::uint16_t row,
-                              const TerminalPalette& palette);
-
 ui::Color32 to_colour32(PaletteColor colour);
 
 // The cursor as it is drawn: a block over the cell or a line at its foot.
@@ -77,8 +63,9 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
                                       ImVec2 origin, bool focused, double time);
 
 // Rows of cells from `origin` (the pane's inner top-left corner), then the
-// cursor. Backgrounds other than the palette's are filled first, in one
-// pass, so no row's text is covered by the next row's background.
+// cursor. Every cell sits at its own column, a double-width character on
+// two; backgrounds other than the palette's are filled first, merged along
+// each row, then the glyphs go straight into the draw list.
 void paint_terminal_snapshot(ImDrawList* painter, ImFont* font,
                              const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,

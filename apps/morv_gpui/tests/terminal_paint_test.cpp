@@ -1,12 +1,20 @@
 // How a snapshot is painted: the grid the pane asks for, each cell's
-// colours, rows as runs of one style, and the cursor.
+// colours, its glyphs and background in the draw list, and the cursor.
 #include "terminal_paint.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "app_fixture.hpp"
+#include "ui/fonts.hpp"
+#include "ui/text.hpp"
 
 namespace morv_native {
 namespace {
@@ -110,30 +118,180 @@ TEST(TerminalPaint, BoldBrightensOnlyDefaultAndTheFirstEightThenInverseSwaps) {
   }
 }
 
-TEST(TerminalPaint, RowsMergeCellsOfOneStyleAndSkipRightHalves) {
+// Paints into a window's draw list in a frame of a window-less ImGui
+// context with the application's fonts.
+class TerminalPaintDraw : public ::testing::Test {
+ protected:
+  TerminalPaintDraw() {
+    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
+    ui_.build_fonts();
+    font_ = fonts_.get(ui::Family::Terminal, 12);
+    metrics_ = cell_metrics(font_);
+  }
+
+  // The vertices `body` adds to a fresh draw list of the frame.
+  template <class F>
+  std::vector<ImDrawVert> draw(F&& body) {
+    ImGui::NewFrame();
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    list.PushClipRect(ImVec2(0, 0), ImVec2(1080, 720));
+    body(&list);
+    ImGui::EndFrame();
+    return {list.VtxBuffer.begin(), list.VtxBuffer.end()};
+  }
+
+  static bool textured(const ImDrawVert& v) {
+    const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
+    return v.uv.x != white.x || v.uv.y != white.y;
+  }
+
+  testing::HeadlessUi ui_;
+  ui::Fonts fonts_;
+  ImFont* font_ = nullptr;
+  CellMetrics metrics_;
+};
+
+TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
   const TerminalPalette p = test_palette();
   morv_pty::TerminalSnapshot s;
   s.rows = 2;
+  s.cols = 8;
+  s.hide_cursor = true;
+  s.cells.resize(15);  // one cell short of the grid
+  const auto put = [&](int i, const char* text) -> TerminalCell& {
+    s.cells[i].contents = text;
+    return s.cells[i];
+  };
+  put(0, "a");
+  put(1, "b").bold = true;
+  s.cells[1].fg = IndexedColor{1};
+  put(2, "日").bg = IndexedColor{4};
+  put(3, "X").wide_continuation = true;  // covered by the character before it
+  s.cells[3].bg = IndexedColor{4};
+  put(4, "x").inverse = true;
+  put(5, "").bg = IndexedColor{4};
+  for (int i : {6, 7}) {
+    put(i, "").underline = true;
+    s.cells[i].fg = RgbColor{9, 8, 7};
+  }
+  put(8, "\xF0\x9F\x9A\x80");  // U+1F680, past ImGui's 16-bit characters
+  put(9, "").wide_continuation = true;
+  put(10, "e\xCC\x81");  // with a combining accent
+  put(11, "\xE2\x94\x80").fg = IndexedColor{2};
+  put(13, "q").fg = RgbColor{1, 2, 250};
+
+  const ImVec2 origin(20.5f, 30.25f);
+  const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
+    paint_terminal_snapshot(list, font_, s, p, metrics_, origin, false, 0);
+  });
+
+  // What ImGui's own text drawing puts down for each cell's contents at the
+  // cell's pen position, in the colour the cell should have.
+  struct Expected {
+    int index;
+    PaletteColor colour;
+  };
+  const Expected expected[] = {
+      {0, p.foreground}, {1, p.ansi[9]},     {2, p.foreground}, {4, p.background},
+      {8, p.foreground}, {10, p.foreground}, {11, p.ansi[2]},   {13, {1, 2, 250, 255}},
+  };
+  const float size = ui::font_size(font_);
+  const float pen_y_offset = std::max(0.0f, (metrics_.height - ui::line_height(font_)) * 0.5f);
+  const std::vector<ImDrawVert> reference = draw([&](ImDrawList* list) {
+    for (const Expected& e : expected) {
+      const int row = e.index / s.cols, col = e.index % s.cols;
+      const std::string& text = s.cells[e.index].contents;
+      float x = origin.x + col * metrics_.width;
+      if (s.cells[e.index + 1].wide_continuation) {
+        // Centred on its two cells.
+        const float advance = ui::text_width(font_, text);
+        x += std::max(0.0f, 2 * metrics_.width - advance) * 0.5f;
+      }
+      const float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);
+      list->AddText(font_, size, ImVec2(x, y), ui::to_imgui(to_colour32(e.colour)), text.data(),
+                    text.data() + text.size());
+    }
+  });
+  const ImU32 line_colour = IM_COL32(9, 8, 7, 255);
+  std::vector<ImDrawVert> glyphs;
+  for (const ImDrawVert& v : painted) {
+    if (textured(v) && (v.col & IM_COL32_A_MASK) != 0 && v.col != line_colour) glyphs.push_back(v);
+  }
+  ASSERT_EQ(glyphs.size(), reference.size());
+  ASSERT_GT(reference.size(), 4u * 7);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_NEAR(glyphs[i].pos.x, reference[i].pos.x, 1e-3) << i;
+    EXPECT_NEAR(glyphs[i].pos.y, reference[i].pos.y, 1e-3) << i;
+    EXPECT_EQ(xy(glyphs[i].uv), xy(reference[i].uv)) << i;
+    EXPECT_EQ(glyphs[i].col, reference[i].col) << i;
+  }
+
+  // Backgrounds: the wide character's two cells and the empty cell in ANSI
+  // 4, the inverse cell in the foreground colour; nothing else is filled.
+  const auto columns_of = [&](ImU32 colour) {
+    std::set<float> xs, ys;
+    for (const ImDrawVert& v : painted) {
+      if (!textured(v) && v.col == colour) {
+        xs.insert(v.pos.x);
+        ys.insert(v.pos.y);
+      }
+    }
+    return std::pair{xs, ys};
+  };
+  const auto x_at = [&](int col) { return origin.x + col * metrics_.width; };
+  const auto [blue_x, blue_y] = columns_of(ui::to_imgui(to_colour32(p.ansi[4])));
+  EXPECT_EQ(blue_x, (std::set<float>{x_at(2), x_at(4), x_at(5), x_at(6)}));
+  EXPECT_EQ(blue_y, (std::set<float>{origin.y, origin.y + metrics_.height}));
+  const auto [inverse_x, inverse_y] = columns_of(ui::to_imgui(to_colour32(p.foreground)));
+  EXPECT_EQ(inverse_x, (std::set<float>{x_at(4), x_at(5)}));
+
+  // The two underlined cells share one line one point above their foot.
+  std::optional<ImRect> line;
+  for (const ImDrawVert& v : painted) {
+    if (v.col != line_colour) continue;
+    if (!line) line = ImRect(v.pos, v.pos);
+    line->Add(v.pos);
+  }
+  ASSERT_TRUE(line);
+  EXPECT_NEAR(line->Min.x, x_at(6), 1.0f);
+  EXPECT_NEAR(line->Max.x, x_at(8), 1.0f);
+  EXPECT_NEAR(line->GetCenter().y, origin.y + metrics_.height - 1.0f, 1.0f);
+}
+
+TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipped) {
+  const TerminalPalette p = test_palette();
+  morv_pty::TerminalSnapshot s;
+  s.rows = 3;
   s.cols = 6;
-  s.cells.resize(11);  // one cell short of the grid
-  const char* texts[] = {"a", "", "日", "", "b", "c"};
-  for (int i = 0; i < 6; ++i) s.cells[i].contents = texts[i];
-  s.cells[3].wide_continuation = true;
-  s.cells[4].underline = true;
-  s.cells[5].underline = true;
-  s.cells[6].contents = "x";
-
-  const std::vector<TextRun> row0 = row_runs(s, 0, p);
-  ASSERT_EQ(row0.size(), 2u);
-  EXPECT_EQ(row0[0].text, "a 日");
-  EXPECT_EQ(row0[0].first_col, 0);
-  EXPECT_EQ(row0[1].text, "bc");
-  EXPECT_EQ(row0[1].first_col, 4);
-  EXPECT_TRUE(row0[1].style.underline);
-
-  const std::vector<TextRun> row1 = row_runs(s, 1, p);
-  ASSERT_EQ(row1.size(), 1u);
-  EXPECT_EQ(row1[0].text, "x    ") << "cells past the list are left out";
+  s.hide_cursor = true;
+  s.cells.resize(18);
+  // Row 0: three double-width characters; row 1: six narrow ones, so each
+  // pair of narrow cells lines up under one wide character. Row 2 lies
+  // below the clip rectangle.
+  for (int i = 0; i < 6; i += 2) {
+    s.cells[i].contents = "日";
+    s.cells[i + 1].wide_continuation = true;
+  }
+  for (int i = 6; i < 18; ++i) s.cells[i].contents = "m";
+  const ImVec2 origin(0, 0);
+  const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
+    list->PushClipRect(ImVec2(0, 0), ImVec2(1080, 2 * metrics_.height - 1), true);
+    paint_terminal_snapshot(list, font_, s, p, metrics_, origin, false, 0);
+    list->PopClipRect();
+  });
+  ASSERT_EQ(painted.size(), 4u * 9) << "three wide glyphs and six narrow ones";
+  // Pens sit on whole pixels: a glyph is at most one pixel left of its
+  // column, however far along the row.
+  for (int g = 0; g < 3; ++g) {
+    const float wide_centre = (painted[g * 4].pos.x + painted[g * 4 + 1].pos.x) / 2;
+    EXPECT_NEAR(wide_centre, (2 * g + 1) * metrics_.width, 1.0f) << g;
+  }
+  const float first_narrow = painted[3 * 4].pos.x;
+  for (int col = 1; col < 6; ++col) {
+    EXPECT_NEAR(painted[(3 + col) * 4].pos.x - first_narrow, col * metrics_.width, 1.0f) << col;
+  }
 }
 
 TEST(TerminalPaint, CursorBlinksWithFocusAndDimsWithout) {

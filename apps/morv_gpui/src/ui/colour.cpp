@@ -24,6 +24,7 @@ Color32 at_opacity(Color32 colour, float opacity) {
 
 ImU32 to_imgui(Color32 c) {
   if (c.a == 0) return 0;
+  if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);  // most colours: nothing to undo
   const float f = 255.0f / static_cast<float>(c.a);
   return IM_COL32(round_byte(c.r * f), round_byte(c.g * f), round_byte(c.b * f), c.a);
 }
