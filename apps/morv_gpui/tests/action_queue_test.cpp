@@ -98,7 +98,7 @@ TEST_F(ActionQueueTest, AShutDownRuntimeEndsTheWorkerAndClosesTheQueue) {
 TEST_F(ActionQueueTest, FailuresBecomeTheirOneLineTexts) {
   const std::filesystem::path dir = temp_.path() / "plain";
   std::filesystem::create_directories(dir);
-  ASSERT_TRUE(runtime_->add_project(dir));
+  ASSERT_TRUE(runtime_->handle(morv_core::command::AddProject{dir}));
   const morv_core::ProjectId project = runtime_->snapshot().projects.at(0).project.id;
 
   EXPECT_EQ(fail_text(action::ListBranches{project}),
@@ -126,7 +126,7 @@ TEST_F(ActionQueueTest, BranchListIsSortedWithoutDuplicatesOrRemoteHeads) {
                          "symbolic-ref refs/remotes/origin/HEAD refs/remotes/origin/main")
                             .c_str()),
             0);
-  ASSERT_TRUE(runtime_->add_project(repo));
+  ASSERT_TRUE(runtime_->handle(morv_core::command::AddProject{repo}));
   auto result =
       run_action(*runtime_, action::ListBranches{runtime_->snapshot().projects.at(0).project.id});
   ASSERT_TRUE(result);

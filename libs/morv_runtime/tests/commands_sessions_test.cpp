@@ -3,14 +3,14 @@
 // without a shell and never waited for.
 #include <gtest/gtest.h>
 
-#include "handle_fixture.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
 
 namespace cmd = morv_core::command;
 
-class PrefsAndEditor : public RuntimeHarness {
+class PrefsAndEditor : public RuntimeFixture {
  protected:
   void set_editor(const std::string& command) {
     auto store = rt().store()->lock();
