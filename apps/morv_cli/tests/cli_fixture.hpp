@@ -10,14 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "morv_testing/files.hpp"
+#include "morv_testing/git_sandbox.hpp"
+#include "morv_testing/temp_dir.hpp"
 #include "process_runner.hpp"
 
 namespace morv_cli_test {
 
+using morv_testing::lines_of;
+using morv_testing::read_file;
+using morv_testing::write_file;
+
 class CliFixture : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Runs morv-cli in `cwd` (default: the temporary root) with the base
   // environment, `extra` added or replacing.
@@ -32,15 +38,12 @@ class CliFixture : public ::testing::Test {
   void write_script(const std::string& name, const std::string& body);
 
   std::filesystem::path state_file() const;
-  std::string read_file(const std::filesystem::path& path) const;
-  void write_file(const std::filesystem::path& path, const std::string& text) const;
 
-  std::filesystem::path root_;
+  morv_testing::TempDir tmp_{"morv-cli-test"};
+  const std::filesystem::path root_ = tmp_.path();
+  morv_testing::GitSandbox sandbox_{root_};
   std::filesystem::path bin_;
-  std::string real_git_;
   Environment env_;
 };
-
-std::vector<std::string> lines_of(const std::string& text);
 
 }  // namespace morv_cli_test

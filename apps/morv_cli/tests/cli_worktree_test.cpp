@@ -138,7 +138,7 @@ TEST_F(CliWorktree, NewLooksTheProjectUpAgainInTheFreshRead) {
   write_file(root_ / "swapped.json", swapped);
   write_script("git", "if [ \"$1\" = worktree ] && [ \"$2\" = add ]; then cp \"" +
                           (root_ / "swapped.json").string() + "\" \"" + state_file().string() +
-                          "\"; fi\nexec " + real_git_ + " \"$@\"\n");
+                          "\"; fi\nexec " + sandbox_.git_program() + " \"$@\"\n");
 
   Finished f = cli({"wt", "new", "fresh"}, app);
   ASSERT_EQ(f.exit_code, 0) << f.err;

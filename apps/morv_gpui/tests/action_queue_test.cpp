@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "morv_store/store.hpp"
+#include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 
@@ -117,15 +118,12 @@ TEST_F(ActionQueueTest, FailuresBecomeTheirOneLineTexts) {
 }
 
 TEST_F(ActionQueueTest, BranchListIsSortedWithoutDuplicatesOrRemoteHeads) {
-  const std::filesystem::path repo = temp_.path() / "repo";
-  std::filesystem::create_directories(repo);
-  const std::string git = "git -C '" + repo.string() + "' -c user.name=t -c user.email=t@e ";
-  ASSERT_EQ(std::system((git + "init -q -b main && " + git + "commit -q --allow-empty -m one && " +
-                         git + "branch zeta && " + git + "branch Alpha && " + git +
-                         "update-ref refs/remotes/origin/main HEAD && " + git +
-                         "symbolic-ref refs/remotes/origin/HEAD refs/remotes/origin/main")
-                            .c_str()),
-            0);
+  const morv_testing::GitSandbox git(temp_.path());
+  const std::filesystem::path repo = git.make_repo(temp_.path() / "repo", {});
+  git.git(repo, {"branch", "zeta"});
+  git.git(repo, {"branch", "Alpha"});
+  git.git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  git.git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
   ASSERT_TRUE(runtime_->handle(morv_core::command::AddProject{repo}));
   auto result =
       run_action(*runtime_, action::ListBranches{runtime_->snapshot().projects.at(0).project.id});

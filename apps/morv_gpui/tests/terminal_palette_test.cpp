@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "tool_paths_testing.hpp"
@@ -93,8 +94,7 @@ class ToolStandIns : public ::testing::Test {
 
   std::string write(const std::string& name, const std::string& body) {
     const auto path = dir_.path() / name;
-    std::ofstream(path) << body;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    morv_testing::write_executable(path, body);
     return path.string();
   }
 

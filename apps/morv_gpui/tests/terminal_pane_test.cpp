@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app_fixture.hpp"
+#include "morv_testing/eventually.hpp"
+#include "morv_testing/snapshot_text.hpp"
 #include "runtime_core.hpp"
 #include "terminal_paint.hpp"
 
@@ -16,15 +15,7 @@ namespace {
 
 using morv_core::SessionId;
 
-// The visible text of a snapshot, rows joined by newlines.
-std::string screen_text(const morv_pty::TerminalSnapshot& s) {
-  std::string out;
-  for (std::uint16_t r = 0; r < s.rows; ++r) {
-    for (std::uint16_t c = 0; c < s.cols; ++c) out += s.at(r, c).contents;
-    out += '\n';
-  }
-  return out;
-}
+using morv_testing::snapshot_text;
 
 class TerminalPaneTest : public ::testing::Test {
  protected:
@@ -36,13 +27,11 @@ class TerminalPaneTest : public ::testing::Test {
 
   // Frames until the screen shows `text` (fails after 10 s).
   bool wait_for_screen(const std::string& text) {
-    for (int i = 0; i < 1000; ++i) {
+    return morv_testing::eventually([&] {
       f.frame();
       const auto s = f.runtime().pty()->terminal_snapshot(session);
-      if (s && screen_text(*s).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return s && snapshot_text(*s).find(text) != std::string::npos;
+    });
   }
 
   AppFixture f;
@@ -74,7 +63,7 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
            .mouse = inside});
   ASSERT_TRUE(wait_for_screen("hello"));
   const auto s = f.runtime().pty()->terminal_snapshot(session);
-  EXPECT_EQ(screen_text(*s).find("nofocus"), std::string::npos);
+  EXPECT_EQ(snapshot_text(*s).find("nofocus"), std::string::npos);
 
   // A click elsewhere (the sidebar) takes focus away.
   const ImVec2 sidebar(100, 300);
@@ -86,7 +75,7 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
   f.app().terminal_focus_frames = kTerminalFocusFrames;
   f.frame({.events = {ui::TextEvent{"back"}, key_press(ui::key::Enter)}, .mouse = sidebar});
   ASSERT_TRUE(wait_for_screen("back"));
-  EXPECT_EQ(screen_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
+  EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
             std::string::npos);
   EXPECT_FALSE(f.app().terminal_focus_request) << "a request ends once the pane has focus";
 }

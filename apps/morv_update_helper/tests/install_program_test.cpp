@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "morv_core/process.hpp"
+#include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
@@ -24,12 +25,7 @@ using morv_update::InstallPhase;
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 struct RunResult {
   int code;
@@ -87,7 +83,7 @@ class InstallProgramTest : public ::testing::Test {
   static std::string holds(const fs::path& bundle) {
     if (!fs::exists(bundle)) return "";
     if (!fs::exists(bundle / "Contents/MacOS/Morv")) return "partial";
-    return read_text(bundle / "Contents/MacOS/Morv");
+    return read_file(bundle / "Contents/MacOS/Morv");
   }
 
   void write_manifest(InstallPhase phase) {
@@ -112,7 +108,7 @@ class InstallProgramTest : public ::testing::Test {
   RunResult run_install() const { return run({"--manifest", manifest_file_.string()}); }
 
   bool tool_called(std::string_view tool) const {
-    return read_text(dir_ / "calls.log").find(std::string(tool) + " ") != std::string::npos;
+    return read_file(dir_ / "calls.log").find(std::string(tool) + " ") != std::string::npos;
   }
 
   morv_testing::ScopedEnv env_;

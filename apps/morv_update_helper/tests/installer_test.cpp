@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
@@ -49,12 +50,7 @@ TEST(RunningBundleTest, OnlyAnEnclosingMorvAppIsATarget) {
 
 #if defined(MORV_TEST_SEAMS)
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 class InstallerTest : public ::testing::Test {
  protected:
@@ -94,7 +90,7 @@ class InstallerTest : public ::testing::Test {
     std::ofstream(bundle / "Contents/MacOS/Morv") << which;
   }
   static std::string holds(const fs::path& bundle) {
-    return read_text(bundle / "Contents/MacOS/Morv");
+    return read_file(bundle / "Contents/MacOS/Morv");
   }
 
   // An image holding `count` new bundles.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "loopback_server.hpp"
+#include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/asset_signature.hpp"
@@ -28,12 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using S = UpdateStatus;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 std::string base64(const unsigned char* bytes, std::size_t size) {
   std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -83,7 +79,7 @@ TEST(UpdateEndToEndTest, FoundDownloadedInstalledThenRolledBackWhenNeverConfirme
       std::system(("tar -cf '" + image_file.string() + "' -C '" + (dir / "image").string() + "' .")
                       .c_str()),
       0);
-  const std::string image = read_text(image_file);
+  const std::string image = read_file(image_file);
 
   testing::LoopbackServer server;
   server.routes().Get("/Morv.dmg", [&](const httplib::Request&, httplib::Response& res) {
@@ -148,12 +144,12 @@ TEST(UpdateEndToEndTest, FoundDownloadedInstalledThenRolledBackWhenNeverConfirme
   auto expected = installing;
   std::erase(expected, "downloading");
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(read_text(installed / "Contents/MacOS/morv-native"), "0.3.0");
+  EXPECT_EQ(read_file(installed / "Contents/MacOS/morv-native"), "0.3.0");
   const auto transactions = load_install_manifests(updates).value();
   ASSERT_EQ(transactions.size(), 1u);
   const InstallManifest& t = transactions.front().second;
   EXPECT_EQ(t.phase, InstallPhase::Ready);
-  EXPECT_EQ(read_text(t.backup_bundle / "Contents/MacOS/morv-native"), "0.2.0");
+  EXPECT_EQ(read_file(t.backup_bundle / "Contents/MacOS/morv-native"), "0.2.0");
 
   // The new version launches, never confirmed: the third launch swaps the
   // old application back and the version is never offered again.
@@ -164,7 +160,7 @@ TEST(UpdateEndToEndTest, FoundDownloadedInstalledThenRolledBackWhenNeverConfirme
   EXPECT_EQ(pass("0.3.0"), (std::vector<std::string>{"checking", "idle"}));
   EXPECT_EQ(pass("0.3.0"), (std::vector<std::string>{"checking", "idle"}));
   EXPECT_EQ(pass("0.3.0"), std::vector<std::string>{"rollback_scheduled"});
-  EXPECT_EQ(read_text(installed / "Contents/MacOS/morv-native"), "0.2.0");
+  EXPECT_EQ(read_file(installed / "Contents/MacOS/morv-native"), "0.2.0");
 
   release.current_version = SemVer::parse("0.2.0").value();
   services.check_feed = [&](std::string_view, const std::string&) {

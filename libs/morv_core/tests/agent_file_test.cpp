@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "morv_core/log.hpp"
+#include "morv_testing/files.hpp"
 #include "morv_testing/temp_dir.hpp"
 
 namespace morv_core {
@@ -19,16 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using morv_testing::read_file;
+using morv_testing::write_file;
 
 TEST(AgentFile, OnlyARegularFileWithinTheBoundIsReadOrWritten) {
   morv_testing::TempDir dir;
@@ -43,7 +34,8 @@ TEST(AgentFile, OnlyARegularFileWithinTheBoundIsReadOrWritten) {
     bool logged;                        // a skipped read leaves a debug record
   };
   const Case cases[] = {
-      {"a regular file", [&] { write(path, "working 1"); }, "working 1", "working 1", true, false},
+      {"a regular file", [&] { write_file(path, "working 1"); }, "working 1", "working 1", true,
+       false},
       {"missing: skipped silently, created by a write", [] {}, std::nullopt, std::nullopt, true,
        false},
       {"a FIFO: neither open may block", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
@@ -52,14 +44,14 @@ TEST(AgentFile, OnlyARegularFileWithinTheBoundIsReadOrWritten) {
        [&] { fs::create_symlink("/dev/zero", path); }, std::nullopt, std::nullopt, false, true},
       {"a link to a file: followed only on request, never written through",
        [&] {
-         write(victim, "precious");
+         write_file(victim, "precious");
          fs::create_symlink(victim, path);
        },
        std::nullopt, "precious", false, true},
       {"a directory", [&] { fs::create_directory(path); }, std::nullopt, std::nullopt, false, true},
-      {"longer than the bound", [&] { write(path, std::string(kAgentRecordLimit + 1, 'x')); },
+      {"longer than the bound", [&] { write_file(path, std::string(kAgentRecordLimit + 1, 'x')); },
        std::nullopt, std::nullopt, true, true},
-      {"exactly the bound", [&] { write(path, std::string(kAgentRecordLimit, 'x')); },
+      {"exactly the bound", [&] { write_file(path, std::string(kAgentRecordLimit, 'x')); },
        std::string(kAgentRecordLimit, 'x'), std::string(kAgentRecordLimit, 'x'), true, false},
   };
   for (const Case& c : cases) {
@@ -75,12 +67,12 @@ TEST(AgentFile, OnlyARegularFileWithinTheBoundIsReadOrWritten) {
     const auto type = fs::symlink_status(path).type();
     EXPECT_EQ(!overwrite_agent_file(path, "idle"), c.written) << c.why;
     if (c.written) {
-      EXPECT_EQ(contents(path), "idle") << c.why;
+      EXPECT_EQ(read_file(path), "idle") << c.why;
     } else {
       EXPECT_EQ(fs::symlink_status(path).type(), type) << c.why << ": left as it was";
     }
     if (fs::exists(victim)) {
-      EXPECT_EQ(contents(victim), "precious") << c.why;
+      EXPECT_EQ(read_file(victim), "precious") << c.why;
     }
   }
 }
@@ -106,7 +98,7 @@ TEST(AgentFile, FirstLineIsReadWithoutTheRest) {
       {"over the bound without a line feed", std::string(101, 'x'), std::nullopt},
   };
   for (const Case& c : cases) {
-    write(path, c.bytes);
+    write_file(path, c.bytes);
     EXPECT_EQ(read_agent_file_first_line(path, 100, FinalLink::Follow), c.line) << c.why;
   }
 }
@@ -116,7 +108,7 @@ TEST(AgentFile, StateRecordsCarryTheTimeOfWriting) {
   EXPECT_EQ(state_record("finished", 1734270000123456789u), "finished 1734270000123456789");
   const std::uint64_t before = nanos_since_epoch_now();
   ASSERT_FALSE(write_state_record(dir / "a.state", "working"));
-  const std::string text = contents(dir / "a.state");
+  const std::string text = read_file(dir / "a.state");
   ASSERT_TRUE(text.starts_with("working ")) << text;
   EXPECT_GE(std::stoull(text.substr(8)), before);
 }

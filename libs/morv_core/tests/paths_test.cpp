@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+
+#include "morv_testing/temp_dir.hpp"
 
 namespace morv_core {
 namespace {
@@ -40,14 +41,11 @@ TEST(ComparePaths, OrdersByComponentThenLength) {
 class PathsEqualTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/morv-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     fs::create_directory(root_ / "dir");
     fs::create_directory_symlink(root_ / "dir", root_ / "link");
   }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  morv_testing::TempDir tmp_{"morv-paths"};
+  const fs::path& root_ = tmp_.path();
 };
 
 TEST_F(PathsEqualTest, CanonicalisesWhenBothExist) {

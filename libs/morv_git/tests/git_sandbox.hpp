@@ -1,16 +1,13 @@
-// Test support: temporary directories, scoped environment changes and git
-// repositories isolated from the user's configuration. The runner inherits
-// the test process's environment, so the sandbox sets it for the duration of
-// one test; ctest runs every test in its own process.
+// Test support: readable records, and a fixture with a temporary directory,
+// a private HOME and git repositories isolated from the user's
+// configuration. The runner inherits the test process's environment, so the
+// fixture sets it for the duration of one test; ctest runs every test in its
+// own process.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <morv_core/worktree_view.hpp>
 #include <optional>
 #include <string>
@@ -21,6 +18,8 @@
 #include "morv_git/align.hpp"
 #include "morv_git/exec.hpp"
 #include "morv_git/status.hpp"
+#include "morv_testing/files.hpp"
+#include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 
@@ -59,73 +58,43 @@ namespace morv_git::testing {
 
 namespace fs = std::filesystem;
 
-inline void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using morv_testing::read_file;
+using morv_testing::write_file;
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A private HOME and global configuration, so neither the user's nor the
-// system's git settings reach the tests.
+// A private HOME and the shared git sandbox in a temporary directory, so
+// neither the user's nor the system's git settings reach the tests.
 class GitSandbox : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = tmp_.path() / "home";
     fs::create_directories(home_);
-    write_file(home_ / ".gitconfig-empty", "");
     env_.set("HOME", home_.string());
-    env_.set("GIT_CONFIG_NOSYSTEM", "1");
-    env_.set("GIT_CONFIG_GLOBAL", (home_ / ".gitconfig-empty").string());
-    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_COMMON_DIR",
-                             "GIT_OBJECT_DIRECTORY", "GIT_CEILING_DIRECTORIES"}) {
-      env_.unset(name);
-    }
-    // Keep repositories outside any repository the tests may run in.
-    env_.set("GIT_CEILING_DIRECTORIES", tmp_.path().string());
   }
 
   const fs::path& root() const { return tmp_.path(); }
 
   // Runs git for setting up a scenario; any failure fails the test.
-  std::string run(const fs::path& dir, std::initializer_list<std::string_view> args) {
-    auto out = exec::git(dir, args);
-    EXPECT_TRUE(out.has_value()) << out.error().message();
-    return out.value_or("");
+  std::string run(const fs::path& dir, const std::vector<std::string>& args) {
+    return sandbox_.git(dir, args);
   }
 
   // A repository on branch main with one commit of `files`.
   fs::path make_repo(const std::string& name,
-                     std::initializer_list<std::pair<std::string, std::string>> files = {
-                         {"README", "hello\n"}}) {
-    const fs::path repo = root() / name;
-    fs::create_directories(repo);
-    run(repo, {"init", "-q", "-b", "main"});
-    run(repo, {"config", "user.name", "Morv Test"});
-    run(repo, {"config", "user.email", "test@example.invalid"});
-    run(repo, {"config", "commit.gpgsign", "false"});
-    for (const auto& [file, content] : files) write_file(repo / file, content);
-    run(repo, {"add", "-A"});
-    run(repo, {"commit", "-q", "-m", "initial"});
-    return repo;
+                     const morv_testing::GitSandbox::Files& files = {{"README", "hello\n"}}) {
+    return sandbox_.make_repo(root() / name, files);
   }
 
   // A directory holding an executable stand-in `git` with `body` after the
   // shell line; PATH is set to it first (with the system tools behind).
   fs::path use_fake_git(std::string_view body, bool keep_system_path = true) {
     const fs::path bin = root() / "fake-bin";
-    fs::create_directories(bin);
-    write_file(bin / "git", "#!/bin/sh\n" + std::string(body) + "\n");
-    ::chmod((bin / "git").c_str(), 0755);
+    morv_testing::write_executable(bin / "git", "#!/bin/sh\n" + std::string(body) + "\n");
     env_.set("PATH", keep_system_path ? bin.string() + ":/usr/bin:/bin" : bin.string());
     return bin;
   }
 
   TempDir tmp_;
+  morv_testing::GitSandbox sandbox_{tmp_.path()};
   fs::path home_;
   ScopedEnv env_;
 };

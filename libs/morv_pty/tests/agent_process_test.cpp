@@ -19,6 +19,9 @@
 #include <thread>
 
 #include "morv_pty/pty_manager.hpp"
+#include "morv_testing/eventually.hpp"
+#include "morv_testing/files.hpp"
+#include "morv_testing/snapshot_text.hpp"
 #include "morv_testing/temp_dir.hpp"
 
 namespace morv_pty {
@@ -26,23 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using morv_testing::eventually;
+using morv_testing::read_file;
+using morv_testing::snapshot_text;
 
 // "pid (comm) S ppid pgrp session ..." of a process, or empty when gone.
 struct ProcStat {
@@ -79,18 +68,6 @@ int session_size(pid_t sid) {
   return count;
 }
 
-std::string screen_text(const TerminalSnapshot& s) {
-  std::string out;
-  for (std::uint16_t row = 0; row < s.rows; ++row) {
-    for (std::uint16_t col = 0; col < s.cols; ++col) {
-      const TerminalCell& cell = s.at(row, col);
-      if (!cell.wide_continuation) out += cell.contents.empty() ? " " : cell.contents;
-    }
-    out += '\n';
-  }
-  return out;
-}
-
 // The one thread of this process whose name starts with `prefix`.
 std::optional<std::string> thread_named(const std::string& prefix) {
   std::optional<std::string> found;
@@ -119,7 +96,7 @@ class AgentProcess : public ::testing::Test {
   bool screen_shows(const std::string& text) {
     return eventually([&] {
       auto snap = manager_->terminal_snapshot(id_);
-      return snap && screen_text(*snap).find(text) != std::string::npos;
+      return snap && snapshot_text(*snap).find(text) != std::string::npos;
     });
   }
 

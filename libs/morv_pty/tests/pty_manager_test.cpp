@@ -20,38 +20,23 @@
 #include <vector>
 
 #include "morv_pty/user_shell.hpp"
+#include "morv_testing/eventually.hpp"
+#include "morv_testing/files.hpp"
+#include "morv_testing/scoped_env.hpp"
+#include "morv_testing/snapshot_text.hpp"
+#include "morv_testing/temp_dir.hpp"
 
 namespace morv_pty {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using morv_testing::eventually;
+using morv_testing::lines_of;
+using morv_testing::read_file;
+using morv_testing::snapshot_text;
 
 const std::string kScripts = MORV_PTY_TEST_SCRIPTS;
-
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 // No child of this process is left, running or unreaped.
 bool no_children() {
@@ -64,19 +49,6 @@ bool process_running(pid_t pid) {
   const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-std::string screen_text(const TerminalSnapshot& s) {
-  std::string out;
-  for (int row = 0; row < s.rows; ++row) {
-    for (int col = 0; col < s.cols; ++col) {
-      const TerminalCell& cell =
-          s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
-      if (!cell.wide_continuation) out += cell.contents.empty() ? " " : cell.contents;
-    }
-    out += '\n';
-  }
-  return out;
 }
 
 class FailingThreads final : public ThreadStarter {
@@ -96,17 +68,13 @@ class FailingThreads final : public ThreadStarter {
 class PtySession : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "morv-pty-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     // Login shells read start-up files from HOME: never the real one.
-    ::setenv("HOME", dir_.c_str(), 1);
-    ::setenv("SHELL", "/bin/bash", 1);
+    env_.set("HOME", dir_.string());
+    env_.set("SHELL", "/bin/bash");
   }
   void TearDown() override {
     manager_.reset();
     EXPECT_TRUE(no_children());
-    fs::remove_all(dir_);
   }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -114,13 +82,13 @@ class PtySession : public ::testing::Test {
   bool screen_shows(const SessionId& id, const std::string& text) {
     return eventually([&] {
       auto snap = manager_->terminal_snapshot(id);
-      return snap && screen_text(*snap).find(text) != std::string::npos;
+      return snap && snapshot_text(*snap).find(text) != std::string::npos;
     });
   }
 
   std::optional<ReapedSession> wait_reaped(const SessionId& id) {
     std::optional<ReapedSession> found;
-    eventually([&] {
+    (void)eventually([&] {
       for (const ReapedSession& r : manager_->reaps()) {
         if (r.session_id == id) found = r;
       }
@@ -129,14 +97,16 @@ class PtySession : public ::testing::Test {
     return found;
   }
 
-  fs::path dir_;
+  morv_testing::TempDir tmp_{"morv-pty"};
+  const fs::path dir_ = tmp_.path();
+  morv_testing::ScopedEnv env_;
   std::unique_ptr<PtyManager> manager_ = std::make_unique<PtyManager>();
   const SessionId id_ = SessionId::random();
 };
 
 TEST_F(PtySession, LoginShellRunsTheProgramWithEveryWordIntactInThePreparedEnvironment) {
-  ::setenv("NO_COLOR", "1", 1);
-  ::setenv("ITERM_PROFILE", "Default", 1);
+  env_.set("NO_COLOR", "1");
+  env_.set("ITERM_PROFILE", "Default");
   fs::create_directory(dir_ / "work dir");
   const std::string out = path("args");
   const std::string script =
@@ -173,8 +143,6 @@ TEST_F(PtySession, LoginShellRunsTheProgramWithEveryWordIntactInThePreparedEnvir
   const auto reaped = wait_reaped(id_);
   ASSERT_TRUE(reaped);
   EXPECT_EQ(reaped->exit_code, 0);
-  ::unsetenv("NO_COLOR");
-  ::unsetenv("ITERM_PROFILE");
 }
 
 TEST_F(PtySession, AFishLoginShellGetsItsOwnCommandForm) {
@@ -184,7 +152,7 @@ TEST_F(PtySession, AFishLoginShellGetsItsOwnCommandForm) {
   std::ofstream(fish) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".part'; mv '" << out
                       << ".part' '" << out << "'\n";
   fs::permissions(fish, fs::perms::owner_all);
-  ::setenv("SHELL", fish.c_str(), 1);
+  env_.set("SHELL", fish);
   EXPECT_EQ(user_shell_path(), fish);
 
   ASSERT_TRUE(
@@ -373,7 +341,7 @@ TEST_F(PtySession, AlternateScreenAndWideCharactersOverARealTerminal) {
   ASSERT_TRUE(screen_shows(id_, "full \xe4\xb8\xad!"));
   auto snap = manager_->terminal_snapshot(id_);
   ASSERT_TRUE(snap);
-  EXPECT_EQ(screen_text(*snap).find("main screen"), std::string::npos);
+  EXPECT_EQ(snapshot_text(*snap).find("main screen"), std::string::npos);
   EXPECT_TRUE(snap->hide_cursor);
   EXPECT_EQ(snap->at(0, 5).contents, "\xe4\xb8\xad");
   EXPECT_TRUE(snap->at(0, 6).wide_continuation);
@@ -382,7 +350,7 @@ TEST_F(PtySession, AlternateScreenAndWideCharactersOverARealTerminal) {
   ASSERT_TRUE(manager_->write(id_, "\r"));
   ASSERT_TRUE(eventually([&] {
     auto s = manager_->terminal_snapshot(id_);
-    return s && !s->hide_cursor && screen_text(*s).find("main screen") != std::string::npos;
+    return s && !s->hide_cursor && snapshot_text(*s).find("main screen") != std::string::npos;
   }));
   ASSERT_TRUE(manager_->write(id_, "\r"));
   ASSERT_TRUE(wait_reaped(id_));

@@ -9,21 +9,11 @@
 
 #include "char_width.hpp"
 #include "morv_pty/terminal_snapshot.hpp"
+#include "morv_testing/snapshot_text.hpp"
 
 namespace morv_pty::testing {
 
-// The row's text, a space for each empty cell, trailing spaces dropped.
-inline std::string row_text(const TerminalSnapshot& s, int row) {
-  std::string out;
-  for (int col = 0; col < s.cols; ++col) {
-    const TerminalCell& cell =
-        s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
-    if (cell.wide_continuation) continue;
-    out += cell.contents.empty() ? " " : cell.contents;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+using morv_testing::row_text;
 
 inline int first_char_width(const std::string& text) {
   utf8proc_int32_t cp = 0;

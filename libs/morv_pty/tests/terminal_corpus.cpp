@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "morv_testing/files.hpp"
 
 namespace morv_pty {
 namespace {
@@ -408,10 +409,7 @@ std::vector<CorpusStream> terminal_corpus() {
 }
 
 std::string read_recording(const std::string& file) {
-  std::ifstream in(std::string(MORV_PTY_TEST_DATA) + "/" + file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return morv_testing::read_file(std::string(MORV_PTY_TEST_DATA) + "/" + file);
 }
 
 std::string c_string(const std::string& bytes, std::size_t limit) {

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "morv_testing/snapshot_text.hpp"
+
 namespace morv_pty {
 namespace {
 
-std::string row_text(const TerminalSnapshot& s, int row) {
-  std::string out;
-  for (int col = 0; col < s.cols; ++col) {
-    const TerminalCell& cell =
-        s.at(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
-    if (cell.wide_continuation) continue;
-    out += cell.contents.empty() ? " " : cell.contents;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+using morv_testing::row_text;
 
 TerminalScreen make_screen(std::uint16_t rows = 5, std::uint16_t cols = 20) {
   return TerminalScreen(rows, cols, TerminalScreen::kDefaultScrollback, TerminalTheme{});

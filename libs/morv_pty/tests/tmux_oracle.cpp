@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "morv_testing/files.hpp"
+
 extern char** environ;
 
 namespace morv_pty {
@@ -28,13 +30,6 @@ constexpr const char* kPlayer =
     "printf '\\033[5n'\n"
     "exec sleep 300\n";
 constexpr std::string_view kEndReply = "\x1b[0n";
-
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Runs a program without a shell and returns its standard output.
 std::string run(const std::vector<std::string>& argv, int* status) {
@@ -265,7 +260,7 @@ std::expected<TmuxScreen, std::string> TmuxOracle::finish(const Pending& pending
   TmuxScreen screen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
-    screen.replies = read_whole(pending.replies);
+    screen.replies = morv_testing::read_file(pending.replies);
     if (screen.replies.find(kEndReply) != std::string::npos) break;
     if (std::chrono::steady_clock::now() > deadline) {
       tmux({"kill-session", "-t", name});

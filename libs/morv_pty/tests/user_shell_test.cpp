@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "morv_testing/temp_dir.hpp"
 #include "user_shell_choice.hpp"
 
 namespace morv_pty {
@@ -18,15 +19,14 @@ namespace fs = std::filesystem;
 class ShellChoice : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("morv-shell-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "adir");
     std::ofstream(dir_ / "zsh") << "#!/bin/sh\n";
     fs::create_symlink(dir_ / "zsh", dir_ / "link");
     fs::create_symlink(dir_ / "missing", dir_ / "dangling");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  morv_testing::TempDir tmp_{"morv-shell"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(ShellChoice, ShellVariableMustNameARegularFile) {

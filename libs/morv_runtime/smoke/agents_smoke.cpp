@@ -10,6 +10,7 @@
 #include "morv_core/log.hpp"
 #include "morv_runtime/agent_event_mode.hpp"
 #include "morv_runtime/runtime.hpp"
+#include "morv_testing/snapshot_text.hpp"
 
 namespace {
 
@@ -25,17 +26,11 @@ struct StderrSink : morv_core::log::Sink {
   }
 };
 
+// The screen's rows behind a margin bar, blank rows at the bottom left out.
 std::string screen_text(const morv_pty::TerminalSnapshot& snap) {
   std::string text;
   std::string pending_blank_rows;
-  for (std::uint16_t row = 0; row < snap.rows; ++row) {
-    std::string line;
-    for (std::uint16_t col = 0; col < snap.cols; ++col) {
-      const auto& cell = snap.at(row, col);
-      if (cell.wide_continuation) continue;
-      line += cell.contents.empty() ? " " : cell.contents;
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
+  for (const std::string& line : morv_testing::snapshot_lines(snap)) {
     if (line.empty()) {
       pending_blank_rows += "|\n";
       continue;

@@ -13,9 +13,9 @@
 namespace morv_runtime {
 namespace {
 
-using event_files_testing::read_file;
 using event_files_testing::run_program;
 using event_files_testing::TempDir;
+using event_files_testing::try_read_file;
 
 constexpr const char* kExe = MORV_AGENT_EVENT_TEST_BIN;
 constexpr int kNotSideMode = 3;  // what the stand-in returns after a false
@@ -35,7 +35,7 @@ struct Case {
 // Checks "<word> <nanoseconds>" as the side mode writes it.
 void expect_state(const std::filesystem::path& path, const std::optional<std::string>& word,
                   const char* why) {
-  const auto text = read_file(path);
+  const auto text = try_read_file(path);
   if (!word) {
     EXPECT_FALSE(text) << why << ": " << path << " holds " << text.value_or("");
     return;
@@ -142,7 +142,7 @@ TEST(AgentEventMode, RecordsWhatTheHooksReport) {
     EXPECT_EQ(run_program(kExe, args, env), c.status) << c.why;
     expect_state(activity, c.activity, c.why);
     expect_state(turn, c.turn, c.why);
-    EXPECT_EQ(read_file(provider), c.provider) << c.why;
+    EXPECT_EQ(try_read_file(provider), c.provider) << c.why;
   }
 }
 
@@ -184,7 +184,7 @@ TEST(AgentEventMode, NeitherAFifoNorALinkIsWrittenThrough) {
       {"MORV_AGENT_PROVIDER_EVENT_FILE", provider.string()}};
   EXPECT_EQ(run_program(kExe, {kExe, "--agent-event", "finished", R"({"thread-id":"t"})"}, env), 0);
   EXPECT_EQ(std::filesystem::symlink_status(activity).type(), std::filesystem::file_type::fifo);
-  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_EQ(try_read_file(victim), "precious");
 }
 
 TEST(AgentEventMode, InProcessReturnsWhetherItRan) {

@@ -11,32 +11,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "morv_testing/files.hpp"
 #include "morv_testing/temp_dir.hpp"
 
 namespace morv_runtime::event_files_testing {
 
 using morv_testing::TempDir;
-
-inline std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using morv_testing::try_read_file;
+using morv_testing::write_file;
 
 // Sets both times of `path` (following links) to `seconds` after the epoch.
 inline void set_mtime(const std::filesystem::path& path, long seconds) {

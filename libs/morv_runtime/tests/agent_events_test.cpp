@@ -11,8 +11,8 @@
 namespace morv_runtime {
 namespace {
 
-using event_files_testing::read_file;
 using event_files_testing::TempDir;
+using event_files_testing::try_read_file;
 using event_files_testing::write_file;
 
 TEST(StateRecordWord, ReadsOnlyTheFirstWord) {
@@ -76,7 +76,7 @@ TEST(WriteAgentStateFile, WritesWordSpaceAndNanosecondsCreatingParents) {
   write_agent_state_file(path, "working");
   const auto after = std::chrono::system_clock::now().time_since_epoch();
 
-  const auto text = read_file(path);
+  const auto text = try_read_file(path);
   ASSERT_TRUE(text);
   ASSERT_TRUE(text->starts_with("working ")) << *text;
   const std::string digits = text->substr(8);
@@ -103,13 +103,13 @@ TEST(OverwriteAgentFile, ReplacesContentButNeverFollowsALink) {
   const auto file = dir / "a.state";
   write_file(file, "finished 123456");
   EXPECT_FALSE(overwrite_agent_file(file, "idle"));
-  EXPECT_EQ(read_file(file), "idle");
+  EXPECT_EQ(try_read_file(file), "idle");
 
   const auto victim = dir / "victim";
   write_file(victim, "precious");
   std::filesystem::create_symlink(victim, dir / "planted.state");
   EXPECT_TRUE(overwrite_agent_file(dir / "planted.state", "idle"));
-  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_EQ(try_read_file(victim), "precious");
 }
 
 TEST(ReadAgentFileText, RefusesInvalidUtf8LinksAndOversizedFiles) {

@@ -11,6 +11,7 @@
 
 #include "agent_events_support.hpp"
 #include "morv_core/log.hpp"
+#include "morv_testing/eventually.hpp"
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime {
@@ -20,15 +21,7 @@ using namespace std::chrono_literals;
 using event_files_testing::write_file;
 using morv_core::AgentKind;
 using morv_core::ProviderSessionRef;
-
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using morv_testing::eventually;
 
 class CodexIdentityTest : public testing::RuntimeFixture {
  protected:

@@ -20,8 +20,8 @@ using morv_core::SessionStatus;
 class Concurrency : public testing::RuntimeFixture {};
 
 TEST_F(Concurrency, FrameReadsWhileRequestsRun) {
-  testing::write_script(dir_ / "agent.sh",
-                        "#!/bin/sh\nif [ \"$1\" = exit ]; then exit \"$2\"; fi\nexec sleep 60\n");
+  testing::write_executable(
+      dir_ / "agent.sh", "#!/bin/sh\nif [ \"$1\" = exit ]; then exit \"$2\"; fi\nexec sleep 60\n");
   auto repo = empty_repo("repo");
   auto project = add_project(repo, ProjectKind::Git, "repo");
   ASSERT_TRUE(rt().refresh_project(project));

@@ -12,6 +12,7 @@
 
 #include "morv_core/log.hpp"
 #include "morv_runtime/runtime.hpp"
+#include "morv_testing/scoped_env.hpp"
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime {
@@ -20,7 +21,7 @@ namespace {
 using testing::eventually;
 using testing::read_file;
 using testing::TempDir;
-using testing::write_script;
+using testing::write_executable;
 
 // Runs `sh -c "printf %s <quoted>"` and returns what the shell printed.
 std::string shell_echo(const std::string& quoted, const TempDir& dir) {
@@ -119,20 +120,20 @@ class ExternalTerminal : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(bin_);
     std::filesystem::create_directories(workdir_);
-    write_script(agent_,
-                 "#!/bin/sh\n"
-                 "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;"
-                 " printf 'V=[%s]\\n' \"$MORV_TEST_VALUE\"; readlink /proc/self/fd/0; } > '" +
-                     report_.string() +
-                     ".tmp'\n"
-                     "mv '" +
-                     report_.string() + ".tmp' '" + report_.string() + "'\n");
+    write_executable(agent_,
+                     "#!/bin/sh\n"
+                     "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;"
+                     " printf 'V=[%s]\\n' \"$MORV_TEST_VALUE\"; readlink /proc/self/fd/0; } > '" +
+                         report_.string() +
+                         ".tmp'\n"
+                         "mv '" +
+                         report_.string() + ".tmp' '" + report_.string() + "'\n");
   }
 
   // The stand-in records its arguments NUL-separated, decodes the
   // AppleScript literal and runs the command line through /bin/sh.
   void install_osascript(int exit_status) {
-    write_script(
+    write_executable(
         bin_ / "osascript",
         "#!/usr/bin/perl\n"
         "open(my $f, '>', '" +

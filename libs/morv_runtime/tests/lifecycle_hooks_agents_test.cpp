@@ -14,13 +14,16 @@
 #include "codex_sessions.hpp"
 #include "lifecycle_hooks.hpp"
 #include "morv_pty/pty_manager.hpp"
+#include "morv_testing/eventually.hpp"
+#include "morv_testing/files.hpp"
+#include "morv_testing/snapshot_text.hpp"
 
 namespace morv_runtime {
 namespace {
 
-using event_files_testing::read_file;
 using event_files_testing::TempDir;
 using morv_core::AgentKind;
+using morv_testing::read_file;
 
 class StandInAgentTest : public ::testing::Test {
  protected:
@@ -52,7 +55,7 @@ class StandInAgentTest : public ::testing::Test {
   }
 
   std::optional<std::string_view> turn_word() {
-    turn_text_ = read_file(work_ / "provider-events" / "agent-i-1.turn").value_or("");
+    turn_text_ = read_file(work_ / "provider-events" / "agent-i-1.turn");
     return state_record_word(turn_text_);
   }
 
@@ -66,8 +69,7 @@ class StandInAgentTest : public ::testing::Test {
 
 TEST_F(StandInAgentTest, PiReportsThroughItsExtension) {
   ASSERT_EQ(run("pi", AgentKind::Pi{}), 0);
-  EXPECT_TRUE(read_file(activity_).value_or("").starts_with("finished "))
-      << "the extension adds the time";
+  EXPECT_TRUE(read_file(activity_).starts_with("finished ")) << "the extension adds the time";
   EXPECT_EQ(turn_word(), "finished");
   EXPECT_TRUE(turn_text_.starts_with("finished ")) << turn_text_;
 }
@@ -76,7 +78,7 @@ TEST_F(StandInAgentTest, ClaudeReportsThroughItsHookSettings) {
   ASSERT_EQ(run("claude", AgentKind::Claude{}), 0);
   EXPECT_EQ(turn_word(), "finished");
   EXPECT_TRUE(turn_text_.starts_with("finished ")) << "the side mode adds the time";
-  EXPECT_EQ(state_record_word(read_file(activity_).value_or("")), "finished");
+  EXPECT_EQ(state_record_word(read_file(activity_)), "finished");
   EXPECT_FALSE(std::filesystem::exists(provider_)) << "Claude Code's hooks carry no id";
 
   ASSERT_EQ(run("claude", AgentKind::Claude{}, {{"MORV_TEST_CLAUDE_FAIL", "1"}}), 0);
@@ -89,7 +91,7 @@ TEST_F(StandInAgentTest, CodexReportsItsConversationThroughNotify) {
   const auto sessions = codex_sessions_since(work_ / "codex", std::nullopt);
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_TRUE(same_path(sessions[0].cwd, work_ / "repo"));
-  EXPECT_EQ(parse_provider_event_record(read_file(provider_).value_or("")), sessions[0].id);
+  EXPECT_EQ(parse_provider_event_record(read_file(provider_)), sessions[0].id);
 }
 
 // The executable's path passes through JSON and, for Claude Code, the shell.
@@ -137,31 +139,20 @@ TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
   ASSERT_TRUE(pty.spawn(session, spec.program, spec.args, spec.cwd.string(), spec.env, 80, 24));
   const auto shows_ready = [&] {
     const auto snap = pty.terminal_snapshot(session);
-    if (!snap) return false;
-    for (const auto& cell : snap->cells) {
-      if (cell.contents == "y") return true;  // the last letter of "ready"
-    }
-    return false;
+    return snap && morv_testing::snapshot_text(*snap).find("ready") != std::string::npos;
   };
   const auto turn_is = [&](morv_pty::TurnActivity want) {
-    for (int i = 0; i < 1000; ++i) {
-      if (pty.turn_activity(session) == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return morv_testing::eventually([&] { return pty.turn_activity(session) == want; });
   };
   ASSERT_TRUE(turn_is(morv_pty::TurnActivity::Idle));
-  for (int i = 0; i < 1000 && !shows_ready(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(shows_ready());
+  ASSERT_TRUE(morv_testing::eventually(shows_ready));
   const auto activity = spec.env.at("MORV_AGENT_ACTIVITY_FILE");
   std::set<std::string> last_records;
   for (int turn = 1; turn <= 3; ++turn) {
     ASSERT_TRUE(pty.write(session, "go\r"));
     EXPECT_EQ(pty.turn_activity(session), morv_pty::TurnActivity::Working) << "turn " << turn;
     EXPECT_TRUE(turn_is(morv_pty::TurnActivity::Finished)) << "turn " << turn;
-    const auto record = read_file(activity).value_or("");
+    const auto record = read_file(activity);
     EXPECT_EQ(state_record_word(record), "finished") << record;
     EXPECT_TRUE(last_records.insert(record).second) << "turn " << turn << " repeats " << record;
   }

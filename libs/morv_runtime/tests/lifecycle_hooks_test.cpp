@@ -16,8 +16,8 @@
 namespace morv_runtime {
 namespace {
 
-using event_files_testing::read_file;
 using event_files_testing::TempDir;
+using event_files_testing::try_read_file;
 using event_files_testing::write_file;
 using morv_core::AgentKind;
 
@@ -104,7 +104,7 @@ TEST_F(InstrumentTest, AppendsEachKindsHookAfterTheLaunchArguments) {
     EXPECT_EQ(spec.env, env) << c.kind.key();
   }
   EXPECT_TRUE(std::filesystem::is_directory(store_dir_ / "provider-events"));
-  EXPECT_EQ(read_file(ext), std::string(pi_lifecycle_extension()));
+  EXPECT_EQ(try_read_file(ext), std::string(pi_lifecycle_extension()));
 }
 
 TEST_F(InstrumentTest, ActivityFileStartsIdleAndReplacesEarlierValues) {
@@ -112,14 +112,14 @@ TEST_F(InstrumentTest, ActivityFileStartsIdleAndReplacesEarlierValues) {
   auto spec = spec_for(AgentKind::Custom{"x", {}});
   spec.env["MORV_AGENT_ACTIVITY_FILE"] = "/stale";
   ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
-  EXPECT_EQ(read_file(state), "idle");
+  EXPECT_EQ(try_read_file(state), "idle");
   EXPECT_EQ(spec.env.at("MORV_AGENT_ACTIVITY_FILE"), state.string());
   EXPECT_FALSE(spec.env.contains("MORV_AGENT_PROVIDER_EVENT_FILE"));
   EXPECT_FALSE(spec.env.contains("MORV_AGENT_TURN_EVENT_FILE"));
 
   write_file(state, "working 99");
   ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
-  EXPECT_EQ(read_file(state), "idle");
+  EXPECT_EQ(try_read_file(state), "idle");
 }
 
 TEST_F(InstrumentTest, PiExtensionIsRewrittenOnlyWhenItsBytesDiffer) {
@@ -134,7 +134,7 @@ TEST_F(InstrumentTest, PiExtensionIsRewrittenOnlyWhenItsBytesDiffer) {
   for (const auto& bytes : changed) {
     write_file(ext, bytes);
     ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
-    EXPECT_EQ(read_file(ext), std::string(pi_lifecycle_extension()));
+    EXPECT_EQ(try_read_file(ext), std::string(pi_lifecycle_extension()));
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(InstrumentTest, WhateverAnAgentLeftAtTheExtensionPathIsReplaced) {
     const auto result = instrument_agent_lifecycle(spec, session_, std::nullopt, host());
     ASSERT_TRUE(result) << c.why << ": " << result.error().message();
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(ext))) << c.why;
-    EXPECT_EQ(read_file(ext), std::string(pi_lifecycle_extension())) << c.why;
+    EXPECT_EQ(try_read_file(ext), std::string(pi_lifecycle_extension())) << c.why;
   }
   EXPECT_EQ(event_files_testing::mtime_of(victim).tv_sec, 1000) << "the link's target is untouched";
 }

@@ -164,9 +164,9 @@ TEST_F(Refresh, FailedSaveKeepsTheNewCacheAndEarlierThreads) {
   auto repo = empty_repo("repo");
   sh("git -C '" + repo.string() + "' worktree add -q -b two '" + (dir_ / "wt-two").string() + "'");
   auto p = add_project(repo, ProjectKind::Git, "repo");
-  ops_.fail_saves = true;
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename);
   auto result = rt().refresh_project(p);
-  ops_.fail_saves = false;
+  ops_.heal();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message().starts_with("io: "));
   EXPECT_EQ(cached(p).size(), 2u);

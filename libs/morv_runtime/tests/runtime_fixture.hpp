@@ -24,6 +24,8 @@
 #include "morv_core/durable_write.hpp"
 #include "morv_core/event.hpp"
 #include "morv_store/store.hpp"
+#include "morv_testing/faulty_file_ops.hpp"
+#include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "runtime_core.hpp"
@@ -34,31 +36,6 @@ namespace morv_runtime::testing {
 namespace fs = std::filesystem;
 using morv_testing::ScopedEnv;
 using morv_testing::TempDir;
-
-// The real file operations, with a switch that makes every rename fail, so
-// that a save can be made to fail on demand.
-class SwitchableFileOps : public morv_core::DurableFileOps {
- public:
-  std::atomic<bool> fail_saves{false};
-
-  int open_exclusive(const std::filesystem::path& path, mode_t mode, int& fd) override {
-    return real().open_exclusive(path, mode, fd);
-  }
-  int write_all(int fd, std::string_view bytes) override { return real().write_all(fd, bytes); }
-  int sync_file(int fd) override { return real().sync_file(fd); }
-  int close_file(int fd) override { return real().close_file(fd); }
-  int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (fail_saves) return EIO;
-    return real().rename_over(from, to);
-  }
-  int sync_directory(const std::filesystem::path& dir) override {
-    return real().sync_directory(dir);
-  }
-  void remove_file(const std::filesystem::path& path) override { real().remove_file(path); }
-
- private:
-  static morv_core::DurableFileOps& real() { return morv_core::real_file_ops(); }
-};
 
 // The runtime's environment: a table shared with the lookup handed to the
 // runtime, so that a change shows at the next read. Thread-safe.
@@ -103,16 +80,9 @@ class RuntimeFixture : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(home());
     fs::create_directories(root() / "tmp");
-    write_file(root() / "gitconfig", "");
+    git_.emplace(root());
     // What the children see.
-    process_env_.set("HOME", home().string());
     process_env_.set("SHELL", "/bin/bash");
-    process_env_.set("GIT_CONFIG_NOSYSTEM", "1");
-    process_env_.set("GIT_CONFIG_GLOBAL", (root() / "gitconfig").string());
-    process_env_.set("GIT_AUTHOR_NAME", "Morv Test");
-    process_env_.set("GIT_AUTHOR_EMAIL", "test@example.invalid");
-    process_env_.set("GIT_COMMITTER_NAME", "Morv Test");
-    process_env_.set("GIT_COMMITTER_EMAIL", "test@example.invalid");
     process_env_.set("XDG_DATA_HOME", (root() / "data").string());
     process_env_.unset("XDG_RUNTIME_DIR");
     // What the runtime itself reads, and the agents too.
@@ -196,12 +166,11 @@ class RuntimeFixture : public ::testing::Test {
     return {};
   }
 
+  // A repository on branch "main" with one commit of a README.
+  void make_repo(const fs::path& dir) { git_->make_repo(dir, {{"README.md", "hello\n"}}); }
+
   // A repository with one empty commit on "main" at root()/name.
-  fs::path empty_repo(const std::string& name) {
-    auto repo = root() / name;
-    make_empty_repo(repo);
-    return repo;
-  }
+  fs::path empty_repo(const std::string& name) { return git_->make_repo(root() / name, {}); }
 
   // A directory project at root()/name with its one thread, written into the
   // store directly.
@@ -279,11 +248,14 @@ class RuntimeFixture : public ::testing::Test {
   morv_core::Selection selection() { return *rt().selection().lock(); }
 
   TempDir dir_;
-  SwitchableFileOps ops_;
+  // Saves fail on demand.
+  morv_testing::FaultyFileOps ops_;
   // The runtime's own environment.
   EnvTable env_;
-  // The environment every child inherits.
+  // The environment every child inherits; git's configuration is the
+  // sandbox's.
   ScopedEnv process_env_;
+  std::optional<morv_testing::GitSandbox> git_;
   const morv_core::ProcessRunner* processes_ = &morv_core::real_process_runner();
   // None: the hooks call back the test binary itself.
   std::optional<fs::path> hook_executable_;

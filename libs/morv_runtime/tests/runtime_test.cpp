@@ -130,9 +130,9 @@ TEST_F(RuntimeState, FailedSelectionSaveRestoresThePreviousValue) {
   ASSERT_TRUE(rt().select_thread(t1.id));
   auto before = selection();
 
-  ops_.fail_saves = true;
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename);
   auto result = rt().select_thread(t2.id);
-  ops_.fail_saves = false;
+  ops_.heal();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message().starts_with("io: ")) << result.error().message();
   EXPECT_EQ(rt().store()->lock()->data().last_selected_thread_id, t1.id);

@@ -1,5 +1,5 @@
-// Small helpers of the runtime tests: files and executable stand-in
-// scripts, bounded polling, file stamps, and git and shell runs.
+// Small helpers of the runtime tests: the shared file and polling helpers,
+// file stamps, and shell runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,32 +18,15 @@
 #include <system_error>
 #include <thread>
 
+#include "morv_testing/eventually.hpp"
+#include "morv_testing/files.hpp"
+
 namespace morv_runtime::testing {
 
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_script(const std::filesystem::path& path, const std::string& body) {
-  write_file(path, body);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-// Polls `done` every 10 ms for up to 10 s.
-inline bool eventually(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
+using morv_testing::eventually;
+using morv_testing::read_file;
+using morv_testing::write_executable;
+using morv_testing::write_file;
 
 // Inode and modification time of a file, to tell whether it was rewritten
 // (a durable save always renames a new file into place).
@@ -86,21 +69,6 @@ inline std::string git(const std::filesystem::path& dir, const std::string& args
   auto out = run("git -C " + quoted(dir) + " " + args);
   EXPECT_TRUE(out.has_value()) << "git " << args << " in " << dir;
   return out.value_or("");
-}
-
-// A repository on branch "main" with one commit.
-inline void make_repo(const std::filesystem::path& dir) {
-  std::filesystem::create_directories(dir);
-  git(dir, "init -q -b main");
-  write_file(dir / "README.md", "hello\n");
-  git(dir, "add README.md");
-  git(dir, "commit -q -m init");
-}
-
-// A repository with one empty commit on "main" at `dir`.
-inline void make_empty_repo(const std::filesystem::path& dir) {
-  sh("git init -q -b main '" + dir.string() + "' && git -C '" + dir.string() +
-     "' commit -q --allow-empty -m init");
 }
 
 }  // namespace morv_runtime::testing

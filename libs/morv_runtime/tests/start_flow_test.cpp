@@ -469,7 +469,7 @@ TEST_F(StartSwitches, APseudoTerminalThatCannotStartIsALaunchFailure) {
 // ends at once and is reaped by the UI thread before the start flow is done
 // must end `Exited`, never stay `Running` for a process that is gone.
 TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
-  write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
+  write_executable(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
   mutate(
       [&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   // Stand in for the UI thread's reaping in the gap right after the spawn.
@@ -501,7 +501,7 @@ TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
 
 // The same with a UI thread that keeps reaping while agents come and go.
 TEST_F(StartSwitches, AgentsThatExitAtOnceEndExitedWhileTheUiThreadReaps) {
-  write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
+  write_executable(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
   mutate(
       [&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   std::atomic<bool> stop{false};

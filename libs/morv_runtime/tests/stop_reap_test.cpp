@@ -22,11 +22,12 @@ class StopReap : public testing::RuntimeFixture {
  protected:
   void SetUp() override {
     RuntimeFixture::SetUp();
-    testing::write_script(agent_,
-                          "#!/bin/sh\n"
-                          "# Stand-in agent: 'exit N' ends at once with N, anything else runs on.\n"
-                          "if [ \"$1\" = exit ]; then exit \"$2\"; fi\n"
-                          "exec sleep 60\n");
+    testing::write_executable(
+        agent_,
+        "#!/bin/sh\n"
+        "# Stand-in agent: 'exit N' ends at once with N, anything else runs on.\n"
+        "if [ \"$1\" = exit ]; then exit \"$2\"; fi\n"
+        "exec sleep 60\n");
     project_dir_ = dir_ / "project";
     std::filesystem::create_directories(project_dir_);
     project_ = add_project(project_dir_, ProjectKind::Directory, "project");
@@ -234,10 +235,10 @@ TEST_F(StopReap, FailingCloseLeavesEverythingRunning) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance);
   take_events();
-  ops_.fail_saves = true;
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename);
   auto by_instance = rt().stop_agent_instance(instance.id, true);
   auto by_thread = rt().stop_agent_process_for_thread(thread_.id, true);
-  ops_.fail_saves = false;
+  ops_.heal();
   ASSERT_FALSE(by_instance);
   ASSERT_FALSE(by_thread);
   EXPECT_TRUE(by_instance.error().message().starts_with("io: "));
@@ -277,7 +278,7 @@ int children_named(const std::string& comm) {
 TEST_F(StopReap, DetachedChildrenAreCollectedWithoutStealingExitStatuses) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance, {"exit", "3"});
-  testing::write_script(dir_ / "morv-detached", "#!/bin/sh\nexit 5\n");
+  testing::write_executable(dir_ / "morv-detached", "#!/bin/sh\nexit 5\n");
   morv_agent::LaunchSpec spec;
   spec.program = (dir_ / "morv-detached").string();
   spec.cwd = project_dir_;

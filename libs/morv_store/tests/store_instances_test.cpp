@@ -16,7 +16,7 @@ using testing::TempDir;
 // A store with one directory thread; saves are counted.
 struct Fixture {
   TempDir tmp;
-  FaultyFileOps ops;
+  FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
   Store store = *Store::open(tmp / "state.json", ops);
   ThreadId thread;
 
@@ -112,7 +112,7 @@ TEST(StoreInstances, RegressionGenerationAtItsMaximumIsNotWrapped) {
   f.store.data().agent_bindings[0].generation = std::numeric_limits<std::uint64_t>::max();
   ASSERT_TRUE(f.store.save());
   const StoreData before = f.store.data();
-  const int writes = f.ops.writes;
+  const int writes = f.ops.renames();
 
   const auto by_thread = f.store.prepare_agent_launch(f.thread, AgentKind::Pi{}, true);
   const auto by_instance = f.store.prepare_agent_instance_launch(made.id, true);
@@ -122,7 +122,7 @@ TEST(StoreInstances, RegressionGenerationAtItsMaximumIsNotWrapped) {
     EXPECT_EQ(result->error().message(), "agent generation is at its maximum");
   }
   EXPECT_EQ(f.store.data(), before);
-  EXPECT_EQ(f.ops.writes, writes);
+  EXPECT_EQ(f.ops.renames(), writes);
 
   // Resuming the same generation still works.
   const auto resumed = f.store.prepare_agent_instance_launch(made.id, false);
@@ -177,10 +177,10 @@ TEST(StoreInstances, ExitAndCloseRecordTheirFields) {
   EXPECT_FALSE(f.instance().last_exit_code || f.instance().last_error);
   EXPECT_EQ(f.store.desired_open_bindings().size(), 1u);
 
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   ASSERT_TRUE(f.store.set_instance_closed(id));
   ASSERT_TRUE(f.store.set_instance_closed(id));  // already closed: still written
-  EXPECT_EQ(f.ops.writes, before + 2);
+  EXPECT_EQ(f.ops.renames(), before + 2);
   EXPECT_EQ(f.instance().desired_process, DesiredProcessState::Closed);
   EXPECT_TRUE(f.store.desired_open_bindings().empty());
 
@@ -196,11 +196,11 @@ TEST(StoreInstances, ExitAndCloseRecordTheirFields) {
 TEST(StoreInstances, AddressedByThreadAndAgentWithoutAnInstanceWriteNothing) {
   Fixture f;
   ASSERT_TRUE(f.store.create_agent_instance(f.thread, AgentKind::Custom{"c", {"a"}}));
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   EXPECT_TRUE(f.store.set_binding_closed(f.thread, AgentKind::Custom{"c", {}}));
   EXPECT_TRUE(f.store.record_binding_exit(f.thread, AgentKind::Pi{}, 0, std::nullopt));
   EXPECT_TRUE(f.store.set_binding_closed(ThreadId::random(), AgentKind::Pi{}));
-  EXPECT_EQ(f.ops.writes, before);
+  EXPECT_EQ(f.ops.renames(), before);
 }
 
 TEST(StoreInstances, LaunchFailureOfTheFirstLaunchUndoesTheStart) {
@@ -225,12 +225,12 @@ TEST(StoreInstances, LaunchFailureOfTheFirstLaunchUndoesTheStart) {
 TEST(StoreInstances, TurnHintWritesOnlyOnChange) {
   Fixture f;
   const auto id = f.store.create_agent_instance(f.thread, AgentKind::Pi{})->id;
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   ASSERT_TRUE(f.store.set_instance_turn_hint(id, PersistedTurnHint::Idle));
-  EXPECT_EQ(f.ops.writes, before);
+  EXPECT_EQ(f.ops.renames(), before);
   ASSERT_TRUE(f.store.set_instance_turn_hint(id, PersistedTurnHint::Working));
   EXPECT_EQ(f.instance().last_turn, PersistedTurnHint::Working);  // no interruption here
-  EXPECT_EQ(f.ops.writes, before + 1);
+  EXPECT_EQ(f.ops.renames(), before + 1);
   const auto missing =
       f.store.set_instance_turn_hint(AgentInstanceId::random(), PersistedTurnHint::Failed);
   ASSERT_FALSE(missing);
@@ -246,17 +246,17 @@ TEST(StoreInstances, ProviderReferenceBelongsToOneInstance) {
   EXPECT_EQ(f.instance(0).provider_ref, ProviderSessionRef(ProviderSessionRef::Codex{"conv-1"}));
   EXPECT_FALSE(f.instance(0).last_error);
 
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   for (const AgentInstanceId& target : {b, AgentInstanceId::random()}) {
     const auto conflict =
         f.store.set_instance_provider_ref(target, ProviderSessionRef::Codex{"conv-1"});
     ASSERT_FALSE(conflict);
     EXPECT_EQ(conflict.error().message(), "provider session is already bound to another thread");
   }
-  EXPECT_EQ(f.ops.writes, before);
+  EXPECT_EQ(f.ops.renames(), before);
   // Its own current reference again: allowed, and written.
   ASSERT_TRUE(f.store.set_instance_provider_ref(a, ProviderSessionRef::Codex{"conv-1"}));
-  EXPECT_EQ(f.ops.writes, before + 1);
+  EXPECT_EQ(f.ops.renames(), before + 1);
   const auto missing =
       f.store.set_instance_provider_ref(AgentInstanceId::random(), ProviderSessionRef::Codex{"x"});
   ASSERT_FALSE(missing);

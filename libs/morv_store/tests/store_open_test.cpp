@@ -196,8 +196,8 @@ TEST(StoreOpen, RegressionOnlyAMissingFileCountsAsMissing) {
 TEST(StoreOpen, FailedMigrationSaveFailsTheOpen) {
   TempDir tmp;
   write_file(tmp / "state.json", R"({"schema_version": 2})");
-  FaultyFileOps ops;
-  ops.fail = FaultyFileOps::Step::Write;
+  FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
+  ops.fail(FaultyFileOps::Step::Write);
   const auto store = Store::open(tmp / "state.json", ops);
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().message(), "io: Input/output error");

@@ -15,7 +15,7 @@ using testing::TempDir;
 // An empty store at tmp/state.json whose saves are counted.
 struct Fixture {
   TempDir tmp;
-  FaultyFileOps ops;
+  FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
   Store store = *Store::open(tmp / "state.json", ops);
 
   std::filesystem::path dir(const char* name) {
@@ -47,7 +47,7 @@ TEST(StoreProjects, AddingTheSameDirectoryAgainReturnsTheFirstProject) {
   EXPECT_EQ(record.message, "add project");
   EXPECT_EQ(record.fields, (std::vector<std::pair<std::string, std::string>>{
                                {"name", "repo"}, {"path", repo.string()}}));
-  EXPECT_EQ(f.ops.writes, 1);
+  EXPECT_EQ(f.ops.renames(), 1);
 
   for (const std::filesystem::path& again :
        {std::filesystem::path(repo.string() + "/"), f.tmp / "link", f.tmp / "." / "repo"}) {
@@ -56,7 +56,7 @@ TEST(StoreProjects, AddingTheSameDirectoryAgainReturnsTheFirstProject) {
     EXPECT_TRUE(second->already_present) << again;
     EXPECT_EQ(second->id, first->id);
   }
-  EXPECT_EQ(f.ops.writes, 1);
+  EXPECT_EQ(f.ops.renames(), 1);
   EXPECT_EQ(capture.records().size(), 1u);
   EXPECT_EQ(f.store.data().projects.size(), 1u);
 }
@@ -89,10 +89,10 @@ TEST(StoreProjects, RemovingAProjectTakesItsThreadsInstancesSelectionAndRemember
 TEST(StoreProjects, RemovingUnknownIdsStillRewritesTheFile) {
   Fixture f;
   f.directory_project("p");
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   EXPECT_TRUE(f.store.remove_project(ProjectId::random()));
   EXPECT_TRUE(f.store.remove_thread(ThreadId::random()));
-  EXPECT_EQ(f.ops.writes, before + 2);
+  EXPECT_EQ(f.ops.renames(), before + 2);
   EXPECT_EQ(f.store.data().projects.size(), 1u);
 }
 
@@ -105,13 +105,13 @@ TEST(StoreProjects, SetQuickBaseAndProxyAlwaysWrite) {
   EXPECT_EQ(f.store.data().projects[0].quick_base, "");  // present, even when empty
   ASSERT_TRUE(f.store.set_proxy(" http://p ", "", "x"));
   ASSERT_TRUE(f.store.set_proxy(" http://p ", "", "x"));
-  EXPECT_EQ(f.ops.writes, 6);
+  EXPECT_EQ(f.ops.renames(), 6);
   EXPECT_EQ(f.store.data().prefs.http_proxy, " http://p ");
 
   const auto missing = f.store.set_quick_base(ProjectId::random(), "main");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "project not found");
-  EXPECT_EQ(f.ops.writes, 6);
+  EXPECT_EQ(f.ops.renames(), 6);
 }
 
 TEST(StoreThreads, DefaultDirectoryThreadTitles) {
@@ -141,7 +141,7 @@ TEST(StoreThreads, DefaultDirectoryThreadTitles) {
 TEST(StoreThreads, DirectoryThreadsNeedADirectoryProject) {
   Fixture f;
   const ProjectId git = f.store.add_project(Project::make("g", f.dir("g")))->id;
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   for (const ProjectId& id : {git, ProjectId::random()}) {
     const auto made = f.store.create_directory_thread(id, f.dir("g"));
     ASSERT_FALSE(made);
@@ -149,7 +149,7 @@ TEST(StoreThreads, DirectoryThreadsNeedADirectoryProject) {
     const auto ensured = f.store.ensure_directory_thread(id, f.dir("g"));
     ASSERT_FALSE(ensured);
   }
-  EXPECT_EQ(f.ops.writes, before);
+  EXPECT_EQ(f.ops.renames(), before);
 }
 
 TEST(StoreThreads, DirectoryThreadPathIsCanonicalAndOnlyTheFirstInheritsTheRememberedAgent) {
@@ -179,7 +179,7 @@ TEST(StoreThreads, EnsureGitThreadFindsTheWorktreeByPath) {
   const auto wt = f.dir("wt");
   std::filesystem::create_directory_symlink(wt, f.tmp / "wtlink");
   f.store.data().worktree_agents.insert(wt.string() + "//", AgentKind::Codex{});
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
 
   const auto made = f.store.ensure_git_thread(p, f.tmp / "wtlink", "wt");
   ASSERT_TRUE(made);
@@ -191,7 +191,7 @@ TEST(StoreThreads, EnsureGitThreadFindsTheWorktreeByPath) {
     EXPECT_EQ(found->id, made->id);
     EXPECT_EQ(found->title, "wt");
   }
-  EXPECT_EQ(f.ops.writes, before + 1);
+  EXPECT_EQ(f.ops.renames(), before + 1);
   EXPECT_EQ(f.store.thread_for_git_worktree(p, wt)->id, made->id);
   EXPECT_EQ(f.store.thread_for_git_worktree(ProjectId::random(), wt), nullptr);
 
@@ -235,10 +235,10 @@ TEST(StoreAgents, SetAgentForThreadWritesOnlyOnChange) {
       {AgentKind::Pi{}, false},
   };
   for (const Step& s : steps) {
-    const int before = f.ops.writes;
+    const int before = f.ops.renames();
     const Timestamp updated = f.store.data().threads[0].updated_at;
     ASSERT_TRUE(f.store.set_agent_for_thread(t.id, s.agent));
-    EXPECT_EQ(f.ops.writes, before + (s.writes ? 1 : 0)) << s.agent.key();
+    EXPECT_EQ(f.ops.renames(), before + (s.writes ? 1 : 0)) << s.agent.key();
     EXPECT_EQ(f.store.agent_for_thread(t.id), s.agent);
     if (!s.writes) {
       EXPECT_EQ(f.store.data().threads[0].updated_at, updated);
@@ -262,11 +262,11 @@ TEST(StoreAgents, RememberedWorktreeAgents) {
   EXPECT_EQ(f.store.agent_for_worktree(f.tmp / "missing/x/"), AgentKind(AgentKind::Codex{}));
   EXPECT_FALSE(f.store.agent_for_worktree(f.tmp / "missing"));
 
-  const int before = f.ops.writes;
+  const int before = f.ops.renames();
   ASSERT_TRUE(f.store.remove_agent_for_worktree(f.tmp / "nothing-here"));
-  EXPECT_EQ(f.ops.writes, before);
+  EXPECT_EQ(f.ops.renames(), before);
   ASSERT_TRUE(f.store.remove_agent_for_worktree(wt.string() + "/"));
-  EXPECT_EQ(f.ops.writes, before + 1);
+  EXPECT_EQ(f.ops.renames(), before + 1);
   ASSERT_EQ(f.store.data().worktree_agents.size(), 1u);
   EXPECT_FALSE(f.store.agent_for_worktree(wt));
 }
@@ -278,7 +278,7 @@ TEST(StoreSaveFailure, RemoveThreadPutsEverythingBack) {
   ASSERT_TRUE(f.store.create_agent_instance(t.id, AgentKind::Pi{}));
   f.store.data().last_selected_thread_id = t.id;
   const StoreData before = f.store.data();
-  f.ops.fail = FaultyFileOps::Step::Rename;
+  f.ops.fail(FaultyFileOps::Step::Rename);
   EXPECT_FALSE(f.store.remove_thread(t.id));
   EXPECT_EQ(f.store.data(), before);
 }
@@ -286,7 +286,7 @@ TEST(StoreSaveFailure, RemoveThreadPutsEverythingBack) {
 TEST(StoreSaveFailure, RemoveProjectStaysRemovedInMemoryOnly) {
   Fixture f;
   const ProjectId p = f.directory_project("p");
-  f.ops.fail = FaultyFileOps::Step::Write;
+  f.ops.fail(FaultyFileOps::Step::Write);
   EXPECT_FALSE(f.store.remove_project(p));
   EXPECT_TRUE(f.store.data().projects.empty());
   EXPECT_NE(read_file(f.tmp / "state.json").find(p.to_string()), std::string::npos);

@@ -25,7 +25,7 @@ using Step = FaultyFileOps::Step;
 // one instance with a known error and a remembered worktree agent.
 struct Populated {
   TempDir tmp;
-  FaultyFileOps ops;
+  FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
   std::optional<Store> store;
   ProjectId project;
   ThreadId thread;
@@ -98,7 +98,7 @@ TEST(StoreSave, FailedSavesRestoreMemoryAndLeaveTheOldFile) {
       Populated s;
       const StoreData before = s.store->data();
       const std::string file_before = read_file(s.tmp / "state.json");
-      s.ops.fail = step;
+      s.ops.fail(step);
       EXPECT_TRUE(op.run(s)) << op.name;
       EXPECT_EQ(s.store->data(), before) << op.name << " step " << static_cast<int>(step);
       EXPECT_EQ(read_file(s.tmp / "state.json"), file_before) << op.name;
@@ -111,8 +111,7 @@ TEST(StoreSave, FailedSavesRestoreMemoryAndLeaveTheOldFile) {
 
 TEST(StoreSave, FailureIsReportedAsIoWithTheSystemText) {
   Populated s;
-  s.ops.fail = Step::Write;
-  s.ops.error = ENOSPC;
+  s.ops.fail(Step::Write, ENOSPC);
   const auto result = s.store->set_proxy("h", "a", "n");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), StoreError::Kind::Io);
@@ -122,7 +121,7 @@ TEST(StoreSave, FailureIsReportedAsIoWithTheSystemText) {
 TEST(StoreSave, RemoveProjectAndQuickBaseKeepTheirChangeWhenTheSaveFails) {
   Populated s;
   const std::string file_before = read_file(s.tmp / "state.json");
-  s.ops.fail = Step::Rename;
+  s.ops.fail(Step::Rename);
   EXPECT_FALSE(s.store->set_quick_base(s.project, "develop"));
   EXPECT_EQ(s.store->data().projects[0].quick_base, "develop");
   EXPECT_FALSE(s.store->remove_project(s.project));
@@ -133,7 +132,7 @@ TEST(StoreSave, RemoveProjectAndQuickBaseKeepTheirChangeWhenTheSaveFails) {
 
 TEST(StoreSave, DirectoryFlushFailureIsReportedAfterTheReplacement) {
   Populated s;
-  s.ops.fail = Step::SyncDirectory;
+  s.ops.fail(Step::SyncDirectory);
   const auto result = s.store->set_proxy("new-proxy", "", "");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), StoreError::Kind::Io);
@@ -158,12 +157,13 @@ TEST(StoreSave, UnwritablePathFailsAsJsonAndCreatesNothing) {
 
 TEST(StoreSave, TemporaryIsAPrivateExclusiveSiblingNamedByProcessAndTime) {
   Populated s;
-  s.ops.temps.clear();
+  const std::size_t earlier = s.ops.temps().size();
   const mode_t old = ::umask(0);
   ASSERT_TRUE(s.store->set_proxy("p", "", ""));
   ::umask(old);
-  ASSERT_EQ(s.ops.temps.size(), 1u);
-  const std::filesystem::path temp = s.ops.temps[0];
+  const auto temps = s.ops.temps();
+  ASSERT_EQ(temps.size(), earlier + 1);
+  const std::filesystem::path temp = temps.back();
   EXPECT_EQ(temp.parent_path(), s.tmp.path());
   const std::regex pattern("\\.state\\.json\\.tmp-" + std::to_string(::getpid()) + "-[0-9]+");
   EXPECT_TRUE(std::regex_match(temp.filename().string(), pattern)) << temp;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
@@ -17,12 +18,7 @@ namespace {
 
 #if defined(MORV_TEST_SEAMS)
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 class BundleVerifierTest : public ::testing::Test {
  public:  // the table rows below arrange the fixture directly
@@ -69,7 +65,7 @@ class BundleVerifierTest : public ::testing::Test {
 
   std::vector<std::string> calls() const {
     std::vector<std::string> lines;
-    std::istringstream in(read_text(dir_ / "calls.log"));
+    std::istringstream in(read_file(dir_ / "calls.log"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }

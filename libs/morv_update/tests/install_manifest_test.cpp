@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "morv_testing/files.hpp"
 #include "morv_testing/temp_dir.hpp"
 
 namespace morv_update {
@@ -41,12 +42,7 @@ const char* const kGolden = R"({
   "phase": "prepared"
 })";
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 std::string replace(std::string text, const std::string& from, const std::string& to) {
   text.replace(text.find(from), from.size(), to);
@@ -126,7 +122,7 @@ TEST(InstallManifestTest, PersistReplacesDurablyAndLoadsBack) {
   ready.phase = InstallPhase::Ready;
   ASSERT_TRUE(persist_install_manifest(path, ready));
   EXPECT_EQ(load_install_manifest(path).value(), ready);
-  EXPECT_EQ(read_text(path), replace(kGolden, "\"prepared\"\n}", "\"ready\"\n}"));
+  EXPECT_EQ(read_file(path), replace(kGolden, "\"prepared\"\n}", "\"ready\"\n}"));
   // Only the transaction file remains: no temporary sibling.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "transactions"),
                           std::filesystem::directory_iterator()),

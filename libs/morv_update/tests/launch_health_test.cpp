@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
@@ -24,18 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 TEST(UpdateLockTest, HeldLockMakesOthersSkipAndNoChildKeepsIt) {
   morv_testing::TempDir dir;
   auto first = acquire_update_transaction_lock(dir.path());
   ASSERT_TRUE(first && *first);
-  EXPECT_EQ(read_text(dir / "transactions/update.lock"), std::to_string(::getpid()));
+  EXPECT_EQ(read_file(dir / "transactions/update.lock"), std::to_string(::getpid()));
   auto second = acquire_update_transaction_lock(dir.path());
   ASSERT_TRUE(second);
   EXPECT_FALSE(*second) << "a second holder while the first holds it";
@@ -101,7 +97,7 @@ class LaunchHealthTest : public ::testing::Test {
     std::ofstream(bundle / "Contents/MacOS/Morv") << which;
   }
   static std::string holds(const fs::path& bundle) {
-    return read_text(bundle / "Contents/MacOS/Morv");
+    return read_file(bundle / "Contents/MacOS/Morv");
   }
   fs::path manifest_file() const {
     return updates_ / "transactions" / install_manifest_file_name(kId);
@@ -123,7 +119,7 @@ TEST_F(LaunchHealthTest, ThirdUnconfirmedLaunchRollsBackAndQuarantines) {
     auto result = record_launch_and_maybe_rollback(updates_, "0.3.0");
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_FALSE(*result);
-    EXPECT_EQ(read_text(counter()), counter_text("0.3.0", launch));
+    EXPECT_EQ(read_file(counter()), counter_text("0.3.0", launch));
   }
   EXPECT_EQ(version_is_quarantined(updates_, "0.3.0"), false);
 
@@ -136,7 +132,7 @@ TEST_F(LaunchHealthTest, ThirdUnconfirmedLaunchRollsBackAndQuarantines) {
   EXPECT_EQ(load_install_manifest(manifest_file())->phase, InstallPhase::RolledBack);
   EXPECT_EQ(load_persisted_status(updates_)->value(),
             UpdateStatus(UpdateStatus::RollbackScheduled{"0.3.0"}));
-  EXPECT_EQ(read_text(counter()), counter_text("0.3.0", 3));
+  EXPECT_EQ(read_file(counter()), counter_text("0.3.0", 3));
   EXPECT_EQ(version_is_quarantined(updates_, "0.3.0"), true);
 
   // Rolled back: no ready transaction of the version is left to count.
@@ -154,7 +150,7 @@ TEST_F(LaunchHealthTest, ConfirmationWritesMarkerAndEndsCounting) {
   ASSERT_TRUE(marked) << marked.error().message();
   EXPECT_TRUE(*marked);
   EXPECT_FALSE(fs::exists(counter()));
-  const std::string marker = read_text(updates_ / "health/0.3.0.json");
+  const std::string marker = read_file(updates_ / "health/0.3.0.json");
   EXPECT_TRUE(marker.starts_with("{\n  \"version\": \"0.3.0\",\n  \"healthy_at_unix_seconds\": "))
       << marker;
   EXPECT_TRUE(
@@ -187,7 +183,7 @@ TEST_F(LaunchHealthTest, CounterStartsFreshForAnotherVersionAndNeverOverflows) {
     std::ofstream(counter(), std::ios::trunc) << c.stored;
     auto result = record_launch_and_maybe_rollback(updates_, "0.3.0");
     ASSERT_TRUE(result) << result.error().message();
-    EXPECT_EQ(read_text(counter()), c.expected);
+    EXPECT_EQ(read_file(counter()), c.expected);
     if (c.expected.find("4294967295") != std::string::npos) {
       // Beyond the limit: the rollback happened on this launch.
       EXPECT_EQ(holds(manifest_.destination_bundle), "old");

@@ -13,6 +13,7 @@
 
 #include "download_progress.hpp"
 #include "loopback_server.hpp"
+#include "morv_testing/files.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/asset_signature.hpp"
 #include "no_proxy_env.hpp"
@@ -43,12 +44,7 @@ std::string other_key() {
   return base64(pk, sizeof pk);
 }
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 class StagingTest : public ::testing::Test {
  protected:
@@ -140,7 +136,7 @@ TEST_F(StagingTest, DownloadsVerifiesAndMovesIntoPlace) {
   auto staged = stage(release(image, "/a.dmg"));
   ASSERT_TRUE(staged) << staged.error().message();
   EXPECT_EQ(*staged, authenticated());
-  EXPECT_EQ(read_text(authenticated()), image);
+  EXPECT_EQ(read_file(authenticated()), image);
   EXPECT_FALSE(std::filesystem::exists(part()));
   EXPECT_EQ(server_.last_user_agent(), "Morv/0.2.0");
 
@@ -174,7 +170,7 @@ TEST_F(StagingTest, SecondPassReusesTheAuthenticatedImageWithoutARequest) {
   std::ofstream(authenticated(), std::ios::trunc) << "tampered bytes!!";
   ASSERT_TRUE(stage(r));
   EXPECT_EQ(server_.requests(), 2);
-  EXPECT_EQ(read_text(authenticated()), image);
+  EXPECT_EQ(read_file(authenticated()), image);
 }
 
 TEST_F(StagingTest, UnknownSizes) {
@@ -297,7 +293,7 @@ TEST_F(StagingTest, AStalledBodyHitsTheReadLimitAndKeepsThePart) {
   EXPECT_EQ(staged.error().kind(), UpdateError::Kind::Http) << staged.error().message();
   EXPECT_TRUE(staged.error().message().starts_with("http: Timeout was reached"))
       << staged.error().message();
-  EXPECT_EQ(read_text(part()), "iiii") << "a failed transfer leaves the part file as it was";
+  EXPECT_EQ(read_file(part()), "iiii") << "a failed transfer leaves the part file as it was";
 }
 
 TEST_F(StagingTest, HttpsDownloadWithTheTestCa) {
@@ -315,7 +311,7 @@ TEST_F(StagingTest, HttpsDownloadWithTheTestCa) {
       release(image, "/a.dmg", [&](UpdateInfo& i) { i.asset.url = https.url("/a.dmg"); });
   auto staged = stage(r);
   ASSERT_TRUE(staged) << staged.error().message();
-  EXPECT_EQ(read_text(*staged), image);
+  EXPECT_EQ(read_file(*staged), image);
 #else
   GTEST_SKIP() << "needs a build with MORV_TEST_SEAMS=ON";
 #endif
@@ -343,7 +339,7 @@ TEST(StagedArtifactTest, VerifyFilePromoteAndStagedPath) {
   auto promoted = promote_verified_artifact(r, dir.path(), image);
   ASSERT_TRUE(promoted) << promoted.error().message();
   EXPECT_EQ(*promoted, dir / "verified/0.3.0/Morv.dmg");
-  EXPECT_EQ(read_text(*promoted), "abc");
+  EXPECT_EQ(read_file(*promoted), "abc");
   EXPECT_FALSE(std::filesystem::exists(image));
 
   EXPECT_EQ(staged_path(UpdateStatus::Staged{"0.3.0", *promoted}).value(), *promoted);

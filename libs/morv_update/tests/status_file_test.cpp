@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "morv_testing/faulty_file_ops.hpp"
+#include "morv_testing/files.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/status_channel.hpp"
 
@@ -16,12 +18,7 @@ namespace {
 
 using S = UpdateStatus;
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using morv_testing::read_file;
 
 TEST(StatusFileTest, GoldenLayouts) {
   struct Row {
@@ -72,7 +69,7 @@ TEST(StatusFileTest, EveryVariantSurvivesTheFile) {
   }
   EXPECT_FALSE(std::filesystem::exists(
       dir / ("transactions/.current.json.tmp-" + std::to_string(::getpid()))));
-  EXPECT_FALSE(read_text(dir / "transactions/current.json").ends_with('\n'));
+  EXPECT_FALSE(read_file(dir / "transactions/current.json").ends_with('\n'));
 }
 
 TEST(StatusFileTest, ReaderAcceptsTheseForms) {
@@ -144,35 +141,17 @@ TEST(StatusFileTest, MissingFileIsNoStatusAndUnreadableIsIo) {
   EXPECT_EQ(unreadable.error().kind(), UpdateError::Kind::Io);
 }
 
-// Fails the rename; every other step is real.
-class RenameFails final : public morv_core::DurableFileOps {
- public:
-  int open_exclusive(const std::filesystem::path& p, mode_t m, int& fd) override {
-    return real().open_exclusive(p, m, fd);
-  }
-  int write_all(int fd, std::string_view b) override { return real().write_all(fd, b); }
-  int sync_file(int fd) override { return real().sync_file(fd); }
-  int close_file(int fd) override { return real().close_file(fd); }
-  int rename_over(const std::filesystem::path&, const std::filesystem::path&) override {
-    return EXDEV;
-  }
-  int sync_directory(const std::filesystem::path& d) override { return real().sync_directory(d); }
-  void remove_file(const std::filesystem::path& p) override { real().remove_file(p); }
-
- private:
-  static morv_core::DurableFileOps& real() { return morv_core::real_file_ops(); }
-};
-
 TEST(StatusFileTest, FailedRenameKeepsTheOldFileAndSendsNothing) {
   morv_testing::TempDir dir;
   ASSERT_TRUE(persist_status(dir.path(), S::Checking{}));
-  const std::string before = read_text(dir / "transactions/current.json");
+  const std::string before = read_file(dir / "transactions/current.json");
 
-  RenameFails ops;
+  morv_testing::FaultyFileOps ops;
+  ops.fail(morv_testing::FaultyFileOps::Step::Rename, EXDEV);
   auto saved = persist_status(dir.path(), S::UpdateAvailable{"0.3.0"}, ops);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "io: Invalid cross-device link");
-  EXPECT_EQ(read_text(dir / "transactions/current.json"), before);
+  EXPECT_EQ(read_file(dir / "transactions/current.json"), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "transactions"),
                           std::filesystem::directory_iterator()),
             1);
