@@ -6,7 +6,6 @@
 #include "commands.hpp"
 #include "morv_core/debug_text.hpp"
 #include "morv_core/paths.hpp"
-#include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/worktree.hpp"
 #include "morv_store/project_paths.hpp"

@@ -7,7 +7,6 @@
 #include "cli_errors.hpp"
 #include "commands.hpp"
 #include "morv_core/paths.hpp"
-#include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/path.hpp"
 #include "morv_git/worktree.hpp"

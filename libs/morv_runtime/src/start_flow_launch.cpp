@@ -37,7 +37,7 @@ using morv_core::ProviderSessionRef;
 using morv_core::SessionStatus;
 using morv_core::TermSession;
 
-bool env_switch(const RuntimeCore& rt, const char* name) { return rt.deps().env(name).has_value(); }
+bool switch_on(const RuntimeCore& rt, const char* name) { return rt.deps().env(name).has_value(); }
 
 // Records the failure as the instance's last error (ignoring a failing
 // save: the failure itself is what the caller must see) and returns it.
@@ -118,7 +118,7 @@ Result<void> start_process(RuntimeCore& rt, const Prepared& p, const morv_agent:
                                                     rt.deps().clock()));
   if (dry_run) {
     morv_core::log::info(kLogTarget, "MORV_DRY_RUN_PI set \u2014 skipping process spawn");
-  } else if (env_switch(rt, kExternalTerminal)) {
+  } else if (switch_on(rt, kExternalTerminal)) {
     if (auto launched = launch_external_terminal(*rt.deps().processes, spec, workspace);
         !launched) {
       remove_record(rt, session_id);
@@ -167,7 +167,7 @@ TermSession settle_record(RuntimeCore& rt, const morv_core::AgentInstanceId& ins
 Result<void> launch(RuntimeCore& rt, Prepared p) {
   const auto& instance = p.instance;
   const auto& workspace = p.thread.workspace.path;
-  const bool dry_run = env_switch(rt, kDryRun);
+  const bool dry_run = switch_on(rt, kDryRun);
 
   auto values = project_values(rt, p);
   if (!values) return std::unexpected(values.error());
