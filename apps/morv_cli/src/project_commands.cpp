@@ -6,9 +6,9 @@
 #include "commands.hpp"
 #include "morv_core/debug_text.hpp"
 #include "morv_core/paths.hpp"
-#include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/worktree.hpp"
+#include "morv_store/project_paths.hpp"
 #include "morv_store/store.hpp"
 #include "repo.hpp"
 
@@ -19,15 +19,6 @@ namespace {
 using morv_core::Project;
 using morv_core::ProjectKind;
 
-// The last component when it is an ordinary name and UTF-8, else `fallback`.
-std::string last_component_or(const std::filesystem::path& path, std::string_view fallback) {
-  const std::string name = path.filename().native();
-  if (name.empty() || name == "." || name == ".." || !morv_core::is_valid_utf8(name)) {
-    return std::string(fallback);
-  }
-  return name;
-}
-
 // The debug form of an optional text: None, or Some("...") with
 // quotes, backslashes and control characters escaped.
 std::string debug_quick_base(const std::optional<std::string>& quick) {
@@ -36,14 +27,9 @@ std::string debug_quick_base(const std::optional<std::string>& quick) {
 }
 
 morv_core::Result<void> project_add(const ParsedArgs& args, const Console& console) {
-  const std::filesystem::path typed = *args.value("path");
-  std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::canonical(typed, ec);
-  if (ec)
-    return std::unexpected(from_os(ec, "open project directory " + morv_core::path_text(typed)));
-  if (!std::filesystem::is_directory(dir, ec)) {
-    return morv_core::fail("project path is not a directory: " + morv_core::path_text(dir));
-  }
+  auto resolved = morv_store::resolve_project_directory(*args.value("path"));
+  if (!resolved) return std::unexpected(resolved.error());
+  const std::filesystem::path dir = std::move(*resolved);
 
   const bool is_git = morv_git::worktree::is_inside_work_tree(dir);
   std::filesystem::path project_path = dir;
@@ -55,7 +41,7 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
 
   if (auto utf8 = require_utf8_path(project_path, "project path"); !utf8) return utf8;
 
-  Project project = Project::make(last_component_or(project_path, "project"), project_path);
+  Project project = Project::make(morv_store::project_name(project_path), project_path);
   const auto quick_base = args.value("quick_base");
   if (!is_git) {
     if (quick_base) return morv_core::fail("--quick-base requires a Git project");
@@ -76,7 +62,8 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
     if (!worktrees) return std::unexpected(from_git(worktrees.error()));
     for (const morv_core::WorktreeView& wt : *worktrees) {
       if (auto utf8 = require_utf8_path(wt.path, "worktree path"); !utf8) return utf8;
-      auto thread = store->ensure_git_thread(id, wt.path, last_component_or(wt.path, "worktree"));
+      auto thread =
+          store->ensure_git_thread(id, wt.path, morv_store::worktree_thread_title(wt.path));
       if (!thread) return std::unexpected(from_store(thread.error()));
     }
   } else {

@@ -7,10 +7,10 @@
 #include "cli_errors.hpp"
 #include "commands.hpp"
 #include "morv_core/paths.hpp"
-#include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/path.hpp"
 #include "morv_git/worktree.hpp"
+#include "morv_store/project_paths.hpp"
 #include "morv_store/store.hpp"
 #include "repo.hpp"
 #include "run_pi.hpp"
@@ -94,9 +94,8 @@ morv_core::Result<void> wt_new(const ParsedArgs& args, const Console& console) {
   // have changed while git ran.
   if (auto store = morv_store::Store::open_default()) {
     if (const Project* project = registered_project(*store, *repo)) {
-      const std::string dir_name = dir.filename().native();
-      const std::string title = morv_core::is_valid_utf8(dir_name) ? dir_name : name;
-      auto thread = store->ensure_git_thread(project->id, dir, title);
+      auto thread =
+          store->ensure_git_thread(project->id, dir, morv_store::worktree_thread_title(dir, name));
       if (!thread) return std::unexpected(from_store(thread.error()));
     }
   }

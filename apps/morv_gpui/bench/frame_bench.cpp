@@ -83,7 +83,9 @@ int main() {
   auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store));
   for (int i = 0; i < 5; ++i) {
     std::filesystem::create_directories(dir / ("project-" + std::to_string(i)));
-    if (!runtime->add_project(dir / ("project-" + std::to_string(i)))) return 1;
+    if (!runtime->handle(morv_core::command::AddProject{dir / ("project-" + std::to_string(i))})) {
+      return 1;
+    }
   }
 
   ImGui::CreateContext();

@@ -99,7 +99,7 @@ TEST_F(ActionQueueTest, AShutDownRuntimeEndsTheWorkerAndClosesTheQueue) {
 TEST_F(ActionQueueTest, FailuresBecomeTheirOneLineTexts) {
   const std::filesystem::path dir = temp_.path() / "plain";
   std::filesystem::create_directories(dir);
-  ASSERT_TRUE(runtime_->add_project(dir));
+  ASSERT_TRUE(runtime_->handle(morv_core::command::AddProject{dir}));
   const morv_core::ProjectId project = runtime_->snapshot().projects.at(0).project.id;
 
   EXPECT_EQ(fail_text(action::ListBranches{project}),
@@ -124,7 +124,7 @@ TEST_F(ActionQueueTest, BranchListIsSortedWithoutDuplicatesOrRemoteHeads) {
   git.git(repo, {"branch", "Alpha"});
   git.git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   git.git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
-  ASSERT_TRUE(runtime_->add_project(repo));
+  ASSERT_TRUE(runtime_->handle(morv_core::command::AddProject{repo}));
   auto result =
       run_action(*runtime_, action::ListBranches{runtime_->snapshot().projects.at(0).project.id});
   ASSERT_TRUE(result);

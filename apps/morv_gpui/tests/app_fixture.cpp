@@ -32,7 +32,8 @@ AppFixture::AppFixture(AppOptions options) {
   if (!store) throw std::runtime_error(store.error().message());
   runtime_ = std::make_shared<morv_runtime::Runtime>(std::move(*store));
   for (std::size_t i = 0; i < options.stored_projects; ++i) {
-    auto added = runtime_->add_project(make_dir("stored-" + std::to_string(i)));
+    auto added =
+        runtime_->handle(morv_core::command::AddProject{make_dir("stored-" + std::to_string(i))});
     if (!added) throw std::runtime_error(added.error().message());
   }
   auto async = AsyncRuntime::create();

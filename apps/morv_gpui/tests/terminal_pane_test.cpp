@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/snapshot_text.hpp"
+#include "runtime_core.hpp"
 #include "terminal_paint.hpp"
 
 namespace morv_native::testing {
@@ -20,7 +21,7 @@ class TerminalPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(f.runtime().pty()->spawn(session, "cat", {}, f.dir().string(), {}, 80, 24));
-    f.runtime().selection().lock()->session_id = session;
+    morv_runtime::core_of(f.runtime()).selection().lock()->session_id = session;
   }
   void TearDown() override { (void)f.runtime().pty()->kill(session); }
 

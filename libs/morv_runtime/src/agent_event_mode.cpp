@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "agent_events.hpp"
 #include "morv_core/utf8.hpp"
-#include "morv_runtime/agent_events.hpp"
 
 namespace morv_runtime {
 namespace {

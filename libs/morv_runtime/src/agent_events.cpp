@@ -1,6 +1,6 @@
 // State and provider event records, and the in-place file writes that carry
 // them between the agents' hooks and the runtime.
-#include "morv_runtime/agent_events.hpp"
+#include "agent_events.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

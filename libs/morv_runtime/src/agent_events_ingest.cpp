@@ -1,12 +1,12 @@
 // Turn and provider event files read back into the store.
-#include "morv_runtime/agent_events_ingest.hpp"
+#include "agent_events_ingest.hpp"
 
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "agent_events.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
-#include "morv_runtime/agent_events.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -34,12 +34,8 @@ std::optional<std::string> read_entry(const Entry& entry, const EventFileReader&
 
 // The instance as the entry saw it: same id, same generation.
 const morv_core::ThreadAgentBinding* current(const morv_store::Store& store, const Entry& entry) {
-  for (const auto& binding : store.data().agent_bindings) {
-    if (binding.id == entry.instance) {
-      return binding.generation == entry.generation ? &binding : nullptr;
-    }
-  }
-  return nullptr;
+  const auto* binding = store.instance(entry.instance);
+  return binding != nullptr && binding->generation == entry.generation ? binding : nullptr;
 }
 
 }  // namespace

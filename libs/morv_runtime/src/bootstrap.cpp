@@ -10,15 +10,15 @@
 
 #include <algorithm>
 
+#include "agent_events_ingest.hpp"
+#include "codex_watcher.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
-#include "morv_runtime/agent_events_ingest.hpp"
-#include "morv_runtime/codex_watcher.hpp"
-#include "morv_runtime/runtime.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 
-void Runtime::bootstrap() {
+void RuntimeCore::bootstrap() {
   using morv_core::PersistedTurnHint;
   using morv_core::ProviderSessionRef;
   using morv_core::ThreadAgentBinding;
@@ -34,7 +34,7 @@ void Runtime::bootstrap() {
 
   ingest_provider_events(*store_);
   ingest_turn_events(*store_);
-  discover_pending_codex_bindings(*store_);
+  discover_pending_codex_bindings(*store_, codex_home(deps_.env));
 
   std::optional<morv_core::ThreadId> last_selected = store_->lock()->data().last_selected_thread_id;
   std::vector<ThreadAgentBinding> open = store_->lock()->desired_open_bindings();
@@ -50,7 +50,7 @@ void Runtime::bootstrap() {
 
   for (const auto& binding : open) {
     if (!thread(binding.thread_id)) continue;
-    auto started = start_agent_instance_inner(binding.id, false, false);
+    auto started = start_agent_instance(binding.id, {.fresh = false, .select = false});
     if (started) continue;
     const std::string label = binding.agent_kind.label();
     const std::string& error = started.error().message();

@@ -1,5 +1,5 @@
 // The walk of Codex's session tree and the reading of each file's first line.
-#include "morv_runtime/codex_sessions.hpp"
+#include "codex_sessions.hpp"
 
 #include <sys/stat.h>
 
@@ -99,10 +99,6 @@ std::vector<CodexSessionMeta> codex_sessions_since(const std::optional<std::file
     if (auto meta = read_codex_session_meta(file)) metas.push_back(std::move(*meta));
   }
   return metas;
-}
-
-std::vector<CodexSessionMeta> codex_sessions_since(std::optional<morv_core::Timestamp> floor) {
-  return codex_sessions_since(codex_home(process_env()), floor);
 }
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {

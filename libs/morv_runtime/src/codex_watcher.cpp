@@ -1,6 +1,6 @@
 // The Codex identity watcher thread and the start-time discovery of a
 // pending Codex instance's conversation.
-#include "morv_runtime/codex_watcher.hpp"
+#include "codex_watcher.hpp"
 
 #include <fmt/format.h>
 
@@ -8,33 +8,20 @@
 #include <thread>
 #include <utility>
 
+#include "agent_events_ingest.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
 #include "morv_core/thread_starter.hpp"
-#include "morv_runtime/agent_event_mode.hpp"
-#include "morv_runtime/agent_events_ingest.hpp"
 
 namespace morv_runtime {
 namespace {
 
 using morv_core::ProviderSessionRef;
 
-std::optional<std::filesystem::path> resolve_home(const CodexHomeOverride& home) {
-  return home ? home : codex_home(process_env());
-}
-
-const morv_core::ThreadAgentBinding* find_instance(const morv_store::Store& store,
-                                                   const morv_core::AgentInstanceId& id) {
-  for (const auto& binding : store.data().agent_bindings) {
-    if (binding.id == id) return &binding;
-  }
-  return nullptr;
-}
-
 // Whether a reference learned for this launch may still be stored.
 bool still_pending(const morv_store::Store& store, const morv_core::AgentInstanceId& id,
                    std::uint64_t generation) {
-  const auto* binding = find_instance(store, id);
+  const auto* binding = store.instance(id);
   return binding != nullptr && binding->generation == generation &&
          binding->provider_ref.is<ProviderSessionRef::PendingIdentity>();
 }
@@ -69,11 +56,11 @@ void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
 
 void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
                                     const morv_core::AgentInstanceId& instance,
-                                    const CodexHomeOverride& home) {
+                                    const CodexHome& home) {
   ingest_provider_events(store);
 
   std::optional<morv_core::ThreadAgentBinding> record;
-  if (const auto* binding = find_instance(*store.lock(), instance)) record = *binding;
+  if (const auto* binding = store.lock()->instance(instance)) record = *binding;
   if (!record || !record->started_once ||
       !record->provider_ref.is<ProviderSessionRef::PendingIdentity>() || !record->last_started_at) {
     return;
@@ -82,16 +69,11 @@ void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
   std::optional<std::filesystem::path> workspace;
   {
     auto locked = store.lock();
-    for (const auto& thread : locked->data().threads) {
-      if (thread.id == record->thread_id) {
-        workspace = thread.workspace.path;
-        break;
-      }
-    }
+    if (const auto* thread = locked->thread(record->thread_id)) workspace = thread->workspace.path;
   }
   if (!workspace) return;
 
-  const auto metas = codex_sessions_since(resolve_home(home), std::nullopt);
+  const auto metas = codex_sessions_since(home, std::nullopt);
   auto id = session_started_near(metas, *workspace, *record->last_started_at);
   if (!id) return;
 
@@ -106,8 +88,7 @@ void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
   }
 }
 
-void discover_pending_codex_bindings(Guarded<morv_store::Store>& store,
-                                     const CodexHomeOverride& home) {
+void discover_pending_codex_bindings(Guarded<morv_store::Store>& store, const CodexHome& home) {
   std::vector<morv_core::AgentInstanceId> pending;
   {
     auto locked = store.lock();
@@ -126,11 +107,9 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
                           std::filesystem::path cwd, KnownCodexIds known,
                           CodexWatchOptions options) {
   const morv_core::Timestamp epoch{};
-  const morv_core::Timestamp now = morv_core::now_utc();
+  const morv_core::Timestamp now = options.clock();
   const morv_core::Timestamp floor =
       now - epoch < std::chrono::seconds(5) ? epoch : now - std::chrono::seconds(5);
-  // Read the environment here, once: the watcher thread never touches it.
-  options.home = resolve_home(options.home);
   auto started = morv_core::real_thread_starter()->start(
       fmt::format("morv-codex-session-{}", instance.to_string()),
       [store = std::move(store), instance, generation, cwd = std::move(cwd),

@@ -1,4 +1,4 @@
-// The bodies of the commands that `Runtime::handle` dispatches to, one per
+// The bodies of the commands that `RuntimeCore::handle` dispatches to, one per
 // `Command` kind, grouped by what they act on (commands_projects.cpp,
 // commands_worktrees.cpp, commands_threads.cpp, commands_agents.cpp,
 // commands_sessions.cpp). Each runs on the action worker as a sequence of
@@ -17,8 +17,8 @@
 #include "morv_core/error.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
-#include "morv_runtime/runtime.hpp"
 #include "morv_store/store_error.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime::commands {
 
@@ -36,23 +36,23 @@ template <class T>
   }
 }
 
-[[nodiscard]] Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c);
-Result<void> set_quick_base(Runtime& rt, const cmd::SetQuickBase& c);
+[[nodiscard]] Result<void> remove_project(RuntimeCore& rt, const cmd::RemoveProject& c);
+Result<void> set_quick_base(RuntimeCore& rt, const cmd::SetQuickBase& c);
 
-[[nodiscard]] Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c);
+[[nodiscard]] Result<void> remove_worktree(RuntimeCore& rt, const cmd::RemoveWorktree& c);
 
-[[nodiscard]] Result<void> create_directory_thread(Runtime& rt,
+[[nodiscard]] Result<void> create_directory_thread(RuntimeCore& rt,
                                                    const cmd::CreateDirectoryThread& c);
-Result<void> remove_thread(Runtime& rt, const cmd::RemoveThread& c);
-[[nodiscard]] Result<void> select_thread(Runtime& rt, const cmd::SelectThread& c);
+Result<void> remove_thread(RuntimeCore& rt, const cmd::RemoveThread& c);
+[[nodiscard]] Result<void> select_thread(RuntimeCore& rt, const cmd::SelectThread& c);
 
-[[nodiscard]] Result<void> add_agent_instance(Runtime& rt, const cmd::AddAgentInstance& c);
-Result<void> set_agent_for_thread(Runtime& rt, const cmd::SetAgentForThread& c);
-[[nodiscard]] Result<void> restart_agent(Runtime& rt, const cmd::RestartAgent& c);
-Result<void> restart_agent_instance(Runtime& rt, const cmd::RestartAgentInstance& c);
+[[nodiscard]] Result<void> add_agent_instance(RuntimeCore& rt, const cmd::AddAgentInstance& c);
+Result<void> set_agent_for_thread(RuntimeCore& rt, const cmd::SetAgentForThread& c);
+[[nodiscard]] Result<void> restart_agent(RuntimeCore& rt, const cmd::RestartAgent& c);
+Result<void> restart_agent_instance(RuntimeCore& rt, const cmd::RestartAgentInstance& c);
 
-[[nodiscard]] Result<void> set_proxy(Runtime& rt, const cmd::SetProxy& c);
-Result<void> close_session(Runtime& rt, const cmd::CloseSession& c);
-[[nodiscard]] Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c);
+[[nodiscard]] Result<void> set_proxy(RuntimeCore& rt, const cmd::SetProxy& c);
+Result<void> close_session(RuntimeCore& rt, const cmd::CloseSession& c);
+[[nodiscard]] Result<void> open_in_editor(RuntimeCore& rt, const cmd::OpenInEditor& c);
 
 }  // namespace morv_runtime::commands

@@ -6,17 +6,17 @@
 
 namespace morv_runtime::commands {
 
-Result<void> add_agent_instance(Runtime& rt, const cmd::AddAgentInstance& c) {
+Result<void> add_agent_instance(RuntimeCore& rt, const cmd::AddAgentInstance& c) {
   auto created = from_store(rt.store()->lock()->create_agent_instance(c.thread_id, c.agent));
   if (!created) return std::unexpected(created.error());
   if (auto remembered = from_store(rt.store()->lock()->set_agent_for_thread(c.thread_id, c.agent));
       !remembered) {
     return remembered;
   }
-  return rt.start_agent_instance_inner(created->id, false, true);
+  return rt.start_agent_instance(created->id);
 }
 
-Result<void> set_agent_for_thread(Runtime& rt, const cmd::SetAgentForThread& c) {
+Result<void> set_agent_for_thread(RuntimeCore& rt, const cmd::SetAgentForThread& c) {
   if (auto set = from_store(rt.store()->lock()->set_agent_for_thread(c.thread_id, c.agent)); !set) {
     return set;
   }
@@ -24,16 +24,16 @@ Result<void> set_agent_for_thread(Runtime& rt, const cmd::SetAgentForThread& c) 
   return {};
 }
 
-Result<void> restart_agent(Runtime& rt, const cmd::RestartAgent& c) {
+Result<void> restart_agent(RuntimeCore& rt, const cmd::RestartAgent& c) {
   if (auto stopped = rt.stop_agent_process_for_thread(c.thread_id, false); !stopped) {
     return stopped;
   }
-  return rt.start_agent_inner(c.thread_id, c.agent, false, true);
+  return rt.start_agent(c.thread_id, c.agent);
 }
 
-Result<void> restart_agent_instance(Runtime& rt, const cmd::RestartAgentInstance& c) {
+Result<void> restart_agent_instance(RuntimeCore& rt, const cmd::RestartAgentInstance& c) {
   if (auto stopped = rt.stop_agent_instance(c.instance_id, false); !stopped) return stopped;
-  return rt.start_agent_instance_inner(c.instance_id, false, true);
+  return rt.start_agent_instance(c.instance_id);
 }
 
 }  // namespace morv_runtime::commands

@@ -7,39 +7,21 @@
 #include <system_error>
 
 #include "commands.hpp"
-#include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/worktree.hpp"
+#include "morv_core/utf8.hpp"
+#include "morv_store/project_paths.hpp"
 
 namespace morv_runtime {
-namespace {
 
 using morv_core::ProjectKind;
 
-// The last component when it is a valid UTF-8 name.
-std::string project_name(const std::filesystem::path& main_path) {
-  std::string name = main_path.filename().string();
-  if (name.empty() || name == "." || name == ".." || !morv_core::is_valid_utf8(name)) {
-    return "project";
-  }
-  return name;
-}
+Result<void> RuntimeCore::add_project(const std::filesystem::path& path) {
+  auto directory = morv_store::resolve_project_directory(path);
+  if (!directory) return std::unexpected(directory.error());
+  const std::filesystem::path canonical = std::move(*directory);
 
-}  // namespace
-
-Result<void> Runtime::add_project(const std::filesystem::path& path) {
   std::error_code ec;
-  auto canonical = std::filesystem::canonical(path, ec);
-  if (ec) {
-    return std::unexpected(
-        Error(ec.message())
-            .context(fmt::format("open project directory {}", morv_core::path_text(path))));
-  }
-  if (!std::filesystem::is_directory(canonical, ec)) {
-    return morv_core::fail(
-        fmt::format("project path is not a directory: {}", morv_core::path_text(canonical)));
-  }
-
   bool git = morv_git::worktree::is_inside_work_tree(canonical);
   std::filesystem::path main_path = canonical;
   std::vector<morv_core::WorktreeView> listed;
@@ -61,7 +43,7 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
                     morv_core::path_text(main_path)));
   }
 
-  auto record = morv_core::Project::make(project_name(main_path), main_path);
+  auto record = morv_core::Project::make(morv_store::project_name(main_path), main_path);
   if (git) {
     record.quick_base = morv_git::branch::resolve_default_base(main_path);
   } else {
@@ -73,12 +55,8 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
   if (!added) return std::unexpected(added.error());
   const auto [id, already_present] = *added;
 
-  {
-    auto store = this->store()->lock();
-    const auto& projects = store->data().projects;
-    bool found = std::any_of(projects.begin(), projects.end(),
-                             [&](const morv_core::Project& p) { return p.id == id; });
-    if (!found) return morv_core::fail(fmt::format("project disappeared after add: {}", id));
+  if (store()->lock()->project(id) == nullptr) {
+    return morv_core::fail(fmt::format("project disappeared after add: {}", id));
   }
   (*worktrees().lock())[id] = listed;
 
@@ -110,7 +88,7 @@ Result<void> Runtime::add_project(const std::filesystem::path& path) {
 
 namespace commands {
 
-Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c) {
+Result<void> remove_project(RuntimeCore& rt, const cmd::RemoveProject& c) {
   std::vector<morv_core::ThreadId> threads;
   for (const auto& thread : rt.store()->lock()->threads_for_project(c.project_id)) {
     threads.push_back(thread.id);
@@ -130,7 +108,7 @@ Result<void> remove_project(Runtime& rt, const cmd::RemoveProject& c) {
   return {};
 }
 
-Result<void> set_quick_base(Runtime& rt, const cmd::SetQuickBase& c) {
+Result<void> set_quick_base(RuntimeCore& rt, const cmd::SetQuickBase& c) {
   if (auto project = rt.ensure_worktree_project(c.project_id); !project) {
     return std::unexpected(project.error());
   }

@@ -7,15 +7,14 @@
 #include "commands.hpp"
 #include "detached_child.hpp"
 #include "morv_core/process.hpp"
-#include "morv_core/time.hpp"
 
 namespace morv_runtime::commands {
 
-Result<void> set_proxy(Runtime& rt, const cmd::SetProxy& c) {
+Result<void> set_proxy(RuntimeCore& rt, const cmd::SetProxy& c) {
   return from_store(rt.store()->lock()->set_proxy(c.http_proxy, c.all_proxy, c.no_proxy));
 }
 
-Result<void> close_session(Runtime& rt, const cmd::CloseSession& c) {
+Result<void> close_session(RuntimeCore& rt, const cmd::CloseSession& c) {
   auto same_id = [&](const morv_core::TermSession& s) { return s.session_id == c.session_id; };
   std::optional<morv_core::AgentInstanceId> instance;
   {
@@ -35,13 +34,13 @@ Result<void> close_session(Runtime& rt, const cmd::CloseSession& c) {
   auto it = std::find_if(sessions->begin(), sessions->end(), same_id);
   if (it != sessions->end()) {
     it->status = morv_core::SessionStatus::Stopped{};
-    it->ended_at = morv_core::now_utc();
+    it->ended_at = rt.deps().clock();
     rt.send_event(morv_core::event::SessionChanged{*it});
   }
   return {};
 }
 
-Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c) {
+Result<void> open_in_editor(RuntimeCore& rt, const cmd::OpenInEditor& c) {
   std::string editor = rt.store()->lock()->data().prefs.editor_cmd;
   // The whole text is the program: no splitting at blanks and no shell, so
   // nothing in the command or the path is ever interpreted.
@@ -50,7 +49,7 @@ Result<void> open_in_editor(Runtime& rt, const cmd::OpenInEditor& c) {
   spec.args = {c.path.native()};
   spec.stdin_from = morv_core::Input::Inherit;
   spec.stdout_to = spec.stderr_to = morv_core::Output::Inherit;
-  auto started = morv_core::real_process_runner().start(spec);
+  auto started = rt.deps().processes->start(spec);
   if (!started) {
     return std::unexpected(
         Error(started.error().error.message()).context(fmt::format("spawn editor {}", editor)));

@@ -4,7 +4,7 @@
 
 namespace morv_runtime::commands {
 
-Result<void> create_directory_thread(Runtime& rt, const cmd::CreateDirectoryThread& c) {
+Result<void> create_directory_thread(RuntimeCore& rt, const cmd::CreateDirectoryThread& c) {
   auto project = rt.project(c.project_id);
   if (!project) return std::unexpected(project.error());
   if (project->kind == morv_core::ProjectKind::Git) {
@@ -18,7 +18,7 @@ Result<void> create_directory_thread(Runtime& rt, const cmd::CreateDirectoryThre
   return {};
 }
 
-Result<void> remove_thread(Runtime& rt, const cmd::RemoveThread& c) {
+Result<void> remove_thread(RuntimeCore& rt, const cmd::RemoveThread& c) {
   auto thread = rt.thread(c.thread_id);
   if (!thread) return std::unexpected(thread.error());
   if (thread->workspace.is_git_worktree()) {
@@ -43,7 +43,7 @@ Result<void> remove_thread(Runtime& rt, const cmd::RemoveThread& c) {
   return {};
 }
 
-Result<void> select_thread(Runtime& rt, const cmd::SelectThread& c) {
+Result<void> select_thread(RuntimeCore& rt, const cmd::SelectThread& c) {
   if (auto selected = rt.select_thread(c.thread_id); !selected) return selected;
   rt.emit_projects_changed();
   if (c.start_pi) return rt.start_agent(c.thread_id, morv_core::AgentKind::Pi{});

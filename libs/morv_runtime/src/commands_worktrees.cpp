@@ -12,8 +12,8 @@
 
 namespace morv_runtime {
 
-Result<void> Runtime::create_worktree(morv_core::ProjectId project_id, const std::string& name,
-                                      const std::optional<std::string>& base, bool start_pi) {
+Result<void> RuntimeCore::create_worktree(morv_core::ProjectId project_id, const std::string& name,
+                                          const std::optional<std::string>& base, bool start_pi) {
   auto project = ensure_worktree_project(project_id);
   if (!project) return std::unexpected(project.error());
 
@@ -67,7 +67,7 @@ Result<void> Runtime::create_worktree(morv_core::ProjectId project_id, const std
 
 namespace commands {
 
-Result<void> remove_worktree(Runtime& rt, const cmd::RemoveWorktree& c) {
+Result<void> remove_worktree(RuntimeCore& rt, const cmd::RemoveWorktree& c) {
   auto project = rt.ensure_worktree_project(c.project_id);
   if (!project) return std::unexpected(project.error());
 

@@ -1,5 +1,5 @@
 // Process environment and home-directory look-ups for the runtime.
-#include "morv_runtime/environment.hpp"
+#include "environment.hpp"
 
 #include <utility>
 

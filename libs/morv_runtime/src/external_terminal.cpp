@@ -1,14 +1,13 @@
 // The Terminal-application launch and its detached fallback. Only the start
 // and the exit status of `osascript` are observed; what Terminal then does
 // with the command is not.
-#include "morv_runtime/external_terminal.hpp"
+#include "external_terminal.hpp"
 
 #include "detached_child.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
 #include "morv_core/process.hpp"
 #include "morv_core/utf8.hpp"
-#include "morv_runtime/runtime.hpp"
 
 namespace morv_runtime {
 
@@ -49,14 +48,15 @@ std::string terminal_apple_script(std::string_view command_line) {
   return "tell application \"Terminal\" to do script " + literal;
 }
 
-morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec) {
+morv_core::Result<void> spawn_detached_pi(const morv_core::ProcessRunner& runner,
+                                          const morv_agent::LaunchSpec& spec) {
   morv_core::ProcessSpec child;
   child.program = spec.program;
   child.args = spec.args;
   child.cwd = std::filesystem::path(spec.cwd);
   child.env.assign(spec.env.begin(), spec.env.end());
   child.stdout_to = child.stderr_to = morv_core::Output::Null;
-  auto started = morv_core::real_process_runner().start(child);
+  auto started = runner.start(child);
   if (!started) {
     return std::unexpected(
         morv_core::Error(started.error().error.message()).context("spawn " + spec.program));
@@ -65,25 +65,26 @@ morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec) {
   return {};
 }
 
-morv_core::Result<void> Runtime::launch_external_terminal(
-    const morv_agent::LaunchSpec& spec, const std::filesystem::path& working_dir) {
+morv_core::Result<void> launch_external_terminal(const morv_core::ProcessRunner& runner,
+                                                 const morv_agent::LaunchSpec& spec,
+                                                 const std::filesystem::path& working_dir) {
   morv_core::ProcessSpec osascript;
   osascript.program = "osascript";
   osascript.args = {"-e", terminal_apple_script(terminal_command_line(spec, working_dir))};
   osascript.stdin_from = morv_core::Input::Inherit;
   osascript.stdout_to = osascript.stderr_to = morv_core::Output::Inherit;
-  auto started = morv_core::real_process_runner().start(osascript);
+  auto started = runner.start(osascript);
   if (!started) {
     morv_core::log::warn(kLogTarget, "failed to launch Terminal.app",
                          {{"error", started.error().error.message()}});
-    return spawn_detached_pi(spec);
+    return spawn_detached_pi(runner, spec);
   }
   auto status = (*started)->wait();
   if (!status || !status->success()) {
     std::string st = status ? status->describe() : status.error().message();
     morv_core::log::warn(kLogTarget, "osascript non-zero; falling back to detached spawn",
                          {{"st", st}});
-    return spawn_detached_pi(spec);
+    return spawn_detached_pi(runner, spec);
   }
   return {};
 }

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "commands.hpp"
-#include "morv_runtime/runtime.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -21,7 +21,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
-Result<void> Runtime::handle(morv_core::Command command) {
+Result<void> RuntimeCore::handle(morv_core::Command command) {
   using namespace commands;
   auto& rt = *this;
   return std::visit(
@@ -39,11 +39,9 @@ Result<void> Runtime::handle(morv_core::Command command) {
           [&](const cmd::StartPi& c) { return start_agent(c.thread_id, AgentKind::Pi{}); },
           [&](const cmd::StartAgent& c) { return start_agent(c.thread_id, c.agent); },
           [&](const cmd::AddAgentInstance& c) { return add_agent_instance(rt, c); },
-          [&](const cmd::StartAgentInstance& c) {
-            return start_agent_instance_inner(c.instance_id, false, true);
-          },
+          [&](const cmd::StartAgentInstance& c) { return start_agent_instance(c.instance_id); },
           [&](const cmd::StartAgentFresh& c) {
-            return start_agent_inner(c.thread_id, c.agent, true, true);
+            return start_agent(c.thread_id, c.agent, {.fresh = true, .select = true});
           },
           [&](const cmd::SetAgentForThread& c) { return set_agent_for_thread(rt, c); },
           [&](const cmd::SetProxy& c) { return set_proxy(rt, c); },

@@ -1,19 +1,17 @@
 // Hook arguments and files of an agent launch: what each agent kind is told
 // to run, and the files those hooks report into.
-#include "morv_runtime/lifecycle_hooks.hpp"
+#include "lifecycle_hooks.hpp"
 
 #include <fmt/format.h>
 
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <utility>
 
+#include "agent_events.hpp"
+#include "external_terminal.hpp"
 #include "lifecycle_hooks_platform.hpp"
 #include "morv_core/agent_file.hpp"
 #include "morv_core/durable_write.hpp"
 #include "morv_core/utf8.hpp"
-#include "morv_runtime/agent_events.hpp"
-#include "morv_runtime/external_terminal.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -53,14 +51,6 @@ export default function (pi) {
   });
 }
 )ts";
-
-std::mutex host_mutex;
-std::optional<HookHost> host_override;  // guarded by host_mutex
-
-HookHost current_host() {
-  std::lock_guard lock(host_mutex);
-  return host_override ? *host_override : system_hook_host();
-}
 
 std::string dump_compact(const nlohmann::json& doc) {
   // Keys come out in ascending byte order (nlohmann::json keeps a sorted
@@ -120,22 +110,6 @@ std::string claude_hook_settings(std::string_view executable) {
 }
 
 HookHost system_hook_host() { return HookHost{process_env(), std::nullopt}; }
-
-ScopedHookHost::ScopedHookHost(HookHost host) {
-  std::lock_guard lock(host_mutex);
-  previous_ = std::exchange(host_override, std::move(host));
-}
-
-ScopedHookHost::~ScopedHookHost() {
-  std::lock_guard lock(host_mutex);
-  host_override = std::move(previous_);
-}
-
-morv_core::Result<void> instrument_agent_lifecycle(
-    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
-    const std::optional<std::filesystem::path>& provider_event_path) {
-  return instrument_agent_lifecycle(spec, session_id, provider_event_path, current_host());
-}
 
 morv_core::Result<void> instrument_agent_lifecycle(
     morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,

@@ -11,10 +11,10 @@
 #include <climits>
 #include <string>
 
+#include "lifecycle_hooks.hpp"
 #include "lifecycle_hooks_platform.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
-#include "morv_runtime/lifecycle_hooks.hpp"
 
 namespace morv_runtime {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "lifecycle_hooks.hpp"
 #include "lifecycle_hooks_platform.hpp"
-#include "morv_runtime/lifecycle_hooks.hpp"
 
 namespace morv_runtime {
 namespace {

@@ -7,21 +7,11 @@
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_git/worktree.hpp"
-#include "morv_runtime/runtime.hpp"
+#include "morv_store/project_paths.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 namespace {
-
-// The worktree directory's name, when it is an ordinary valid UTF-8 name.
-std::string worktree_title(const std::filesystem::path& path) {
-  auto components = morv_core::path_components(path.native());
-  if (components.empty()) return "worktree";
-  std::string_view name = components.back();
-  if (name == "/" || name == "." || name == ".." || !morv_core::is_valid_utf8(name)) {
-    return "worktree";
-  }
-  return std::string(name);
-}
 
 bool names_directory(const std::filesystem::path& path) {
   struct stat info {};
@@ -30,7 +20,7 @@ bool names_directory(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<void> Runtime::refresh_project(morv_core::ProjectId id) {
+Result<void> RuntimeCore::refresh_project(morv_core::ProjectId id) {
   auto project = this->project(id);
   if (!project) return std::unexpected(project.error());
   if (auto refreshed = refresh_project_inner(*project); !refreshed) return refreshed;
@@ -38,7 +28,7 @@ Result<void> Runtime::refresh_project(morv_core::ProjectId id) {
   return {};
 }
 
-Result<void> Runtime::refresh_project_inner(const morv_core::Project& project) {
+Result<void> RuntimeCore::refresh_project_inner(const morv_core::Project& project) {
   std::vector<morv_core::WorktreeView> list;
   if (project.kind == morv_core::ProjectKind::Directory) {
     if (!names_directory(project.main_path)) {
@@ -54,7 +44,7 @@ Result<void> Runtime::refresh_project_inner(const morv_core::Project& project) {
   return reconcile_project_threads(project.id, project.kind, project.main_path, list);
 }
 
-Result<void> Runtime::reconcile_project_threads(
+Result<void> RuntimeCore::reconcile_project_threads(
     morv_core::ProjectId id, morv_core::ProjectKind kind, const std::filesystem::path& main_path,
     const std::vector<morv_core::WorktreeView>& worktrees) {
   auto store = store_->lock();
@@ -67,7 +57,8 @@ Result<void> Runtime::reconcile_project_threads(
     return {};
   }
   for (const auto& worktree : worktrees) {
-    auto ensured = store->ensure_git_thread(id, worktree.path, worktree_title(worktree.path));
+    auto ensured = store->ensure_git_thread(id, worktree.path,
+                                            morv_store::worktree_thread_title(worktree.path));
     if (!ensured) return std::unexpected(Error::from(ensured.error()));
   }
   return {};

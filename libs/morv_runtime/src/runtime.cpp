@@ -1,56 +1,51 @@
-// Construction, look-ups and events of the runtime.
-#include "morv_runtime/runtime.hpp"
-
+// Construction, look-ups and events of the runtime, and the public
+// `Runtime`, which hands each call to its core.
 #include <fmt/format.h>
 
 #include <utility>
 
 #include "morv_git/branch.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 
-Runtime::Runtime(morv_store::Store store)
-    : store_(std::make_shared<SharedStore>(std::move(store))),
+RuntimeCore::RuntimeCore(morv_store::Store store, RuntimeDeps deps)
+    : deps_(std::move(deps)),
+      store_(std::make_shared<SharedStore>(std::move(store))),
       events_(kEventCapacity),
-      pty_(std::make_shared<morv_pty::PtyManager>()) {}
+      pty_(deps_.terminals ? deps_.terminals : std::make_shared<morv_pty::PtyManager>()) {}
 
-morv_core::AppPrefs Runtime::prefs() const { return store_->lock()->data().prefs; }
+morv_core::AppPrefs RuntimeCore::prefs() const { return store_->lock()->data().prefs; }
 
-std::optional<morv_core::AgentKind> Runtime::agent_for_thread(morv_core::ThreadId thread) const {
+std::optional<morv_core::AgentKind> RuntimeCore::agent_for_thread(
+    morv_core::ThreadId thread) const {
   return store_->lock()->agent_for_thread(thread);
 }
 
-bool Runtime::has_saved_agent_session(morv_core::ThreadId thread,
-                                      const morv_core::AgentKind& agent) const {
+bool RuntimeCore::has_saved_agent_session(morv_core::ThreadId thread,
+                                          const morv_core::AgentKind& agent) const {
   using Ref = morv_core::ProviderSessionRef;
-  std::string key = agent.key();
   auto store = store_->lock();
-  for (const auto& binding : store->data().agent_bindings) {
-    if (binding.thread_id != thread || binding.agent_key != key) continue;
-    const auto& ref = binding.provider_ref;
-    return binding.started_once &&
-           (ref.is<Ref::Pi>() || ref.is<Ref::Codex>() || ref.is<Ref::Claude>());
-  }
-  return false;
+  const auto* binding = store->instance_of(thread, agent.key());
+  if (binding == nullptr) return false;
+  const auto& ref = binding->provider_ref;
+  return binding->started_once &&
+         (ref.is<Ref::Pi>() || ref.is<Ref::Codex>() || ref.is<Ref::Claude>());
 }
 
-Result<morv_core::AgentThread> Runtime::thread(morv_core::ThreadId id) const {
+Result<morv_core::AgentThread> RuntimeCore::thread(morv_core::ThreadId id) const {
   auto store = store_->lock();
-  for (const auto& thread : store->data().threads) {
-    if (thread.id == id) return thread;
-  }
+  if (const auto* thread = store->thread(id)) return *thread;
   return morv_core::fail(fmt::format("thread not found: {}", id));
 }
 
-Result<morv_core::Project> Runtime::project(morv_core::ProjectId id) const {
+Result<morv_core::Project> RuntimeCore::project(morv_core::ProjectId id) const {
   auto store = store_->lock();
-  for (const auto& project : store->data().projects) {
-    if (project.id == id) return project;
-  }
+  if (const auto* project = store->project(id)) return *project;
   return morv_core::fail(fmt::format("project not found: {}", id));
 }
 
-Result<morv_core::Project> Runtime::ensure_worktree_project(morv_core::ProjectId id) const {
+Result<morv_core::Project> RuntimeCore::ensure_worktree_project(morv_core::ProjectId id) const {
   auto project = this->project(id);
   if (!project) return project;
   if (project->kind == morv_core::ProjectKind::Directory) {
@@ -60,7 +55,7 @@ Result<morv_core::Project> Runtime::ensure_worktree_project(morv_core::ProjectId
   return project;
 }
 
-Result<std::vector<std::string>> Runtime::list_branches(morv_core::ProjectId id) const {
+Result<std::vector<std::string>> RuntimeCore::list_branches(morv_core::ProjectId id) const {
   auto project = ensure_worktree_project(id);
   if (!project) return std::unexpected(project.error());
   auto branches = morv_git::branch::list_branches(project->main_path);
@@ -68,20 +63,52 @@ Result<std::vector<std::string>> Runtime::list_branches(morv_core::ProjectId id)
   return *branches;
 }
 
-void Runtime::send_event(const morv_core::Event& event) const { events_.send(event); }
+void RuntimeCore::send_event(const morv_core::Event& event) const { events_.send(event); }
 
-EventReceiver Runtime::subscribe_events() const { return events_.subscribe(); }
+EventReceiver RuntimeCore::subscribe_events() const { return events_.subscribe(); }
 
-void Runtime::emit_projects_changed() const {
+void RuntimeCore::emit_projects_changed() const {
   send_event(morv_core::event::ProjectsChanged{snapshot()});
 }
 
-void Runtime::record_session(morv_core::TermSession session) {
+void RuntimeCore::record_session(morv_core::TermSession session) {
   auto sessions = sessions_.lock();
   std::erase_if(*sessions, [&](const morv_core::TermSession& existing) {
     return existing.instance_id == session.instance_id;
   });
   sessions->push_back(std::move(session));
 }
+
+Runtime::Runtime(morv_store::Store store, RuntimeDeps deps)
+    : core_(std::make_unique<RuntimeCore>(std::move(store), std::move(deps))) {}
+
+Runtime::~Runtime() = default;
+
+Result<void> Runtime::handle(morv_core::Command command) {
+  return core_->handle(std::move(command));
+}
+
+morv_core::RuntimeSnapshot Runtime::snapshot() const { return core_->snapshot(); }
+
+morv_core::AppPrefs Runtime::prefs() const { return core_->prefs(); }
+
+void Runtime::reap_sessions() { core_->reap_sessions(); }
+
+std::optional<morv_core::AgentKind> Runtime::agent_for_thread(morv_core::ThreadId thread) const {
+  return core_->agent_for_thread(thread);
+}
+
+bool Runtime::has_saved_agent_session(morv_core::ThreadId thread,
+                                      const morv_core::AgentKind& agent) const {
+  return core_->has_saved_agent_session(thread, agent);
+}
+
+Result<morv_core::Project> Runtime::ensure_worktree_project(morv_core::ProjectId id) const {
+  return core_->ensure_worktree_project(id);
+}
+
+const std::shared_ptr<SharedStore>& Runtime::store() const { return core_->store(); }
+
+const std::shared_ptr<morv_pty::PtyManager>& Runtime::pty() const { return core_->pty(); }
 
 }  // namespace morv_runtime

@@ -1,5 +1,5 @@
 // Search roots and texts of the agents' conversation stores.
-#include "morv_runtime/saved_session.hpp"
+#include "saved_session.hpp"
 
 #include <string_view>
 
@@ -59,11 +59,6 @@ bool provider_session_exists(const morv_core::ProviderSessionRef& reference,
                              const morv_core::AppPrefs& prefs, const EnvLookup& env) {
   auto search = session_search_for(reference, prefs, env);
   return search && tree_contains_session_id(search->root, search->text);
-}
-
-bool provider_session_exists(const morv_core::ProviderSessionRef& reference,
-                             const morv_core::AppPrefs& prefs) {
-  return provider_session_exists(reference, prefs, process_env());
 }
 
 }  // namespace morv_runtime

@@ -1,9 +1,9 @@
 // Selecting a thread: the persisted last selection and the in-memory one.
-#include "morv_runtime/runtime.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 
-Result<void> Runtime::select_thread(morv_core::ThreadId thread) {
+Result<void> RuntimeCore::select_thread(morv_core::ThreadId thread) {
   // Through the store's own change, so a file another program saved since
   // is re-read first instead of being overwritten with this copy.
   if (auto saved = store_->lock()->set_last_selected_thread(thread); !saved) {
@@ -12,7 +12,7 @@ Result<void> Runtime::select_thread(morv_core::ThreadId thread) {
   return select_thread_memory(thread);
 }
 
-Result<void> Runtime::select_thread_memory(morv_core::ThreadId id) {
+Result<void> RuntimeCore::select_thread_memory(morv_core::ThreadId id) {
   auto thread = this->thread(id);
   if (!thread) return std::unexpected(thread.error());
   std::optional<morv_core::SessionId> running;

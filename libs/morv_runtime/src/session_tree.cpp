@@ -2,7 +2,7 @@
 // a conversation id; links are followed, each directory entered once.
 #include "morv_core/directory_walk.hpp"
 #include "morv_core/utf8.hpp"
-#include "morv_runtime/saved_session.hpp"
+#include "saved_session.hpp"
 
 namespace morv_runtime {
 

@@ -2,11 +2,11 @@
 // order, so that a snapshot never mixes two states of one request step.
 #include <unordered_set>
 
-#include "morv_runtime/runtime.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 
-morv_core::RuntimeSnapshot Runtime::snapshot() const {
+morv_core::RuntimeSnapshot RuntimeCore::snapshot() const {
   morv_core::RuntimeSnapshot result;
   auto store = store_->lock();
   auto worktrees = worktrees_.lock();

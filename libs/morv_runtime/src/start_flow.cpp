@@ -8,13 +8,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "agent_events_ingest.hpp"
+#include "codex_watcher.hpp"
 #include "commands.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
-#include "morv_runtime/agent_events_ingest.hpp"
-#include "morv_runtime/codex_watcher.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -31,147 +30,142 @@ constexpr const char* kCodexPending =
     "Codex session identity is still being reconciled; refusing to start a different "
     "conversation";
 
-}  // namespace
+// One start: the thread and agent, and the one stored instance when the
+// start names it (none: the thread's instance of the agent).
+struct StartRequest {
+  ThreadId thread;
+  AgentKind agent;
+  std::optional<AgentInstanceId> instance;
+  StartOptions options;
+};
 
-namespace start_flow {
-
-bool env_switch(const char* name) { return std::getenv(name) != nullptr; }
-
-}  // namespace start_flow
-
-Result<void> Runtime::start_agent(ThreadId thread, const AgentKind& agent) {
-  return start_agent_inner(thread, agent, false, true);
+// Before anything is decided: what the agents reported, and for Codex the
+// conversation ids learned from its own files since.
+void read_back_agent_events(RuntimeCore& rt, const StartRequest& r) {
+  ingest_provider_events(*rt.store());
+  ingest_turn_events(*rt.store());
+  if (!r.agent.is<AgentKind::Codex>()) return;
+  const auto home = codex_home(rt.deps().env);
+  if (r.instance) {
+    discover_pending_codex_binding(*rt.store(), *r.instance, home);
+    return;
+  }
+  std::vector<AgentInstanceId> codex;
+  for (const auto& binding : rt.store()->lock()->agent_bindings_for_thread(r.thread)) {
+    if (binding.agent_kind.is<AgentKind::Codex>()) codex.push_back(binding.id);
+  }
+  for (const auto& id : codex) discover_pending_codex_binding(*rt.store(), id, home);
 }
 
-Result<void> Runtime::start_agent_inner(ThreadId thread, const AgentKind& agent, bool fresh,
-                                        bool select) {
-  return start_agent_inner_scoped(thread, agent, std::nullopt, fresh, select);
-}
-
-Result<void> Runtime::start_agent_instance_inner(AgentInstanceId instance, bool fresh,
-                                                 bool select) {
-  std::optional<ThreadAgentBinding> copy;
-  {
-    auto store = store_->lock();
-    for (const auto& binding : store->data().agent_bindings) {
-      if (binding.id == instance) {
-        copy = binding;
-        break;
-      }
+std::optional<morv_core::SessionId> running_session(RuntimeCore& rt, const StartRequest& r) {
+  auto sessions = rt.sessions().lock();
+  for (const auto& session : *sessions) {
+    if (!session.status.is<SessionStatus::Running>()) continue;
+    if (r.instance ? session.instance_id == *r.instance : session.thread_id == r.thread) {
+      return session.session_id;
     }
   }
-  if (!copy) return morv_core::fail(fmt::format("agent instance not found: {}", instance));
-  return start_agent_inner_scoped(copy->thread_id, copy->agent_kind, instance, fresh, select);
+  return std::nullopt;
 }
 
-Result<void> Runtime::start_agent_inner_scoped(ThreadId thread_id, const AgentKind& agent,
-                                               std::optional<AgentInstanceId> instance, bool fresh,
-                                               bool select) {
+// A Codex conversation whose id is still unknown must not be replaced by a
+// new one without the user asking for a fresh start: the refusal is also
+// written as the instance's last exit.
+Result<void> refuse_pending_codex_identity(RuntimeCore& rt, const StartRequest& r) {
+  if (r.options.fresh) return {};
+  auto store = rt.store()->lock();
+  const ThreadAgentBinding* examined = r.instance ? store->instance(*r.instance) : nullptr;
+  if (examined == nullptr) examined = store->instance_of(r.thread, r.agent.key());
+  if (examined == nullptr || !examined->started_once ||
+      !examined->provider_ref.is<ProviderSessionRef::PendingIdentity>()) {
+    return {};
+  }
+  if (r.instance) {
+    (void)store->record_instance_exit(*r.instance, std::nullopt, std::string(kCodexPending));
+  } else {
+    (void)store->record_binding_exit(r.thread, r.agent, std::nullopt, std::string(kCodexPending));
+  }
+  return morv_core::fail(kCodexPending);
+}
+
+// Whether the running session already is the requested agent, which is then
+// left running. Two kinds are the same agent when they are the same variant
+// and, for a custom command, the same command and arguments.
+bool runs_requested_agent(RuntimeCore& rt, const StartRequest& r,
+                          const morv_core::SessionId& running) {
+  if (r.options.fresh) return false;
+  auto sessions = rt.sessions().lock();
+  auto it = std::find_if(sessions->begin(), sessions->end(),
+                         [&](const TermSession& s) { return s.session_id == running; });
+  return it != sessions->end() && it->agent == r.agent;
+}
+
+Result<void> keep_running(RuntimeCore& rt, const StartRequest& r,
+                          const morv_core::AgentThread& thread) {
+  morv_core::log::info(kLogTarget, "agent already running for thread",
+                       {{"thread_id", r.thread.to_string()},
+                        {"path", morv_core::path_text(thread.workspace.path)},
+                        {"agent", r.agent.label()}});
+  if (r.options.select) {
+    if (auto selected = rt.select_thread(r.thread); !selected) return selected;
+  }
+  rt.emit_projects_changed();
+  return {};
+}
+
+// Marks the launch in the store and decides whether it resumes.
+Result<start_flow::Prepared> prepare(RuntimeCore& rt, const StartRequest& r,
+                                     morv_core::AgentThread thread) {
   using commands::from_store;
+  auto prepared = r.instance ? from_store(rt.store()->lock()->prepare_agent_instance_launch(
+                                   *r.instance, r.options.fresh))
+                             : from_store(rt.store()->lock()->prepare_agent_launch(
+                                   r.thread, r.agent, r.options.fresh));
+  if (!prepared) return std::unexpected(prepared.error());
+  auto& [binding, started_before] = *prepared;
+  const bool resume = started_before && !binding.provider_ref.is<ProviderSessionRef::Unsupported>();
+  return start_flow::Prepared{std::move(thread), r.agent, std::move(binding), resume,
+                              r.options.select};
+}
 
-  reap_sessions();
-  auto thread = this->thread(thread_id);
+Result<void> start(RuntimeCore& rt, const StartRequest& r) {
+  rt.reap_sessions();
+  auto thread = rt.thread(r.thread);
   if (!thread) return std::unexpected(thread.error());
-  ingest_provider_events(*store_);
-  ingest_turn_events(*store_);
+  read_back_agent_events(rt, r);
 
-  if (agent.is<AgentKind::Codex>()) {
-    if (instance) {
-      discover_pending_codex_binding(*store_, *instance);
-    } else {
-      std::vector<AgentInstanceId> codex;
-      for (const auto& binding : store_->lock()->agent_bindings_for_thread(thread_id)) {
-        if (binding.agent_kind.is<AgentKind::Codex>()) codex.push_back(binding.id);
-      }
-      for (const auto& id : codex) discover_pending_codex_binding(*store_, id);
-    }
-  }
-
-  std::optional<morv_core::SessionId> running;
-  {
-    auto sessions = sessions_.lock();
-    for (const auto& session : *sessions) {
-      if (!session.status.is<SessionStatus::Running>()) continue;
-      if (instance ? session.instance_id == *instance : session.thread_id == thread_id) {
-        running = session.session_id;
-        break;
-      }
-    }
-  }
-
+  const std::optional<morv_core::SessionId> running = running_session(rt, r);
   if (!running) {
-    std::optional<ThreadAgentBinding> examined;
-    {
-      auto store = store_->lock();
-      const auto& bindings = store->data().agent_bindings;
-      if (instance) {
-        auto it = std::find_if(bindings.begin(), bindings.end(),
-                               [&](const ThreadAgentBinding& b) { return b.id == *instance; });
-        if (it != bindings.end()) examined = *it;
-      }
-      if (!examined) {
-        std::string key = agent.key();
-        auto it = std::find_if(bindings.begin(), bindings.end(), [&](const ThreadAgentBinding& b) {
-          return b.thread_id == thread_id && b.agent_key == key;
-        });
-        if (it != bindings.end()) examined = *it;
-      }
-    }
-    if (examined && !fresh && examined->started_once &&
-        examined->provider_ref.is<ProviderSessionRef::PendingIdentity>()) {
-      {
-        auto store = store_->lock();
-        if (instance) {
-          (void)store->record_instance_exit(*instance, std::nullopt, std::string(kCodexPending));
-        } else {
-          (void)store->record_binding_exit(thread_id, agent, std::nullopt,
-                                           std::string(kCodexPending));
-        }
-      }
-      return morv_core::fail(kCodexPending);
-    }
+    if (auto allowed = refuse_pending_codex_identity(rt, r); !allowed) return allowed;
   }
-
-  if (auto remembered = from_store(store_->lock()->set_agent_for_thread(thread_id, agent));
+  if (auto remembered =
+          commands::from_store(rt.store()->lock()->set_agent_for_thread(r.thread, r.agent));
       !remembered) {
     return remembered;
   }
-
   if (running) {
-    bool same_agent = false;
-    {
-      auto sessions = sessions_.lock();
-      auto it = std::find_if(sessions->begin(), sessions->end(),
-                             [&](const TermSession& s) { return s.session_id == *running; });
-      // Two kinds are the same agent when they are the same variant and, for
-      // a custom command, the same command and arguments.
-      same_agent = it != sessions->end() && it->agent == agent;
-    }
-    if (same_agent && !fresh) {
-      morv_core::log::info(kLogTarget, "agent already running for thread",
-                           {{"thread_id", thread_id.to_string()},
-                            {"path", morv_core::path_text(thread->workspace.path)},
-                            {"agent", agent.label()}});
-      if (select) {
-        if (auto selected = select_thread(thread_id); !selected) return selected;
-      }
-      emit_projects_changed();
-      return {};
-    }
-    auto stopped = instance ? stop_agent_instance(*instance, true)
-                            : stop_agent_process_for_thread(thread_id, true);
+    if (runs_requested_agent(rt, r, *running)) return keep_running(rt, r, *thread);
+    auto stopped = r.instance ? rt.stop_agent_instance(*r.instance, true)
+                              : rt.stop_agent_process_for_thread(r.thread, true);
     if (!stopped) return stopped;
   }
-
-  auto prepared = instance
-                      ? from_store(store_->lock()->prepare_agent_instance_launch(*instance, fresh))
-                      : from_store(store_->lock()->prepare_agent_launch(thread_id, agent, fresh));
+  auto prepared = prepare(rt, r, std::move(*thread));
   if (!prepared) return std::unexpected(prepared.error());
-  auto& [binding, started_before] = *prepared;
-  bool resume = started_before && !binding.provider_ref.is<ProviderSessionRef::Unsupported>();
+  return start_flow::launch(rt, std::move(*prepared));
+}
 
-  return start_flow::launch(
-      *this, start_flow::Prepared{std::move(*thread), agent, std::move(binding), resume, select});
+}  // namespace
+
+Result<void> RuntimeCore::start_agent(ThreadId thread, const AgentKind& agent,
+                                      StartOptions options) {
+  return start(*this, StartRequest{thread, agent, std::nullopt, options});
+}
+
+Result<void> RuntimeCore::start_agent_instance(AgentInstanceId instance, StartOptions options) {
+  std::optional<ThreadAgentBinding> copy;
+  if (const auto* found = store_->lock()->instance(instance)) copy = *found;
+  if (!copy) return morv_core::fail(fmt::format("agent instance not found: {}", instance));
+  return start(*this, StartRequest{copy->thread_id, copy->agent_kind, instance, options});
 }
 
 }  // namespace morv_runtime

@@ -4,8 +4,7 @@
 // desired open and is restored at the next start.
 #include <algorithm>
 
-#include "morv_core/time.hpp"
-#include "morv_runtime/runtime.hpp"
+#include "runtime_core.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -21,7 +20,7 @@ bool contains(const std::vector<morv_core::SessionId>& ids, const morv_core::Ses
 
 }  // namespace
 
-void Runtime::reap_sessions() {
+void RuntimeCore::reap_sessions() {
   auto reaped = pty_->reaps();
   if (reaped.empty()) return;
 
@@ -29,7 +28,7 @@ void Runtime::reap_sessions() {
   std::vector<morv_core::SessionId> ids;
   {
     auto sessions = sessions_.lock();
-    auto now = morv_core::now_utc();
+    auto now = deps_.clock();
     for (const auto& entry : reaped) {
       ids.push_back(entry.session_id);
       auto it = std::find_if(sessions->begin(), sessions->end(), [&](const TermSession& s) {
@@ -51,7 +50,7 @@ void Runtime::reap_sessions() {
   emit_projects_changed();
 }
 
-Result<void> Runtime::stop_agent_instance(morv_core::AgentInstanceId instance, bool close) {
+Result<void> RuntimeCore::stop_agent_instance(morv_core::AgentInstanceId instance, bool close) {
   if (close) {
     auto store = store_->lock();
     if (auto closed = store->set_instance_closed(instance); !closed) {
@@ -70,7 +69,7 @@ Result<void> Runtime::stop_agent_instance(morv_core::AgentInstanceId instance, b
   for (const auto& id : stopped) (void)pty_->kill(id);
 
   auto sessions = sessions_.lock();
-  auto now = morv_core::now_utc();
+  auto now = deps_.clock();
   for (auto& session : *sessions) {
     if (session.instance_id != instance || !is_running(session)) continue;
     session.status = SessionStatus::Stopped{};
@@ -92,7 +91,7 @@ Result<void> Runtime::stop_agent_instance(morv_core::AgentInstanceId instance, b
   return {};
 }
 
-Result<void> Runtime::stop_agent_process_for_thread(morv_core::ThreadId thread, bool close) {
+Result<void> RuntimeCore::stop_agent_process_for_thread(morv_core::ThreadId thread, bool close) {
   std::optional<morv_core::AgentKind> agent;
   {
     auto sessions = sessions_.lock();
@@ -120,7 +119,7 @@ Result<void> Runtime::stop_agent_process_for_thread(morv_core::ThreadId thread, 
   for (const auto& id : stopped) (void)pty_->kill(id);
 
   auto sessions = sessions_.lock();
-  auto now = morv_core::now_utc();
+  auto now = deps_.clock();
   for (auto& session : *sessions) {
     if (session.thread_id != thread || !is_running(session)) continue;
     session.status = SessionStatus::Stopped{};

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "agent_events.hpp"
 #include "agent_events_support.hpp"
-#include "morv_runtime/agent_events.hpp"
-#include "morv_runtime/environment.hpp"
+#include "environment.hpp"
 
 namespace morv_runtime {
 namespace {

@@ -1,15 +1,16 @@
 // Turn and provider event files read back into the store, including the
 // generation re-check against a relaunch between reading and storing.
-#include "morv_runtime/agent_events_ingest.hpp"
+#include "agent_events_ingest.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
-#include "agent_events_store_fixture.hpp"
+#include "agent_events.hpp"
+#include "agent_events_support.hpp"
 #include "morv_core/log.hpp"
-#include "morv_runtime/agent_events.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -19,7 +20,16 @@ using morv_core::AgentKind;
 using morv_core::PersistedTurnHint;
 using morv_core::ProviderSessionRef;
 
-class IngestTest : public event_files_testing::StoreFixture {};
+// One directory project with one thread, its instances made by each test.
+class IngestTest : public testing::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    thread_ = directory_thread("work");
+  }
+
+  morv_core::AgentThread thread_;
+};
 
 TEST_F(IngestTest, TurnFilesSetTheLastTurn) {
   struct Case {
@@ -43,26 +53,26 @@ TEST_F(IngestTest, TurnFilesSetTheLastTurn) {
       {"instance file not UTF-8: per-thread file", "\xFF", "working", PersistedTurnHint::Working},
   };
   for (const auto& c : cases) {
-    const auto b = add_instance(AgentKind::Pi{});
+    const auto b = add_instance(thread_.id, AgentKind::Pi{});
     if (c.instance_file) write_file(turn_file(b), *c.instance_file);
     if (c.thread_file) {
-      write_file(store_->lock()->turn_event_path(thread_.id, b.generation), *c.thread_file);
+      write_file(store().lock()->turn_event_path(thread_.id, b.generation), *c.thread_file);
     }
-    ingest_turn_events(*store_);
+    ingest_turn_events(store());
     EXPECT_EQ(instance(b.id).last_turn, c.expected) << c.why;
-    std::filesystem::remove_all(dir_ / "data" / "provider-events");
+    std::filesystem::remove_all(state_path().parent_path() / "provider-events");
   }
 }
 
 TEST_F(IngestTest, AnUnchangedTurnWritesNothing) {
-  const auto b = add_instance(AgentKind::Claude{});
+  const auto b = add_instance(thread_.id, AgentKind::Claude{});
   write_file(turn_file(b), "finished 1");
-  ingest_turn_events(*store_);
+  ingest_turn_events(store());
   ASSERT_EQ(instance(b.id).last_turn, PersistedTurnHint::Finished);
-  const auto before = state_inode();
+  const auto before = state_stamp().inode;
   write_file(turn_file(b), "finished 2");
-  ingest_turn_events(*store_);
-  EXPECT_EQ(state_inode(), before);
+  ingest_turn_events(store());
+  EXPECT_EQ(state_stamp().inode, before);
 }
 
 TEST_F(IngestTest, ProviderFilesBindPendingInstances) {
@@ -80,41 +90,41 @@ TEST_F(IngestTest, ProviderFilesBindPendingInstances) {
       {"not JSON", "{", ProviderSessionRef::PendingIdentity{}},
   };
   for (const auto& c : cases) {
-    const auto b = add_instance(AgentKind::Codex{});
+    const auto b = add_instance(thread_.id, AgentKind::Codex{});
     write_file(provider_file(b), c.content);
-    ingest_provider_events(*store_);
+    ingest_provider_events(store());
     EXPECT_EQ(instance(b.id).provider_ref, c.expected) << c.why;
   }
 
-  const auto fallback = add_instance(AgentKind::Codex{});
-  write_file(store_->lock()->provider_event_path(thread_.id, fallback.generation),
+  const auto fallback = add_instance(thread_.id, AgentKind::Codex{});
+  write_file(store().lock()->provider_event_path(thread_.id, fallback.generation),
              R"({"thread_id":"c-thread"})");
-  ingest_provider_events(*store_);
+  ingest_provider_events(store());
   EXPECT_EQ(instance(fallback.id).provider_ref, ProviderSessionRef::Codex{"c-thread"});
 }
 
 TEST_F(IngestTest, BoundInstancesAreNotLookedAt) {
-  const auto pi = add_instance(AgentKind::Pi{});
-  const auto custom = add_instance(AgentKind::Custom{"agent", {}});
-  const auto codex = add_instance(AgentKind::Codex{});
+  const auto pi = add_instance(thread_.id, AgentKind::Pi{});
+  const auto custom = add_instance(thread_.id, AgentKind::Custom{"agent", {}});
+  const auto codex = add_instance(thread_.id, AgentKind::Codex{});
   ASSERT_TRUE(
-      store_->lock()->set_instance_provider_ref(codex.id, ProviderSessionRef::Codex{"old"}));
+      store().lock()->set_instance_provider_ref(codex.id, ProviderSessionRef::Codex{"old"}));
   for (const auto& b : {pi, custom, codex}) write_file(provider_file(b), R"({"thread_id":"new"})");
-  ingest_provider_events(*store_);
+  ingest_provider_events(store());
   EXPECT_EQ(instance(pi.id).provider_ref, pi.provider_ref);
   EXPECT_EQ(instance(custom.id).provider_ref, ProviderSessionRef::Unsupported{});
   EXPECT_EQ(instance(codex.id).provider_ref, ProviderSessionRef::Codex{"old"});
 }
 
 TEST_F(IngestTest, AConflictingIdLeavesThePendingInstanceAndWarnsEachCall) {
-  const auto holder = add_instance(AgentKind::Codex{});
+  const auto holder = add_instance(thread_.id, AgentKind::Codex{});
   ASSERT_TRUE(
-      store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
-  const auto b = add_instance(AgentKind::Codex{});
+      store().lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
+  const auto b = add_instance(thread_.id, AgentKind::Codex{});
   write_file(provider_file(b), R"({"thread_id":"dup"})");
   for (int call = 1; call <= 2; ++call) {
     morv_core::log::LogCapture logs;
-    ingest_provider_events(*store_);
+    ingest_provider_events(store());
     EXPECT_EQ(instance(b.id).provider_ref, ProviderSessionRef::PendingIdentity{});
     const auto records = logs.records();
     ASSERT_EQ(records.size(), 1u) << "call " << call;
@@ -130,24 +140,24 @@ TEST_F(IngestTest, AConflictingIdLeavesThePendingInstanceAndWarnsEachCall) {
 // The instance is relaunched (a new generation) after the snapshot was
 // taken and while its old generation's file is being read.
 TEST_F(IngestTest, ARelaunchBetweenSnapshotAndStoreWins) {
-  const auto b = add_instance(AgentKind::Codex{});
+  const auto b = add_instance(thread_.id, AgentKind::Codex{});
   bool relaunched = false;
   const auto relaunch_while_reading = [&](const std::filesystem::path& path) {
     if (!relaunched) {
       relaunched = true;
-      EXPECT_TRUE(store_->lock()->prepare_agent_instance_launch(b.id, /*fresh=*/true));
+      EXPECT_TRUE(store().lock()->prepare_agent_instance_launch(b.id, /*fresh=*/true));
     }
     return read_agent_file_text(path);
   };
 
   write_file(turn_file(instance(b.id)), "finished 1");
-  ingest_turn_events(*store_, relaunch_while_reading);
+  ingest_turn_events(store(), relaunch_while_reading);
   EXPECT_EQ(instance(b.id).generation, 2u);
   EXPECT_EQ(instance(b.id).last_turn, PersistedTurnHint::Idle);
 
   relaunched = false;
   write_file(provider_file(instance(b.id)), R"({"thread_id":"stale"})");
-  ingest_provider_events(*store_, relaunch_while_reading);
+  ingest_provider_events(store(), relaunch_while_reading);
   EXPECT_EQ(instance(b.id).generation, 3u);
   EXPECT_EQ(instance(b.id).provider_ref, ProviderSessionRef::PendingIdentity{});
 }
@@ -176,16 +186,16 @@ TEST_F(IngestTest, WhateverAnAgentLeftAtTheEventFilesIsSkipped) {
        }},
   };
   for (const auto& c : cases) {
-    const auto b = add_instance(AgentKind::Codex{});
+    const auto b = add_instance(thread_.id, AgentKind::Codex{});
     std::filesystem::create_directories(turn_file(b).parent_path());
     c.plant(turn_file(b));
     c.plant(provider_file(b));
-    write_file(store_->lock()->turn_event_path(thread_.id, b.generation), "working 1");
-    ingest_turn_events(*store_);
-    ingest_provider_events(*store_);
+    write_file(store().lock()->turn_event_path(thread_.id, b.generation), "working 1");
+    ingest_turn_events(store());
+    ingest_provider_events(store());
     EXPECT_EQ(instance(b.id).last_turn, PersistedTurnHint::Working) << c.why;
     EXPECT_EQ(instance(b.id).provider_ref, ProviderSessionRef::PendingIdentity{}) << c.why;
-    std::filesystem::remove_all(dir_ / "data" / "provider-events");
+    std::filesystem::remove_all(state_path().parent_path() / "provider-events");
   }
 }
 

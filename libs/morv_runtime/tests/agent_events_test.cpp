@@ -1,5 +1,5 @@
 // State and provider event records, and the in-place writes that carry them.
-#include "morv_runtime/agent_events.hpp"
+#include "agent_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // restores run as dry runs.
 #include <gtest/gtest.h>
 
-#include "handle_fixture.hpp"
 #include "morv_core/log.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -15,10 +15,10 @@ namespace cmd = morv_core::command;
 using morv_core::AgentKind;
 using morv_core::PersistedTurnHint;
 
-class Bootstrap : public RuntimeHarness {
+class Bootstrap : public RuntimeFixture {
  protected:
   void SetUp() override {
-    RuntimeHarness::SetUp();
+    RuntimeFixture::SetUp();
     env_.set("MORV_DRY_RUN_PI", "");
     fs::create_directories(root() / "work");
     project_ = add_project(root() / "work");
@@ -132,7 +132,7 @@ TEST_F(Bootstrap, WithNothingStoredItStillSendsOneSnapshot) {
   TempDir empty;
   auto store = morv_store::Store::open(empty.path() / "state.json");
   ASSERT_TRUE(store.has_value());
-  Runtime fresh(std::move(*store));
+  RuntimeCore fresh(std::move(*store), deps());
   auto events = fresh.subscribe_events();
 
   ASSERT_TRUE(fresh.handle(cmd::Bootstrap{}).has_value());

@@ -1,6 +1,6 @@
 // The broadcast channel: sends never wait, with or without receivers, and a
 // receiver that falls behind loses its oldest values, not the newest.
-#include "morv_runtime/broadcast.hpp"
+#include "broadcast.hpp"
 
 #include <gtest/gtest.h>
 

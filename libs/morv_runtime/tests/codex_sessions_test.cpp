@@ -1,7 +1,7 @@
 // Codex's session files: the first-line reader, the walk of the sessions
 // tree, the modification-time floor, path matching and the two ways of
 // choosing a session (start-time window, unknown ids).
-#include "morv_runtime/codex_sessions.hpp"
+#include "codex_sessions.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Learning Codex conversation ids: the start-time discovery over the store
 // and the watcher thread (driven with a short interval and few polls).
-#include "morv_runtime/codex_watcher.hpp"
+#include "codex_watcher.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,10 @@
 #include <atomic>
 #include <thread>
 
-#include "agent_events_store_fixture.hpp"
+#include "agent_events_support.hpp"
 #include "morv_core/log.hpp"
 #include "morv_testing/eventually.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime {
 namespace {
@@ -22,8 +23,13 @@ using morv_core::AgentKind;
 using morv_core::ProviderSessionRef;
 using morv_testing::eventually;
 
-class CodexIdentityTest : public event_files_testing::StoreFixture {
+class CodexIdentityTest : public testing::RuntimeFixture {
  protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    thread_ = directory_thread("work");
+  }
+
   // Writes a session file whose first line names `id`, `cwd` and `started`.
   void session_file(std::string_view name, std::string_view id, const std::filesystem::path& cwd,
                     morv_core::Timestamp started = morv_core::now_utc()) {
@@ -39,8 +45,8 @@ class CodexIdentityTest : public event_files_testing::StoreFixture {
 
   // A Codex instance started at `started`, as the start flow leaves it.
   morv_core::ThreadAgentBinding started_codex(morv_core::Timestamp started) {
-    const auto b = add_instance(AgentKind::Codex{});
-    auto locked = store_->lock();
+    const auto b = add_instance(thread_.id, AgentKind::Codex{});
+    auto locked = store().lock();
     EXPECT_TRUE(locked->prepare_agent_instance_launch(b.id, false));
     for (auto& binding : locked->data().agent_bindings) {
       if (binding.id == b.id) binding.last_started_at = started;
@@ -52,6 +58,8 @@ class CodexIdentityTest : public event_files_testing::StoreFixture {
   ProviderSessionRef ref_of(const morv_core::ThreadAgentBinding& b) {
     return instance(b.id).provider_ref;
   }
+
+  morv_core::AgentThread thread_;
 };
 
 TEST_F(CodexIdentityTest, DiscoveryBindsTheOneSessionOfTheDirectoryInTheWindow) {
@@ -60,7 +68,7 @@ TEST_F(CodexIdentityTest, DiscoveryBindsTheOneSessionOfTheDirectoryInTheWindow) 
   session_file("a.jsonl", "too-early", work(), started - 2001ms);
   session_file("b.jsonl", "elsewhere", dir_ / "other", started);
   session_file("c.jsonl", "mine", work() / ".", started + 120s);
-  discover_pending_codex_binding(*store_, b.id, codex_home());
+  discover_pending_codex_binding(store(), b.id, codex_home());
   EXPECT_EQ(ref_of(b), ProviderSessionRef::Codex{"mine"});
 }
 
@@ -69,15 +77,15 @@ TEST_F(CodexIdentityTest, DiscoveryBindsNothingWhenAmbiguousOrNotStarted) {
   const auto b = started_codex(started);
   session_file("a.jsonl", "one", work(), started);
   session_file("b.jsonl", "two", work(), started + 1s);
-  discover_pending_codex_binding(*store_, b.id, codex_home());
+  discover_pending_codex_binding(store(), b.id, codex_home());
   EXPECT_EQ(ref_of(b), ProviderSessionRef::PendingIdentity{});
 
-  const auto never_started = add_instance(AgentKind::Codex{});
+  const auto never_started = add_instance(thread_.id, AgentKind::Codex{});
   std::filesystem::remove(codex_home() / "sessions" / "2025" / "03" / "b.jsonl");
-  discover_pending_codex_binding(*store_, never_started.id, codex_home());
+  discover_pending_codex_binding(store(), never_started.id, codex_home());
   EXPECT_EQ(ref_of(never_started), ProviderSessionRef::PendingIdentity{});
 
-  discover_pending_codex_binding(*store_, b.id, dir_ / "home-without-sessions");
+  discover_pending_codex_binding(store(), b.id, dir_ / "home-without-sessions");
   EXPECT_EQ(ref_of(b), ProviderSessionRef::PendingIdentity{});
 }
 
@@ -86,7 +94,7 @@ TEST_F(CodexIdentityTest, DiscoveryPrefersTheReportedId) {
   const auto b = started_codex(started);
   write_file(provider_file(instance(b.id)), R"({"thread_id":"reported"})");
   session_file("a.jsonl", "from-file", work(), started);
-  discover_pending_codex_binding(*store_, b.id, codex_home());
+  discover_pending_codex_binding(store(), b.id, codex_home());
   EXPECT_EQ(ref_of(b), ProviderSessionRef::Codex{"reported"});
 }
 
@@ -94,23 +102,23 @@ TEST_F(CodexIdentityTest, DiscoveryOfAllCoversDesiredOpenPendingCodexOnly) {
   const auto started = morv_core::now_utc();
   // First in file order: were it looked at, it would take the id.
   const auto closed = started_codex(started);
-  ASSERT_TRUE(store_->lock()->set_instance_closed(closed.id));
+  ASSERT_TRUE(store().lock()->set_instance_closed(closed.id));
   const auto open = started_codex(started);
   session_file("a.jsonl", "open-one", work(), started);
-  discover_pending_codex_bindings(*store_, codex_home());
+  discover_pending_codex_bindings(store(), codex_home());
   EXPECT_EQ(ref_of(closed), ProviderSessionRef::PendingIdentity{});
   EXPECT_EQ(ref_of(open), ProviderSessionRef::Codex{"open-one"});
 }
 
 TEST_F(CodexIdentityTest, DiscoveryWarnsWhenAnotherInstanceHoldsTheId) {
   const auto started = morv_core::now_utc();
-  const auto holder = add_instance(AgentKind::Codex{});
+  const auto holder = add_instance(thread_.id, AgentKind::Codex{});
   ASSERT_TRUE(
-      store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
+      store().lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
   const auto b = started_codex(started);
   session_file("a.jsonl", "dup", work(), started);
   morv_core::log::LogCapture logs;
-  discover_pending_codex_binding(*store_, b.id, codex_home());
+  discover_pending_codex_binding(store(), b.id, codex_home());
   EXPECT_EQ(ref_of(b), ProviderSessionRef::PendingIdentity{});
   EXPECT_TRUE(logs.contains("persist discovered Codex session failed"));
 }
@@ -122,13 +130,13 @@ class CodexWatcherTest : public CodexIdentityTest {
                     unsigned polls = 3) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     auto name = std::make_shared<std::string>();
-    CodexWatchOptions options{1ms, polls, codex_home(), [ended, name] {
+    CodexWatchOptions options{1ms, polls, codex_home(), morv_core::now_utc, [ended, name] {
                                 char buffer[32] = {};
                                 ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
                                 *name = buffer;
                                 ended->store(true);
                               }};
-    watch_codex_identity(store_, b.id, b.generation, work(), std::move(known), options);
+    watch_codex_identity(rt().store(), b.id, b.generation, work(), std::move(known), options);
     ASSERT_TRUE(eventually([&] { return ended->load(); }));
     EXPECT_EQ(*name, "morv-codex-sess");
   }
@@ -163,9 +171,9 @@ TEST_F(CodexWatcherTest, GivesUpWithAWarningWhenNothingNewAppears) {
 }
 
 TEST_F(CodexWatcherTest, WarnsWhenAnotherInstanceHoldsTheNewId) {
-  const auto holder = add_instance(AgentKind::Codex{});
+  const auto holder = add_instance(thread_.id, AgentKind::Codex{});
   ASSERT_TRUE(
-      store_->lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
+      store().lock()->set_instance_provider_ref(holder.id, ProviderSessionRef::Codex{"dup"}));
   const auto b = started_codex(morv_core::now_utc());
   session_file("dup.jsonl", "dup", work());
   morv_core::log::LogCapture logs;
@@ -180,10 +188,10 @@ TEST_F(CodexWatcherTest, WarnsWhenAnotherInstanceHoldsTheNewId) {
 
 TEST_F(CodexWatcherTest, LeavesANewerLaunchOrAStoredReferenceAlone) {
   const auto relaunched = started_codex(morv_core::now_utc());
-  ASSERT_TRUE(store_->lock()->prepare_agent_instance_launch(relaunched.id, /*fresh=*/true));
+  ASSERT_TRUE(store().lock()->prepare_agent_instance_launch(relaunched.id, /*fresh=*/true));
   const auto bound = started_codex(morv_core::now_utc());
   ASSERT_TRUE(
-      store_->lock()->set_instance_provider_ref(bound.id, ProviderSessionRef::Codex{"hook"}));
+      store().lock()->set_instance_provider_ref(bound.id, ProviderSessionRef::Codex{"hook"}));
   session_file("new.jsonl", "new", work());
 
   morv_core::log::LogCapture logs;

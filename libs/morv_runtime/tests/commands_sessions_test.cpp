@@ -3,14 +3,14 @@
 // without a shell and never waited for.
 #include <gtest/gtest.h>
 
-#include "handle_fixture.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
 
 namespace cmd = morv_core::command;
 
-class PrefsAndEditor : public RuntimeHarness {
+class PrefsAndEditor : public RuntimeFixture {
  protected:
   void set_editor(const std::string& command) {
     auto store = rt().store()->lock();
@@ -34,9 +34,9 @@ TEST_F(PrefsAndEditor, ProxiesAreStoredUnchangedWithoutAnEvent) {
 TEST_F(PrefsAndEditor, TheEditorGetsThePathAsItsOnlyArgument) {
   auto out = root() / "editor-args";
   auto editor = root() / "bin" / "my editor";
-  write_script(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >'" +
-                           out.string() + ".part'\nmv '" + out.string() + ".part' '" +
-                           out.string() + "'\n");
+  write_executable(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >'" +
+                               out.string() + ".part'\nmv '" + out.string() + ".part' '" +
+                               out.string() + "'\n");
   set_editor(editor.string());
 
   must(cmd::OpenInEditor{root() / "a file; $(touch pwned)"});

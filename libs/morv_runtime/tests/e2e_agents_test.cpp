@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "e2e_stand_ins.hpp"
-#include "handle_fixture.hpp"
+#include "lifecycle_hooks.hpp"
 #include "morv_runtime/agent_event_mode.hpp"
-#include "morv_runtime/lifecycle_hooks.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -25,21 +25,17 @@ using morv_core::ProviderSessionRef;
 using morv_core::SessionStatus;
 using morv_pty::TurnActivity;
 
-class EndToEnd : public RuntimeHarness {
+class EndToEnd : public RuntimeFixture {
  protected:
   void SetUp() override {
-    RuntimeHarness::SetUp();
+    RuntimeFixture::SetUp();
     install_stand_ins(root() / "bin");
     write_file(home() / ".bash_profile",
                "export PATH='" + (root() / "bin").string() + "':\"$PATH\"\n");
     fs::create_directories(pid_dir());
-    env_.set("MORV_E2E_PID_DIR", pid_dir().string());
-    hooks_.emplace(HookHost{process_env(), fs::path(MORV_AGENT_EVENT_TEST_BIN)});
-  }
-
-  void TearDown() override {
-    RuntimeHarness::TearDown();
-    hooks_.reset();
+    process_env_.set("MORV_E2E_PID_DIR", pid_dir().string());
+    hook_executable_ = fs::path(MORV_AGENT_EVENT_TEST_BIN);
+    open_runtime();
   }
 
   fs::path pid_dir() const { return root() / "pids"; }
@@ -114,8 +110,6 @@ class EndToEnd : public RuntimeHarness {
     }
     return {};
   }
-
-  std::optional<ScopedHookHost> hooks_;
 };
 
 TEST_F(EndToEnd, PiInANewWorktreeReportsItsTurnsAndComesBackAfterARestart) {

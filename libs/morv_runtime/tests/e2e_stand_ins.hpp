@@ -127,9 +127,9 @@ inline void install_stand_ins(const std::filesystem::path& bin) {
     script.replace(at, 7, kStandInCommon);
     return script;
   };
-  write_script(bin / "pi", with_common(kPiStandIn));
-  write_script(bin / "codex", with_common(kCodexStandIn));
-  write_script(bin / "claude", with_common(kClaudeStandIn));
+  write_executable(bin / "pi", with_common(kPiStandIn));
+  write_executable(bin / "codex", with_common(kCodexStandIn));
+  write_executable(bin / "claude", with_common(kClaudeStandIn));
 }
 
 }  // namespace morv_runtime::testing

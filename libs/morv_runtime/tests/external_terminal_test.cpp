@@ -1,7 +1,7 @@
 // The external-terminal launch: shell quoting proven through /bin/sh, the
 // command line and AppleScript text, a stand-in `osascript` on PATH that
 // runs the command line, and the detached fallback.
-#include "morv_runtime/external_terminal.hpp"
+#include "external_terminal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 using testing::eventually;
 using testing::read_file;
 using testing::TempDir;
-using testing::write_script;
+using testing::write_executable;
 
 // Runs `sh -c "printf %s <quoted>"` and returns what the shell printed.
 std::string shell_echo(const std::string& quoted, const TempDir& dir) {
@@ -88,29 +88,52 @@ TEST(TerminalAppleScript, EscapesBackslashesAndDoubleQuotesOnly) {
   EXPECT_EQ(terminal_apple_script(""), R"(tell application "Terminal" to do script "")");
 }
 
-// A directory on PATH holding a stand-in `osascript` (or none), and an agent
-// script that reports its working directory, arguments, environment and
-// standard input into `report`.
+// The real process runner, except that `osascript` is the test's stand-in
+// (which may be missing) instead of a PATH search.
+class StandInRunner final : public morv_core::ProcessRunner {
+ public:
+  explicit StandInRunner(std::filesystem::path osascript) : osascript_(std::move(osascript)) {}
+
+  [[nodiscard]] std::expected<morv_core::ProcessExit, morv_core::StartFailure> run(
+      const morv_core::ProcessSpec& spec, morv_core::OutputSink& out) const override {
+    return morv_core::real_process_runner().run(redirected(spec), out);
+  }
+  [[nodiscard]] std::expected<std::unique_ptr<morv_core::StartedProcess>, morv_core::StartFailure>
+  start(const morv_core::ProcessSpec& spec) const override {
+    return morv_core::real_process_runner().start(redirected(spec));
+  }
+
+ private:
+  morv_core::ProcessSpec redirected(morv_core::ProcessSpec spec) const {
+    if (spec.program == "osascript") spec.program = osascript_.string();
+    return spec;
+  }
+
+  std::filesystem::path osascript_;
+};
+
+// A stand-in `osascript` (or none), and an agent script that reports its
+// working directory, arguments, environment and standard input into
+// `report`.
 class ExternalTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(bin_);
     std::filesystem::create_directories(workdir_);
-    write_script(agent_,
-                 "#!/bin/sh\n"
-                 "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;"
-                 " printf 'V=[%s]\\n' \"$MORV_TEST_VALUE\"; readlink /proc/self/fd/0; } > '" +
-                     report_.string() +
-                     ".tmp'\n"
-                     "mv '" +
-                     report_.string() + ".tmp' '" + report_.string() + "'\n");
-    path_.set("PATH", bin_.string() + ":/usr/bin:/bin");
+    write_executable(agent_,
+                     "#!/bin/sh\n"
+                     "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;"
+                     " printf 'V=[%s]\\n' \"$MORV_TEST_VALUE\"; readlink /proc/self/fd/0; } > '" +
+                         report_.string() +
+                         ".tmp'\n"
+                         "mv '" +
+                         report_.string() + ".tmp' '" + report_.string() + "'\n");
   }
 
   // The stand-in records its arguments NUL-separated, decodes the
   // AppleScript literal and runs the command line through /bin/sh.
   void install_osascript(int exit_status) {
-    write_script(
+    write_executable(
         bin_ / "osascript",
         "#!/usr/bin/perl\n"
         "open(my $f, '>', '" +
@@ -143,14 +166,14 @@ class ExternalTerminal : public ::testing::Test {
   std::filesystem::path agent_ = dir_ / "agent it's.sh";
   std::filesystem::path report_ = dir_ / "report";
   std::filesystem::path args_ = dir_ / "osascript-args";
-  morv_testing::ScopedEnv path_;
+  StandInRunner runner_{bin_ / "osascript"};
 };
 
 TEST_F(ExternalTerminal, OsascriptGetsOneScriptThatTheShellRunsUnchanged) {
   install_osascript(0);
   morv_core::log::LogCapture logs;
   auto spec = agent_spec();
-  ASSERT_TRUE(Runtime::launch_external_terminal(spec, workdir_));
+  ASSERT_TRUE(launch_external_terminal(runner_, spec, workdir_));
 
   std::string script = terminal_apple_script(terminal_command_line(spec, workdir_));
   EXPECT_EQ(read_file(args_), std::string("-e") + '\0' + script);
@@ -175,7 +198,7 @@ TEST_F(ExternalTerminal, FailingOrMissingOsascriptFallsBackToDetachedStart) {
     std::filesystem::remove(report_);
     if (c.install) install_osascript(1);
     morv_core::log::LogCapture logs;
-    ASSERT_TRUE(Runtime::launch_external_terminal(agent_spec(), workdir_));
+    ASSERT_TRUE(launch_external_terminal(runner_, agent_spec(), workdir_));
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(report_); }));
     EXPECT_EQ(read_file(report_), expected_report() + "/dev/null\n");
     auto records = logs.records();
@@ -191,7 +214,7 @@ TEST_F(ExternalTerminal, FailingOrMissingOsascriptFallsBackToDetachedStart) {
 TEST_F(ExternalTerminal, DetachedStartOfMissingProgramFailsNamingIt) {
   auto spec = agent_spec();
   spec.program = "morv-no-such-agent";
-  auto result = spawn_detached_pi(spec);
+  auto result = spawn_detached_pi(runner_, spec);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "spawn morv-no-such-agent");
   EXPECT_EQ(result.error().chain().size(), 2u);  // carries the system error as its cause

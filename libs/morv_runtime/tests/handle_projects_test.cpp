@@ -3,7 +3,7 @@
 // quick bases, directory threads and thread selection.
 #include <gtest/gtest.h>
 
-#include "handle_fixture.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 namespace cmd = morv_core::command;
 using morv_core::ProjectKind;
 
-class HandleProjects : public RuntimeHarness {};
+class HandleProjects : public RuntimeFixture {};
 
 TEST_F(HandleProjects, AddingFromASubdirectoryRegistersTheMainWorktreeWithAThreadPerWorktree) {
   auto repo = root() / "src" / "app";
@@ -71,7 +71,7 @@ TEST_F(HandleProjects, WithoutGitARepositoryIsAddedAsADirectoryProject) {
   auto repo = root() / "app";
   make_repo(repo);
   fs::create_directories(root() / "empty-path");
-  env_.set("PATH", (root() / "empty-path").string());
+  process_env_.set("PATH", (root() / "empty-path").string());
 
   auto project = add_project(repo);
 

@@ -3,7 +3,7 @@
 // git's refusals, and what happens to the worktree's thread.
 #include <gtest/gtest.h>
 
-#include "handle_fixture.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -11,10 +11,10 @@ namespace {
 namespace cmd = morv_core::command;
 using morv_core::event::Progress;
 
-class HandleWorktrees : public RuntimeHarness {
+class HandleWorktrees : public RuntimeFixture {
  protected:
   void SetUp() override {
-    RuntimeHarness::SetUp();
+    RuntimeFixture::SetUp();
     repo_ = root() / "src" / "app";
     make_repo(repo_);
     project_ = add_project(repo_);

@@ -9,11 +9,11 @@
 #include <set>
 #include <thread>
 
+#include "agent_events.hpp"
 #include "agent_events_support.hpp"
+#include "codex_sessions.hpp"
+#include "lifecycle_hooks.hpp"
 #include "morv_pty/pty_manager.hpp"
-#include "morv_runtime/agent_events.hpp"
-#include "morv_runtime/codex_sessions.hpp"
-#include "morv_runtime/lifecycle_hooks.hpp"
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_testing/snapshot_text.hpp"

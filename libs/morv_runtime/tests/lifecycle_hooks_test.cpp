@@ -1,7 +1,7 @@
 // Instrumenting launches: hook arguments byte for byte, the event-file
 // variables, the activity file, the shared Pi extension, and the privacy
 // checks of the activity directory.
-#include "morv_runtime/lifecycle_hooks.hpp"
+#include "lifecycle_hooks.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -204,16 +204,6 @@ TEST_F(InstrumentTest, HooksCallBackTheRunningExecutableByDefault) {
   ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, running));
   const auto self = std::filesystem::canonical("/proc/self/exe").string();
   EXPECT_EQ(spec.args.back(), codex_notify_value(self));
-}
-
-TEST_F(InstrumentTest, ScopedHostReplacesTheSystemHost) {
-  auto spec = spec_for(AgentKind::Claude{});
-  {
-    ScopedHookHost scoped(host());
-    ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt));
-  }
-  EXPECT_EQ(spec.args.back(), claude_hook_settings(kExe));
-  EXPECT_TRUE(std::filesystem::exists(activity_dir() / (session_.to_string() + ".state")));
 }
 
 // The activity directory must not be one that another user could have made

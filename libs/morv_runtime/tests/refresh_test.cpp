@@ -8,37 +8,38 @@ namespace morv_runtime {
 namespace {
 
 using morv_core::ProjectKind;
+using testing::events_of;
 using testing::sh;
 
 class Refresh : public testing::RuntimeFixture {
  protected:
   std::vector<std::string> thread_titles(morv_core::ProjectId project) {
     std::vector<std::string> titles;
-    for (const auto& thread : runtime_->store()->lock()->threads_for_project(project)) {
+    for (const auto& thread : rt().store()->lock()->threads_for_project(project)) {
       titles.push_back(thread.title);
     }
     return titles;
   }
   std::vector<morv_core::WorktreeView> cached(morv_core::ProjectId project) {
-    auto cache = runtime_->worktrees().lock();
+    auto cache = rt().worktrees().lock();
     auto it = cache->find(project);
     return it == cache->end() ? std::vector<morv_core::WorktreeView>{} : it->second;
   }
 };
 
 TEST_F(Refresh, GitProjectGetsOneThreadPerWorktreeAndWritesNothingTheSecondTime) {
-  auto repo = make_repo("repo");
+  auto repo = empty_repo("repo");
   sh("git -C '" + repo.string() + "' worktree add -q -b feat '" + (dir_ / "wt-feat").string() +
      "'");
   auto p = add_project(repo, ProjectKind::Git, "repo");
   take_events();
 
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   EXPECT_EQ(thread_titles(p), (std::vector<std::string>{"repo", "wt-feat"}));
   auto worktrees = cached(p);
   ASSERT_EQ(worktrees.size(), 2u);
   EXPECT_TRUE(worktrees[0].is_main);
-  EXPECT_EQ(runtime_->snapshot().projects[0].worktrees, worktrees);
+  EXPECT_EQ(rt().snapshot().projects[0].worktrees, worktrees);
   auto events = take_events();
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events_of<morv_core::event::ProjectsChanged>(events).size(), 1u);
@@ -47,36 +48,36 @@ TEST_F(Refresh, GitProjectGetsOneThreadPerWorktreeAndWritesNothingTheSecondTime)
       2u);
 
   auto written = state_stamp();
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   EXPECT_EQ(state_stamp(), written);
   EXPECT_EQ(thread_titles(p).size(), 2u);
   EXPECT_EQ(events_of<morv_core::event::ProjectsChanged>(take_events()).size(), 1u);
 }
 
 TEST_F(Refresh, WorktreeRemovedOutsideLeavesItsThread) {
-  auto repo = make_repo("repo");
+  auto repo = empty_repo("repo");
   auto wt = dir_ / "wt-gone";
   sh("git -C '" + repo.string() + "' worktree add -q -b gone '" + wt.string() + "'");
   auto p = add_project(repo, ProjectKind::Git, "repo");
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   sh("git -C '" + repo.string() + "' worktree remove '" + wt.string() + "'");
 
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   EXPECT_EQ(cached(p).size(), 1u);
   EXPECT_EQ(thread_titles(p), (std::vector<std::string>{"repo", "wt-gone"}));
 }
 
 TEST_F(Refresh, FailedListingKeepsTheCacheAndSendsNothing) {
-  auto repo = make_repo("repo");
+  auto repo = empty_repo("repo");
   auto p = add_project(repo, ProjectKind::Git, "repo");
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   auto before = cached(p);
   ASSERT_EQ(before.size(), 1u);
   std::filesystem::remove_all(repo / ".git");
   take_events();
   auto written = state_stamp();
 
-  auto result = runtime_->refresh_project(p);
+  auto result = rt().refresh_project(p);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message().starts_with("git failed (")) << result.error().message();
   EXPECT_EQ(cached(p), before);
@@ -84,7 +85,7 @@ TEST_F(Refresh, FailedListingKeepsTheCacheAndSendsNothing) {
   EXPECT_EQ(state_stamp(), written);
 
   auto unknown = morv_core::ProjectId::random();
-  EXPECT_EQ(runtime_->refresh_project(unknown).error().message(),
+  EXPECT_EQ(rt().refresh_project(unknown).error().message(),
             "project not found: " + unknown.to_string());
 }
 
@@ -93,12 +94,12 @@ TEST_F(Refresh, DirectoryProjectGetsExactlyOneFirstThread) {
   std::filesystem::create_directories(project_dir);
   auto p = add_project(project_dir, ProjectKind::Directory, "plain");
 
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   EXPECT_EQ(thread_titles(p), std::vector<std::string>{"Thread 1"});
   EXPECT_TRUE(cached(p).empty());
-  EXPECT_EQ(runtime_->worktrees().lock()->count(p), 1u);  // an entry, empty
+  EXPECT_EQ(rt().worktrees().lock()->count(p), 1u);  // an entry, empty
   auto written = state_stamp();
-  ASSERT_TRUE(runtime_->refresh_project(p));
+  ASSERT_TRUE(rt().refresh_project(p));
   EXPECT_EQ(state_stamp(), written);
   EXPECT_EQ(thread_titles(p).size(), 1u);
 
@@ -106,8 +107,8 @@ TEST_F(Refresh, DirectoryProjectGetsExactlyOneFirstThread) {
   auto other_dir = dir_ / "other";
   std::filesystem::create_directories(other_dir);
   auto q = add_project(other_dir, ProjectKind::Directory, "other");
-  ASSERT_TRUE(runtime_->store()->lock()->create_directory_thread(q, project_dir, "elsewhere"));
-  ASSERT_TRUE(runtime_->refresh_project(q));
+  ASSERT_TRUE(rt().store()->lock()->create_directory_thread(q, project_dir, "elsewhere"));
+  ASSERT_TRUE(rt().refresh_project(q));
   EXPECT_EQ(thread_titles(q), std::vector<std::string>{"elsewhere"});
 }
 
@@ -125,7 +126,7 @@ TEST_F(Refresh, MissingDirectoryIsAnError) {
     auto path = dir_ / ("missing-" + std::to_string(n++));
     c.make(path);
     auto p = add_project(path, ProjectKind::Directory, "missing");
-    auto result = runtime_->refresh_project(p);
+    auto result = rt().refresh_project(p);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "project directory is missing: " + path.string());
     EXPECT_TRUE(thread_titles(p).empty());
@@ -133,7 +134,7 @@ TEST_F(Refresh, MissingDirectoryIsAnError) {
   // A link to a directory counts as the directory.
   std::filesystem::create_directories(dir_ / "target");
   std::filesystem::create_directory_symlink(dir_ / "target", dir_ / "link");
-  EXPECT_TRUE(runtime_->refresh_project(add_project(dir_ / "link", ProjectKind::Directory, "l")));
+  EXPECT_TRUE(rt().refresh_project(add_project(dir_ / "link", ProjectKind::Directory, "l")));
 }
 
 TEST_F(Refresh, ThreadTitlesComeFromTheWorktreeDirectoryName) {
@@ -149,23 +150,23 @@ TEST_F(Refresh, ThreadTitlesComeFromTheWorktreeDirectoryName) {
       view("/"),
       view(dir_ / "up" / ".."),
   };
-  auto reconciled = runtime_->reconcile_project_threads(p, ProjectKind::Git, dir_ / "r", list);
+  auto reconciled = rt().reconcile_project_threads(p, ProjectKind::Git, dir_ / "r", list);
   ASSERT_TRUE(reconciled) << reconciled.error().message();
   EXPECT_EQ(thread_titles(p),
             (std::vector<std::string>{"feature-x", "trailing", "worktree", "worktree"}));
   // An empty list changes nothing.
   auto written = state_stamp();
-  ASSERT_TRUE(runtime_->reconcile_project_threads(p, ProjectKind::Git, dir_ / "r", {}));
+  ASSERT_TRUE(rt().reconcile_project_threads(p, ProjectKind::Git, dir_ / "r", {}));
   EXPECT_EQ(state_stamp(), written);
 }
 
 TEST_F(Refresh, FailedSaveKeepsTheNewCacheAndEarlierThreads) {
-  auto repo = make_repo("repo");
+  auto repo = empty_repo("repo");
   sh("git -C '" + repo.string() + "' worktree add -q -b two '" + (dir_ / "wt-two").string() + "'");
   auto p = add_project(repo, ProjectKind::Git, "repo");
-  ops_.fail_saves = true;
-  auto result = runtime_->refresh_project(p);
-  ops_.fail_saves = false;
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename);
+  auto result = rt().refresh_project(p);
+  ops_.heal();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message().starts_with("io: "));
   EXPECT_EQ(cached(p).size(), 2u);

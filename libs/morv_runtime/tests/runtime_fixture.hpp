@@ -1,185 +1,268 @@
-// Shared helpers of the runtime tests: temporary directories, executable
-// stand-in scripts, bounded polling, and a runtime over a store in a
-// temporary directory.
+// The one harness of the runtime's tests: a runtime over a state file in a
+// temporary directory, built on injected dependencies. The runtime reads its
+// own variables (the start switches, the agents' session directories, the
+// activity directory's parent) from a table the test changes at will; the
+// children it starts (git, the agents in their terminals) inherit the
+// process environment, which points HOME and git's configuration into the
+// temporary directory for the length of the test. Real git repositories are
+// made there, the runtime's events are collected, and saves can be made to
+// fail on demand.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <string>
-#include <system_error>
-#include <thread>
-
-#include "morv_testing/temp_dir.hpp"
-
-namespace morv_runtime::testing {
-
-using morv_testing::TempDir;
-
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_script(const std::filesystem::path& path, const std::string& body) {
-  write_file(path, body);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-// Polls `done` every 10 ms for up to 10 s.
-inline bool eventually(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
-
-// Inode and modification time of a file, to tell whether it was rewritten
-// (a durable save always renames a new file into place).
-struct FileStamp {
-  ino_t inode = 0;
-  std::int64_t mtime_ns = 0;
-  bool exists = false;
-  bool operator==(const FileStamp&) const = default;
-};
-
-inline FileStamp stamp(const std::filesystem::path& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return {};
-  return {info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec, true};
-}
-
-}  // namespace morv_runtime::testing
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <atomic>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "morv_core/command.hpp"
 #include "morv_core/durable_write.hpp"
-#include "morv_runtime/runtime.hpp"
+#include "morv_core/event.hpp"
 #include "morv_store/store.hpp"
+#include "morv_testing/faulty_file_ops.hpp"
+#include "morv_testing/git_sandbox.hpp"
+#include "morv_testing/scoped_env.hpp"
+#include "morv_testing/temp_dir.hpp"
+#include "runtime_core.hpp"
+#include "runtime_test_support.hpp"
 
 namespace morv_runtime::testing {
 
-// The real file operations, with a switch that makes every rename fail, so
-// that a save can be made to fail on demand.
-class SwitchableFileOps : public morv_core::DurableFileOps {
- public:
-  std::atomic<bool> fail_saves{false};
+namespace fs = std::filesystem;
+using morv_testing::ScopedEnv;
+using morv_testing::TempDir;
 
-  int open_exclusive(const std::filesystem::path& path, mode_t mode, int& fd) override {
-    return real().open_exclusive(path, mode, fd);
+// The runtime's environment: a table shared with the lookup handed to the
+// runtime, so that a change shows at the next read. Thread-safe.
+class EnvTable {
+ public:
+  void set(const std::string& name, const std::string& value) {
+    std::lock_guard lock(state_->mutex);
+    state_->values[name] = value;
   }
-  int write_all(int fd, std::string_view bytes) override { return real().write_all(fd, bytes); }
-  int sync_file(int fd) override { return real().sync_file(fd); }
-  int close_file(int fd) override { return real().close_file(fd); }
-  int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (fail_saves) return EIO;
-    return real().rename_over(from, to);
+  void unset(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    state_->values.erase(name);
   }
-  int sync_directory(const std::filesystem::path& dir) override {
-    return real().sync_directory(dir);
+  EnvLookup lookup() const {
+    return [state = state_](std::string_view name) -> std::optional<std::string> {
+      std::lock_guard lock(state->mutex);
+      auto it = state->values.find(name);
+      if (it == state->values.end()) return std::nullopt;
+      return it->second;
+    };
   }
-  void remove_file(const std::filesystem::path& path) override { real().remove_file(path); }
 
  private:
-  static morv_core::DurableFileOps& real() { return morv_core::real_file_ops(); }
+  struct State {
+    std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> values;  // guarded by mutex
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// Runs a command through /bin/sh; fails the test when it does not exit 0.
-inline void sh(const std::string& command) {
-  int rc = std::system(command.c_str());
-  ASSERT_EQ(rc, 0) << command;
+template <class E>
+std::vector<E> events_of(const std::vector<morv_core::Event>& events) {
+  std::vector<E> out;
+  for (const auto& event : events) {
+    if (const auto* e = std::get_if<E>(&event)) out.push_back(*e);
+  }
+  return out;
 }
 
-// A runtime over a state file in a temporary directory, with git isolated
-// from the user's configuration.
 class RuntimeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir_ / "home");
-    testing::write_file(dir_ / "gitconfig", "");
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", (dir_ / "gitconfig").c_str(), 1);
-    setenv("GIT_AUTHOR_NAME", "Morv Test", 1);
-    setenv("GIT_AUTHOR_EMAIL", "test@example.invalid", 1);
-    setenv("GIT_COMMITTER_NAME", "Morv Test", 1);
-    setenv("GIT_COMMITTER_EMAIL", "test@example.invalid", 1);
+    fs::create_directories(home());
+    fs::create_directories(root() / "tmp");
+    git_.emplace(root());
+    // What the children see.
+    process_env_.set("SHELL", "/bin/bash");
+    process_env_.set("XDG_DATA_HOME", (root() / "data").string());
+    process_env_.unset("XDG_RUNTIME_DIR");
+    // What the runtime itself reads, and the agents too.
+    for (const auto& [name, value] :
+         std::map<std::string, fs::path>{{"HOME", home()},
+                                         {"TMPDIR", root() / "tmp"},
+                                         {"CODEX_HOME", root() / "codex"},
+                                         {"CLAUDE_CONFIG_DIR", root() / "claude"},
+                                         {"PI_CODING_AGENT_SESSION_DIR", root() / "pi-sessions"}}) {
+      env_.set(name, value.string());
+      process_env_.set(name, value.string());
+    }
+    open_runtime();
+  }
+
+  void TearDown() override {
+    events_.reset();
+    runtime_.reset();
+  }
+
+  fs::path root() const { return dir_.path(); }
+  fs::path home() const { return root() / "home"; }
+  fs::path state_path() const { return root() / "data" / "morv" / "state.json"; }
+  FileStamp state_stamp() const { return stamp(state_path()); }
+
+  // The dependencies of the next `open_runtime`.
+  RuntimeDeps deps() {
+    RuntimeDeps deps;
+    deps.processes = processes_;
+    deps.env = env_.lookup();
+    deps.hooks = HookHost{env_.lookup(), hook_executable_};
+    deps.after_spawn = [this](const morv_core::SessionId& id) {
+      if (after_spawn_) after_spawn_(id);
+    };
+    return deps;
+  }
+
+  // A runtime over the state file as it is on disk now (the previous runtime,
+  // if any, is dropped first, which ends its sessions).
+  void open_runtime() {
+    events_.reset();
+    runtime_.reset();
     auto store = morv_store::Store::open(state_path(), ops_);
-    ASSERT_TRUE(store) << store.error().message();
-    runtime_ = std::make_unique<Runtime>(std::move(*store));
+    ASSERT_TRUE(store.has_value()) << store.error().message();
+    runtime_ = std::make_unique<RuntimeCore>(std::move(*store), deps());
     events_.emplace(runtime_->subscribe_events());
   }
 
-  std::filesystem::path state_path() const { return dir_ / "data" / "state.json"; }
-  FileStamp state_stamp() const { return stamp(state_path()); }
+  RuntimeCore& rt() { return *runtime_; }
+  SharedStore& store() { return *runtime_->store(); }
 
-  // A repository with one commit on "main" at dir/<name>.
-  std::filesystem::path make_repo(const std::string& name) {
-    auto repo = dir_ / name;
-    sh("git init -q -b main '" + repo.string() + "' && git -C '" + repo.string() +
-       "' commit -q --allow-empty -m init");
-    return repo;
+  [[nodiscard]] Result<void> handle(morv_core::Command command) {
+    return runtime_->handle(std::move(command));
   }
 
-  morv_core::ProjectId add_project(const std::filesystem::path& path, morv_core::ProjectKind kind,
+  void must(morv_core::Command command) {
+    auto result = handle(std::move(command));
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+  }
+
+  // Everything sent since the last call.
+  std::vector<morv_core::Event> take_events() { return events_->drain(); }
+
+  std::vector<std::string> notices(const std::vector<morv_core::Event>& events) {
+    std::vector<std::string> out;
+    for (const auto& n : events_of<morv_core::event::Notice>(events)) out.push_back(n.message);
+    return out;
+  }
+
+  morv_store::StoreData data() { return store().lock()->data(); }
+
+  // Adds the directory as a project through the request and returns the
+  // stored record (the one the request selected).
+  morv_core::Project add_project(const fs::path& dir) {
+    auto result = handle(morv_core::command::AddProject{dir});
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message());
+    if (const auto selected = selection().project_id) {
+      if (const auto* project = store().lock()->project(*selected)) return *project;
+    }
+    ADD_FAILURE() << "no project selected after adding " << dir;
+    return {};
+  }
+
+  // A repository on branch "main" with one commit of a README.
+  void make_repo(const fs::path& dir) { git_->make_repo(dir, {{"README.md", "hello\n"}}); }
+
+  // A repository with one empty commit on "main" at root()/name.
+  fs::path empty_repo(const std::string& name) { return git_->make_repo(root() / name, {}); }
+
+  // A directory project at root()/name with its one thread, written into the
+  // store directly.
+  morv_core::AgentThread directory_thread(const std::string& name) {
+    fs::create_directories(root() / name);
+    return add_directory_thread(add_project(root() / name, morv_core::ProjectKind::Directory, name),
+                                root() / name);
+  }
+
+  // A project written into the store directly, without git or a request.
+  morv_core::ProjectId add_project(const fs::path& path, morv_core::ProjectKind kind,
                                    const std::string& name) {
     auto project = morv_core::Project::make(name, path);
     project.kind = kind;
-    auto added = runtime_->store()->lock()->add_project(project);
+    auto added = store().lock()->add_project(project);
     EXPECT_TRUE(added);
     return added->id;
   }
 
-  morv_core::AgentThread add_directory_thread(morv_core::ProjectId project,
-                                              const std::filesystem::path& path) {
-    auto thread = runtime_->store()->lock()->create_directory_thread(project, path);
+  morv_core::AgentThread add_directory_thread(morv_core::ProjectId project, const fs::path& path) {
+    auto thread = store().lock()->create_directory_thread(project, path);
     EXPECT_TRUE(thread);
     return *thread;
+  }
+
+  // A new, never started instance of `agent` in the thread.
+  morv_core::ThreadAgentBinding add_instance(const morv_core::ThreadId& thread,
+                                             const morv_core::AgentKind& agent) {
+    auto made = store().lock()->create_agent_instance(thread, agent);
+    EXPECT_TRUE(made);
+    return *made;
   }
 
   // An open, started instance of `agent` in the thread (the store's part of
   // a launch).
   morv_core::ThreadAgentBinding launch_instance(morv_core::ThreadId thread,
                                                 morv_core::AgentKind agent) {
-    auto prepared = runtime_->store()->lock()->prepare_agent_launch(thread, agent, false);
+    auto prepared = store().lock()->prepare_agent_launch(thread, agent, false);
     EXPECT_TRUE(prepared);
     return prepared->instance;
   }
 
-  std::vector<morv_core::Event> take_events() { return events_->drain(); }
+  // The stored instance as it is now.
+  morv_core::ThreadAgentBinding instance(const morv_core::AgentInstanceId& id) {
+    if (const auto* found = store().lock()->instance(id)) return *found;
+    ADD_FAILURE() << "no instance " << id.to_string();
+    return {};
+  }
 
-  template <class T>
-  static std::vector<T> events_of(const std::vector<morv_core::Event>& events) {
-    std::vector<T> out;
-    for (const auto& event : events) {
-      if (const auto* value = std::get_if<T>(&event)) out.push_back(*value);
+  fs::path turn_file(const morv_core::ThreadAgentBinding& b) {
+    return store().lock()->instance_turn_event_path(b.id, b.generation);
+  }
+  fs::path provider_file(const morv_core::ThreadAgentBinding& b) {
+    return store().lock()->instance_provider_event_path(b.id, b.generation);
+  }
+
+  std::vector<morv_core::AgentThread> threads_of(const morv_core::ProjectId& id) {
+    return store().lock()->threads_for_project(id);
+  }
+
+  std::vector<morv_core::ThreadAgentBinding> bindings_of(const morv_core::ThreadId& thread) {
+    return store().lock()->agent_bindings_for_thread(thread);
+  }
+
+  std::vector<morv_core::TermSession> sessions() { return *rt().sessions().lock(); }
+
+  std::vector<morv_core::TermSession> running_sessions() {
+    std::vector<morv_core::TermSession> out;
+    for (const auto& s : sessions()) {
+      if (s.status.is<morv_core::SessionStatus::Running>()) out.push_back(s);
     }
     return out;
   }
 
-  std::vector<morv_core::TermSession> session_list() const { return *runtime_->sessions().lock(); }
-  morv_core::Selection selection() const { return *runtime_->selection().lock(); }
+  morv_core::Selection selection() { return *rt().selection().lock(); }
 
   TempDir dir_;
-  SwitchableFileOps ops_;
-  std::unique_ptr<Runtime> runtime_;
+  // Saves fail on demand.
+  morv_testing::FaultyFileOps ops_;
+  // The runtime's own environment.
+  EnvTable env_;
+  // The environment every child inherits; git's configuration is the
+  // sandbox's.
+  ScopedEnv process_env_;
+  std::optional<morv_testing::GitSandbox> git_;
+  const morv_core::ProcessRunner* processes_ = &morv_core::real_process_runner();
+  // None: the hooks call back the test binary itself.
+  std::optional<fs::path> hook_executable_;
+  // Stands in for the UI thread's reaping right after an agent's spawn.
+  std::function<void(const morv_core::SessionId&)> after_spawn_;
+
+  std::unique_ptr<RuntimeCore> runtime_;
   std::optional<EventReceiver> events_;
 };
 

@@ -26,7 +26,7 @@ class RuntimeState : public testing::RuntimeFixture {
 };
 
 TEST_F(RuntimeState, EmptySnapshotStillCarriesTheSelection) {
-  auto snapshot = runtime_->snapshot();
+  auto snapshot = rt().snapshot();
   EXPECT_TRUE(snapshot.projects.empty());
   EXPECT_EQ(snapshot.selection, morv_core::Selection{});
 }
@@ -44,15 +44,15 @@ TEST_F(RuntimeState, SnapshotGroupsThreadsInstancesAndSessionsByProject) {
   auto a1_pi = launch_instance(a1.id, AgentKind::Pi{});
   auto b1_codex = launch_instance(b1.id, AgentKind::Codex{});
   auto a2_claude = launch_instance(a2.id, AgentKind::Claude{});
-  runtime_->record_session(session_of(a1, a1_pi.id));
-  runtime_->record_session(session_of(b1, b1_codex.id, SessionStatus::Exited{3}));
-  runtime_->record_session(session_of(a2, a2_claude.id, SessionStatus::Stopped{}));
+  rt().record_session(session_of(a1, a1_pi.id));
+  rt().record_session(session_of(b1, b1_codex.id, SessionStatus::Exited{3}));
+  rt().record_session(session_of(a2, a2_claude.id, SessionStatus::Stopped{}));
   // A removed thread's records stay under its project.
   auto gone = add_directory_thread(a, a_dir);
-  runtime_->record_session(session_of(gone, morv_core::AgentInstanceId::random()));
-  ASSERT_TRUE(runtime_->store()->lock()->remove_thread(gone.id));
+  rt().record_session(session_of(gone, morv_core::AgentInstanceId::random()));
+  ASSERT_TRUE(rt().store()->lock()->remove_thread(gone.id));
 
-  auto snapshot = runtime_->snapshot();
+  auto snapshot = rt().snapshot();
   ASSERT_EQ(snapshot.projects.size(), 2u);
   const auto& pa = snapshot.projects[0];
   const auto& pb = snapshot.projects[1];
@@ -85,39 +85,39 @@ TEST_F(RuntimeState, SelectThreadPersistsOnceAndPicksTheFirstRunningSession) {
   auto exited = session_of(t1, morv_core::AgentInstanceId::random(), SessionStatus::Exited{0});
   auto first = session_of(t1, morv_core::AgentInstanceId::random());
   auto second = session_of(t1, morv_core::AgentInstanceId::random());
-  for (const auto& s : {exited, first, second}) runtime_->record_session(s);
+  for (const auto& s : {exited, first, second}) rt().record_session(s);
 
-  ASSERT_TRUE(runtime_->select_thread(t1.id));
+  ASSERT_TRUE(rt().select_thread(t1.id));
   auto written = state_stamp();
   EXPECT_TRUE(written.exists);
-  EXPECT_EQ(runtime_->store()->lock()->data().last_selected_thread_id, t1.id);
+  EXPECT_EQ(rt().store()->lock()->data().last_selected_thread_id, t1.id);
   morv_core::Selection expected{project_dir, p, t1.id, first.session_id};
   EXPECT_EQ(selection(), expected);
 
   // Selecting the persisted thread again writes nothing.
-  ASSERT_TRUE(runtime_->select_thread(t1.id));
+  ASSERT_TRUE(rt().select_thread(t1.id));
   EXPECT_EQ(state_stamp(), written);
 
   // The in-memory form never writes; a thread without a running session
   // has no session selected.
-  ASSERT_TRUE(runtime_->select_thread_memory(t2.id));
+  ASSERT_TRUE(rt().select_thread_memory(t2.id));
   EXPECT_EQ(state_stamp(), written);
   EXPECT_EQ(selection(), (morv_core::Selection{project_dir, p, t2.id, std::nullopt}));
-  EXPECT_EQ(runtime_->store()->lock()->data().last_selected_thread_id, t1.id);
+  EXPECT_EQ(rt().store()->lock()->data().last_selected_thread_id, t1.id);
 }
 
 TEST_F(RuntimeState, SelectingAnUnknownThreadSavesItThenFails) {
   auto project_dir = dir_ / "p";
   std::filesystem::create_directories(project_dir);
   auto t = add_directory_thread(add_project(project_dir, ProjectKind::Directory, "p"), project_dir);
-  ASSERT_TRUE(runtime_->select_thread(t.id));
+  ASSERT_TRUE(rt().select_thread(t.id));
   auto before = selection();
 
   auto unknown = morv_core::ThreadId::random();
-  auto result = runtime_->select_thread(unknown);
+  auto result = rt().select_thread(unknown);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "thread not found: " + unknown.to_string());
-  EXPECT_EQ(runtime_->store()->lock()->data().last_selected_thread_id, unknown);
+  EXPECT_EQ(rt().store()->lock()->data().last_selected_thread_id, unknown);
   EXPECT_EQ(selection(), before);
 }
 
@@ -127,15 +127,15 @@ TEST_F(RuntimeState, FailedSelectionSaveRestoresThePreviousValue) {
   auto p = add_project(project_dir, ProjectKind::Directory, "p");
   auto t1 = add_directory_thread(p, project_dir);
   auto t2 = add_directory_thread(p, project_dir);
-  ASSERT_TRUE(runtime_->select_thread(t1.id));
+  ASSERT_TRUE(rt().select_thread(t1.id));
   auto before = selection();
 
-  ops_.fail_saves = true;
-  auto result = runtime_->select_thread(t2.id);
-  ops_.fail_saves = false;
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename);
+  auto result = rt().select_thread(t2.id);
+  ops_.heal();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message().starts_with("io: ")) << result.error().message();
-  EXPECT_EQ(runtime_->store()->lock()->data().last_selected_thread_id, t1.id);
+  EXPECT_EQ(rt().store()->lock()->data().last_selected_thread_id, t1.id);
   EXPECT_EQ(selection(), before);
 }
 
@@ -146,21 +146,21 @@ TEST_F(RuntimeState, LookupsReportTheirExactTexts) {
   auto unknown_project = morv_core::ProjectId::random();
   auto unknown_thread = morv_core::ThreadId::random();
 
-  EXPECT_EQ(runtime_->ensure_worktree_project(p).error().message(),
+  EXPECT_EQ(rt().ensure_worktree_project(p).error().message(),
             "Git worktrees are unavailable for directory project 'plain dir'");
-  EXPECT_EQ(runtime_->ensure_worktree_project(unknown_project).error().message(),
+  EXPECT_EQ(rt().ensure_worktree_project(unknown_project).error().message(),
             "project not found: " + unknown_project.to_string());
-  EXPECT_EQ(runtime_->project(unknown_project).error().message(),
+  EXPECT_EQ(rt().project(unknown_project).error().message(),
             "project not found: " + unknown_project.to_string());
-  EXPECT_EQ(runtime_->thread(unknown_thread).error().message(),
+  EXPECT_EQ(rt().thread(unknown_thread).error().message(),
             "thread not found: " + unknown_thread.to_string());
-  EXPECT_EQ(runtime_->list_branches(p).error().message(),
+  EXPECT_EQ(rt().list_branches(p).error().message(),
             "Git worktrees are unavailable for directory project 'plain dir'");
 
-  auto repo = make_repo("repo");
+  auto repo = empty_repo("repo");
   auto g = add_project(repo, ProjectKind::Git, "repo");
-  ASSERT_TRUE(runtime_->ensure_worktree_project(g));
-  auto branches = runtime_->list_branches(g);
+  ASSERT_TRUE(rt().ensure_worktree_project(g));
+  auto branches = rt().list_branches(g);
   ASSERT_TRUE(branches) << branches.error().message();
   EXPECT_EQ(*branches, std::vector<std::string>{"main"});
 }
@@ -172,7 +172,7 @@ TEST_F(RuntimeState, SavedAgentSessionNeedsAStartedConcreteConversation) {
   auto t = add_directory_thread(p, project_dir);
   AgentKind custom = AgentKind::Custom{"my-agent", {"--x"}};
   {
-    auto store = runtime_->store()->lock();
+    auto store = rt().store()->lock();
     ASSERT_TRUE(store->create_agent_instance(t.id, AgentKind::Claude{}));  // never started
   }
   launch_instance(t.id, AgentKind::Pi{});
@@ -192,34 +192,34 @@ TEST_F(RuntimeState, SavedAgentSessionNeedsAStartedConcreteConversation) {
   };
   for (const auto& c : before_learning) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(runtime_->has_saved_agent_session(t.id, c.agent), c.saved);
+    EXPECT_EQ(rt().has_saved_agent_session(t.id, c.agent), c.saved);
   }
-  ASSERT_TRUE(runtime_->store()->lock()->set_instance_provider_ref(
+  ASSERT_TRUE(rt().store()->lock()->set_instance_provider_ref(
       codex.id, morv_core::ProviderSessionRef::Codex{"019a-learned"}));
-  EXPECT_TRUE(runtime_->has_saved_agent_session(t.id, AgentKind::Codex{}));
-  EXPECT_FALSE(runtime_->has_saved_agent_session(morv_core::ThreadId::random(), AgentKind::Pi{}));
+  EXPECT_TRUE(rt().has_saved_agent_session(t.id, AgentKind::Codex{}));
+  EXPECT_FALSE(rt().has_saved_agent_session(morv_core::ThreadId::random(), AgentKind::Pi{}));
 }
 
 TEST_F(RuntimeState, PrefsAndRememberedAgentAreCopiesFromTheStore) {
   auto project_dir = dir_ / "p";
   std::filesystem::create_directories(project_dir);
   auto t = add_directory_thread(add_project(project_dir, ProjectKind::Directory, "p"), project_dir);
-  EXPECT_EQ(runtime_->agent_for_thread(t.id), std::nullopt);
+  EXPECT_EQ(rt().agent_for_thread(t.id), std::nullopt);
   {
-    auto store = runtime_->store()->lock();
+    auto store = rt().store()->lock();
     ASSERT_TRUE(store->set_agent_for_thread(t.id, AgentKind::Codex{}));
     ASSERT_TRUE(store->set_proxy("http://proxy:1", "", "localhost"));
   }
-  EXPECT_EQ(runtime_->agent_for_thread(t.id), AgentKind(AgentKind::Codex{}));
-  EXPECT_EQ(runtime_->prefs().http_proxy, "http://proxy:1");
-  EXPECT_EQ(runtime_->prefs().no_proxy, "localhost");
+  EXPECT_EQ(rt().agent_for_thread(t.id), AgentKind(AgentKind::Codex{}));
+  EXPECT_EQ(rt().prefs().http_proxy, "http://proxy:1");
+  EXPECT_EQ(rt().prefs().no_proxy, "localhost");
 }
 
 TEST_F(RuntimeState, EventsWithoutReceiversNeitherBlockNorFail) {
   events_.reset();  // the fixture's receiver goes away
-  for (int i = 0; i < 1000; ++i) runtime_->emit_projects_changed();
-  auto late = runtime_->subscribe_events();
-  runtime_->emit_projects_changed();
+  for (int i = 0; i < 1000; ++i) rt().emit_projects_changed();
+  auto late = rt().subscribe_events();
+  rt().emit_projects_changed();
   EXPECT_EQ(late.drain().size(), 1u);
 }
 

@@ -1,6 +1,6 @@
 // The saved-conversation check: search roots per agent and environment, and
 // the walk of the conversation store, link cycles included.
-#include "morv_runtime/saved_session.hpp"
+#include "saved_session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <thread>
 
-#include "handle_fixture.hpp"
+#include "lifecycle_hooks.hpp"
 #include "morv_core/log.hpp"
+#include "morv_testing/fake_process_runner.hpp"
+#include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
 namespace {
@@ -24,10 +26,10 @@ using morv_core::PersistedTurnHint;
 using morv_core::ProviderSessionRef;
 using morv_core::SessionStatus;
 
-class StartFlow : public RuntimeHarness {
+class StartFlow : public RuntimeFixture {
  protected:
   void SetUp() override {
-    RuntimeHarness::SetUp();
+    RuntimeFixture::SetUp();
     env_.set("MORV_DRY_RUN_PI", "");
     workspace_ = root() / "work";
     fs::create_directories(workspace_);
@@ -111,6 +113,34 @@ TEST_F(StartFlow, TheSameAgentAlreadyRunningIsOnlySelected) {
   EXPECT_TRUE(log.contains("agent already running for thread"));
 }
 
+// The runtime's hook host reaches its launches: its environment places the
+// activity file and its executable is the one the hooks call back. The
+// launch goes to the external terminal, so the scripted runner sees it.
+TEST_F(StartFlow, LaunchesAreInstrumentedThroughTheRuntimesHookHost) {
+  morv_testing::FakeProcessRunner terminal;
+  processes_ = &terminal;
+  hook_executable_ = root() / "stand-in desktop";
+  open_runtime();
+  env_.unset("MORV_DRY_RUN_PI");
+  env_.set("MORV_PI_EXTERNAL_TERMINAL", "");
+
+  must(cmd::StartAgent{thread_.id, AgentKind::Claude{}});
+
+  auto calls = terminal.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].program, "osascript");
+  ASSERT_EQ(calls[0].args.size(), 2u);
+  EXPECT_NE(calls[0].args[1].find("stand-in desktop"), std::string::npos) << calls[0].args[1];
+  auto running = running_sessions();
+  ASSERT_EQ(running.size(), 1u);
+  auto activity = agent_activity_directory(env_.lookup());
+  ASSERT_TRUE(activity.has_value());
+  EXPECT_EQ(read_file(*activity / (running[0].session_id.to_string() + ".state")), "idle");
+  // Nothing may use the scripted runner once it is gone.
+  processes_ = &morv_core::real_process_runner();
+  open_runtime();
+}
+
 TEST_F(StartFlow, StartingAnotherAgentStopsAndClosesTheRunningOne) {
   must(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
 
@@ -146,7 +176,7 @@ TEST_F(StartFlow, AFreshStartReplacesTheRunningConversation) {
   EXPECT_EQ(notices(take_events()), std::vector<std::string>{"Pi started in thread"});
 
   // Instance-keyed, a fresh start keeps the id and raises the generation.
-  ASSERT_TRUE(rt().start_agent_instance_inner(after.id, true, true).has_value());
+  ASSERT_TRUE(rt().start_agent_instance(after.id, {.fresh = true, .select = true}).has_value());
   auto again = only_binding(AgentKind::Pi{});
   EXPECT_EQ(again.id, after.id);
   EXPECT_EQ(again.generation, after.generation + 1);
@@ -249,7 +279,8 @@ TEST_F(StartFlow, StartingWithoutSelectLeavesTheSelectionAlone) {
   auto persisted = data().last_selected_thread_id;
   take_events();
 
-  ASSERT_TRUE(rt().start_agent_inner(thread_.id, AgentKind::Pi{}, false, false).has_value());
+  ASSERT_TRUE(
+      rt().start_agent(thread_.id, AgentKind::Pi{}, {.fresh = false, .select = false}).has_value());
 
   EXPECT_EQ(selection(), before);
   EXPECT_EQ(data().last_selected_thread_id, persisted);
@@ -358,8 +389,7 @@ TEST_F(StartSwitches, DryRunAndExternalTerminalApplyToEveryAgentKind) {
     const char* value;
   } switches[] = {{"MORV_DRY_RUN_PI", ""}, {"MORV_PI_EXTERNAL_TERMINAL", "0"}};
   for (const auto& s : switches) {
-    ScopedEnv scoped;
-    scoped.set(s.variable, s.value);
+    env_.set(s.variable, s.value);
     for (AgentKind agent : {AgentKind(AgentKind::Pi{}), AgentKind(AgentKind::Codex{}),
                             AgentKind(AgentKind::Claude{})}) {
       must(cmd::StartAgentFresh{thread_.id, agent});
@@ -369,6 +399,7 @@ TEST_F(StartSwitches, DryRunAndExternalTerminalApplyToEveryAgentKind) {
       EXPECT_FALSE(rt().pty()->terminal_snapshot(running[0].session_id).has_value())
           << s.variable << " " << agent.label();
     }
+    env_.unset(s.variable);
   }
 }
 
@@ -391,12 +422,10 @@ TEST_F(StartSwitches, ASavedConversationThatIsGoneIsStartedAnewOnlyWhenNothingWa
   for (const auto& c : cases) {
     // A first launch as a dry run marks the instance started without
     // creating any conversation file.
-    {
-      ScopedEnv dry;
-      dry.set("MORV_DRY_RUN_PI", "");
-      must(cmd::StartAgentFresh{thread_.id, c.agent});
-      must(cmd::StopAgent{thread_.id});
-    }
+    env_.set("MORV_DRY_RUN_PI", "");
+    must(cmd::StartAgentFresh{thread_.id, c.agent});
+    must(cmd::StopAgent{thread_.id});
+    env_.unset("MORV_DRY_RUN_PI");
     auto instance = only_binding(c.agent);
     ASSERT_TRUE(rt().store()->lock()->set_instance_turn_hint(instance.id, c.last_turn).has_value());
     take_events();
@@ -440,20 +469,20 @@ TEST_F(StartSwitches, APseudoTerminalThatCannotStartIsALaunchFailure) {
 // ends at once and is reaped by the UI thread before the start flow is done
 // must end `Exited`, never stay `Running` for a process that is gone.
 TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
-  write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
+  write_executable(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
   mutate(
       [&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   // Stand in for the UI thread's reaping in the gap right after the spawn.
   bool reaped_in_gap = false;
-  start_flow::set_spawn_observer([&](const morv_core::SessionId& id) {
+  after_spawn_ = [&](const morv_core::SessionId& id) {
     reaped_in_gap = eventually([&] {
       rt().reap_sessions();
       return !rt().pty()->terminal_snapshot(id).has_value();
     });
-  });
+  };
 
   auto started = handle(cmd::StartAgent{thread_.id, AgentKind::Pi{}});
-  start_flow::set_spawn_observer(nullptr);
+  after_spawn_ = nullptr;
 
   ASSERT_TRUE(started.has_value()) << started.error().message();
   ASSERT_TRUE(reaped_in_gap);
@@ -472,7 +501,7 @@ TEST_F(StartSwitches, AnAgentReapedBeforeItsLaunchCompletesIsNeverLeftRunning) {
 
 // The same with a UI thread that keeps reaping while agents come and go.
 TEST_F(StartSwitches, AgentsThatExitAtOnceEndExitedWhileTheUiThreadReaps) {
-  write_script(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
+  write_executable(root() / "bin" / "quick-exit", "#!/bin/sh\nexit 7\n");
   mutate(
       [&](morv_store::StoreData& d) { d.prefs.pi_bin = (root() / "bin" / "quick-exit").string(); });
   std::atomic<bool> stop{false};

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "morv_runtime/external_terminal.hpp"
+#include "external_terminal.hpp"
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime {
@@ -16,16 +16,18 @@ using morv_core::DesiredProcessState;
 using morv_core::ProjectKind;
 using morv_core::SessionStatus;
 using morv_core::TermSession;
+using testing::events_of;
 
 class StopReap : public testing::RuntimeFixture {
  protected:
   void SetUp() override {
     RuntimeFixture::SetUp();
-    testing::write_script(agent_,
-                          "#!/bin/sh\n"
-                          "# Stand-in agent: 'exit N' ends at once with N, anything else runs on.\n"
-                          "if [ \"$1\" = exit ]; then exit \"$2\"; fi\n"
-                          "exec sleep 60\n");
+    testing::write_executable(
+        agent_,
+        "#!/bin/sh\n"
+        "# Stand-in agent: 'exit N' ends at once with N, anything else runs on.\n"
+        "if [ \"$1\" = exit ]; then exit \"$2\"; fi\n"
+        "exec sleep 60\n");
     project_dir_ = dir_ / "project";
     std::filesystem::create_directories(project_dir_);
     project_ = add_project(project_dir_, ProjectKind::Directory, "project");
@@ -38,24 +40,24 @@ class StopReap : public testing::RuntimeFixture {
                     const morv_core::ThreadAgentBinding& instance,
                     std::vector<std::string> args = {}) {
     auto id = morv_core::SessionId::random();
-    auto spawned = runtime_->pty()->spawn(id, agent_.string(), args, thread.workspace.path.string(),
-                                          {}, 100, 32);
+    auto spawned =
+        rt().pty()->spawn(id, agent_.string(), args, thread.workspace.path.string(), {}, 100, 32);
     EXPECT_TRUE(spawned) << spawned.error().message();
     auto session = TermSession::make(thread.workspace.path, instance.agent_kind, id, instance.id,
                                      thread.id, thread.project_id, morv_core::now_utc());
-    runtime_->record_session(session);
+    rt().record_session(session);
     return session;
   }
 
   std::optional<TermSession> record(morv_core::SessionId id) {
-    for (const auto& s : session_list()) {
+    for (const auto& s : sessions()) {
       if (s.session_id == id) return s;
     }
     return std::nullopt;
   }
 
   morv_core::ThreadAgentBinding stored(morv_core::AgentInstanceId id) {
-    for (const auto& b : runtime_->store()->lock()->data().agent_bindings) {
+    for (const auto& b : rt().store()->lock()->data().agent_bindings) {
       if (b.id == id) return b;
     }
     ADD_FAILURE() << "no instance " << id.to_string();
@@ -71,13 +73,13 @@ class StopReap : public testing::RuntimeFixture {
 TEST_F(StopReap, SelfExitedAgentIsReapedAsExitedWithoutWritingTheStateFile) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance, {"exit", "3"});
-  ASSERT_TRUE(runtime_->select_thread(thread_.id));
+  ASSERT_TRUE(rt().select_thread(thread_.id));
   EXPECT_EQ(selection().session_id, session.session_id);
   auto written = state_stamp();
   take_events();
 
   ASSERT_TRUE(testing::eventually([&] {
-    runtime_->reap_sessions();
+    rt().reap_sessions();
     return !record(session.session_id)->status.is<SessionStatus::Running>();
   }));
   auto reaped = *record(session.session_id);
@@ -95,24 +97,24 @@ TEST_F(StopReap, SelfExitedAgentIsReapedAsExitedWithoutWritingTheStateFile) {
   EXPECT_TRUE(std::holds_alternative<morv_core::event::ProjectsChanged>(events[1]));
 
   // Nothing more to reap: no lock, no event.
-  runtime_->reap_sessions();
+  rt().reap_sessions();
   EXPECT_TRUE(take_events().empty());
 }
 
 TEST_F(StopReap, ReapedSessionWithoutRecordStillClearsTheSelectionAndNotifies) {
   auto id = morv_core::SessionId::random();
-  ASSERT_TRUE(runtime_->pty()->spawn(id, agent_.string(), {"exit", "0"}, project_dir_.string(), {},
-                                     100, 32));
-  runtime_->selection().lock()->session_id = id;
+  ASSERT_TRUE(
+      rt().pty()->spawn(id, agent_.string(), {"exit", "0"}, project_dir_.string(), {}, 100, 32));
+  rt().selection().lock()->session_id = id;
   take_events();
   ASSERT_TRUE(testing::eventually([&] {
-    runtime_->reap_sessions();
+    rt().reap_sessions();
     return !selection().session_id.has_value();
   }));
   auto events = take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<morv_core::event::ProjectsChanged>(events[0]));
-  EXPECT_TRUE(session_list().empty());
+  EXPECT_TRUE(sessions().empty());
 }
 
 TEST_F(StopReap, InstanceStopWithAndWithoutClosing) {
@@ -132,14 +134,14 @@ TEST_F(StopReap, InstanceStopWithAndWithoutClosing) {
     auto written = state_stamp();
     take_events();
 
-    ASSERT_TRUE(runtime_->stop_agent_instance(instance.id, c.close));
+    ASSERT_TRUE(rt().stop_agent_instance(instance.id, c.close));
     auto stopped = *record(session.session_id);
     EXPECT_TRUE(stopped.status.is<SessionStatus::Stopped>());
     EXPECT_GE(stopped.ended_at, stopped.started_at);
     EXPECT_EQ(stored(instance.id).desired_process, c.after);
     EXPECT_EQ(state_stamp() != written, c.rewrites_state);
     // The process left the PtyManager with the kill: nothing to reap later.
-    EXPECT_FALSE(runtime_->pty()->turn_activity(session.session_id).has_value());
+    EXPECT_FALSE(rt().pty()->turn_activity(session.session_id).has_value());
     auto events = take_events();
     ASSERT_EQ(events.size(), 1u);  // SessionChanged only; the caller emits
     EXPECT_EQ(std::get<morv_core::event::SessionChanged>(events[0]).session, stopped);
@@ -150,12 +152,12 @@ TEST_F(StopReap, StopAfterTheAgentExitedByItselfLeavesTheRecordExited) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance, {"exit", "7"});
   ASSERT_TRUE(testing::eventually([&] {
-    runtime_->reap_sessions();
+    rt().reap_sessions();
     return !record(session.session_id)->status.is<SessionStatus::Running>();
   }));
   take_events();
-  ASSERT_TRUE(runtime_->stop_agent_instance(instance.id, false));
-  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(thread_.id, false));
+  ASSERT_TRUE(rt().stop_agent_instance(instance.id, false));
+  ASSERT_TRUE(rt().stop_agent_process_for_thread(thread_.id, false));
   EXPECT_EQ(record(session.session_id)->status, SessionStatus(SessionStatus::Exited{7}));
   EXPECT_TRUE(take_events().empty());
 }
@@ -167,16 +169,16 @@ TEST_F(StopReap, StoppingTheSelectedSessionMovesTheSelectionToTheLastOtherRunnin
   auto s_pi = start(thread_, pi);
   start(thread_, codex);
   auto s_claude = start(thread_, claude);
-  ASSERT_TRUE(runtime_->select_thread_memory(thread_.id));
+  ASSERT_TRUE(rt().select_thread_memory(thread_.id));
   ASSERT_EQ(selection().session_id, s_pi.session_id);  // the first recorded
 
-  ASSERT_TRUE(runtime_->stop_agent_instance(pi.id, false));
+  ASSERT_TRUE(rt().stop_agent_instance(pi.id, false));
   EXPECT_EQ(selection().session_id, s_claude.session_id);
 
   // Stopping a session that is not selected leaves the selection alone.
-  ASSERT_TRUE(runtime_->stop_agent_instance(codex.id, false));
+  ASSERT_TRUE(rt().stop_agent_instance(codex.id, false));
   EXPECT_EQ(selection().session_id, s_claude.session_id);
-  ASSERT_TRUE(runtime_->stop_agent_instance(claude.id, false));
+  ASSERT_TRUE(rt().stop_agent_instance(claude.id, false));
   EXPECT_EQ(selection().session_id, std::nullopt);
   EXPECT_EQ(selection().thread_id, thread_.id);
 }
@@ -186,10 +188,10 @@ TEST_F(StopReap, ThreadStopKillsEveryRunningAgentAndClosesOneBinding) {
   auto codex = launch_instance(thread_.id, AgentKind::Codex{});
   auto s_pi = start(thread_, pi);
   auto s_codex = start(thread_, codex);
-  ASSERT_TRUE(runtime_->select_thread_memory(thread_.id));
+  ASSERT_TRUE(rt().select_thread_memory(thread_.id));
   take_events();
 
-  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(thread_.id, true));
+  ASSERT_TRUE(rt().stop_agent_process_for_thread(thread_.id, true));
   EXPECT_TRUE(record(s_pi.session_id)->status.is<SessionStatus::Stopped>());
   EXPECT_TRUE(record(s_codex.session_id)->status.is<SessionStatus::Stopped>());
   // Only the binding of the first running record's agent is closed.
@@ -205,13 +207,13 @@ TEST_F(StopReap, ThreadStopWithNothingRunning) {
 
   // Nothing running, nothing remembered: success, nothing written.
   auto written = state_stamp();
-  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(other.id, true));
-  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(morv_core::ThreadId::random(), true));
+  ASSERT_TRUE(rt().stop_agent_process_for_thread(other.id, true));
+  ASSERT_TRUE(rt().stop_agent_process_for_thread(morv_core::ThreadId::random(), true));
   EXPECT_EQ(state_stamp(), written);
 
   // Nothing running, Codex remembered: its binding is closed.
-  ASSERT_TRUE(runtime_->store()->lock()->set_agent_for_thread(thread_.id, AgentKind::Codex{}));
-  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(thread_.id, true));
+  ASSERT_TRUE(rt().store()->lock()->set_agent_for_thread(thread_.id, AgentKind::Codex{}));
+  ASSERT_TRUE(rt().stop_agent_process_for_thread(thread_.id, true));
   EXPECT_EQ(stored(codex.id).desired_process, DesiredProcessState::Closed);
   EXPECT_TRUE(events_of<morv_core::event::SessionChanged>(take_events()).empty());
 }
@@ -222,9 +224,9 @@ TEST_F(StopReap, StoppingAnotherThreadLeavesTheSelectionUntouched) {
   auto theirs = launch_instance(other.id, AgentKind::Pi{});
   auto s_mine = start(thread_, mine);
   start(other, theirs);
-  ASSERT_TRUE(runtime_->select_thread_memory(thread_.id));
+  ASSERT_TRUE(rt().select_thread_memory(thread_.id));
   auto before = selection();
-  ASSERT_TRUE(runtime_->stop_agent_process_for_thread(other.id, false));
+  ASSERT_TRUE(rt().stop_agent_process_for_thread(other.id, false));
   EXPECT_EQ(selection(), before);
   EXPECT_EQ(before.session_id, s_mine.session_id);
 }
@@ -233,21 +235,21 @@ TEST_F(StopReap, FailingCloseLeavesEverythingRunning) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance);
   take_events();
-  ops_.fail_saves = true;
-  auto by_instance = runtime_->stop_agent_instance(instance.id, true);
-  auto by_thread = runtime_->stop_agent_process_for_thread(thread_.id, true);
-  ops_.fail_saves = false;
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename);
+  auto by_instance = rt().stop_agent_instance(instance.id, true);
+  auto by_thread = rt().stop_agent_process_for_thread(thread_.id, true);
+  ops_.heal();
   ASSERT_FALSE(by_instance);
   ASSERT_FALSE(by_thread);
   EXPECT_TRUE(by_instance.error().message().starts_with("io: "));
   EXPECT_TRUE(by_thread.error().message().starts_with("io: "));
   EXPECT_TRUE(record(session.session_id)->status.is<SessionStatus::Running>());
-  EXPECT_TRUE(runtime_->pty()->turn_activity(session.session_id).has_value());
+  EXPECT_TRUE(rt().pty()->turn_activity(session.session_id).has_value());
   EXPECT_TRUE(take_events().empty());
 
   auto unknown = morv_core::AgentInstanceId::random();
-  EXPECT_EQ(runtime_->stop_agent_instance(unknown, true).error().message(), "project not found");
-  EXPECT_TRUE(runtime_->stop_agent_instance(unknown, false));
+  EXPECT_EQ(rt().stop_agent_instance(unknown, true).error().message(), "project not found");
+  EXPECT_TRUE(rt().stop_agent_instance(unknown, false));
 }
 
 // Children of this process named `comm`, running or ended and not yet
@@ -276,14 +278,15 @@ int children_named(const std::string& comm) {
 TEST_F(StopReap, DetachedChildrenAreCollectedWithoutStealingExitStatuses) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance, {"exit", "3"});
-  testing::write_script(dir_ / "morv-detached", "#!/bin/sh\nexit 5\n");
+  testing::write_executable(dir_ / "morv-detached", "#!/bin/sh\nexit 5\n");
   morv_agent::LaunchSpec spec;
   spec.program = (dir_ / "morv-detached").string();
   spec.cwd = project_dir_;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(spawn_detached_pi(spec));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(spawn_detached_pi(morv_core::real_process_runner(), spec));
 
   ASSERT_TRUE(testing::eventually([&] {
-    runtime_->reap_sessions();
+    rt().reap_sessions();
     return !record(session.session_id)->status.is<SessionStatus::Running>();
   }));
   EXPECT_EQ(record(session.session_id)->status, SessionStatus(SessionStatus::Exited{3}));
@@ -299,10 +302,10 @@ TEST_F(StopReap, CloseSessionKillsTheRunningProcess) {
   // The terminal child may not have reached its exec yet.
   ASSERT_TRUE(testing::eventually([] { return children_named("sleep") == 1; }));
 
-  ASSERT_TRUE(runtime_->handle(morv_core::command::CloseSession{session.session_id}));
+  ASSERT_TRUE(rt().handle(morv_core::command::CloseSession{session.session_id}));
 
   EXPECT_TRUE(record(session.session_id)->status.is<SessionStatus::Stopped>());
-  EXPECT_FALSE(runtime_->pty()->terminal_snapshot(session.session_id));
+  EXPECT_FALSE(rt().pty()->terminal_snapshot(session.session_id));
   EXPECT_TRUE(testing::eventually([] { return children_named("sleep") == 0; }));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "morv_core/utf8.hpp"
-#include "morv_store/state_format.hpp"
+#include "state_format.hpp"
 
 namespace morv_store {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "morv_core/debug_text.hpp"
-#include "morv_store/state_format.hpp"
 #include "read_errors.hpp"
+#include "state_format.hpp"
 
 namespace morv_store {
 namespace {

@@ -1,8 +1,8 @@
 // Writing `StoreData` as the state file's text. Members are written in the
 // records' declaration order, optional ones as null.
 #include "morv_core/utf8.hpp"
-#include "morv_store/state_format.hpp"
 #include "pretty_writer.hpp"
+#include "state_format.hpp"
 
 namespace morv_store {
 namespace {

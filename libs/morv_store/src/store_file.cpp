@@ -7,8 +7,8 @@
 
 #include "data_dir.hpp"
 #include "leftover_temporaries.hpp"
-#include "morv_store/state_format.hpp"
 #include "state_file.hpp"
+#include "state_format.hpp"
 #include "store_locked.hpp"
 
 namespace morv_store {

@@ -28,23 +28,30 @@ StoreResult<std::uint64_t> next_generation(std::uint64_t generation) {
 
 }  // namespace
 
-bool Store::has_thread(const ThreadId& id) const {
-  return std::any_of(data_.threads.begin(), data_.threads.end(),
-                     [&](const AgentThread& t) { return t.id == id; });
-}
+bool Store::has_thread(const ThreadId& id) const { return thread(id) != nullptr; }
 
-ThreadAgentBinding* Store::find_instance(const AgentInstanceId& id) {
-  for (ThreadAgentBinding& b : data_.agent_bindings) {
+const ThreadAgentBinding* Store::instance(const AgentInstanceId& id) const {
+  for (const ThreadAgentBinding& b : data_.agent_bindings) {
     if (b.id == id) return &b;
   }
   return nullptr;
 }
 
-ThreadAgentBinding* Store::find_binding(const ThreadId& thread_id, const std::string& key) {
-  for (ThreadAgentBinding& b : data_.agent_bindings) {
-    if (b.thread_id == thread_id && b.agent_key == key) return &b;
+const ThreadAgentBinding* Store::instance_of(const ThreadId& thread_id,
+                                             std::string_view agent_key) const {
+  for (const ThreadAgentBinding& b : data_.agent_bindings) {
+    if (b.thread_id == thread_id && b.agent_key == agent_key) return &b;
   }
   return nullptr;
+}
+
+// The writable forms of the look-ups, for the changes below.
+ThreadAgentBinding* Store::find_instance(const AgentInstanceId& id) {
+  return const_cast<ThreadAgentBinding*>(instance(id));
+}
+
+ThreadAgentBinding* Store::find_binding(const ThreadId& thread_id, const std::string& key) {
+  return const_cast<ThreadAgentBinding*>(instance_of(thread_id, key));
 }
 
 template <class Change>

@@ -76,6 +76,20 @@ StoreResult<void> Store::set_quick_base(ProjectId id, std::string base) {
   });
 }
 
+const Project* Store::project(const ProjectId& id) const {
+  for (const Project& p : data_.projects) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+const AgentThread* Store::thread(const ThreadId& id) const {
+  for (const AgentThread& t : data_.threads) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
 std::vector<AgentThread> Store::threads_for_project(const ProjectId& id) const {
   std::vector<AgentThread> out;
   for (const AgentThread& t : data_.threads) {
@@ -185,10 +199,8 @@ StoreResult<void> Store::remove_thread(ThreadId id) {
 }
 
 std::optional<AgentKind> Store::agent_for_thread(const ThreadId& id) const {
-  for (const AgentThread& t : data_.threads) {
-    if (t.id == id) return t.selected_agent;
-  }
-  return std::nullopt;
+  const AgentThread* t = thread(id);
+  return t ? t->selected_agent : std::nullopt;
 }
 
 StoreResult<void> Store::set_agent_for_thread(ThreadId id, AgentKind agent) {

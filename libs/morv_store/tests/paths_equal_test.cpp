@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "morv_store/paths.hpp"
+#include "paths.hpp"
 #include "store_test_support.hpp"
 
 namespace morv_store {

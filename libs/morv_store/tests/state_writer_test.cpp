@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "morv_store/state_format.hpp"
+#include "state_format.hpp"
 #include "store_test_support.hpp"
 
 namespace morv_store {

@@ -2,8 +2,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
-#include "morv_store/state_format.hpp"
 #include "morv_store/store.hpp"
+#include "state_format.hpp"
 #include "store_test_support.hpp"
 
 namespace morv_store {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <regex>
 
-#include "morv_store/state_format.hpp"
 #include "morv_store/store.hpp"
+#include "state_format.hpp"
 #include "store_test_support.hpp"
 
 namespace morv_store {

@@ -25,12 +25,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morv_core/durable_write.hpp"
 #include "morv_core/model.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_store/file_identity.hpp"
-#include "morv_store/paths.hpp"
 #include "morv_store/store_data.hpp"
 #include "morv_store/store_error.hpp"
 
@@ -96,6 +97,14 @@ class Store {
   // --- Selection ---
   // The thread the desktop program shows; writes nothing when unchanged.
   [[nodiscard]] StoreResult<void> set_last_selected_thread(std::optional<morv_core::ThreadId> id);
+
+  // --- Look-ups: the record with that id (for `instance_of`, the thread's
+  // first instance of the agent key), or null. Valid until the next change.
+  const morv_core::Project* project(const morv_core::ProjectId& id) const;
+  const morv_core::AgentThread* thread(const morv_core::ThreadId& id) const;
+  const morv_core::ThreadAgentBinding* instance(const morv_core::AgentInstanceId& id) const;
+  const morv_core::ThreadAgentBinding* instance_of(const morv_core::ThreadId& thread_id,
+                                                   std::string_view agent_key) const;
 
   // --- Projects ---
   // A project with a `paths_equal` main path already present: its id and

@@ -13,6 +13,7 @@
 
 #include "morv_agent/launch_spec.hpp"
 #include "morv_core/error.hpp"
+#include "morv_core/process.hpp"
 
 namespace morv_runtime {
 
@@ -33,6 +34,14 @@ std::string terminal_apple_script(std::string_view command_line);
 // Starts `spec.program` with its arguments in `spec.cwd`, our environment
 // plus `spec.env`, standard streams on the null device, and does not wait
 // for it. Fails with "spawn {}" (the program) over the system error.
-[[nodiscard]] morv_core::Result<void> spawn_detached_pi(const morv_agent::LaunchSpec& spec);
+[[nodiscard]] morv_core::Result<void> spawn_detached_pi(const morv_core::ProcessRunner& runner,
+                                                        const morv_agent::LaunchSpec& spec);
+
+// Hands the agent to the Terminal application through `osascript` and waits
+// for that to exit; when it cannot start or fails, starts the agent detached
+// instead. Takes no runtime lock.
+[[nodiscard]] morv_core::Result<void> launch_external_terminal(
+    const morv_core::ProcessRunner& runner, const morv_agent::LaunchSpec& spec,
+    const std::filesystem::path& working_dir);
 
 }  // namespace morv_runtime

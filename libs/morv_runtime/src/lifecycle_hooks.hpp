@@ -16,10 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "environment.hpp"
 #include "morv_agent/launch_spec.hpp"
 #include "morv_core/error.hpp"
 #include "morv_core/ids.hpp"
-#include "morv_runtime/environment.hpp"
+#include "morv_runtime/runtime_deps.hpp"
 
 namespace morv_runtime {
 
@@ -37,32 +38,6 @@ std::string codex_notify_value(std::string_view executable);
 // The compact hook settings document with "Stop", "StopFailure" and
 // "UserPromptSubmit" commands "<sh-quoted executable> --agent-event <word>".
 std::string claude_hook_settings(std::string_view executable);
-
-// Where the hooks live and whom they call back. The default takes both from
-// the operating system; tests name a stand-in executable and their own
-// environment (which decides the activity directory's parent).
-struct HookHost {
-  EnvLookup env;
-  // None: the running executable.
-  std::optional<std::filesystem::path> executable;
-};
-
-HookHost system_hook_host();
-
-// While alive, `instrument_agent_lifecycle` without an explicit host uses
-// `host` instead of the system one. For test programs, which must name a
-// stand-in executable for the hooks to call back; not nestable across
-// threads.
-class ScopedHookHost {
- public:
-  explicit ScopedHookHost(HookHost host);
-  ~ScopedHookHost();
-  ScopedHookHost(const ScopedHookHost&) = delete;
-  ScopedHookHost& operator=(const ScopedHookHost&) = delete;
-
- private:
-  std::optional<HookHost> previous_;
-};
 
 // Creates (when missing) and checks the activity directory: on Linux
 // "morv-agent-activity-v1" inside $XDG_RUNTIME_DIR when that is an absolute
@@ -82,11 +57,8 @@ class ScopedHookHost {
 // of `spec.kind` to `spec.args`. The first failure ends it with its context
 // ("create agent activity directory", "initialize agent activity state",
 // "create provider event directory", "write Pi lifecycle extension",
-// "resolve Morv executable"); what was done before stays.
-[[nodiscard]] morv_core::Result<void> instrument_agent_lifecycle(
-    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
-    const std::optional<std::filesystem::path>& provider_event_path);
-
+// "resolve Morv executable"); what was done before stays. The host's
+// environment places the activity directory; its executable is called back.
 [[nodiscard]] morv_core::Result<void> instrument_agent_lifecycle(
     morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
     const std::optional<std::filesystem::path>& provider_event_path, const HookHost& host);

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "environment.hpp"
 #include "morv_core/agent_binding.hpp"
 #include "morv_core/prefs.hpp"
-#include "morv_runtime/environment.hpp"
 
 namespace morv_runtime {
 
@@ -33,8 +33,6 @@ std::optional<SessionSearch> session_search_for(const morv_core::ProviderSession
 
 bool provider_session_exists(const morv_core::ProviderSessionRef& reference,
                              const morv_core::AppPrefs& prefs, const EnvLookup& env);
-bool provider_session_exists(const morv_core::ProviderSessionRef& reference,
-                             const morv_core::AppPrefs& prefs);
 
 // True when some entry below `directory` that is not a directory has a
 // valid UTF-8 name containing `text`. Links are followed; each directory is

@@ -25,8 +25,6 @@
 
 namespace morv_runtime {
 
-class Runtime;
-
 // Reads a whole file as UTF-8 text; none when it cannot. Empty means
 // `read_agent_file_text`; tests substitute one that changes the store while
 // "reading".
@@ -45,9 +43,5 @@ void ingest_turn_events(Guarded<morv_store::Store>& store, const EventFileReader
 // another instance already holds that conversation); the instance stays
 // pending.
 void ingest_provider_events(Guarded<morv_store::Store>& store, const EventFileReader& read = {});
-
-// The same over the runtime's store.
-void ingest_turn_events(Runtime& runtime);
-void ingest_provider_events(Runtime& runtime);
 
 }  // namespace morv_runtime

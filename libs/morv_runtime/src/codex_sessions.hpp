@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "environment.hpp"
 #include "morv_core/time.hpp"
-#include "morv_runtime/environment.hpp"
 
 namespace morv_runtime {
 
@@ -52,9 +52,6 @@ std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::p
 // `floor` (the time of the file a link points to), read in the order found.
 std::vector<CodexSessionMeta> codex_sessions_since(const std::optional<std::filesystem::path>& home,
                                                    std::optional<morv_core::Timestamp> floor);
-
-// The same with the Codex home of the process environment.
-std::vector<CodexSessionMeta> codex_sessions_since(std::optional<morv_core::Timestamp> floor);
 
 // Whether two paths name the same place: the canonical forms when both
 // exist, else the paths as given, compared component by component.

@@ -19,18 +19,17 @@
 #include <memory>
 #include <optional>
 
+#include "codex_sessions.hpp"
 #include "morv_core/ids.hpp"
-#include "morv_runtime/codex_sessions.hpp"
 #include "morv_runtime/guarded.hpp"
+#include "morv_runtime/runtime_deps.hpp"
 #include "morv_store/store.hpp"
 
 namespace morv_runtime {
 
-class Runtime;
-
-// Where the session files are: none means the Codex home of the process
-// environment, looked up at every scan.
-using CodexHomeOverride = std::optional<std::filesystem::path>;
+// Where the session files are (`codex_home` of the runtime's environment);
+// none when no home is known, and then nothing is found.
+using CodexHome = std::optional<std::filesystem::path>;
 
 // Reads the provider event files first; then, for an instance that was
 // started, is still `PendingIdentity` and has a start time, binds the one
@@ -39,17 +38,18 @@ using CodexHomeOverride = std::optional<std::filesystem::path>;
 // "persist discovered Codex session failed" when the store refuses.
 void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
                                     const morv_core::AgentInstanceId& instance,
-                                    const CodexHomeOverride& home = std::nullopt);
+                                    const CodexHome& home);
 
 // The same for every desired-open pending Codex instance, in state-file
 // order.
-void discover_pending_codex_bindings(Guarded<morv_store::Store>& store,
-                                     const CodexHomeOverride& home = std::nullopt);
+void discover_pending_codex_bindings(Guarded<morv_store::Store>& store, const CodexHome& home);
 
 struct CodexWatchOptions {
   std::chrono::milliseconds interval{100};
   unsigned max_polls = 100;
-  CodexHomeOverride home;
+  CodexHome home;
+  // Tells the start of the polled window.
+  Clock clock = morv_core::now_utc;
   // Runs on the watcher thread as its last act, whatever the outcome; lets
   // tests wait for a watcher without sleeping.
   std::function<void()> on_exit;
@@ -65,12 +65,5 @@ void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
                           const morv_core::AgentInstanceId& instance, std::uint64_t generation,
                           std::filesystem::path cwd, KnownCodexIds known,
                           CodexWatchOptions options = {});
-
-// The same over the runtime's store, with the Codex home of the process
-// environment and the standard 100 polls of 100 ms.
-void discover_pending_codex_binding(Runtime& runtime, const morv_core::AgentInstanceId& instance);
-void discover_pending_codex_bindings(Runtime& runtime);
-void watch_codex_identity(Runtime& runtime, const morv_core::AgentInstanceId& instance,
-                          std::uint64_t generation, std::filesystem::path cwd, KnownCodexIds known);
 
 }  // namespace morv_runtime
