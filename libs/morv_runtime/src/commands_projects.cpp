@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "commands.hpp"
+#include "morv_core/utf8.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/worktree.hpp"
-#include "morv_core/utf8.hpp"
 #include "morv_store/project_paths.hpp"
 
 namespace morv_runtime {
