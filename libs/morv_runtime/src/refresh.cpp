@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "log_target.hpp"
+#include "morv_core/log.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_git/worktree.hpp"
@@ -57,6 +59,13 @@ Result<void> RuntimeCore::reconcile_project_threads(
     return {};
   }
   for (const auto& worktree : worktrees) {
+    // The state file is JSON text and cannot hold such a path; one odd
+    // worktree must not stop the project's others from getting threads.
+    if (!morv_core::is_valid_utf8(worktree.path.native())) {
+      morv_core::log::warn(kLogTarget, "worktree path is not valid UTF-8; no thread recorded",
+                           {{"path", morv_core::utf8_lossy(worktree.path.native())}});
+      continue;
+    }
     auto ensured = store->ensure_git_thread(id, worktree.path,
                                             morv_store::worktree_thread_title(worktree.path));
     if (!ensured) return std::unexpected(Error::from(ensured.error()));

@@ -3,6 +3,9 @@
 // quick bases, directory threads and thread selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "morv_core/log.hpp"
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime::testing {
@@ -125,6 +128,25 @@ TEST_F(HandleProjects, AddingRefusesAPathThatIsNotUtf8BeforeWritingAnything) {
   EXPECT_TRUE(data().threads.empty());
   EXPECT_FALSE(fs::exists(state_path()));
   EXPECT_TRUE(notices(take_events()).empty());
+}
+
+// Such a worktree can't be stored, but the project and its other worktrees
+// must still be added and refreshed.
+TEST_F(HandleProjects, AWorktreeWhosePathIsNotUtf8GetsNoThreadAndStopsNothing) {
+  const fs::path repo = root() / "app";
+  make_repo(repo);
+  git_->add_worktree(repo, root() / "w\xE9", "odd");
+  git_->add_worktree(repo, root() / "plain", "plain");
+  morv_core::log::LogCapture logs;
+
+  const auto project = add_project(repo);
+  must(cmd::RefreshProject{project.id});
+
+  std::vector<fs::path> paths;
+  for (const auto& thread : threads_of(project.id)) paths.push_back(thread.workspace.path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<fs::path>{repo, root() / "plain"}));
+  EXPECT_TRUE(logs.contains("worktree path is not valid UTF-8; no thread recorded"));
 }
 
 TEST_F(HandleProjects, RemovingAProjectStopsItsAgentsAndClearsTheSelection) {
