@@ -35,7 +35,7 @@ printf 'PNG\0\4\5\6\7' >"$repo/image.bin"
 
 start_display
 MORV_LOG=morv_native=debug start_app "$bin"
-xdotool windowactivate --sync "$win"
+activate
 
 # logged TEXT: how many lines of the log hold TEXT.
 logged() { grep -cF -- "$1" "$work/log" || true; }

@@ -72,7 +72,7 @@ trap forget_agents EXIT
 
 start_display
 start_app "$bin"
-xdotool windowactivate --sync "$win"
+activate
 
 # Layout of the 1080x720 window: the sidebar is 298 wide, the title bar
 # and the bottom bar 32 high; the project list starts under the sidebar's

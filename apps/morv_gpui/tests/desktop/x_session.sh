@@ -14,6 +14,8 @@ trap x_session_cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/log" ] && tail -20 "$work/log" >&2
+  [ -s "$work/wm.log" ] && tail -5 "$work/wm.log" >&2
+  [ -n "${DISPLAY:-}" ] && ! wm_ready && echo "(the window manager does not announce window activation)" >&2
   exit 1
 }
 export HOME=$work/home XDG_DATA_HOME=$work/data NO_COLOR=1 MORV_SKIP_UPDATE=1
@@ -28,12 +30,29 @@ start_display() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=:$(head -1 "$work/display")
-  openbox >/dev/null 2>&1 &
+  ensure_wm
+}
+
+# ensure_wm: (re)starts openbox unless a window manager announces window
+# activation. On a heavily loaded machine the window manager has been seen
+# not to announce it (any more) when a test needed it; the program under
+# test is not at fault then, so another one is started.
+ensure_wm() {
+  wm_ready && return 0
+  openbox >>"$work/wm.log" 2>&1 &
   pids+=($!)
   # The window manager announces what it supports only after it claims the
   # screen; activating a window needs that list.
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.1; done
+  wait_until 60 "the window manager" wm_ready
 }
+
+# activate: gives the program's window the focus, as a user's click would.
+activate() {
+  ensure_wm
+  xdotool windowactivate --sync "$win"
+}
+
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
 
 # start_app BIN [ARGS...]: runs morv-native with its log in $work/log, sets
 # `app` (its pid) and `win` (its window id), and returns once frames are drawn.
@@ -87,7 +106,8 @@ pixel_is() {
 
 # close_app: closes the window as a user would and checks the exit status.
 close_app() {
-  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+  activate
+  xdotool key --clearmodifiers alt+F4
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   local status
   set +e
