@@ -5,34 +5,24 @@
 // Prints "diff-view: <ratio>" (the medians' ratio; at most 1.2 meets the
 // target).
 #include <imgui.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "diff_view.hpp"
 
 namespace {
 
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 template <class F>
 double median_seconds(int runs, F&& body) {
   std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const double start = thread_seconds();
-    body();
-    times.push_back(thread_seconds() - start);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  for (int i = 0; i < runs; ++i) times.push_back(morv_native::bench::seconds(body));
+  return morv_native::bench::median(std::move(times));
 }
 
 morv_git::FileDiff make_diff(std::uint32_t rows) {

@@ -9,7 +9,6 @@
 // medians' ratio; at most 1.5 meets the target).
 #include <imgui.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "morv_app.hpp"
 #include "morv_pty/terminal_snapshot.hpp"
 #include "morv_store/store.hpp"
@@ -24,23 +24,8 @@
 
 namespace {
 
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <class F>
-double seconds(F&& body) {
-  const double start = thread_seconds();
-  body();
-  return thread_seconds() - start;
-}
-
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using morv_native::bench::median;
+using morv_native::bench::seconds;
 
 // What an agent's screen looks like: words in a few colours per line, some
 // bold, every fifth line on a coloured background (a diff's added line),

@@ -14,6 +14,7 @@
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
 #include "morv_update/install_manifest.hpp"
+#include "test_bundle.hpp"
 
 namespace {
 
@@ -64,19 +65,8 @@ class InstallProgramTest : public ::testing::Test {
     fs::create_directories(bundle / "Contents/MacOS");
     if (which == "partial") return;
     const bool is_new = which == "new";
-    std::ofstream plist(bundle / "Contents/Info.plist");
-    plist << "<plist version=\"1.0\">\n<dict>\n";
-    const std::pair<const char*, std::string> keys[] = {
-        {"CFBundleIdentifier", std::string(morv_update::expected_bundle_identifier())},
-        {"CFBundleShortVersionString", is_new ? "0.3.0" : "0.2.0"},
-        {"CFBundleVersion", is_new ? "3" : "2"},
-        {"CFBundleExecutable", "Morv"},
-        {"LSMinimumSystemVersion", "11.0"}};
-    for (const auto& [key, value] : keys) {
-      plist << "\t<key>" << key << "</key>\n\t<string>" << value << "</string>\n";
-    }
-    plist << "</dict>\n</plist>\n";
-    std::ofstream(bundle / "Contents/MacOS/Morv") << which;
+    morv_update::testing::write_test_bundle(bundle, is_new ? "0.3.0" : "0.2.0", is_new ? "3" : "2",
+                                            which);
   }
 
   // Which application a path holds: "old", "new", "partial" or "" (absent).

@@ -15,6 +15,7 @@
 #include "morv_update/build_settings.hpp"
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/update_installer.hpp"
+#include "test_bundle.hpp"
 
 namespace morv_update {
 namespace {
@@ -74,20 +75,7 @@ class InstallerTest : public ::testing::Test {
   }
 
   static void make_bundle(const fs::path& bundle, const std::string& which) {
-    fs::create_directories(bundle / "Contents/MacOS");
-    std::ofstream plist(bundle / "Contents/Info.plist");
-    plist << "<plist version=\"1.0\">\n<dict>\n";
-    const std::pair<const char*, std::string> keys[] = {
-        {"CFBundleIdentifier", std::string(expected_bundle_identifier())},
-        {"CFBundleShortVersionString", which == "new" ? "0.3.0" : "0.2.0"},
-        {"CFBundleVersion", "3"},
-        {"CFBundleExecutable", "Morv"},
-        {"LSMinimumSystemVersion", "11.0"}};
-    for (const auto& [key, value] : keys) {
-      plist << "\t<key>" << key << "</key>\n\t<string>" << value << "</string>\n";
-    }
-    plist << "</dict>\n</plist>\n";
-    std::ofstream(bundle / "Contents/MacOS/Morv") << which;
+    morv_update::testing::write_test_bundle(bundle, which == "new" ? "0.3.0" : "0.2.0", "3", which);
   }
   static std::string holds(const fs::path& bundle) {
     return read_file(bundle / "Contents/MacOS/Morv");
