@@ -1,25 +1,30 @@
-// Frame cost: the processor time of one whole frame — `MorvApp::update`
-// (five projects in the store) plus the terminal pane's work for a 120x40
-// grid of coloured text (a fresh copy of the screen, then its painting) —
-// over the time ImGui takes to lay out the same 40 rows of 120 characters as
-// plain text, both on this thread, in the same run, in a window-less ImGui
-// context with the application's fonts. The screen changes from one frame
-// to the next, as while an agent prints. The two frames take turns, so a
-// machine whose speed drifts slows both alike. Prints "frame: <ratio>" (the
-// medians' ratio; at most 1.5 meets the target).
+// Frame cost: the processor time of one whole frame of `MorvApp::update`
+// with five projects in the sidebar and the selected thread's live terminal
+// of 120x40 cells of coloured text in the central area (the pane sizes the
+// session, takes its snapshot and paints it, as in the program), over the
+// time ImGui takes to lay out the same 40 rows of 120 characters as plain
+// text, both on this thread, in the same run, in a window-less ImGui context
+// with the application's fonts. The session runs `cat` on a raw terminal;
+// before each frame it is sent the next of two screens, and the frame starts
+// once the screen shows it, so every frame paints a changed screen, as while
+// an agent prints. The two frames take turns, so a machine whose speed
+// drifts slows both alike. Prints "frame: <ratio>" (the medians' ratio; at
+// most 1.5 meets the target).
 #include <imgui.h>
 #include <stdlib.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "fmt/format.h"
 #include "morv_app.hpp"
-#include "morv_pty/terminal_snapshot.hpp"
 #include "morv_store/store.hpp"
+#include "runtime_core.hpp"
 #include "terminal_paint.hpp"
 
 namespace {
@@ -27,33 +32,53 @@ namespace {
 using morv_native::bench::median;
 using morv_native::bench::seconds;
 
-// What an agent's screen looks like: words in a few colours per line, some
-// bold, every fifth line on a coloured background (a diff's added line),
-// every cell written. `shift` moves the text along, as a scrolling screen
-// does.
-morv_pty::TerminalSnapshot coloured_screen(std::uint16_t cols, std::uint16_t rows, unsigned shift) {
-  morv_pty::TerminalSnapshot screen;
-  screen.cols = cols;
-  screen.rows = rows;
-  screen.cursor_row = static_cast<std::uint16_t>(rows - 1);
-  screen.cells.reserve(static_cast<std::size_t>(cols) * rows);
-  const std::string words = "const auto result = runtime->open(path); if (!result) return err; ";
-  for (std::uint16_t r = 0; r < rows; ++r) {
-    for (std::uint16_t c = 0; c < cols; ++c) {
-      morv_pty::TerminalCell cell;
-      cell.contents = std::string(1, words[(r * 7u + c + shift) % words.size()]);
+constexpr int kCols = 120;
+constexpr int kRows = 40;
+const std::string kWords = "const auto result = runtime->open(path); if (!result) return err; ";
+
+char screen_char(int row, int col, unsigned shift) {
+  return kWords[(row * 7u + col + shift) % kWords.size()];
+}
+
+// What an agent's screen looks like, as the bytes that paint it: words in a
+// few colours per line, some bold, every fifth line on a coloured background
+// (a diff's added line), every cell written. `shift` moves the text along,
+// as a scrolling screen does. Rows are placed by cursor moves, so no line
+// break reaches the session as a typed line.
+std::string coloured_screen(unsigned shift) {
+  std::string out = "\x1b[?25l";
+  for (int r = 0; r < kRows; ++r) {
+    out += fmt::format("\x1b[{};1H", r + 1);
+    for (int c = 0; c < kCols; ++c) {
       const unsigned word = (c + r * 3u) / 9u;
-      if (word % 4 == 3) {
-        cell.fg = morv_pty::RgbColor{200, 120, static_cast<std::uint8_t>(r * 6)};
-      } else if (word % 4 != 0) {
-        cell.fg = morv_pty::IndexedColor{static_cast<std::uint8_t>(1 + word % 7)};
+      if (c == 0 || (c + r * 3) % 9 == 0) {
+        out += "\x1b[0";
+        if (word % 4 == 3) {
+          out += fmt::format(";38;2;200;120;{}", r * 6);
+        } else if (word % 4 != 0) {
+          out += fmt::format(";38;5;{}", 1 + word % 7);
+        }
+        if (word % 5 == 1) out += ";1";
+        if (r % 5 == 4) out += ";48;5;22";
+        out += "m";
       }
-      cell.bold = word % 5 == 1;
-      if (r % 5 == 4) cell.bg = morv_pty::IndexedColor{22};
-      screen.cells.push_back(std::move(cell));
+      out += screen_char(r, c, shift);
     }
   }
-  return screen;
+  return out + "\x1b[0m\x1b[40;1H";
+}
+
+// Whether the session shows screen `shift`: its first row and its last,
+// which arrives after all the others.
+bool shows(const morv_pty::TerminalSnapshot& s, unsigned shift) {
+  if (s.cols != kCols || s.rows != kRows) return false;
+  for (int r : {0, kRows - 1}) {
+    for (int c = 0; c < kCols; ++c) {
+      const auto& cell = s.at(static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c));
+      if (cell.contents != std::string(1, screen_char(r, c, shift))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,12 +97,24 @@ int main() {
       return 1;
     }
   }
+  // The first project's thread is selected and shows its session.
+  const morv_core::ProjectSnapshot project = runtime->snapshot().projects.at(0);
+  const morv_core::ThreadId thread = project.threads.at(0).id;
+  const auto session = morv_core::SessionId::random();
+  if (!runtime->pty()->spawn(session, "/bin/sh", {"-c", "stty raw -echo && exec cat"},
+                             project.project.main_path.string(), {}, kCols, kRows)) {
+    return 1;
+  }
+  morv_runtime::RuntimeCore& core = morv_runtime::core_of(*runtime);
+  core.record_session(morv_core::TermSession::make(
+      project.project.main_path, morv_core::AgentKind::Custom{"cat", {}}, session,
+      morv_core::AgentInstanceId::random(), thread, project.project.id, morv_core::Timestamp{}));
+  if (!runtime->handle(morv_core::command::SelectThread{thread})) return 1;
+  core.selection().lock()->session_id = session;
 
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
-  // Wide enough for the sidebar beside 120 columns of the fallback font.
-  io.DisplaySize = ImVec2(1280, 720);
   ui::RepaintSignal repaint;
   ui::Fonts fonts;
   auto async = AsyncRuntime::create();
@@ -95,35 +132,38 @@ int main() {
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
 
-  ui::FrameInput input;
-  ui::Context ctx(input, fonts, repaint, nullptr);
-  const morv_pty::TerminalSnapshot screens[] = {coloured_screen(120, 40, 0),
-                                                coloured_screen(120, 40, 1)};
-  std::size_t frame = 0;
-  const TerminalPalette palette = builtin_palette();
+  // A window whose central area (right of the 298-point sidebar, between
+  // the bars, 64 points together) holds 120x40 cells inside the pane's
+  // margins, with half a cell to spare.
   ImFont* mono = fonts.get(ui::Family::Terminal, 12);
   const CellMetrics metrics = cell_metrics(mono);
-  // The central area, right of the sidebar (298 wide) and under the bars.
-  const ImVec2 pane_min(298, 40);
-  const ImVec2 pane_size(io.DisplaySize.x - pane_min.x, io.DisplaySize.y - pane_min.y);
+  io.DisplaySize =
+      ImVec2(298 + 20 + (kCols + 0.5f) * metrics.width, 64 + 16 + (kRows + 0.5f) * metrics.height);
+
+  ui::FrameInput input;
+  ui::Context ctx(input, fonts, repaint, nullptr);
   auto app_frame = [&] {
     io.DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
     app.update(ctx);
-    // The pane takes a fresh snapshot every frame; the copy stands for it.
-    const morv_pty::TerminalSnapshot fresh = screens[frame++ % 2];
-    ImGui::SetNextWindowPos(pane_min);
-    ImGui::SetNextWindowSize(pane_size);
-    ImGui::Begin("terminal", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    const ImRect inner(pane_min + ImVec2(10, 8), pane_min + pane_size - ImVec2(10, 8));
-    painter->PushClipRect(inner.Min, inner.Max, true);
-    paint_terminal_snapshot(painter, mono, fresh, palette, metrics, inner.Min, true, 0.0);
-    painter->PopClipRect();
-    ImGui::End();
     ImGui::Render();
   };
-  const std::string row(120, 'x');
+  const std::string screens[] = {coloured_screen(0), coloured_screen(1)};
+  unsigned next = 0;
+  // Sends the next screen and waits until the session shows it.
+  auto next_screen = [&] {
+    next ^= 1;
+    if (!runtime->pty()->write(session, screens[next])) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto s = runtime->pty()->terminal_snapshot(session);
+      if (s && shows(*s, next)) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::fprintf(stderr, "frame bench: the session did not show the screen\n");
+    return false;
+  };
+  const std::string row(kCols, 'x');
   auto text_frame = [&] {
     io.DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
@@ -131,22 +171,29 @@ int main() {
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("rows", nullptr, ImGuiWindowFlags_NoDecoration);
     ImGui::PushFont(mono);
-    for (int r = 0; r < 40; ++r) ImGui::TextUnformatted(row.c_str());
+    for (int r = 0; r < kRows; ++r) ImGui::TextUnformatted(row.c_str());
     ImGui::PopFont();
     ImGui::End();
     ImGui::Render();
   };
-  for (int i = 0; i < 20; ++i) {
-    app_frame();
-    text_frame();
-  }
+  // The first frame sizes the session to the pane; the first rounds warm
+  // both frames up. Each frame starts after the session has shown a new
+  // screen, so both begin with what that work left in the caches.
+  app_frame();
+  const int warm_up = 20;
   const int runs = 301;
   std::vector<double> ours, peer;
-  for (int i = 0; i < runs; ++i) {
-    ours.push_back(seconds(app_frame));
-    peer.push_back(seconds(text_frame));
+  for (int i = 0; i < warm_up + runs; ++i) {
+    if (!next_screen()) return 1;
+    const double our_time = seconds(app_frame);
+    if (!next_screen()) return 1;
+    const double peer_time = seconds(text_frame);
+    if (i < warm_up) continue;
+    ours.push_back(our_time);
+    peer.push_back(peer_time);
   }
   std::printf("frame: %.2f\n", median(ours) / median(peer));
+  (void)runtime->pty()->kill(session);
   std::filesystem::remove_all(dir);
   return 0;
 }
