@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "ui/glyph_writer.hpp"
 #include "ui/text.hpp"
@@ -36,10 +35,8 @@ PaletteColor indexed_colour(std::uint8_t n, const TerminalPalette& palette) {
 
 PaletteColor mapped(const morv_pty::CellColor& colour, const TerminalPalette& palette,
                     PaletteColor default_colour) {
-  if (const auto* indexed = std::get_if<morv_pty::IndexedColor>(&colour))
-    return indexed_colour(indexed->index, palette);
-  if (const auto* rgb = std::get_if<morv_pty::RgbColor>(&colour))
-    return {rgb->r, rgb->g, rgb->b, 255};
+  if (const auto indexed = colour.indexed()) return indexed_colour(indexed->index, palette);
+  if (const auto rgb = colour.rgb()) return {rgb->r, rgb->g, rgb->b, 255};
   return default_colour;
 }
 
@@ -53,17 +50,8 @@ ui::Color32 scaled(PaletteColor c, float factor) {
 
 // A cell's colours and flags packed in one number, so that the style cache
 // compares cells with one test.
-std::uint32_t colour_key(const morv_pty::CellColor& colour) {
-  if (const auto* indexed = std::get_if<morv_pty::IndexedColor>(&colour))
-    return 1u << 24 | indexed->index;
-  if (const auto* rgb = std::get_if<morv_pty::RgbColor>(&colour))
-    return 2u << 24 | static_cast<std::uint32_t>(rgb->r) << 16 |
-           static_cast<std::uint32_t>(rgb->g) << 8 | rgb->b;
-  return 0;
-}
-
 std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
-  return colour_key(cell.fg) | static_cast<std::uint64_t>(colour_key(cell.bg)) << 26 |
+  return cell.fg.packed() | static_cast<std::uint64_t>(cell.bg.packed()) << 26 |
          static_cast<std::uint64_t>(cell.bold) << 52 |
          static_cast<std::uint64_t>(cell.inverse) << 53 |
          static_cast<std::uint64_t>(cell.italic) << 54 |
@@ -271,10 +259,9 @@ CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& 
   style.fg = text_colour(cell.fg, palette);
   style.bg = background_colour(cell.bg, palette);
   if (cell.bold) {
-    if (std::holds_alternative<morv_pty::DefaultColor>(cell.fg)) {
+    if (cell.fg.is_default()) {
       style.fg = palette.bold;
-    } else if (const auto* indexed = std::get_if<morv_pty::IndexedColor>(&cell.fg);
-               indexed && indexed->index < 8) {
+    } else if (const auto indexed = cell.fg.indexed(); indexed && indexed->index < 8) {
       style.fg = palette.ansi[indexed->index + 8];
     }
   }

@@ -75,8 +75,8 @@ TEST(TerminalPaint, ColourMapping) {
       {RgbColor{9, 8, 7}, {9, 8, 7, 255}, {9, 8, 7, 255}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_colour(c.colour, p), c.text) << c.colour.index();
-    EXPECT_EQ(background_colour(c.colour, p), c.background) << c.colour.index();
+    EXPECT_EQ(text_colour(c.colour, p), c.text) << ::testing::PrintToString(c.colour);
+    EXPECT_EQ(background_colour(c.colour, p), c.background) << ::testing::PrintToString(c.colour);
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
   const std::vector<ImDrawVert> reference = draw([&](ImDrawList* list) {
     for (const Expected& e : expected) {
       const int row = e.index / s.cols, col = e.index % s.cols;
-      const std::string& text = s.cells[e.index].contents;
+      const std::string_view text = s.cells[e.index].contents;
       float x = origin.x + col * metrics_.width;
       if (s.cells[e.index + 1].wide_continuation) {
         // Centred on its two cells.

@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
+#include "morv_pty/terminal_snapshot.hpp"
+
 namespace morv_pty {
 
-// Colour words: the tag in bits 24..25, the palette index or the 24-bit
-// colour below it. Zero is the terminal's default colour.
+// Colour words: the packed form of `CellColor` (the tag in bits 24..25, the
+// palette index or the 24-bit colour below it). Zero is the terminal's
+// default colour.
 inline constexpr std::uint32_t kColorDefault = 0;
-inline constexpr std::uint32_t kColorIndexedTag = 1u << 24;
-inline constexpr std::uint32_t kColorRgbTag = 2u << 24;
-inline constexpr std::uint32_t kColorTagMask = 3u << 24;
+inline constexpr std::uint32_t kColorIndexedTag = CellColor::kIndexedTag;
+inline constexpr std::uint32_t kColorRgbTag = CellColor::kRgbTag;
+inline constexpr std::uint32_t kColorTagMask = CellColor::kTagMask;
 
 constexpr std::uint32_t indexed_color(std::uint32_t index) {
   return kColorIndexedTag | (index & 0xFF);

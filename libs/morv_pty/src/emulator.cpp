@@ -23,18 +23,6 @@ char32_t map_charset(Charset set, char32_t c) {
   return c;
 }
 
-CellColor to_cell_color(std::uint32_t c) {
-  switch (c & kColorTagMask) {
-    case kColorIndexedTag:
-      return IndexedColor{static_cast<std::uint8_t>(c)};
-    case kColorRgbTag:
-      return RgbColor{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                      static_cast<std::uint8_t>(c)};
-    default:
-      return DefaultColor{};
-  }
-}
-
 // Resizes one grid's height around its cursor row: lines below the cursor go
 // first, then lines at the top (into `history` when given); a taller grid
 // takes lines back from `history` before it adds blank ones.
@@ -448,26 +436,28 @@ TerminalSnapshot Emulator::snapshot() const {
   s.app_cursor = app_cursor_;
   s.bracketed_paste = bracketed_paste_;
   s.cells.resize(static_cast<std::size_t>(g.rows()) * static_cast<std::size_t>(g.cols()));
-  std::size_t i = 0;
+  TerminalCell* out = s.cells.data();
   for (int y = 0; y < g.rows(); ++y) {
     const Row& r = g.row(y);
-    for (int x = 0; x < g.cols(); ++x, ++i) {
+    for (int x = 0; x < g.cols(); ++x, ++out) {
       const Cell& c = r[x];
-      TerminalCell& out = s.cells[i];
-      if (c.ch & kContinuation) {
-        out.wide_continuation = true;
+      const std::uint32_t ch = c.ch;
+      if (ch & kContinuation) {
+        out->wide_continuation = true;
       } else if (c.code_point() != 0) {
-        append_utf8(out.contents, c.code_point());
-        if (c.ch & kCombined) {
-          for (char32_t m : r.marks(x)) append_utf8(out.contents, m);
+        out->contents.append(c.code_point());
+        if (ch & kCombined) {
+          for (char32_t m : r.marks(x)) {
+            if (!out->contents.append(m)) break;
+          }
         }
       }
-      out.fg = to_cell_color(c.fg);
-      out.bg = to_cell_color(c.bg);
-      out.bold = (c.ch & kBold) != 0;
-      out.italic = (c.ch & kItalic) != 0;
-      out.underline = (c.ch & kUnderline) != 0;
-      out.inverse = (c.ch & kInverse) != 0;
+      out->fg = CellColor::from_packed(c.fg);
+      out->bg = CellColor::from_packed(c.bg);
+      out->bold = (ch & kBold) != 0;
+      out->italic = (ch & kItalic) != 0;
+      out->underline = (ch & kUnderline) != 0;
+      out->inverse = (ch & kInverse) != 0;
     }
   }
   return s;

@@ -15,7 +15,7 @@ namespace morv_pty::testing {
 
 using morv_testing::row_text;
 
-inline int first_char_width(const std::string& text) {
+inline int first_char_width(std::string_view text) {
   utf8proc_int32_t cp = 0;
   if (text.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
                                        static_cast<utf8proc_ssize_t>(text.size()), &cp) <= 0) {

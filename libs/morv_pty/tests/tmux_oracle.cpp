@@ -158,8 +158,8 @@ void apply_sgr(std::string_view params, CellStyle& pen) {
 }
 
 std::string describe(const CellColor& c) {
-  if (const auto* i = std::get_if<IndexedColor>(&c)) return fmt::format("{}", i->index);
-  if (const auto* rgb = std::get_if<RgbColor>(&c)) {
+  if (const auto i = c.indexed()) return fmt::format("{}", i->index);
+  if (const auto rgb = c.rgb()) {
     return fmt::format("#{:02x}{:02x}{:02x}", rgb->r, rgb->g, rgb->b);
   }
   return "default";

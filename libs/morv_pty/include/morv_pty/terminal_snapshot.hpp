@@ -2,9 +2,14 @@
 // and the modes it needs to encode keys and pastes. Plain values.
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace morv_pty {
@@ -24,13 +29,109 @@ struct RgbColor {
 };
 
 // The terminal's default colour for the role, a 256-colour palette index, or
-// a direct colour.
-using CellColor = std::variant<DefaultColor, IndexedColor, RgbColor>;
+// a direct colour, packed in one word as the screen model keeps it (the kind
+// in bits 24..25, the index or the 24-bit colour below), so that screens copy
+// as plain bytes and painters compare colours as numbers.
+class CellColor {
+ public:
+  static constexpr std::uint32_t kIndexedTag = 1u << 24;
+  static constexpr std::uint32_t kRgbTag = 2u << 24;
+  static constexpr std::uint32_t kTagMask = 3u << 24;
+
+  constexpr CellColor() = default;  // the default colour
+  constexpr CellColor(DefaultColor) {}
+  constexpr CellColor(IndexedColor c) : word_(kIndexedTag | c.index) {}
+  constexpr CellColor(RgbColor c)
+      : word_(kRgbTag | static_cast<std::uint32_t>(c.r) << 16 |
+              static_cast<std::uint32_t>(c.g) << 8 | c.b) {}
+  // The colour whose packed form is `word`; a word of no kind is the
+  // default colour.
+  static constexpr CellColor from_packed(std::uint32_t word) {
+    CellColor c;
+    const std::uint32_t tag = word & kTagMask;
+    if (tag == kIndexedTag) {
+      c.word_ = word & (kTagMask | 0xFF);
+    } else if (tag == kRgbTag) {
+      c.word_ = word & (kTagMask | 0xFFFFFF);
+    }
+    return c;
+  }
+
+  constexpr std::uint32_t packed() const { return word_; }
+  constexpr bool is_default() const { return word_ == 0; }
+  constexpr std::optional<IndexedColor> indexed() const {
+    if ((word_ & kTagMask) != kIndexedTag) return std::nullopt;
+    return IndexedColor{static_cast<std::uint8_t>(word_)};
+  }
+  constexpr std::optional<RgbColor> rgb() const {
+    if ((word_ & kTagMask) != kRgbTag) return std::nullopt;
+    return RgbColor{static_cast<std::uint8_t>(word_ >> 16), static_cast<std::uint8_t>(word_ >> 8),
+                    static_cast<std::uint8_t>(word_)};
+  }
+  bool operator==(const CellColor&) const = default;
+
+ private:
+  std::uint32_t word_ = 0;
+};
+
+// Shows the colour in test failure messages.
+void PrintTo(const CellColor& colour, std::ostream* out);
+
+// A cell's text, UTF-8, held in the cell itself so that a screen copies as
+// one block: one character and the combining characters that follow it, as
+// many whole characters as fit in 15 bytes (every script's usual stacks of
+// marks do; what a screen holds beyond them is left out).
+class CellText {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+
+  CellText() = default;
+  // Keeps the longest prefix of whole UTF-8 sequences that fits.
+  CellText(std::string_view text);  // NOLINT: text converts implicitly
+  CellText(const char* text) : CellText(std::string_view(text)) {}
+  CellText(const std::string& text) : CellText(std::string_view(text)) {}
+
+  // Appends `cp` as UTF-8 when it fits whole; false, changing nothing, when
+  // it does not (or is past U+10FFFF). Inline: the screen model appends
+  // every cell's character.
+  bool append(char32_t cp) {
+    if (cp < 0x80 && size_ < kCapacity) {
+      bytes_[size_++] = static_cast<char>(cp);
+      return true;
+    }
+    return append_multibyte(cp);
+  }
+
+  const char* data() const { return bytes_.data(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
+  std::string_view view() const { return {data(), size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: used as text
+
+  bool operator==(const CellText& other) const { return view() == other.view(); }
+  template <class T>
+  requires(std::convertible_to<const T&, std::string_view> &&
+           !std::same_as<std::remove_cvref_t<T>, CellText>) friend bool
+  operator==(const CellText& a, const T& b) {
+    return a.view() == std::string_view(b);
+  }
+
+ private:
+  bool append_multibyte(char32_t cp);
+
+  std::array<char, kCapacity> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
+// Shows the text in test failure messages.
+void PrintTo(const CellText& text, std::ostream* out);
 
 struct TerminalCell {
   // Empty for a cell nothing was written to, else one character possibly
-  // followed by combining characters (UTF-8).
-  std::string contents;
+  // followed by combining characters.
+  CellText contents;
   CellColor fg;
   CellColor bg;
   bool bold = false;
@@ -42,6 +143,9 @@ struct TerminalCell {
   bool wide_continuation = false;
   bool operator==(const TerminalCell&) const = default;
 };
+// Snapshots are copied every frame the terminal is shown: a cell is plain
+// bytes.
+static_assert(std::is_trivially_copyable_v<TerminalCell>);
 
 struct TerminalSnapshot {
   std::vector<TerminalCell> cells;  // rows * cols, row-major

@@ -1,0 +1,56 @@
+#include "morv_pty/terminal_snapshot.hpp"
+
+#include <cstring>
+#include <ostream>
+
+#include "morv_core/utf8.hpp"
+
+namespace morv_pty {
+
+namespace {
+
+// The length of the UTF-8 sequence that `lead` starts (1 for a byte that
+// starts none, so that invalid bytes are kept one by one).
+std::size_t sequence_length(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+CellText::CellText(std::string_view text) {
+  std::size_t kept = 0;
+  while (kept < text.size()) {
+    const std::size_t next = kept + sequence_length(static_cast<unsigned char>(text[kept]));
+    if (next > kCapacity || next > text.size()) break;
+    kept = next;
+  }
+  std::memcpy(bytes_.data(), text.data(), kept);
+  size_ = static_cast<std::uint8_t>(kept);
+}
+
+bool CellText::append_multibyte(char32_t cp) {
+  char encoded[4];
+  const std::size_t length = morv_core::encode_utf8(cp, encoded);
+  if (length == 0 || size_ + length > kCapacity) return false;
+  std::memcpy(bytes_.data() + size_, encoded, length);
+  size_ = static_cast<std::uint8_t>(size_ + length);
+  return true;
+}
+
+void PrintTo(const CellColor& colour, std::ostream* out) {
+  if (const auto indexed = colour.indexed()) {
+    *out << "colour " << static_cast<int>(indexed->index);
+  } else if (const auto rgb = colour.rgb()) {
+    *out << "rgb(" << static_cast<int>(rgb->r) << ", " << static_cast<int>(rgb->g) << ", "
+         << static_cast<int>(rgb->b) << ")";
+  } else {
+    *out << "default colour";
+  }
+}
+
+void PrintTo(const CellText& text, std::ostream* out) { *out << '"' << text.view() << '"'; }
+
+}  // namespace morv_pty

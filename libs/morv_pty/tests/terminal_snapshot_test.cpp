@@ -1,0 +1,77 @@
+// The values a snapshot is made of: a cell's text kept in the cell, and
+// colours in the screen model's packed form.
+#include "morv_pty/terminal_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morv_pty/terminal_screen.hpp"
+
+namespace morv_pty {
+namespace {
+
+TEST(CellText, KeepsWholeCharactersThatFit) {
+  const std::string accents = "\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85\xcc\x86\xcc\x87";
+  struct Case {
+    const char* why;
+    std::string given;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"one letter", "a", "a"},
+      {"a double-width character", "\xe4\xb8\xad", "\xe4\xb8\xad"},
+      {"a letter and seven accents fill all 15 bytes", "e" + accents, "e" + accents},
+      {"an accent that does not fit whole is left out", "\xe4\xb8\xad" + accents,
+       "\xe4\xb8\xad" + accents.substr(0, 12)},
+      {"a sequence cut short at the end is left out", "a\xe4\xb8", "a"},
+      {"bytes that start no sequence are kept one by one", "\x80\xff", "\x80\xff"},
+  };
+  for (const Case& c : cases) {
+    const CellText text(c.given);
+    EXPECT_EQ(text, c.kept) << c.why;
+    EXPECT_LE(text.size(), CellText::kCapacity) << c.why;
+  }
+
+  CellText appended;
+  EXPECT_TRUE(appended.append(U'\u4e2d'));
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(appended.append(U'\u0301'));
+  // 3 + 12 bytes: one more two-byte accent no longer fits, and a code point
+  // past Unicode never does.
+  EXPECT_FALSE(appended.append(U'\u0301'));
+  EXPECT_FALSE(CellText().append(static_cast<char32_t>(0x110000)));
+  EXPECT_EQ(appended.size(), 15u);
+}
+
+TEST(CellText, ScreenKeepsTheMarksThatFitAndTheNextCell) {
+  TerminalScreen screen(2, 10, TerminalScreen::kDefaultScrollback, TerminalTheme{});
+  std::string marks;
+  for (int i = 0; i < 10; ++i) marks += "\xcc\x81";
+  screen.feed("e" + marks + "x");
+  const TerminalSnapshot s = screen.snapshot();
+  EXPECT_EQ(s.at(0, 0).contents, "e" + marks.substr(0, 14));
+  EXPECT_EQ(s.at(0, 1).contents, "x");
+}
+
+TEST(CellColor, KindsAndPackedForm) {
+  EXPECT_TRUE(CellColor().is_default());
+  EXPECT_EQ(CellColor(IndexedColor{200}).indexed(), IndexedColor{200});
+  EXPECT_FALSE(CellColor(IndexedColor{200}).rgb());
+  EXPECT_EQ(CellColor(RgbColor{1, 2, 3}).rgb(), (RgbColor{1, 2, 3}));
+  EXPECT_FALSE(CellColor(RgbColor{1, 2, 3}).indexed());
+  // Index 0 and black are colours of their own, not the default.
+  EXPECT_NE(CellColor(IndexedColor{0}), CellColor());
+  EXPECT_NE(CellColor(RgbColor{0, 0, 0}), CellColor());
+  for (const CellColor c :
+       {CellColor(), CellColor(IndexedColor{7}), CellColor(RgbColor{9, 8, 7})}) {
+    EXPECT_EQ(CellColor::from_packed(c.packed()), c);
+  }
+  // A word of no kind, or with stray bits above its value, reads as what
+  // its kind and value say.
+  EXPECT_TRUE(CellColor::from_packed(3u << 24 | 5).is_default());
+  EXPECT_EQ(CellColor::from_packed(1u << 24 | 0xAB05), CellColor(IndexedColor{5}));
+}
+
+}  // namespace
+}  // namespace morv_pty
