@@ -182,7 +182,11 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
     const std::uint16_t cols = grid.cols_of(row);
     const float top = grid.y(row);
     const float pen_y = IM_FLOOR(top + text_offset);
-    writer.reserve(cols);
+    // Room for every code point of the row: no cell draws more glyphs.
+    int code_points = 0;
+    for (std::uint16_t col = 0; col < cols; ++col)
+      code_points += static_cast<int>(cells[col].contents.size());
+    ui::GlyphWriter::Run run = writer.begin(code_points);
     std::uint64_t spanned = DrawnStyle{}.key;
     for (std::uint16_t col = 0; col < cols; ++col) {
       const morv_pty::TerminalCell& cell = cells[col];
@@ -205,7 +209,7 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
       // Each cell's pen on a whole pixel, as ImGui places any text.
       x = IM_FLOOR(x);
       for (;;) {
-        writer.write(*glyph, x, pen_y, style.fg);
+        run.write(*glyph, x, pen_y, style.fg);
         if (text.empty()) break;
         // Combining characters follow their base as laid-out text does.
         x += glyph->advance;
@@ -213,7 +217,7 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
         glyph = &writer.glyph(c);
       }
     }
-    writer.finish();
+    writer.end(run);
     backgrounds.close(cols);
     underlines.close(cols);
     const float bottom = top + grid.metrics.height;

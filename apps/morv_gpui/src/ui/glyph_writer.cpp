@@ -5,17 +5,11 @@
 namespace morv_native::ui {
 
 GlyphWriter::GlyphWriter(ImDrawList* list, const ImFont* font, float size)
-    : list_(list),
-      font_(font),
-      scale_(size / font->FontSize),
-      clip_min_x_(list->_CmdHeader.ClipRect.x),
-      clip_max_x_(list->_CmdHeader.ClipRect.z) {
+    : list_(list), font_(font), scale_(size / font->FontSize) {
   IM_ASSERT(font->ContainerAtlas->TexID == list->_CmdHeader.TextureId);
   for (std::uint32_t c = 0; c < ascii_.size(); ++c) ascii_[c] = sized(c);
   other_keys_.fill(0);  // 0 is ASCII: never looked up in these slots
 }
-
-GlyphWriter::~GlyphWriter() { finish(); }
 
 SizedGlyph GlyphWriter::sized(std::uint32_t c) const {
   SizedGlyph s;
@@ -56,24 +50,23 @@ std::size_t GlyphWriter::decode_multibyte(std::string_view text, std::uint32_t& 
   return static_cast<std::size_t>(length > 0 ? length : 1);
 }
 
-void GlyphWriter::reserve(int quads) {
-  finish();
+GlyphWriter::Run GlyphWriter::begin(int quads) {
   list_->PrimReserve(quads * 6, quads * 4);
-  vtx_ = list_->_VtxWritePtr;
-  idx_ = list_->_IdxWritePtr;
-  next_index_ = list_->_VtxCurrentIdx;
-  room_ = quads;
+  Run run;
+  run.vtx_ = list_->_VtxWritePtr;
+  run.idx_ = list_->_IdxWritePtr;
+  run.next_index_ = list_->_VtxCurrentIdx;
+  run.room_ = quads;
+  run.clip_min_x_ = list_->_CmdHeader.ClipRect.x;
+  run.clip_max_x_ = list_->_CmdHeader.ClipRect.z;
+  return run;
 }
 
-void GlyphWriter::finish() {
-  if (vtx_ == nullptr) return;
-  list_->_VtxWritePtr = vtx_;
-  list_->_IdxWritePtr = idx_;
-  list_->_VtxCurrentIdx = next_index_;
-  if (room_ > 0) list_->PrimUnreserve(room_ * 6, room_ * 4);
-  vtx_ = nullptr;
-  idx_ = nullptr;
-  room_ = 0;
+void GlyphWriter::end(const Run& run) {
+  list_->_VtxWritePtr = run.vtx_;
+  list_->_IdxWritePtr = run.idx_;
+  list_->_VtxCurrentIdx = run.next_index_;
+  if (run.room_ > 0) list_->PrimUnreserve(run.room_ * 6, run.room_ * 4);
 }
 
 }  // namespace morv_native::ui

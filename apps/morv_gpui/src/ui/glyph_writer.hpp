@@ -1,7 +1,7 @@
 // Glyph quads written straight into a draw list, the way ImGui's own text
 // drawing writes them, for text whose caller places every glyph itself (a
-// grid of cells needs no text measuring). Room is reserved in batches and
-// what a batch did not use is handed back.
+// grid of cells needs no text measuring). Room is reserved for a run of
+// glyphs and what the run did not use is handed back.
 #pragma once
 
 #include <imgui.h>
@@ -27,7 +27,6 @@ class GlyphWriter {
   // Draws `font` at `size` points into `list`, whose current texture must be
   // the font's atlas (as for ImDrawList::AddText).
   GlyphWriter(ImDrawList* list, const ImFont* font, float size);
-  ~GlyphWriter();
   GlyphWriter(const GlyphWriter&) = delete;
   GlyphWriter& operator=(const GlyphWriter&) = delete;
 
@@ -45,41 +44,56 @@ class GlyphWriter {
     return 1;
   }
 
-  // Room for `quads` more glyphs; more is reserved when it runs out.
-  void reserve(int quads);
-  // Draws `g` with its pen at (x, y), unless it has no pixels or lies
-  // wholly left or right of the clip rectangle (the draw command clips the
-  // rest, as with ImGui's text).
-  void write(const SizedGlyph& g, float x, float y, ImU32 colour) {
-    if (!g.visible) return;
-    const float x1 = x + g.x0, x2 = x + g.x1;
-    if (x1 > clip_max_x_ || x2 < clip_min_x_) return;
-    if (room_ == 0) reserve(kBatch);
-    const float y1 = y + g.y0, y2 = y + g.y1;
-    if (g.coloured) colour |= ~IM_COL32_A_MASK;
-    ImDrawVert* v = vtx_;
-    ImDrawIdx* i = idx_;
-    const auto base = static_cast<ImDrawIdx>(next_index_);
-    i[0] = base;
-    i[1] = static_cast<ImDrawIdx>(base + 1);
-    i[2] = static_cast<ImDrawIdx>(base + 2);
-    i[3] = base;
-    i[4] = static_cast<ImDrawIdx>(base + 2);
-    i[5] = static_cast<ImDrawIdx>(base + 3);
-    v[0] = {{x1, y1}, {g.u0, g.v0}, colour};
-    v[1] = {{x2, y1}, {g.u1, g.v0}, colour};
-    v[2] = {{x2, y2}, {g.u1, g.v1}, colour};
-    v[3] = {{x1, y2}, {g.u0, g.v1}, colour};
-    vtx_ = v + 4;
-    idx_ = i + 6;
-    next_index_ += 4;
-    --room_;
-  }
-  // Hands back the room not used so far (the destructor does it too).
-  void finish();
+  // Glyphs written into room reserved for them: the write position is
+  // held here, by value, so that a loop over many glyphs keeps it at hand.
+  class Run {
+   public:
+    // Draws `g` with its pen at (x, y), unless it has no pixels or lies
+    // wholly left or right of the clip rectangle (the draw command clips
+    // the rest, as with ImGui's text). At most as many glyphs as the run
+    // was begun for.
+    void write(const SizedGlyph& g, float x, float y, ImU32 colour) {
+      if (!g.visible) return;
+      const float x1 = x + g.x0, x2 = x + g.x1;
+      if (x1 > clip_max_x_ || x2 < clip_min_x_) return;
+      IM_ASSERT(room_ > 0);
+      const float y1 = y + g.y0, y2 = y + g.y1;
+      if (g.coloured) colour |= ~IM_COL32_A_MASK;
+      ImDrawVert* v = vtx_;
+      ImDrawIdx* i = idx_;
+      const auto base = static_cast<ImDrawIdx>(next_index_);
+      i[0] = base;
+      i[1] = static_cast<ImDrawIdx>(base + 1);
+      i[2] = static_cast<ImDrawIdx>(base + 2);
+      i[3] = base;
+      i[4] = static_cast<ImDrawIdx>(base + 2);
+      i[5] = static_cast<ImDrawIdx>(base + 3);
+      v[0] = {{x1, y1}, {g.u0, g.v0}, colour};
+      v[1] = {{x2, y1}, {g.u1, g.v0}, colour};
+      v[2] = {{x2, y2}, {g.u1, g.v1}, colour};
+      v[3] = {{x1, y2}, {g.u0, g.v1}, colour};
+      vtx_ = v + 4;
+      idx_ = i + 6;
+      next_index_ += 4;
+      --room_;
+    }
+
+   private:
+    friend class GlyphWriter;
+    ImDrawVert* vtx_ = nullptr;
+    ImDrawIdx* idx_ = nullptr;
+    unsigned int next_index_ = 0;
+    int room_ = 0;
+    float clip_min_x_ = 0;
+    float clip_max_x_ = 0;
+  };
+
+  // Reserves room for `quads` glyphs in the draw list; `end` hands back
+  // what the run did not use. One run at a time.
+  Run begin(int quads);
+  void end(const Run& run);
 
  private:
-  static constexpr int kBatch = 64;
   static constexpr std::size_t kOtherSlots = 64;
 
   SizedGlyph sized(std::uint32_t c) const;
@@ -89,14 +103,6 @@ class GlyphWriter {
   ImDrawList* list_;
   const ImFont* font_;
   float scale_;
-  float clip_min_x_;
-  float clip_max_x_;
-  // The draw list's write position while room is reserved, kept here so
-  // the hot loop need not reload it through the list.
-  ImDrawVert* vtx_ = nullptr;
-  ImDrawIdx* idx_ = nullptr;
-  unsigned int next_index_ = 0;
-  int room_ = 0;
   std::array<SizedGlyph, 128> ascii_;
   // Other code points, one slot each by their low bits: a screen mostly
   // repeats a few of them (box drawing, bullets).
