@@ -59,10 +59,12 @@ struct IconButton {
   ImRect rect;
 };
 
-IconButton icon_button(const char* id, ImVec2 centre, ImVec2 size) {
+// `scope`, when given, makes `id` one of that project's.
+IconButton icon_button(const char* id, ImVec2 centre, ImVec2 size,
+                       const morv_core::Uuid* scope = nullptr) {
   ImGui::SetCursorScreenPos(centre - size * 0.5f);
   IconButton b;
-  b.clicked = ImGui::InvisibleButton(id, size);
+  b.clicked = scope ? ui::invisible_button(*scope, id, size) : ImGui::InvisibleButton(id, size);
   b.hovered = ImGui::IsItemHovered();
   b.rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   return b;
@@ -154,8 +156,7 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const ImRect row(origin, origin + ImVec2(width, kStrip));
-  const bool header_clicked =
-      ImGui::InvisibleButton(ui::ItemId("##header-", project.id.uuid()).c_str(), row.GetSize());
+  const bool header_clicked = ui::invisible_button(project.id.uuid(), "##header", row.GetSize());
   const bool header_hovered = ImGui::IsItemHovered();
   ImGui::SetItemAllowOverlap();
   if (scroll_to_project == project.id) {
@@ -186,10 +187,10 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
                        badge_width, badge_font, colour::kDescriptionText, HAlign::Right);
 
   const bool menu_open = project_menu == project.id;
-  const IconButton add = icon_button(ui::ItemId("add", project.id.uuid()).c_str(),
-                                     ImVec2(x1 - 42, yc), ImVec2(22, 22));
-  const IconButton menu = icon_button(ui::ItemId("menu", project.id.uuid()).c_str(),
-                                      ImVec2(x1 - 18, yc), ImVec2(22, 22));
+  const IconButton add =
+      icon_button("add", ImVec2(x1 - 42, yc), ImVec2(22, 22), &project.id.uuid());
+  const IconButton menu =
+      icon_button("menu", ImVec2(x1 - 18, yc), ImVec2(22, 22), &project.id.uuid());
   const auto paint_button_back = [&](const IconButton& b, bool lit) {
     if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, im(kButtonHover), 4);
   };

@@ -113,8 +113,7 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImRect rect(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));
     const ImRect inner(rect.Min + ImVec2(4, 1), rect.Max - ImVec2(4, 1));
-    const bool clicked =
-        ImGui::InvisibleButton(ui::ItemId("##row-", thread.id.uuid()).c_str(), rect.GetSize());
+    const bool clicked = ui::invisible_button(thread.id.uuid(), "##row", rect.GetSize());
     const bool hovered = ImGui::IsItemHovered();
     const bool secondary = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     ImGui::SetItemAllowOverlap();
@@ -151,8 +150,7 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
     bool cross_clicked = false;
     if (cross) {
       ImGui::SetCursorScreenPos(ImVec2(x1 - 26, yc - 10));
-      cross_clicked =
-          ImGui::InvisibleButton(ui::ItemId("##remove-", thread.id.uuid()).c_str(), ImVec2(20, 20));
+      cross_clicked = ui::invisible_button(thread.id.uuid(), "##remove", ImVec2(20, 20));
       const bool on_cross = ImGui::IsItemHovered();
       const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
       if (on_cross) list->AddRectFilled(b.Min, b.Max, im(ui::with_alpha(kRemovalRed, 50)), 4);
