@@ -113,11 +113,24 @@ float text_width_no_wrap(const ui::Context&, std::string_view text, const ImFont
   return ui::text_width(font, text);
 }
 
-void paint_truncated_text(const ui::Context&, const ImRect& rect, std::string_view text,
+void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
                           const ImFont* font, ui::Color32 colour, HAlign align) {
   if (rect.GetWidth() < 1.0f || rect.GetHeight() < 1.0f) return;
-  const std::string line = ui::fit_one_line(font, text, rect.GetWidth());
-  const float width = ui::text_width(font, line);
+  paint_truncated_text(ctx, rect, text, ui::text_width(font, text), font, colour, align);
+}
+
+void paint_truncated_text(const ui::Context&, const ImRect& rect, std::string_view text,
+                          float text_width, const ImFont* font, ui::Color32 colour, HAlign align) {
+  if (rect.GetWidth() < 1.0f || rect.GetHeight() < 1.0f) return;
+  // A text that fits is drawn as it is; only a cut one is built anew.
+  std::string cut;
+  std::string_view line = text;
+  float width = text_width;
+  if (text_width > rect.GetWidth()) {
+    cut = ui::cut_one_line(font, text, rect.GetWidth());
+    line = cut;
+    width = ui::text_width(font, line);
+  }
   const float height = ui::line_height(font);
   float x = rect.Min.x;
   if (align == HAlign::Center) x = rect.GetCenter().x - width * 0.5f;

@@ -29,6 +29,9 @@ void semibold_centered(const ui::Context& ctx, std::string_view text);
 float text_width_no_wrap(const ui::Context& ctx, std::string_view text, const ImFont* font);
 void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
                           const ImFont* font, ui::Color32 colour, HAlign align);
+// The same, for a text whose width in `font` (`text_width_no_wrap`) is known.
+void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
+                          float text_width, const ImFont* font, ui::Color32 colour, HAlign align);
 bool hdr_tab(const ui::Context& ctx, std::string_view text, bool selected);
 bool menu_btn(const ui::Context& ctx, std::string_view text, bool danger);
 

@@ -14,6 +14,7 @@
 #include "thread_rows_view.hpp"
 #include "titlebar_gesture.hpp"
 #include "ui/area.hpp"
+#include "ui/item_id.hpp"
 #include "ui/panels.hpp"
 #include "ui/text.hpp"
 
@@ -58,10 +59,12 @@ struct IconButton {
   ImRect rect;
 };
 
-IconButton icon_button(const std::string& id, ImVec2 centre, ImVec2 size) {
+// `scope`, when given, makes `id` one of that project's.
+IconButton icon_button(const char* id, ImVec2 centre, ImVec2 size,
+                       const morv_core::Uuid* scope = nullptr) {
   ImGui::SetCursorScreenPos(centre - size * 0.5f);
   IconButton b;
-  b.clicked = ImGui::InvisibleButton(id.c_str(), size);
+  b.clicked = scope ? ui::invisible_button(*scope, id, size) : ImGui::InvisibleButton(id, size);
   b.hovered = ImGui::IsItemHovered();
   b.rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   return b;
@@ -147,14 +150,13 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
                            const morv_core::Selection& selection) {
   const morv_core::Project& project = ps.project;
   const bool git = project.kind == morv_core::ProjectKind::Git;
-  const std::string pid = project.id.to_string();
   const bool collapsed_at_start = collapsed_projects.contains(project.id);
   ImDrawList* list = ImGui::GetWindowDrawList();
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const ImRect row(origin, origin + ImVec2(width, kStrip));
-  const bool header_clicked = ImGui::InvisibleButton(("##header-" + pid).c_str(), row.GetSize());
+  const bool header_clicked = ui::invisible_button(project.id.uuid(), "##header", row.GetSize());
   const bool header_hovered = ImGui::IsItemHovered();
   ImGui::SetItemAllowOverlap();
   if (scroll_to_project == project.id) {
@@ -174,18 +176,21 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
   const std::string badge = project_badge(ps);
   const float badge_end = x1 - 57, title_start = x0 + 26;
   const float space = std::max(std::max(badge_end - title_start, 0.0f) - 6, 0.0f);
-  const float badge_w = badge_share(space, text_width_no_wrap(ctx, project.name, title_font),
-                                    text_width_no_wrap(ctx, badge, badge_font));
+  const float name_width = text_width_no_wrap(ctx, project.name, title_font);
+  const float badge_width = text_width_no_wrap(ctx, badge, badge_font);
+  const float badge_w = badge_share(space, name_width, badge_width);
   const float badge_start = badge_end - badge_w;
   paint_truncated_text(
       ctx, ImRect(title_start, row.Min.y, std::max(badge_start - 6, title_start), row.Max.y),
-      project.name, title_font, colour::kBrightText, HAlign::Left);
-  paint_truncated_text(ctx, ImRect(badge_start, row.Min.y, badge_end, row.Max.y), badge, badge_font,
-                       colour::kDescriptionText, HAlign::Right);
+      project.name, name_width, title_font, colour::kBrightText, HAlign::Left);
+  paint_truncated_text(ctx, ImRect(badge_start, row.Min.y, badge_end, row.Max.y), badge,
+                       badge_width, badge_font, colour::kDescriptionText, HAlign::Right);
 
   const bool menu_open = project_menu == project.id;
-  const IconButton add = icon_button("add" + pid, ImVec2(x1 - 42, yc), ImVec2(22, 22));
-  const IconButton menu = icon_button("menu" + pid, ImVec2(x1 - 18, yc), ImVec2(22, 22));
+  const IconButton add =
+      icon_button("add", ImVec2(x1 - 42, yc), ImVec2(22, 22), &project.id.uuid());
+  const IconButton menu =
+      icon_button("menu", ImVec2(x1 - 18, yc), ImVec2(22, 22), &project.id.uuid());
   const auto paint_button_back = [&](const IconButton& b, bool lit) {
     if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, im(kButtonHover), 4);
   };
@@ -247,7 +252,7 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
     ImFont* caption_font = ctx.fonts().get(ui::Family::Proportional, 10);
     const float items = git ? 2 : 1;
     options.content_size = ImVec2(168, ui::line_height(caption_font) + 2 + items * 28 + 2 + 6 + 28);
-    ui::begin_area(("##project-menu-" + pid).c_str(), options);
+    ui::begin_area(ui::ItemId("##project-menu-", project.id.uuid()).c_str(), options);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::PushFont(caption_font);
     ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDescriptionText));
@@ -311,11 +316,10 @@ void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool
   list->AddLine(ImVec2(strip.Max.x - 0.5f, strip.Min.y), ImVec2(strip.Max.x - 0.5f, strip.Max.y),
                 im(colour::kBorder));
   const float mid = strip.GetCenter().y;
-  const std::string suffix = sidebar_open ? "1" : "0";
-  const IconButton side =
-      icon_button("sidebar_visibility" + suffix, ImVec2(strip.Min.x + 18, mid), ImVec2(24, 24));
-  const IconButton add =
-      icon_button("add_project_toolbar" + suffix, ImVec2(strip.Max.x - 18, mid), ImVec2(24, 24));
+  const IconButton side = icon_button(sidebar_open ? "sidebar_visibility1" : "sidebar_visibility0",
+                                      ImVec2(strip.Min.x + 18, mid), ImVec2(24, 24));
+  const IconButton add = icon_button(sidebar_open ? "add_project_toolbar1" : "add_project_toolbar0",
+                                     ImVec2(strip.Max.x - 18, mid), ImVec2(24, 24));
   for (const IconButton* b : {&side, &add}) {
     if (b->hovered) list->AddRectFilled(b->rect.Min, b->rect.Max, im(colour::kMenuHoverFill), 5);
   }

@@ -1,8 +1,7 @@
 #include "sidebar_rules.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <string>
 
 #include "morv_core/utf8.hpp"
 #include "text_case.hpp"
@@ -37,10 +36,11 @@ bool project_matches(const morv_core::ProjectSnapshot& project, std::string_view
 }
 
 std::string project_badge(const morv_core::ProjectSnapshot& project) {
+  // Built every frame for every project: plain appends, no formatting.
   if (project.project.kind == morv_core::ProjectKind::Git)
-    return fmt::format("default {}", default_base_label(project.project));
+    return "default " + default_base_label(project.project);
   const std::size_t n = project.threads.size();
-  return fmt::format("{} thread{}", n, n == 1 ? "" : "s");
+  return std::to_string(n) + (n == 1 ? " thread" : " threads");
 }
 
 float badge_share(float space, float title_width, float badge_width) {

@@ -9,6 +9,7 @@
 #include "app_style.hpp"
 #include "sidebar_rules.hpp"
 #include "thread_rows.hpp"
+#include "ui/item_id.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -64,7 +65,7 @@ void empty_row(MorvApp& app, const ui::Context& ctx, const morv_core::ProjectSna
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImRect row(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));
   const bool clicked =
-      ImGui::InvisibleButton(("##empty-" + ps.project.id.to_string()).c_str(), row.GetSize());
+      ImGui::InvisibleButton(ui::ItemId("##empty-", ps.project.id.uuid()).c_str(), row.GetSize());
   ImDrawList* list = ImGui::GetWindowDrawList();
   if (ImGui::IsItemHovered())
     list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1), im(colour::kMenuHoverFill),
@@ -100,7 +101,6 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
   ImFont* cross_font = ctx.fonts().get(ui::Family::Proportional, 13);
   for (const ThreadRow& row : rows) {
     const morv_core::AgentThread& thread = *row.thread;
-    const std::string tid = thread.id.to_string();
     const bool pending = app.remove_pending_for_path(thread.workspace.path);
     const bool selected = selection.thread_id == thread.id;
     const bool main = row.worktree && row.worktree->is_main;
@@ -113,7 +113,7 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImRect rect(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));
     const ImRect inner(rect.Min + ImVec2(4, 1), rect.Max - ImVec2(4, 1));
-    const bool clicked = ImGui::InvisibleButton(("##row-" + tid).c_str(), rect.GetSize());
+    const bool clicked = ui::invisible_button(thread.id.uuid(), "##row", rect.GetSize());
     const bool hovered = ImGui::IsItemHovered();
     const bool secondary = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     ImGui::SetItemAllowOverlap();
@@ -150,7 +150,7 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
     bool cross_clicked = false;
     if (cross) {
       ImGui::SetCursorScreenPos(ImVec2(x1 - 26, yc - 10));
-      cross_clicked = ImGui::InvisibleButton(("##remove-" + tid).c_str(), ImVec2(20, 20));
+      cross_clicked = ui::invisible_button(thread.id.uuid(), "##remove", ImVec2(20, 20));
       const bool on_cross = ImGui::IsItemHovered();
       const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
       if (on_cross) list->AddRectFilled(b.Min, b.Max, im(ui::with_alpha(kRemovalRed, 50)), 4);
@@ -171,17 +171,18 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
     } else {
       const std::string label = row_label(row, hovered, pending);
       const float space = std::max(right - xt - 8, 0.0f);
-      const RowSplit split = split_row(space, text_width_no_wrap(ctx, thread.title, title_font),
-                                       text_width_no_wrap(ctx, label, label_font));
+      const float title_width = text_width_no_wrap(ctx, thread.title, title_font);
+      const float label_width = text_width_no_wrap(ctx, label, label_font);
+      const RowSplit split = split_row(space, title_width, label_width);
       const float label_left = right - split.label;
       const ui::Color32 label_colour = pending    ? ui::Color32{0xC5, 0x5F, 0x67, 0xE0}
                                        : selected ? colour::kMutedText
                                                   : colour::kDescriptionText;
       paint_truncated_text(ctx, ImRect(label_left, rect.Min.y, right, rect.Max.y), label,
-                           label_font, label_colour, HAlign::Right);
+                           label_width, label_font, label_colour, HAlign::Right);
       paint_truncated_text(
           ctx, ImRect(xt, rect.Min.y, std::min(xt + split.title, label_left - 8), rect.Max.y),
-          thread.title, title_font, title_colour, HAlign::Left);
+          thread.title, title_width, title_font, title_colour, HAlign::Left);
     }
 
     if (hovered) {
@@ -198,7 +199,7 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
       app.project_menu.reset();
       open_thread(app, thread.id, row_anchor, false);
     }
-    const std::string popup = "##row-menu-" + tid;
+    const ui::ItemId popup("##row-menu-", thread.id.uuid());
     if (secondary && !pending) ImGui::OpenPopup(popup.c_str());
     if (ImGui::BeginPopup(popup.c_str())) {
       const ImVec2 anchor = ctx.input().pointer.value_or(row_anchor);

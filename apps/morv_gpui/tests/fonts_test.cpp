@@ -60,5 +60,27 @@ TEST(FontFamilies, EveryFamilyAnswersWithAFontEvenWithoutItsFiles) {
   ImGui::DestroyContext();
 }
 
+TEST(FontFamilies, AskedSizesGetTheNearestLoadedSizeAndTiesTheSmaller) {
+  ImGui::CreateContext();
+  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 1.0f, [](const std::filesystem::path& p) {
+    return p.string().find("DejaVuSans.ttf") != std::string::npos;
+  });
+  // The proportional family is loaded at 10, 11, 12, 13 and 15 points.
+  const struct {
+    float asked;
+    float loaded;
+  } cases[] = {{1, 10},  {10, 10}, {11.5f, 11}, {11.6f, 12},
+               {13, 13}, {14, 13}, {14.1f, 15}, {99, 15}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(fonts.get(Family::Proportional, c.asked), fonts.get(Family::Proportional, c.loaded))
+        << c.asked;
+  }
+  std::set<ImFont*> distinct;
+  for (float size : {10.0f, 11.0f, 12.0f, 13.0f, 15.0f})
+    distinct.insert(fonts.get(Family::Proportional, size));
+  EXPECT_EQ(distinct.size(), 5u);
+  ImGui::DestroyContext();
+}
+
 }  // namespace
 }  // namespace morv_native::ui

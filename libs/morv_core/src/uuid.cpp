@@ -135,10 +135,20 @@ std::string Uuid::to_simple() const {
   return out;
 }
 
+std::array<char, 36> Uuid::to_chars() const {
+  std::array<char, 36> out;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out[at++] = '-';
+    out[at++] = kHex[bytes_[i] >> 4];
+    out[at++] = kHex[bytes_[i] & 0x0F];
+  }
+  return out;
+}
+
 std::string Uuid::to_string() const {
-  std::string simple = to_simple();
-  for (std::size_t pos : {20u, 16u, 12u, 8u}) simple.insert(pos, 1, '-');
-  return simple;
+  const std::array<char, 36> chars = to_chars();
+  return std::string(chars.data(), chars.size());
 }
 
 bool Uuid::is_nil() const {

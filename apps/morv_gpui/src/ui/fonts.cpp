@@ -128,15 +128,17 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
 }
 
 ImFont* Fonts::get(Family family, float points) const {
+  // Sizes are in order within a family, so the nearest is the first at or
+  // above `points` or the one before it; a tie goes to the smaller.
   ImFont* best = nullptr;
-  float best_distance = std::numeric_limits<float>::max();
-  for (const auto& [key, font] : fonts_) {
-    if (key.first != family) continue;
-    const float distance = std::fabs(key.second - points);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = font;
-    }
+  const auto above = fonts_.lower_bound({family, points});
+  if (above != fonts_.end() && above->first.first == family) best = above->second;
+  if (above != fonts_.begin()) {
+    const auto below = std::prev(above);
+    if (below->first.first == family &&
+        (best == nullptr ||
+         std::fabs(below->first.second - points) <= std::fabs(above->first.second - points)))
+      best = below->second;
   }
   if (best == nullptr && family == Family::Terminal) return get(Family::Monospace, points);
   if (best == nullptr)

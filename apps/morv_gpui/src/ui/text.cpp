@@ -16,6 +16,10 @@ float line_height(const ImFont* font) { return font_size(font); }
 
 std::string fit_one_line(const ImFont* font, std::string_view text, float width) {
   if (text_width(font, text) <= width) return std::string(text);
+  return cut_one_line(font, text, width);
+}
+
+std::string cut_one_line(const ImFont* font, std::string_view text, float width) {
   static constexpr std::string_view kEllipsis = "…";
   const float budget = width - text_width(font, kEllipsis);
   // Walk character boundaries; keep the longest prefix within the budget.

@@ -19,5 +19,8 @@ float line_height(const ImFont* font);
 // (cut between characters) followed by "…" that fits, or "…" alone when
 // not even one character does.
 std::string fit_one_line(const ImFont* font, std::string_view text, float width);
+// The cut half of `fit_one_line`, for a text already measured wider than
+// `width`.
+std::string cut_one_line(const ImFont* font, std::string_view text, float width);
 
 }  // namespace morv_native::ui

@@ -27,6 +27,8 @@ class Uuid {
 
   // Hyphenated lower case: "67e55044-10b1-426f-9247-bb680e5fe0c8".
   std::string to_string() const;
+  // The same 36 characters, without a heap allocation (no terminator).
+  std::array<char, 36> to_chars() const;
   // 32 lower-case hexadecimal digits, no hyphens.
   std::string to_simple() const;
 
