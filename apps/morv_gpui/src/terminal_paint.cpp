@@ -200,6 +200,12 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
       }
       std::string_view text = cell.contents;
       if (text.empty()) continue;  // a space
+      const auto first = static_cast<unsigned char>(text.front());
+      if (text.size() == 1 && first < 0x80) {
+        // Most cells: one ASCII character, never wide, no marks.
+        run.write(writer.glyph(first), IM_FLOOR(grid.x(col)), pen_y, style.fg);
+        continue;
+      }
       float x = grid.x(col);
       std::uint32_t c = 0;
       text.remove_prefix(ui::GlyphWriter::decode(text, c));

@@ -67,10 +67,6 @@ TEST(CellColor, KindsAndPackedForm) {
        {CellColor(), CellColor(IndexedColor{7}), CellColor(RgbColor{9, 8, 7})}) {
     EXPECT_EQ(CellColor::from_packed(c.packed()), c);
   }
-  // A word of no kind, or with stray bits above its value, reads as what
-  // its kind and value say.
-  EXPECT_TRUE(CellColor::from_packed(3u << 24 | 5).is_default());
-  EXPECT_EQ(CellColor::from_packed(1u << 24 | 0xAB05), CellColor(IndexedColor{5}));
 }
 
 }  // namespace

@@ -44,16 +44,11 @@ class CellColor {
   constexpr CellColor(RgbColor c)
       : word_(kRgbTag | static_cast<std::uint32_t>(c.r) << 16 |
               static_cast<std::uint32_t>(c.g) << 8 | c.b) {}
-  // The colour whose packed form is `word`; a word of no kind is the
-  // default colour.
+  // The colour whose packed form is `word`, a word `packed` gave (the
+  // screen model's words are: it keeps colours in that form).
   static constexpr CellColor from_packed(std::uint32_t word) {
     CellColor c;
-    const std::uint32_t tag = word & kTagMask;
-    if (tag == kIndexedTag) {
-      c.word_ = word & (kTagMask | 0xFF);
-    } else if (tag == kRgbTag) {
-      c.word_ = word & (kTagMask | 0xFFFFFF);
-    }
+    c.word_ = word;
     return c;
   }
 
