@@ -454,10 +454,13 @@ TerminalSnapshot Emulator::snapshot() const {
       }
       out->fg = CellColor::from_packed(c.fg);
       out->bg = CellColor::from_packed(c.bg);
-      out->bold = (ch & kBold) != 0;
-      out->italic = (ch & kItalic) != 0;
-      out->underline = (ch & kUnderline) != 0;
-      out->inverse = (ch & kInverse) != 0;
+      // The flags start false: most cells have none to write.
+      if (ch & kAttrMask) {
+        out->bold = (ch & kBold) != 0;
+        out->italic = (ch & kItalic) != 0;
+        out->underline = (ch & kUnderline) != 0;
+        out->inverse = (ch & kInverse) != 0;
+      }
     }
   }
   return s;
