@@ -58,6 +58,12 @@ std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
          static_cast<std::uint64_t>(cell.underline) << 55;
 }
 
+// Whether two cells are drawn in the same colours and flags.
+bool same_rendition(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.inverse == b.inverse &&
+         a.italic == b.italic && a.underline == b.underline;
+}
+
 // A cell's style as it is drawn.
 struct DrawnStyle {
   std::uint64_t key = ~std::uint64_t{0};  // no cell has it
@@ -188,22 +194,29 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
       code_points += static_cast<int>(cells[col].contents.size());
     ui::GlyphWriter::Run run = writer.begin(code_points);
     std::uint64_t spanned = DrawnStyle{}.key;
+    const DrawnStyle* style = nullptr;
+    const morv_pty::TerminalCell* styled = nullptr;  // the cell `style` is of
     for (std::uint16_t col = 0; col < cols; ++col) {
       const morv_pty::TerminalCell& cell = cells[col];
       if (cell.wide_continuation) continue;
-      const DrawnStyle& style = styles.of(cell);
-      if (style.key != spanned) {
-        // Spans only change where the style does.
-        backgrounds.extend(!style.pane_background, style.bg, col);
-        underlines.extend(style.underline, style.fg, col);
-        spanned = style.key;
+      // Neighbours mostly share their rendition: the style is looked up
+      // where it changes.
+      if (styled == nullptr || !same_rendition(cell, *styled)) {
+        style = &styles.of(cell);
+        styled = &cell;
+        if (style->key != spanned) {
+          // Spans only change where the style does.
+          backgrounds.extend(!style->pane_background, style->bg, col);
+          underlines.extend(style->underline, style->fg, col);
+          spanned = style->key;
+        }
       }
       std::string_view text = cell.contents;
       if (text.empty()) continue;  // a space
       const auto first = static_cast<unsigned char>(text.front());
       if (text.size() == 1 && first < 0x80) {
         // Most cells: one ASCII character, never wide, no marks.
-        run.write(writer.glyph(first), IM_FLOOR(grid.x(col)), pen_y, style.fg);
+        run.write(writer.glyph(first), IM_FLOOR(grid.x(col)), pen_y, style->fg);
         continue;
       }
       float x = grid.x(col);
@@ -215,7 +228,7 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
       // Each cell's pen on a whole pixel, as ImGui places any text.
       x = IM_FLOOR(x);
       for (;;) {
-        run.write(*glyph, x, pen_y, style.fg);
+        run.write(*glyph, x, pen_y, style->fg);
         if (text.empty()) break;
         // Combining characters follow their base as laid-out text does.
         x += glyph->advance;
