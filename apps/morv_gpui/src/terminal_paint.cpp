@@ -73,15 +73,15 @@ struct DrawnStyle {
   bool underline = false;
 };
 
-// The styles of the attributes seen so far in this paint. A screen uses a
-// handful of styles; neighbouring cells mostly share one.
+// The styles of the attributes seen so far in this paint: a screen uses a
+// handful of styles. (Neighbouring cells mostly share one; the painter asks
+// only where the rendition changes.)
 class StyleCache {
  public:
   explicit StyleCache(const TerminalPalette& palette) : palette_(palette) {}
 
   const DrawnStyle& of(const morv_pty::TerminalCell& cell) {
     const std::uint64_t key = attribute_key(cell);
-    if (last_->key == key) return *last_;
     DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 59];
     if (slot.key != key) {
       const CellStyle style = cell_style(cell, palette_);
@@ -91,14 +91,12 @@ class StyleCache {
       slot.pane_background = style.bg == palette_.background;
       slot.underline = style.underline;
     }
-    last_ = &slot;
     return slot;
   }
 
  private:
   const TerminalPalette& palette_;
   std::array<DrawnStyle, 32> slots_;
-  const DrawnStyle* last_ = &slots_[0];
 };
 
 // Where the snapshot's cells go: every cell at its column and row, whatever

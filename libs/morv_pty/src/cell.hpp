@@ -18,10 +18,12 @@ inline constexpr std::uint32_t kColorRgbTag = CellColor::kRgbTag;
 inline constexpr std::uint32_t kColorTagMask = CellColor::kTagMask;
 
 constexpr std::uint32_t indexed_color(std::uint32_t index) {
-  return kColorIndexedTag | (index & 0xFF);
+  return CellColor(IndexedColor{static_cast<std::uint8_t>(index)}).packed();
 }
 constexpr std::uint32_t rgb_color(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return kColorRgbTag | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+  return CellColor(RgbColor{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                            static_cast<std::uint8_t>(b)})
+      .packed();
 }
 
 // The code point takes bits 0..20 of `ch` (0 for a cell nothing was written
