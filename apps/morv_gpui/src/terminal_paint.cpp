@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "ui/glyph_writer.hpp"
 #include "ui/text.hpp"
@@ -58,10 +62,20 @@ std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
          static_cast<std::uint64_t>(cell.underline) << 55;
 }
 
-// Whether two cells are drawn in the same colours and flags.
+// Whether two cells are drawn in the same colours and flags. These lie side
+// by side in a cell and are compared as bytes, a few words at a time.
 bool same_rendition(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
-  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.inverse == b.inverse &&
-         a.italic == b.italic && a.underline == b.underline;
+  using morv_pty::TerminalCell;
+  static_assert(std::is_standard_layout_v<TerminalCell>);
+  constexpr std::size_t from = offsetof(TerminalCell, fg);
+  constexpr std::size_t to = offsetof(TerminalCell, inverse) + sizeof(bool);
+  static_assert(offsetof(TerminalCell, bg) > from && offsetof(TerminalCell, bg) < to);
+  static_assert(offsetof(TerminalCell, bold) > from && offsetof(TerminalCell, bold) < to);
+  static_assert(offsetof(TerminalCell, italic) > from && offsetof(TerminalCell, italic) < to);
+  static_assert(offsetof(TerminalCell, underline) > from && offsetof(TerminalCell, underline) < to);
+  static_assert(offsetof(TerminalCell, wide_continuation) >= to);
+  return std::memcmp(reinterpret_cast<const char*>(&a) + from,
+                     reinterpret_cast<const char*>(&b) + from, to - from) == 0;
 }
 
 // A cell's style as it is drawn.
@@ -166,31 +180,60 @@ class Spans {
   std::vector<Closed> done_;
 };
 
+// The glyphs of a cell other than a lone ASCII character: a double-width
+// character is centred on its two cells, and combining characters follow
+// their base as laid-out text does. Keeps room in `run` for one glyph of
+// every cell after this one. Returns the run, which goes on. (Kept out of
+// the loop over cells, whose registers it would otherwise take.)
+[[gnu::noinline]] ui::GlyphWriter::Run write_composed(
+    ui::GlyphWriter& writer, ui::GlyphWriter::Run run, const morv_pty::TerminalCell* cells,
+    std::uint16_t col, std::uint16_t cols, float x, float pen_y, float cell_width, ImU32 colour) {
+  std::string_view text = cells[col].contents;
+  // Code points: the bytes that do not continue one.
+  int code_points = 0;
+  for (const char byte : text) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  const int needed = code_points + (cols - col - 1);
+  if (run.room() < needed) run = writer.grow(run, needed);
+  std::uint32_t c = 0;
+  text.remove_prefix(ui::GlyphWriter::decode(text, c));
+  const ui::SizedGlyph* glyph = &writer.glyph(c);
+  const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
+  if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
+  // Each cell's pen on a whole pixel, as ImGui places any text.
+  x = IM_FLOOR(x);
+  for (;;) {
+    run.write(*glyph, x, pen_y, colour);
+    if (text.empty()) return run;
+    x += glyph->advance;
+    text.remove_prefix(ui::GlyphWriter::decode(text, c));
+    glyph = &writer.glyph(c);
+  }
+}
+
 // One pass over the cells. Each cell's glyphs start at its own column (text
-// sits in the middle of its taller cell; a double-width character is
-// centred on its two cells) and go straight into the draw list. Backgrounds
-// other than the pane's, merged along each row, go into a channel drawn
-// before every glyph, so that no row's text is covered by the next row's
-// background. Underlines are 1-point lines in the text colour.
-void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
+// sits in the middle of its taller cell) and go straight into the draw list.
+// Backgrounds other than the pane's, merged along each row, go into a
+// channel drawn before every glyph, so that no row's text is covered by the
+// next row's background. Underlines are 1-point lines in the text colour.
+void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii, const Grid& grid,
                  const TerminalPalette& palette) {
   const float cell_width = grid.metrics.width;
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
+  // Each column's pen, on a whole pixel as ImGui places any text.
+  std::vector<float> pen_x(grid.snapshot.cols);
+  for (std::uint16_t col = 0; col < grid.snapshot.cols; ++col) pen_x[col] = IM_FLOOR(grid.x(col));
   StyleCache styles(palette);
   Spans backgrounds, underlines;
   painter->ChannelsSplit(2);
   painter->ChannelsSetCurrent(1);
-  ui::GlyphWriter writer(painter, font, ui::font_size(font));
+  ui::GlyphWriter writer(painter, font, ui::font_size(font), ascii);
   for (std::uint16_t row = grid.first_row; row < grid.end_row; ++row) {
     const morv_pty::TerminalCell* cells = grid.row_cells(row);
     const std::uint16_t cols = grid.cols_of(row);
     const float top = grid.y(row);
     const float pen_y = IM_FLOOR(top + text_offset);
-    // Room for every code point of the row: no cell draws more glyphs.
-    int code_points = 0;
-    for (std::uint16_t col = 0; col < cols; ++col)
-      code_points += static_cast<int>(cells[col].contents.size());
-    ui::GlyphWriter::Run run = writer.begin(code_points);
+    // Room for a glyph per cell; a cell of more grows the run.
+    ui::GlyphWriter::Run run = writer.begin(cols);
     std::uint64_t spanned = DrawnStyle{}.key;
     const DrawnStyle* style = nullptr;
     const morv_pty::TerminalCell* styled = nullptr;  // the cell `style` is of
@@ -209,29 +252,15 @@ void paint_cells(ImDrawList* painter, ImFont* font, const Grid& grid,
           spanned = style->key;
         }
       }
-      std::string_view text = cell.contents;
-      if (text.empty()) continue;  // a space
-      const auto first = static_cast<unsigned char>(text.front());
-      if (text.size() == 1 && first < 0x80) {
+      const std::size_t size = cell.contents.size();
+      if (size == 0) continue;  // a space
+      const auto first = static_cast<unsigned char>(*cell.contents.data());
+      if (size == 1 && first < 0x80) {
         // Most cells: one ASCII character, never wide, no marks.
-        run.write(writer.glyph(first), IM_FLOOR(grid.x(col)), pen_y, style->fg);
-        continue;
-      }
-      float x = grid.x(col);
-      std::uint32_t c = 0;
-      text.remove_prefix(ui::GlyphWriter::decode(text, c));
-      const ui::SizedGlyph* glyph = &writer.glyph(c);
-      const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
-      if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
-      // Each cell's pen on a whole pixel, as ImGui places any text.
-      x = IM_FLOOR(x);
-      for (;;) {
-        run.write(*glyph, x, pen_y, style->fg);
-        if (text.empty()) break;
-        // Combining characters follow their base as laid-out text does.
-        x += glyph->advance;
-        text.remove_prefix(ui::GlyphWriter::decode(text, c));
-        glyph = &writer.glyph(c);
+        run.write(writer.glyph(first), pen_x[col], pen_y, style->fg);
+      } else {
+        run = write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, cell_width,
+                             style->fg);
       }
     }
     writer.end(run);
@@ -311,12 +340,12 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
   return CursorMark{ImRect(ImVec2(min.x, y), ImVec2(max.x, y)), colour, false};
 }
 
-void paint_terminal_snapshot(ImDrawList* painter, ImFont* font,
+void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
                              const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time) {
   const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
-  paint_cells(painter, font, grid, palette);
+  paint_cells(painter, font, ascii, grid, palette);
   if (const auto mark = cursor_mark(snapshot, palette, metrics, origin, focused, time)) {
     const ImU32 colour = ui::to_imgui(mark->colour);
     if (mark->block) {

@@ -12,6 +12,7 @@
 #include "morv_pty/terminal_snapshot.hpp"
 #include "terminal_palette.hpp"
 #include "ui/colour.hpp"
+#include "ui/glyph_writer.hpp"
 
 namespace morv_native {
 
@@ -65,8 +66,9 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
 // Rows of cells from `origin` (the pane's inner top-left corner), then the
 // cursor. Every cell sits at its own column, a double-width character on
 // two; backgrounds other than the palette's are filled first, merged along
-// each row, then the glyphs go straight into the draw list.
-void paint_terminal_snapshot(ImDrawList* painter, ImFont* font,
+// each row, then the glyphs go straight into the draw list. `ascii` holds
+// the font's ASCII glyphs at its size.
+void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
                              const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time);

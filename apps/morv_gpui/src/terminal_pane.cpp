@@ -85,7 +85,8 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   }
 
   painter->PushClipRect(inner.Min, inner.Max, true);
-  paint_terminal_snapshot(painter, font, *snapshot, in.palette, metrics, inner.Min, focused,
+  const ui::AsciiGlyphs& ascii = ctx.fonts().glyph_tables().of(font, ui::font_size(font));
+  paint_terminal_snapshot(painter, font, ascii, *snapshot, in.palette, metrics, inner.Min, focused,
                           ctx.time());
   painter->PopClipRect();
 

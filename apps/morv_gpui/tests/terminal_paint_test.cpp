@@ -142,6 +142,8 @@ class TerminalPaintDraw : public ::testing::Test {
     return {list.VtxBuffer.begin(), list.VtxBuffer.end()};
   }
 
+  const ui::AsciiGlyphs& ascii() { return fonts_.glyph_tables().of(font_, ui::font_size(font_)); }
+
   static bool textured(const ImDrawVert& v) {
     const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
     return v.uv.x != white.x || v.uv.y != white.y;
@@ -184,7 +186,7 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
 
   const ImVec2 origin(20.5f, 30.25f);
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
-    paint_terminal_snapshot(list, font_, s, p, metrics_, origin, false, 0);
+    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, origin, false, 0);
   });
 
   // What ImGui's own text drawing puts down for each cell's contents at the
@@ -278,7 +280,7 @@ TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipp
   const ImVec2 origin(0, 0);
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
     list->PushClipRect(ImVec2(0, 0), ImVec2(1080, 2 * metrics_.height - 1), true);
-    paint_terminal_snapshot(list, font_, s, p, metrics_, origin, false, 0);
+    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, origin, false, 0);
     list->PopClipRect();
   });
   ASSERT_EQ(painted.size(), 4u * 9) << "three wide glyphs and six narrow ones";
@@ -292,6 +294,29 @@ TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipp
   for (int col = 1; col < 6; ++col) {
     EXPECT_NEAR(painted[(3 + col) * 4].pos.x - first_narrow, col * metrics_.width, 1.0f) << col;
   }
+}
+
+TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
+  // A row whose every cell holds a letter and two accents draws three
+  // glyphs a cell, each mark after its base, and the row after it is whole.
+  const TerminalPalette p = test_palette();
+  morv_pty::TerminalSnapshot s;
+  s.rows = 2;
+  s.cols = 5;
+  s.hide_cursor = true;
+  s.cells.resize(10);
+  for (int i = 0; i < 5; ++i) s.cells[i].contents = "a\xCC\x81\xCC\x88";  // a, acute, diaeresis
+  for (int i = 5; i < 10; ++i) s.cells[i].contents = "m";
+  const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
+    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, ImVec2(0, 0), false, 0);
+  });
+  ASSERT_EQ(painted.size(), 4u * (5 * 3 + 5));
+  for (int col = 0; col < 5; ++col) {
+    const float base = painted[col * 3 * 4].pos.x;
+    EXPECT_NEAR(base, col * metrics_.width, 1.0f) << col;
+    EXPECT_GE(painted[(col * 3 + 1) * 4].pos.x, base) << col;
+  }
+  EXPECT_NEAR(painted[15 * 4 + 4 * 4].pos.x - painted[15 * 4].pos.x, 4 * metrics_.width, 1.0f);
 }
 
 TEST(TerminalPaint, CursorBlinksWithFocusAndDimsWithout) {

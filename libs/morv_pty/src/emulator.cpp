@@ -436,30 +436,37 @@ TerminalSnapshot Emulator::snapshot() const {
   s.app_cursor = app_cursor_;
   s.bracketed_paste = bracketed_paste_;
   s.cells.resize(static_cast<std::size_t>(g.rows()) * static_cast<std::size_t>(g.cols()));
+  const int rows = g.rows(), cols = g.cols();
   TerminalCell* out = s.cells.data();
-  for (int y = 0; y < g.rows(); ++y) {
+  for (int y = 0; y < rows; ++y, out += cols) {
     const Row& r = g.row(y);
-    for (int x = 0; x < g.cols(); ++x, ++out) {
-      const Cell& c = r[x];
+    const Cell* in = r.data();
+    for (int x = 0; x < cols; ++x) {
+      // The cells start blank: each gets only what it has.
+      const Cell& c = in[x];
+      TerminalCell& cell = out[x];
+      cell.fg = CellColor::from_packed(c.fg);
+      cell.bg = CellColor::from_packed(c.bg);
       const std::uint32_t ch = c.ch;
-      if (ch & kContinuation) {
-        out->wide_continuation = true;
-      } else if (c.code_point() != 0) {
-        out->contents.append(c.code_point());
+      const std::uint32_t text = ch & (kCodePointMask | kContinuation | kCombined);
+      if (text < 0x80) {
+        // Most cells: an ASCII character alone, or nothing.
+        if (text != 0) cell.contents.append(text);
+      } else if (ch & kContinuation) {
+        cell.wide_continuation = true;
+      } else {
+        cell.contents.append(c.code_point());
         if (ch & kCombined) {
           for (char32_t m : r.marks(x)) {
-            if (!out->contents.append(m)) break;
+            if (!cell.contents.append(m)) break;
           }
         }
       }
-      out->fg = CellColor::from_packed(c.fg);
-      out->bg = CellColor::from_packed(c.bg);
-      // The flags start false: most cells have none to write.
       if (ch & kAttrMask) {
-        out->bold = (ch & kBold) != 0;
-        out->italic = (ch & kItalic) != 0;
-        out->underline = (ch & kUnderline) != 0;
-        out->inverse = (ch & kInverse) != 0;
+        cell.bold = (ch & kBold) != 0;
+        cell.italic = (ch & kItalic) != 0;
+        cell.underline = (ch & kUnderline) != 0;
+        cell.inverse = (ch & kInverse) != 0;
       }
     }
   }

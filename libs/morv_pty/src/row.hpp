@@ -31,6 +31,7 @@ class Row {
   Cell& operator[](int col) { return cells_[static_cast<std::size_t>(col)]; }
   const Cell& operator[](int col) const { return cells_[static_cast<std::size_t>(col)]; }
   Cell* data() { return cells_.data(); }
+  const Cell* data() const { return cells_.data(); }
 
   // The combining characters of `col`, empty when it has none.
   std::u32string_view marks(int col) const;

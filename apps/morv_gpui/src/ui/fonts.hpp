@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/glyph_writer.hpp"
+
 namespace morv_native::ui {
 
 enum class Family { Proportional, Monospace, Terminal };
@@ -51,11 +53,15 @@ class Fonts {
   ImFont* get(Family family, float points) const;
   const std::vector<FontFace>& terminal_faces() const { return terminal_faces_; }
   float content_scale() const { return scale_; }
+  // The ASCII glyphs of the loaded fonts, for painters that place glyphs
+  // themselves. UI thread only.
+  GlyphTables& glyph_tables() const { return glyph_tables_; }
 
  private:
   float scale_ = 1.0f;
   std::map<std::pair<Family, float>, ImFont*> fonts_;
   std::vector<FontFace> terminal_faces_;
+  mutable GlyphTables glyph_tables_;
 };
 
 }  // namespace morv_native::ui

@@ -4,39 +4,45 @@
 
 namespace morv_native::ui {
 
-GlyphWriter::GlyphWriter(ImDrawList* list, const ImFont* font, float size)
-    : list_(list), font_(font), scale_(size / font->FontSize) {
-  IM_ASSERT(font->ContainerAtlas->TexID == list->_CmdHeader.TextureId);
-  for (std::uint32_t c = 0; c < ascii_.size(); ++c) ascii_[c] = sized(c);
-  other_keys_.fill(0);  // 0 is ASCII: never looked up in these slots
-}
-
-SizedGlyph GlyphWriter::sized(std::uint32_t c) const {
+SizedGlyph sized_glyph(const ImFont* font, float size, std::uint32_t c) {
   SizedGlyph s;
   // Control characters draw nothing, as in ImGui's text.
   if (c < 32) return s;
   if (c > IM_UNICODE_CODEPOINT_MAX) c = IM_UNICODE_CODEPOINT_INVALID;
-  const ImFontGlyph* g = font_->FindGlyph(static_cast<ImWchar>(c));
+  const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
   if (g == nullptr) return s;
-  s.x0 = g->X0 * scale_;
-  s.y0 = g->Y0 * scale_;
-  s.x1 = g->X1 * scale_;
-  s.y1 = g->Y1 * scale_;
-  s.u0 = g->U0;
-  s.v0 = g->V0;
-  s.u1 = g->U1;
-  s.v1 = g->V1;
-  s.advance = g->AdvanceX * scale_;
+  const float scale = size / font->FontSize;
+  const float x0 = g->X0 * scale, y0 = g->Y0 * scale;
+  const float x1 = g->X1 * scale, y1 = g->Y1 * scale;
+  s.corners = {Float4{x0, y0, g->U0, g->V0}, Float4{x1, y0, g->U1, g->V0},
+               Float4{x1, y1, g->U1, g->V1}, Float4{x0, y1, g->U0, g->V1}};
+  s.advance = g->AdvanceX * scale;
   s.visible = g->Visible != 0;
   s.coloured = g->Colored != 0;
   return s;
+}
+
+const AsciiGlyphs& GlyphTables::of(const ImFont* font, float size) {
+  for (const Table& t : tables_) {
+    if (t.font == font && t.size == size) return *t.glyphs;
+  }
+  auto glyphs = std::make_unique<AsciiGlyphs>();
+  for (std::uint32_t c = 0; c < glyphs->size(); ++c) (*glyphs)[c] = sized_glyph(font, size, c);
+  tables_.push_back({font, size, std::move(glyphs)});
+  return *tables_.back().glyphs;
+}
+
+GlyphWriter::GlyphWriter(ImDrawList* list, const ImFont* font, float size, const AsciiGlyphs& ascii)
+    : list_(list), font_(font), size_(size), ascii_(ascii) {
+  IM_ASSERT(font->ContainerAtlas->TexID == list->_CmdHeader.TextureId);
+  other_keys_.fill(0);  // 0 is ASCII: never looked up in these slots
 }
 
 const SizedGlyph& GlyphWriter::other_glyph(std::uint32_t c) {
   const std::size_t slot = c % kOtherSlots;
   if (other_keys_[slot] != c) {
     other_keys_[slot] = c;
-    other_[slot] = sized(c);
+    other_[slot] = sized_glyph(font_, size_, c);
   }
   return other_[slot];
 }
@@ -55,18 +61,19 @@ GlyphWriter::Run GlyphWriter::begin(int quads) {
   Run run;
   run.vtx_ = list_->_VtxWritePtr;
   run.idx_ = list_->_IdxWritePtr;
+  run.vtx_end_ = run.vtx_ + 4 * quads;
   run.next_index_ = list_->_VtxCurrentIdx;
-  run.room_ = quads;
   run.clip_min_x_ = list_->_CmdHeader.ClipRect.x;
   run.clip_max_x_ = list_->_CmdHeader.ClipRect.z;
   return run;
 }
 
-void GlyphWriter::end(const Run& run) {
+void GlyphWriter::end(Run run) {
   list_->_VtxWritePtr = run.vtx_;
   list_->_IdxWritePtr = run.idx_;
   list_->_VtxCurrentIdx = run.next_index_;
-  if (run.room_ > 0) list_->PrimUnreserve(run.room_ * 6, run.room_ * 4);
+  const auto unused = static_cast<int>(run.vtx_end_ - run.vtx_) / 4;
+  if (unused > 0) list_->PrimUnreserve(unused * 6, unused * 4);
 }
 
 }  // namespace morv_native::ui

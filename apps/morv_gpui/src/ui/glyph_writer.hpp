@@ -7,26 +7,67 @@
 #include <imgui.h>
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace morv_native::ui {
 
-// One glyph of a font at one drawing size: its quad relative to the pen
-// (the top-left corner of its line), its texture corners and its advance.
+// Vertices and indices are written as the bytes of ImGui's default layout.
+static_assert(sizeof(ImDrawIdx) == 2 && std::endian::native == std::endian::little);
+static_assert(sizeof(ImDrawVert) == 20 && offsetof(ImDrawVert, pos) == 0 &&
+              offsetof(ImDrawVert, uv) == 8 && offsetof(ImDrawVert, col) == 16);
+
+// Four floats that the compiler keeps and adds as one vector register.
+using Float4 = float __attribute__((vector_size(16)));
+
+// One glyph of a font at one drawing size: its quad's four corners as
+// vertices relative to the pen (the top-left corner of its line), each
+// {x, y, u, v} in the order ImGui's text puts them, and its advance. A glyph
+// is drawn by adding the pen to each corner.
 struct SizedGlyph {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  std::array<Float4, 4> corners{};
   float advance = 0;
   bool visible = false;
   bool coloured = false;  // drawn untinted
+
+  float x0() const { return corners[0][0]; }
+  float x1() const { return corners[1][0]; }
+};
+
+// The glyph of code point `c` of `font` drawn at `size`, or the font's
+// fallback glyph. Code points past ImGui's 16-bit characters get the
+// replacement glyph; control characters draw nothing.
+SizedGlyph sized_glyph(const ImFont* font, float size, std::uint32_t c);
+
+// The ASCII glyphs of a font at one size.
+using AsciiGlyphs = std::array<SizedGlyph, 128>;
+
+// The ASCII glyphs of fonts at their sizes, made on first use (once the
+// atlas is built) and kept while the fonts live. UI thread only.
+class GlyphTables {
+ public:
+  const AsciiGlyphs& of(const ImFont* font, float size);
+
+ private:
+  struct Table {
+    const ImFont* font;
+    float size;
+    std::unique_ptr<AsciiGlyphs> glyphs;
+  };
+  std::vector<Table> tables_;
 };
 
 class GlyphWriter {
  public:
   // Draws `font` at `size` points into `list`, whose current texture must be
-  // the font's atlas (as for ImDrawList::AddText).
-  GlyphWriter(ImDrawList* list, const ImFont* font, float size);
+  // the font's atlas (as for ImDrawList::AddText); `ascii` holds the font's
+  // ASCII glyphs at that size.
+  GlyphWriter(ImDrawList* list, const ImFont* font, float size, const AsciiGlyphs& ascii);
   GlyphWriter(const GlyphWriter&) = delete;
   GlyphWriter& operator=(const GlyphWriter&) = delete;
 
@@ -45,45 +86,54 @@ class GlyphWriter {
   }
 
   // Glyphs written into room reserved for them: the write position is
-  // held here, by value, so that a loop over many glyphs keeps it at hand.
+  // held here, by value, so that a loop over many glyphs keeps it at hand
+  // (in registers, as long as no one takes its address: it is passed and
+  // handed back by value).
   class Run {
    public:
     // Draws `g` with its pen at (x, y), unless it has no pixels or lies
     // wholly left or right of the clip rectangle (the draw command clips
-    // the rest, as with ImGui's text). At most as many glyphs as the run
-    // was begun for.
+    // the rest, as with ImGui's text). At most `room()` glyphs.
     void write(const SizedGlyph& g, float x, float y, ImU32 colour) {
       if (!g.visible) return;
-      const float x1 = x + g.x0, x2 = x + g.x1;
-      if (x1 > clip_max_x_ || x2 < clip_min_x_) return;
-      IM_ASSERT(room_ > 0);
-      const float y1 = y + g.y0, y2 = y + g.y1;
+      if (x + g.x0() > clip_max_x_ || x + g.x1() < clip_min_x_) return;
+      IM_ASSERT(vtx_ + 4 <= vtx_end_);
       if (g.coloured) colour |= ~IM_COL32_A_MASK;
-      ImDrawVert* v = vtx_;
-      ImDrawIdx* i = idx_;
-      const auto base = static_cast<ImDrawIdx>(next_index_);
-      i[0] = base;
-      i[1] = static_cast<ImDrawIdx>(base + 1);
-      i[2] = static_cast<ImDrawIdx>(base + 2);
-      i[3] = base;
-      i[4] = static_cast<ImDrawIdx>(base + 2);
-      i[5] = static_cast<ImDrawIdx>(base + 3);
-      v[0] = {{x1, y1}, {g.u0, g.v0}, colour};
-      v[1] = {{x2, y1}, {g.u1, g.v0}, colour};
-      v[2] = {{x2, y2}, {g.u1, g.v1}, colour};
-      v[3] = {{x1, y2}, {g.u0, g.v1}, colour};
-      vtx_ = v + 4;
-      idx_ = i + 6;
-      next_index_ += 4;
-      --room_;
+      // Everything is read before the first write: the bytes written could
+      // be anything to the compiler.
+      const Float4 pen = {x, y, 0.0f, 0.0f};
+      const std::array<Float4, 4> corners = {g.corners[0] + pen, g.corners[1] + pen,
+                                             g.corners[2] + pen, g.corners[3] + pen};
+      // Indices {base, base+1, base+2} and {base, base+2, base+3}, written
+      // as one 8-byte and one 4-byte word.
+      const std::uint32_t base = next_index_;
+      const std::uint64_t first = kQuadIndices + base * 0x0001000100010001ull;
+      const std::uint32_t last = (base + 2) | (base + 3) << 16;
+      auto* v = reinterpret_cast<unsigned char*>(vtx_);
+      auto* i = reinterpret_cast<unsigned char*>(idx_);
+      vtx_ += 4;
+      idx_ += 6;
+      next_index_ = base + 4;
+      for (std::size_t k = 0; k < 4; ++k, v += sizeof(ImDrawVert)) {
+        std::memcpy(v + offsetof(ImDrawVert, pos), &corners[k], sizeof(Float4));
+        std::memcpy(v + offsetof(ImDrawVert, col), &colour, sizeof colour);
+      }
+      std::memcpy(i, &first, sizeof first);
+      std::memcpy(i + sizeof first, &last, sizeof last);
     }
+
+    // How many more glyphs the run has room for.
+    int room() const { return static_cast<int>(vtx_end_ - vtx_) / 4; }
 
    private:
     friend class GlyphWriter;
+    // 0, 1, 2, 0 as four little-endian 16-bit indices.
+    static constexpr std::uint64_t kQuadIndices = 0x0000000200010000ull;
+
     ImDrawVert* vtx_ = nullptr;
+    ImDrawVert* vtx_end_ = nullptr;  // the end of the room reserved
     ImDrawIdx* idx_ = nullptr;
-    unsigned int next_index_ = 0;
-    int room_ = 0;
+    std::uint32_t next_index_ = 0;
     float clip_min_x_ = 0;
     float clip_max_x_ = 0;
   };
@@ -91,19 +141,23 @@ class GlyphWriter {
   // Reserves room for `quads` glyphs in the draw list; `end` hands back
   // what the run did not use. One run at a time.
   Run begin(int quads);
-  void end(const Run& run);
+  void end(Run run);
+  // `run` with room for `quads` more glyphs, going on where it was.
+  Run grow(Run run, int quads) {
+    end(run);
+    return begin(quads);
+  }
 
  private:
   static constexpr std::size_t kOtherSlots = 64;
 
-  SizedGlyph sized(std::uint32_t c) const;
   const SizedGlyph& other_glyph(std::uint32_t c);
   static std::size_t decode_multibyte(std::string_view text, std::uint32_t& c);
 
   ImDrawList* list_;
   const ImFont* font_;
-  float scale_;
-  std::array<SizedGlyph, 128> ascii_;
+  float size_;
+  const AsciiGlyphs& ascii_;
   // Other code points, one slot each by their low bits: a screen mostly
   // repeats a few of them (box drawing, bullets).
   std::array<std::uint32_t, kOtherSlots> other_keys_;
