@@ -183,11 +183,12 @@ class Spans {
 // The glyphs of a cell other than a lone ASCII character: a double-width
 // character is centred on its two cells, and combining characters follow
 // their base as laid-out text does. Keeps room in `run` for one glyph of
-// every cell after this one. Returns the run, which goes on. (Kept out of
-// the loop over cells, whose registers it would otherwise take.)
-[[gnu::noinline]] ui::GlyphWriter::Run write_composed(
-    ui::GlyphWriter& writer, ui::GlyphWriter::Run run, const morv_pty::TerminalCell* cells,
-    std::uint16_t col, std::uint16_t cols, float x, float pen_y, float cell_width, ImU32 colour) {
+// every cell after this one. (Kept out of the loop over cells, whose
+// registers it would otherwise take.)
+[[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
+                                      const morv_pty::TerminalCell* cells, std::uint16_t col,
+                                      std::uint16_t cols, float x, float pen_y, float cell_width,
+                                      ImU32 colour) {
   std::string_view text = cells[col].contents;
   // Code points: the bytes that do not continue one.
   int code_points = 0;
@@ -203,25 +204,109 @@ class Spans {
   x = IM_FLOOR(x);
   for (;;) {
     run.write(*glyph, x, pen_y, colour);
-    if (text.empty()) return run;
+    if (text.empty()) return;
     x += glyph->advance;
     text.remove_prefix(ui::GlyphWriter::decode(text, c));
     glyph = &writer.glyph(c);
   }
 }
 
-// One pass over the cells. Each cell's glyphs start at its own column (text
-// sits in the middle of its taller cell) and go straight into the draw list.
-// Backgrounds other than the pane's, merged along each row, go into a
-// channel drawn before every glyph, so that no row's text is covered by the
-// next row's background. Underlines are 1-point lines in the text colour.
+// A row's styles as its cells go by: the spans they open and close.
+class RowStyles {
+ public:
+  RowStyles(StyleCache& styles, Spans& backgrounds, Spans& underlines)
+      : styles_(styles), backgrounds_(backgrounds), underlines_(underlines) {}
+
+  // The text colour of `cell`, at `col`, whose rendition differs from the
+  // cell before it. (Out of line: the loop over cells calls it rarely and
+  // keeps its registers for glyphs.)
+  [[gnu::noinline]] ImU32 restyle(const morv_pty::TerminalCell& cell, std::uint16_t col) {
+    const DrawnStyle& style = styles_.of(cell);
+    if (style.key != spanned_) {
+      // Spans only change where the style does.
+      backgrounds_.extend(!style.pane_background, style.bg, col);
+      underlines_.extend(style.underline, style.fg, col);
+      spanned_ = style.key;
+    }
+    return style.fg;
+  }
+
+ private:
+  StyleCache& styles_;
+  Spans& backgrounds_;
+  Spans& underlines_;
+  std::uint64_t spanned_ = DrawnStyle{}.key;
+};
+
+// A rendition no cell has (its colour word has both kind bits set): the
+// first cell of a row always differs from it.
+constexpr morv_pty::TerminalCell no_rendition() {
+  morv_pty::TerminalCell cell;
+  cell.fg = morv_pty::CellColor::from_packed(~std::uint32_t{0});
+  return cell;
+}
+constexpr morv_pty::TerminalCell kNoRendition = no_rendition();
+
+// The glyphs of one row. A cell's glyphs start at its own column (text sits
+// in the middle of its taller cell) and go straight into the draw list.
+// With `kClip` false, every ASCII glyph of the row lies inside the clip
+// rectangle across.
+//
+// The loop works on a copy of the run and on locals that nothing else can
+// reach, so that they stay in registers: the bytes it writes could be
+// anything to the compiler, which would otherwise load them again after
+// every glyph. (Out of line for the same reason: alone, it has the
+// registers to itself.)
+template <bool kClip>
+[[gnu::noinline]] void paint_row(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
+                                 const morv_pty::TerminalCell* cells, std::uint16_t cols,
+                                 const float* pen_x, float pen_y, float origin_x, float cell_width,
+                                 RowStyles& styles) {
+  const ui::SizedGlyph* const ascii = writer.ascii().glyphs.data();
+  ui::GlyphWriter::Run local = run;
+  ImU32 fg = 0;
+  const morv_pty::TerminalCell* styled = &kNoRendition;  // the cell `fg` is of
+  for (std::uint16_t col = 0; col < cols; ++col) {
+    const morv_pty::TerminalCell& cell = cells[col];
+    if (cell.wide_continuation) continue;
+    // Neighbours mostly share their rendition: the style is looked up
+    // where it changes.
+    if (!same_rendition(cell, *styled)) {
+      fg = styles.restyle(cell, col);
+      styled = &cell;
+    }
+    const std::size_t size = cell.contents.size();
+    if (size == 0) continue;  // a space
+    const auto first = static_cast<unsigned char>(*cell.contents.data());
+    if (size == 1 && first < 0x80) {
+      // Most cells: one ASCII character, never wide, no marks.
+      local.write<kClip>(ascii[first], pen_x[col], pen_y, fg);
+    } else {
+      run = local;
+      write_composed(writer, run, cells, col, cols, origin_x + col * cell_width, pen_y, cell_width,
+                     fg);
+      local = run;
+    }
+  }
+  run = local;
+}
+
+// Row by row: backgrounds other than the pane's, merged along each row, go
+// into a channel drawn before every glyph, so that no row's text is covered
+// by the next row's background. Underlines are 1-point lines in the text
+// colour.
 void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii, const Grid& grid,
                  const TerminalPalette& palette) {
-  const float cell_width = grid.metrics.width;
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
   // Each column's pen, on a whole pixel as ImGui places any text.
-  std::vector<float> pen_x(grid.snapshot.cols);
-  for (std::uint16_t col = 0; col < grid.snapshot.cols; ++col) pen_x[col] = IM_FLOOR(grid.x(col));
+  const std::uint16_t grid_cols = grid.snapshot.cols;
+  std::vector<float> pen_x(grid_cols);
+  for (std::uint16_t col = 0; col < grid_cols; ++col) pen_x[col] = IM_FLOOR(grid.x(col));
+  // Whether every column's ASCII glyphs lie inside the clip rectangle
+  // across, as they do while the grid fits its pane.
+  const ImVec4& clip = painter->_CmdHeader.ClipRect;
+  const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x0 >= clip.x &&
+                                         pen_x.back() + ascii.max_x1 <= clip.z);
   StyleCache styles(palette);
   Spans backgrounds, underlines;
   painter->ChannelsSplit(2);
@@ -234,34 +319,13 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
     const float pen_y = IM_FLOOR(top + text_offset);
     // Room for a glyph per cell; a cell of more grows the run.
     ui::GlyphWriter::Run run = writer.begin(cols);
-    std::uint64_t spanned = DrawnStyle{}.key;
-    const DrawnStyle* style = nullptr;
-    const morv_pty::TerminalCell* styled = nullptr;  // the cell `style` is of
-    for (std::uint16_t col = 0; col < cols; ++col) {
-      const morv_pty::TerminalCell& cell = cells[col];
-      if (cell.wide_continuation) continue;
-      // Neighbours mostly share their rendition: the style is looked up
-      // where it changes.
-      if (styled == nullptr || !same_rendition(cell, *styled)) {
-        style = &styles.of(cell);
-        styled = &cell;
-        if (style->key != spanned) {
-          // Spans only change where the style does.
-          backgrounds.extend(!style->pane_background, style->bg, col);
-          underlines.extend(style->underline, style->fg, col);
-          spanned = style->key;
-        }
-      }
-      const std::size_t size = cell.contents.size();
-      if (size == 0) continue;  // a space
-      const auto first = static_cast<unsigned char>(*cell.contents.data());
-      if (size == 1 && first < 0x80) {
-        // Most cells: one ASCII character, never wide, no marks.
-        run.write(writer.glyph(first), pen_x[col], pen_y, style->fg);
-      } else {
-        run = write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, cell_width,
-                             style->fg);
-      }
+    RowStyles row_styles(styles, backgrounds, underlines);
+    if (inside) {
+      paint_row<false>(writer, run, cells, cols, pen_x.data(), pen_y, grid.origin.x,
+                       grid.metrics.width, row_styles);
+    } else {
+      paint_row<true>(writer, run, cells, cols, pen_x.data(), pen_y, grid.origin.x,
+                      grid.metrics.width, row_styles);
     }
     writer.end(run);
     backgrounds.close(cols);

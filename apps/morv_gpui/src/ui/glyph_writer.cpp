@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 namespace morv_native::ui {
 
 SizedGlyph sized_glyph(const ImFont* font, float size, std::uint32_t c) {
@@ -27,7 +29,13 @@ const AsciiGlyphs& GlyphTables::of(const ImFont* font, float size) {
     if (t.font == font && t.size == size) return *t.glyphs;
   }
   auto glyphs = std::make_unique<AsciiGlyphs>();
-  for (std::uint32_t c = 0; c < glyphs->size(); ++c) (*glyphs)[c] = sized_glyph(font, size, c);
+  for (std::uint32_t c = 0; c < glyphs->glyphs.size(); ++c) {
+    const SizedGlyph g = sized_glyph(font, size, c);
+    glyphs->glyphs[c] = g;
+    if (!g.visible) continue;
+    glyphs->min_x0 = std::min(glyphs->min_x0, g.x0());
+    glyphs->max_x1 = std::max(glyphs->max_x1, g.x1());
+  }
   tables_.push_back({font, size, std::move(glyphs)});
   return *tables_.back().glyphs;
 }
@@ -61,8 +69,12 @@ GlyphWriter::Run GlyphWriter::begin(int quads) {
   Run run;
   run.vtx_ = list_->_VtxWritePtr;
   run.idx_ = list_->_IdxWritePtr;
+  run.vtx_begin_ = run.vtx_;
   run.vtx_end_ = run.vtx_ + 4 * quads;
-  run.next_index_ = list_->_VtxCurrentIdx;
+  run.begin_index_ = list_->_VtxCurrentIdx;
+  const std::uint64_t base = run.begin_index_;
+  run.first_indices_ = base | (base + 1) << 16 | (base + 2) << 32 | base << 48;
+  run.last_indices_ = static_cast<std::uint32_t>((base + 2) | (base + 3) << 16);
   run.clip_min_x_ = list_->_CmdHeader.ClipRect.x;
   run.clip_max_x_ = list_->_CmdHeader.ClipRect.z;
   return run;
@@ -71,7 +83,7 @@ GlyphWriter::Run GlyphWriter::begin(int quads) {
 void GlyphWriter::end(Run run) {
   list_->_VtxWritePtr = run.vtx_;
   list_->_IdxWritePtr = run.idx_;
-  list_->_VtxCurrentIdx = run.next_index_;
+  list_->_VtxCurrentIdx = run.begin_index_ + static_cast<unsigned>(run.vtx_ - run.vtx_begin_);
   const auto unused = static_cast<int>(run.vtx_end_ - run.vtx_) / 4;
   if (unused > 0) list_->PrimUnreserve(unused * 6, unused * 4);
 }

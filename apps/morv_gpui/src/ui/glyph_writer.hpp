@@ -45,7 +45,12 @@ struct SizedGlyph {
 SizedGlyph sized_glyph(const ImFont* font, float size, std::uint32_t c);
 
 // The ASCII glyphs of a font at one size.
-using AsciiGlyphs = std::array<SizedGlyph, 128>;
+struct AsciiGlyphs {
+  std::array<SizedGlyph, 128> glyphs;
+  // How far left and right of the pen any visible one reaches.
+  float min_x0 = 0;
+  float max_x1 = 0;
+};
 
 // The ASCII glyphs of fonts at their sizes, made on first use (once the
 // atlas is built) and kept while the fonts live. UI thread only.
@@ -71,10 +76,11 @@ class GlyphWriter {
   GlyphWriter(const GlyphWriter&) = delete;
   GlyphWriter& operator=(const GlyphWriter&) = delete;
 
+  const AsciiGlyphs& ascii() const { return ascii_; }
   // The glyph of code point `c`, or the font's fallback glyph. Code points
   // past ImGui's 16-bit characters get the replacement glyph.
   const SizedGlyph& glyph(std::uint32_t c) {
-    return c < ascii_.size() ? ascii_[c] : other_glyph(c);
+    return c < ascii_.glyphs.size() ? ascii_.glyphs[c] : other_glyph(c);
   }
   // The code point at the start of `text` (UTF-8, not empty) and its
   // length in bytes.
@@ -94,9 +100,12 @@ class GlyphWriter {
     // Draws `g` with its pen at (x, y), unless it has no pixels or lies
     // wholly left or right of the clip rectangle (the draw command clips
     // the rest, as with ImGui's text). At most `room()` glyphs.
+    template <bool kClip = true>
     void write(const SizedGlyph& g, float x, float y, ImU32 colour) {
       if (!g.visible) return;
-      if (x + g.x0() > clip_max_x_ || x + g.x1() < clip_min_x_) return;
+      if constexpr (kClip) {
+        if (x + g.x0() > clip_max_x_ || x + g.x1() < clip_min_x_) return;
+      }
       IM_ASSERT(vtx_ + 4 <= vtx_end_);
       if (g.coloured) colour |= ~IM_COL32_A_MASK;
       // Everything is read before the first write: the bytes written could
@@ -104,16 +113,14 @@ class GlyphWriter {
       const Float4 pen = {x, y, 0.0f, 0.0f};
       const std::array<Float4, 4> corners = {g.corners[0] + pen, g.corners[1] + pen,
                                              g.corners[2] + pen, g.corners[3] + pen};
-      // Indices {base, base+1, base+2} and {base, base+2, base+3}, written
-      // as one 8-byte and one 4-byte word.
-      const std::uint32_t base = next_index_;
-      const std::uint64_t first = kQuadIndices + base * 0x0001000100010001ull;
-      const std::uint32_t last = (base + 2) | (base + 3) << 16;
+      const std::uint64_t first = first_indices_;
+      const std::uint32_t last = last_indices_;
       auto* v = reinterpret_cast<unsigned char*>(vtx_);
       auto* i = reinterpret_cast<unsigned char*>(idx_);
       vtx_ += 4;
       idx_ += 6;
-      next_index_ = base + 4;
+      first_indices_ = first + kNextQuad;
+      last_indices_ = last + static_cast<std::uint32_t>(kNextQuad);
       for (std::size_t k = 0; k < 4; ++k, v += sizeof(ImDrawVert)) {
         std::memcpy(v + offsetof(ImDrawVert, pos), &corners[k], sizeof(Float4));
         std::memcpy(v + offsetof(ImDrawVert, col), &colour, sizeof colour);
@@ -127,13 +134,19 @@ class GlyphWriter {
 
    private:
     friend class GlyphWriter;
-    // 0, 1, 2, 0 as four little-endian 16-bit indices.
-    static constexpr std::uint64_t kQuadIndices = 0x0000000200010000ull;
+    // A quad's indices {base, base+1, base+2} and {base, base+2, base+3}
+    // as 16-bit lanes of one 8-byte and one 4-byte word, which step on by
+    // four vertices a quad. (A reservation never takes an index past 16
+    // bits, so no lane carries into the next.)
+    static constexpr std::uint64_t kNextQuad = 0x0004000400040004ull;
 
     ImDrawVert* vtx_ = nullptr;
+    ImDrawVert* vtx_begin_ = nullptr;
     ImDrawVert* vtx_end_ = nullptr;  // the end of the room reserved
     ImDrawIdx* idx_ = nullptr;
-    std::uint32_t next_index_ = 0;
+    std::uint32_t begin_index_ = 0;  // the index of `vtx_begin_`
+    std::uint64_t first_indices_ = 0;
+    std::uint32_t last_indices_ = 0;
     float clip_min_x_ = 0;
     float clip_max_x_ = 0;
   };
