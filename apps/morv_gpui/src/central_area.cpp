@@ -19,7 +19,11 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
   }
   if (const auto& session = snapshot.selection.session_id) {
     show_terminal_pane(ctx, *runtime->pty(),
-                       {rect, *session, palette, {terminal_focus_request, terminal_focus_frames}});
+                       {rect,
+                        *session,
+                        palette,
+                        {terminal_focus_request, terminal_focus_frames},
+                        terminal_screen});
     return;
   }
   draw_agent_empty_state(*this, ctx, rect, snapshot, selected_agent);

@@ -223,6 +223,7 @@ class MorvApp final : public ui::App {
   TerminalPalette palette;
   std::optional<morv_core::SessionId> terminal_focus_request;
   std::uint8_t terminal_focus_frames = 0;
+  morv_pty::TerminalSnapshot terminal_screen;  // the pane's copy, reused every frame
 
   // ---- Changes view.
   std::optional<std::filesystem::path> diff_worktree;

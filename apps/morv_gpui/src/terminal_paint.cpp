@@ -96,7 +96,7 @@ class StyleCache {
 
   const DrawnStyle& of(const morv_pty::TerminalCell& cell) {
     const std::uint64_t key = attribute_key(cell);
-    DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 59];
+    DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 58];
     if (slot.key != key) {
       const CellStyle style = cell_style(cell, palette_);
       slot.key = key;
@@ -110,7 +110,7 @@ class StyleCache {
 
  private:
   const TerminalPalette& palette_;
-  std::array<DrawnStyle, 32> slots_;
+  std::array<DrawnStyle, 64> slots_;
 };
 
 // Where the snapshot's cells go: every cell at its column and row, whatever
@@ -249,8 +249,8 @@ constexpr morv_pty::TerminalCell kNoRendition = no_rendition();
 
 // The glyphs of one row. A cell's glyphs start at its own column (text sits
 // in the middle of its taller cell) and go straight into the draw list.
-// With `kClip` false, every ASCII glyph of the row lies inside the clip
-// rectangle across.
+// With `kClip` false, no ASCII glyph of the row lies wholly left or right
+// of the clip rectangle.
 //
 // The loop works on a copy of the run and on locals that nothing else can
 // reach, so that they stay in registers: the bytes it writes could be
@@ -302,11 +302,11 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
   const std::uint16_t grid_cols = grid.snapshot.cols;
   std::vector<float> pen_x(grid_cols);
   for (std::uint16_t col = 0; col < grid_cols; ++col) pen_x[col] = IM_FLOOR(grid.x(col));
-  // Whether every column's ASCII glyphs lie inside the clip rectangle
-  // across, as they do while the grid fits its pane.
+  // Whether no column's ASCII glyph lies wholly left or right of the clip
+  // rectangle, as while the grid fits its pane.
   const ImVec4& clip = painter->_CmdHeader.ClipRect;
-  const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x0 >= clip.x &&
-                                         pen_x.back() + ascii.max_x1 <= clip.z);
+  const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x1 >= clip.x &&
+                                         pen_x.back() + ascii.max_x0 <= clip.z);
   StyleCache styles(palette);
   Spans backgrounds, underlines;
   painter->ChannelsSplit(2);

@@ -77,8 +77,8 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   const GridSize grid = terminal_grid_size(inner.GetSize(), metrics);
   (void)pty.resize(in.session, grid.cols, grid.rows);
 
-  const std::optional<morv_pty::TerminalSnapshot> snapshot = pty.terminal_snapshot(in.session);
-  if (!snapshot) {
+  morv_pty::TerminalSnapshot& screen = in.screen;
+  if (!pty.terminal_snapshot_into(in.session, screen)) {
     painter->AddText(font, ui::font_size(font), inner.Min, ui::to_imgui(kStartingText),
                      "Starting coding agent…");
     return;
@@ -86,13 +86,13 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
 
   painter->PushClipRect(inner.Min, inner.Max, true);
   const ui::AsciiGlyphs& ascii = ctx.fonts().glyph_tables().of(font, ui::font_size(font));
-  paint_terminal_snapshot(painter, font, ascii, *snapshot, in.palette, metrics, inner.Min, focused,
+  paint_terminal_snapshot(painter, font, ascii, screen, in.palette, metrics, inner.Min, focused,
                           ctx.time());
   painter->PopClipRect();
 
   if (!focused) return;
   const std::string bytes =
-      terminal_input_bytes(ctx.input().events, {snapshot->app_cursor, snapshot->bracketed_paste});
+      terminal_input_bytes(ctx.input().events, {screen.app_cursor, screen.bracketed_paste});
   if (bytes.empty()) return;
   (void)pty.write(in.session, bytes);
   ctx.request_repaint();

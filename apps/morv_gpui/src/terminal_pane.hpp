@@ -36,6 +36,9 @@ struct TerminalPaneInputs {
   morv_core::SessionId session;
   const TerminalPalette& palette;
   FocusRequest focus;
+  // The pane's copy of the screen, kept from frame to frame so that its
+  // storage is taken again rather than made anew.
+  morv_pty::TerminalSnapshot& screen;
 };
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,

@@ -296,6 +296,27 @@ TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipp
   }
 }
 
+TEST_F(TerminalPaintDraw, GlyphsWhollyLeftOrRightOfTheClipAreSkipped) {
+  // A pane narrower than its grid: only the columns the clip rectangle
+  // reaches into draw their glyphs.
+  const TerminalPalette p = test_palette();
+  morv_pty::TerminalSnapshot s;
+  s.rows = 1;
+  s.cols = 10;
+  s.hide_cursor = true;
+  s.cells.resize(10);
+  for (auto& cell : s.cells) cell.contents = "m";
+  const float w = metrics_.width;
+  const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
+    list->PushClipRect(ImVec2(2.5f * w, 0), ImVec2(6.5f * w, 100), true);
+    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, ImVec2(0, 0), false, 0);
+    list->PopClipRect();
+  });
+  ASSERT_EQ(painted.size(), 4u * 5) << "columns 2 to 6";
+  EXPECT_NEAR(painted[0].pos.x, 2 * w, 1.0f);
+  EXPECT_NEAR(painted[4 * 4].pos.x, 6 * w, 1.0f);
+}
+
 TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
   // A row whose every cell holds a letter and two accents draws three
   // glyphs a cell, each mark after its base, and the row after it is whole.

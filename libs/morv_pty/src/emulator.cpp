@@ -426,8 +426,13 @@ std::size_t Emulator::memory_bytes() const {
 }
 
 TerminalSnapshot Emulator::snapshot() const {
-  const Grid& g = grid();
   TerminalSnapshot s;
+  snapshot_into(s);
+  return s;
+}
+
+void Emulator::snapshot_into(TerminalSnapshot& s) const {
+  const Grid& g = grid();
   s.rows = static_cast<std::uint16_t>(g.rows());
   s.cols = static_cast<std::uint16_t>(g.cols());
   s.cursor_row = static_cast<std::uint16_t>(std::clamp(row_, 0, g.rows() - 1));
@@ -442,9 +447,10 @@ TerminalSnapshot Emulator::snapshot() const {
     const Row& r = g.row(y);
     const Cell* in = r.data();
     for (int x = 0; x < cols; ++x) {
-      // The cells start blank: each gets only what it has.
+      // Each cell is cleared, then given only what it has.
       const Cell& c = in[x];
       TerminalCell& cell = out[x];
+      cell = TerminalCell{};
       cell.fg = CellColor::from_packed(c.fg);
       cell.bg = CellColor::from_packed(c.bg);
       const std::uint32_t ch = c.ch;
@@ -470,7 +476,6 @@ TerminalSnapshot Emulator::snapshot() const {
       }
     }
   }
-  return s;
 }
 
 }  // namespace morv_pty

@@ -43,6 +43,8 @@ class Emulator final : private VtHandler {
   // Heap bytes held by the screens, the scrollback and the parser.
   std::size_t memory_bytes() const;
   TerminalSnapshot snapshot() const;
+  // The same into `s`, reusing its storage.
+  void snapshot_into(TerminalSnapshot& s) const;
 
  private:
   struct SavedCursor {

@@ -204,11 +204,18 @@ std::expected<void, PtyError> PtyManager::resize(const SessionId& id, std::uint1
 }
 
 std::optional<TerminalSnapshot> PtyManager::terminal_snapshot(const SessionId& id) const {
+  TerminalSnapshot s;
+  if (!terminal_snapshot_into(id, s)) return std::nullopt;
+  return s;
+}
+
+bool PtyManager::terminal_snapshot_into(const SessionId& id, TerminalSnapshot& out) const {
   std::lock_guard lock(sessions_mutex_);
   auto it = sessions_.find(id);
-  if (it == sessions_.end()) return std::nullopt;
+  if (it == sessions_.end()) return false;
   std::lock_guard screen_lock(it->second->screen_mutex);
-  return it->second->screen.snapshot();
+  it->second->screen.snapshot_into(out);
+  return true;
 }
 
 std::optional<TurnActivity> PtyManager::turn_activity(const SessionId& id) const {

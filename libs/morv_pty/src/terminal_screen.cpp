@@ -40,5 +40,6 @@ bool TerminalScreen::alternate_screen() const { return impl_->emulator.alternate
 std::size_t TerminalScreen::scrollback_lines() const { return impl_->emulator.scrollback_lines(); }
 
 TerminalSnapshot TerminalScreen::snapshot() const { return impl_->emulator.snapshot(); }
+void TerminalScreen::snapshot_into(TerminalSnapshot& s) const { impl_->emulator.snapshot_into(s); }
 
 }  // namespace morv_pty

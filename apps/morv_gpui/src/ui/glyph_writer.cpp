@@ -29,12 +29,14 @@ const AsciiGlyphs& GlyphTables::of(const ImFont* font, float size) {
     if (t.font == font && t.size == size) return *t.glyphs;
   }
   auto glyphs = std::make_unique<AsciiGlyphs>();
+  bool any = false;
   for (std::uint32_t c = 0; c < glyphs->glyphs.size(); ++c) {
     const SizedGlyph g = sized_glyph(font, size, c);
     glyphs->glyphs[c] = g;
     if (!g.visible) continue;
-    glyphs->min_x0 = std::min(glyphs->min_x0, g.x0());
-    glyphs->max_x1 = std::max(glyphs->max_x1, g.x1());
+    glyphs->max_x0 = any ? std::max(glyphs->max_x0, g.x0()) : g.x0();
+    glyphs->min_x1 = any ? std::min(glyphs->min_x1, g.x1()) : g.x1();
+    any = true;
   }
   tables_.push_back({font, size, std::move(glyphs)});
   return *tables_.back().glyphs;

@@ -47,9 +47,11 @@ SizedGlyph sized_glyph(const ImFont* font, float size, std::uint32_t c);
 // The ASCII glyphs of a font at one size.
 struct AsciiGlyphs {
   std::array<SizedGlyph, 128> glyphs;
-  // How far left and right of the pen any visible one reaches.
-  float min_x0 = 0;
-  float max_x1 = 0;
+  // The rightmost left edge and the leftmost right edge of the visible
+  // ones, from the pen: a pen far enough inside the clip rectangle across
+  // has none of them wholly outside it.
+  float max_x0 = 0;
+  float min_x1 = 0;
 };
 
 // The ASCII glyphs of fonts at their sizes, made on first use (once the

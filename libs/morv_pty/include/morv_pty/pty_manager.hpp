@@ -98,6 +98,10 @@ class PtyManager {
                                                      std::uint16_t rows);
 
   std::optional<TerminalSnapshot> terminal_snapshot(const SessionId& id) const;
+  // The same into `out`, reusing its storage (a painter that takes the
+  // screen every frame keeps one); false, `out` unchanged, when no session
+  // has the id.
+  bool terminal_snapshot_into(const SessionId& id, TerminalSnapshot& out) const;
   std::optional<TurnActivity> turn_activity(const SessionId& id) const;
 
  private:

@@ -42,6 +42,8 @@ class TerminalScreen {
   std::size_t scrollback_lines() const;
 
   TerminalSnapshot snapshot() const;
+  // The same into `s`, reusing its storage.
+  void snapshot_into(TerminalSnapshot& s) const;
 
  private:
   struct Impl;
