@@ -54,6 +54,29 @@ TEST(CellText, ScreenKeepsTheMarksThatFitAndTheNextCell) {
   EXPECT_EQ(s.at(0, 1).contents, "x");
 }
 
+TEST(TerminalSnapshot, TakenIntoAnOldCopyLeavesNothingOfIt) {
+  // A copy that held a busy screen of another size, taken again after the
+  // screen was cleared and resized, equals a fresh snapshot.
+  TerminalScreen screen(3, 8, TerminalScreen::kDefaultScrollback, TerminalTheme{});
+  screen.feed("\x1b[1;3;4;7;31;42m\xe4\xb8\xadx\xcc\x81\x1b[38;2;1;2;3mab\x1b[?25l\x1b[?2004h");
+  TerminalSnapshot copy;
+  screen.snapshot_into(copy);
+  ASSERT_TRUE(copy.at(0, 1).wide_continuation);
+  ASSERT_TRUE(copy.at(0, 0).bold);
+
+  screen.feed("\x1b[0m\x1b[2J\x1b[Hq\x1b[?25h\x1b[?2004l");
+  screen.resize(2, 5);
+  screen.snapshot_into(copy);
+  const TerminalSnapshot fresh = screen.snapshot();
+  EXPECT_EQ(copy.cells, fresh.cells);
+  EXPECT_EQ(copy.rows, 2);
+  EXPECT_EQ(copy.cols, 5);
+  EXPECT_EQ(copy.hide_cursor, fresh.hide_cursor);
+  EXPECT_EQ(copy.bracketed_paste, fresh.bracketed_paste);
+  EXPECT_EQ(copy.cursor_col, fresh.cursor_col);
+  EXPECT_EQ(copy.at(0, 0).contents, "q");
+}
+
 TEST(CellColor, KindsAndPackedForm) {
   EXPECT_TRUE(CellColor().is_default());
   EXPECT_EQ(CellColor(IndexedColor{200}).indexed(), IndexedColor{200});
