@@ -23,7 +23,7 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
                         *session,
                         palette,
                         {terminal_focus_request, terminal_focus_frames},
-                        terminal_screen});
+                        terminal_memory});
     return;
   }
   draw_agent_empty_state(*this, ctx, rect, snapshot, selected_agent);

@@ -36,6 +36,7 @@
 #include "morv_update/update_status.hpp"
 #include "pending_action.hpp"
 #include "terminal_palette.hpp"
+#include "terminal_pane.hpp"
 #include "ui/shell.hpp"
 
 namespace morv_native {
@@ -223,7 +224,7 @@ class MorvApp final : public ui::App {
   TerminalPalette palette;
   std::optional<morv_core::SessionId> terminal_focus_request;
   std::uint8_t terminal_focus_frames = 0;
-  morv_pty::TerminalSnapshot terminal_screen;  // the pane's copy, reused every frame
+  TerminalPaneMemory terminal_memory;
 
   // ---- Changes view.
   std::optional<std::filesystem::path> diff_worktree;

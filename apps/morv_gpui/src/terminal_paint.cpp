@@ -78,41 +78,6 @@ bool same_rendition(const morv_pty::TerminalCell& a, const morv_pty::TerminalCel
                      reinterpret_cast<const char*>(&b) + from, to - from) == 0;
 }
 
-// A cell's style as it is drawn.
-struct DrawnStyle {
-  std::uint64_t key = ~std::uint64_t{0};  // no cell has it
-  ImU32 fg = 0;
-  ImU32 bg = 0;
-  bool pane_background = true;  // nothing to fill
-  bool underline = false;
-};
-
-// The styles of the attributes seen so far in this paint: a screen uses a
-// handful of styles. (Neighbouring cells mostly share one; the painter asks
-// only where the rendition changes.)
-class StyleCache {
- public:
-  explicit StyleCache(const TerminalPalette& palette) : palette_(palette) {}
-
-  const DrawnStyle& of(const morv_pty::TerminalCell& cell) {
-    const std::uint64_t key = attribute_key(cell);
-    DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 58];
-    if (slot.key != key) {
-      const CellStyle style = cell_style(cell, palette_);
-      slot.key = key;
-      slot.fg = ui::to_imgui(to_colour32(style.fg));
-      slot.bg = ui::to_imgui(to_colour32(style.bg));
-      slot.pane_background = style.bg == palette_.background;
-      slot.underline = style.underline;
-    }
-    return slot;
-  }
-
- private:
-  const TerminalPalette& palette_;
-  std::array<DrawnStyle, 64> slots_;
-};
-
 // Where the snapshot's cells go: every cell at its column and row, whatever
 // its glyph's own advance, so the grid never drifts.
 struct Grid {
@@ -214,7 +179,7 @@ class Spans {
 // A row's styles as its cells go by: the spans they open and close.
 class RowStyles {
  public:
-  RowStyles(StyleCache& styles, Spans& backgrounds, Spans& underlines)
+  RowStyles(TerminalStyles& styles, Spans& backgrounds, Spans& underlines)
       : styles_(styles), backgrounds_(backgrounds), underlines_(underlines) {}
 
   // The text colour of `cell`, at `col`, whose rendition differs from the
@@ -232,7 +197,7 @@ class RowStyles {
   }
 
  private:
-  StyleCache& styles_;
+  TerminalStyles& styles_;
   Spans& backgrounds_;
   Spans& underlines_;
   std::uint64_t spanned_ = DrawnStyle{}.key;
@@ -296,7 +261,7 @@ template <bool kClip>
 // by the next row's background. Underlines are 1-point lines in the text
 // colour.
 void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii, const Grid& grid,
-                 const TerminalPalette& palette) {
+                 TerminalStyles& styles) {
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
   // Each column's pen, on a whole pixel as ImGui places any text.
   const std::uint16_t grid_cols = grid.snapshot.cols;
@@ -307,7 +272,6 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
   const ImVec4& clip = painter->_CmdHeader.ClipRect;
   const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x1 >= clip.x &&
                                          pen_x.back() + ascii.max_x0 <= clip.z);
-  StyleCache styles(palette);
   Spans backgrounds, underlines;
   painter->ChannelsSplit(2);
   painter->ChannelsSetCurrent(1);
@@ -349,6 +313,26 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
 }
 
 }  // namespace
+
+void TerminalStyles::use(const TerminalPalette& palette) {
+  if (palette_ == palette) return;
+  palette_ = palette;
+  slots_.fill(DrawnStyle{});
+}
+
+const DrawnStyle& TerminalStyles::of(const morv_pty::TerminalCell& cell) {
+  const std::uint64_t key = attribute_key(cell);
+  DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+  if (slot.key != key) {
+    const CellStyle style = cell_style(cell, *palette_);
+    slot.key = key;
+    slot.fg = ui::to_imgui(to_colour32(style.fg));
+    slot.bg = ui::to_imgui(to_colour32(style.bg));
+    slot.pane_background = style.bg == palette_->background;
+    slot.underline = style.underline;
+  }
+  return slot;
+}
 
 CellMetrics cell_metrics(const ImFont* font) {
   return {std::max(6.0f, ui::text_width(font, "M")), std::max(15.0f, ui::line_height(font) + 2.0f)};
@@ -405,11 +389,12 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
 }
 
 void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
-                             const morv_pty::TerminalSnapshot& snapshot,
+                             TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time) {
+  styles.use(palette);
   const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
-  paint_cells(painter, font, ascii, grid, palette);
+  paint_cells(painter, font, ascii, grid, styles);
   if (const auto mark = cursor_mark(snapshot, palette, metrics, origin, focused, time)) {
     const ImU32 colour = ui::to_imgui(mark->colour);
     if (mark->block) {

@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -63,13 +65,38 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
                                       const TerminalPalette& palette, CellMetrics metrics,
                                       ImVec2 origin, bool focused, double time);
 
+// A cell's style as it is drawn.
+struct DrawnStyle {
+  std::uint64_t key = ~std::uint64_t{0};  // no cell has it
+  ImU32 fg = 0;
+  ImU32 bg = 0;
+  bool pane_background = true;  // nothing to fill
+  bool underline = false;
+};
+
+// The drawn styles of the renditions a terminal has shown, kept from frame
+// to frame for one palette: a screen uses a handful of them, and the
+// painter asks where the rendition changes.
+class TerminalStyles {
+ public:
+  // Forgets every style unless they were made for `palette`.
+  void use(const TerminalPalette& palette);
+  // The style of `cell`'s rendition in the palette last used.
+  const DrawnStyle& of(const morv_pty::TerminalCell& cell);
+
+ private:
+  static constexpr int kSlotBits = 8;
+  std::optional<TerminalPalette> palette_;
+  std::array<DrawnStyle, std::size_t{1} << kSlotBits> slots_;
+};
+
 // Rows of cells from `origin` (the pane's inner top-left corner), then the
 // cursor. Every cell sits at its own column, a double-width character on
 // two; backgrounds other than the palette's are filled first, merged along
 // each row, then the glyphs go straight into the draw list. `ascii` holds
-// the font's ASCII glyphs at its size.
+// the font's ASCII glyphs at its size; `styles` is the pane's.
 void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
-                             const morv_pty::TerminalSnapshot& snapshot,
+                             TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time);
 

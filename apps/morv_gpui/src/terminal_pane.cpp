@@ -77,7 +77,7 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   const GridSize grid = terminal_grid_size(inner.GetSize(), metrics);
   (void)pty.resize(in.session, grid.cols, grid.rows);
 
-  morv_pty::TerminalSnapshot& screen = in.screen;
+  morv_pty::TerminalSnapshot& screen = in.memory.screen;
   if (!pty.terminal_snapshot_into(in.session, screen)) {
     painter->AddText(font, ui::font_size(font), inner.Min, ui::to_imgui(kStartingText),
                      "Starting coding agent…");
@@ -86,8 +86,8 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
 
   painter->PushClipRect(inner.Min, inner.Max, true);
   const ui::AsciiGlyphs& ascii = ctx.fonts().glyph_tables().of(font, ui::font_size(font));
-  paint_terminal_snapshot(painter, font, ascii, screen, in.palette, metrics, inner.Min, focused,
-                          ctx.time());
+  paint_terminal_snapshot(painter, font, ascii, in.memory.styles, screen, in.palette, metrics,
+                          inner.Min, focused, ctx.time());
   painter->PopClipRect();
 
   if (!focused) return;

@@ -12,6 +12,7 @@
 
 #include "morv_core/ids.hpp"
 #include "morv_pty/pty_manager.hpp"
+#include "terminal_paint.hpp"
 #include "terminal_palette.hpp"
 #include "ui/context.hpp"
 
@@ -31,14 +32,20 @@ struct FocusRequest {
 // True when the next frame should try again.
 bool settle_focus_request(FocusRequest request, const morv_core::SessionId& session, bool focused);
 
+// The pane's copy of the screen, whose storage is taken again rather than
+// made anew every frame, and the styles it has drawn.
+struct TerminalPaneMemory {
+  morv_pty::TerminalSnapshot screen;
+  TerminalStyles styles;
+};
+
 struct TerminalPaneInputs {
   ImRect rect;  // the central rectangle
   morv_core::SessionId session;
   const TerminalPalette& palette;
   FocusRequest focus;
-  // The pane's copy of the screen, kept from frame to frame so that its
-  // storage is taken again rather than made anew.
-  morv_pty::TerminalSnapshot& screen;
+  // What the pane keeps from frame to frame.
+  TerminalPaneMemory& memory;
 };
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,

@@ -151,6 +151,7 @@ class TerminalPaintDraw : public ::testing::Test {
 
   testing::HeadlessUi ui_;
   ui::Fonts fonts_;
+  TerminalStyles styles_;
   ImFont* font_ = nullptr;
   CellMetrics metrics_;
 };
@@ -186,7 +187,7 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
 
   const ImVec2 origin(20.5f, 30.25f);
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
-    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, origin, false, 0);
+    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, origin, false, 0);
   });
 
   // What ImGui's own text drawing puts down for each cell's contents at the
@@ -280,7 +281,7 @@ TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipp
   const ImVec2 origin(0, 0);
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
     list->PushClipRect(ImVec2(0, 0), ImVec2(1080, 2 * metrics_.height - 1), true);
-    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, origin, false, 0);
+    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, origin, false, 0);
     list->PopClipRect();
   });
   ASSERT_EQ(painted.size(), 4u * 9) << "three wide glyphs and six narrow ones";
@@ -309,12 +310,45 @@ TEST_F(TerminalPaintDraw, GlyphsWhollyLeftOrRightOfTheClipAreSkipped) {
   const float w = metrics_.width;
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
     list->PushClipRect(ImVec2(2.5f * w, 0), ImVec2(6.5f * w, 100), true);
-    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, ImVec2(0, 0), false, 0);
+    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, ImVec2(0, 0), false, 0);
     list->PopClipRect();
   });
   ASSERT_EQ(painted.size(), 4u * 5) << "columns 2 to 6";
   EXPECT_NEAR(painted[0].pos.x, 2 * w, 1.0f);
   EXPECT_NEAR(painted[4 * 4].pos.x, 6 * w, 1.0f);
+}
+
+TEST_F(TerminalPaintDraw, KeptStylesFollowAChangeOfPalette) {
+  morv_pty::TerminalSnapshot s;
+  s.rows = 1;
+  s.cols = 2;
+  s.hide_cursor = true;
+  s.cells.resize(2);
+  s.cells[0].contents = "a";
+  s.cells[1].contents = "b";
+  s.cells[1].fg = IndexedColor{1};
+  TerminalPalette p = test_palette();
+  const auto colours = [&] {
+    const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
+      paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, ImVec2(0, 0), false,
+                              0);
+    });
+    std::vector<ImU32> seen;
+    for (const ImDrawVert& v : painted) {
+      if (textured(v)) seen.push_back(v.col);
+    }
+    return seen;
+  };
+  // Four vertices of "a" in the foreground, four of "b" in ANSI 1.
+  const auto expected = [&] {
+    std::vector<ImU32> v(4, ui::to_imgui(to_colour32(p.foreground)));
+    v.insert(v.end(), 4, ui::to_imgui(to_colour32(p.ansi[1])));
+    return v;
+  };
+  EXPECT_EQ(colours(), expected());
+  p.foreground = {1, 2, 3, 255};
+  p.ansi[1] = {4, 5, 6, 255};
+  EXPECT_EQ(colours(), expected());
 }
 
 TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
@@ -329,7 +363,7 @@ TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
   for (int i = 0; i < 5; ++i) s.cells[i].contents = "a\xCC\x81\xCC\x88";  // a, acute, diaeresis
   for (int i = 5; i < 10; ++i) s.cells[i].contents = "m";
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
-    paint_terminal_snapshot(list, font_, ascii(), s, p, metrics_, ImVec2(0, 0), false, 0);
+    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, ImVec2(0, 0), false, 0);
   });
   ASSERT_EQ(painted.size(), 4u * (5 * 3 + 5));
   for (int col = 0; col < 5; ++col) {
