@@ -457,7 +457,7 @@ void Emulator::snapshot_into(TerminalSnapshot& s) const {
       const std::uint32_t text = ch & (kCodePointMask | kContinuation | kCombined);
       if (text < 0x80) {
         // Most cells: an ASCII character alone, or nothing.
-        if (text != 0) cell.contents.append(text);
+        if (text != 0) cell.contents = CellText::ascii(static_cast<char>(text));
       } else if (ch & kContinuation) {
         cell.wide_continuation = true;
       } else {

@@ -97,6 +97,14 @@ class CellText {
     return append_multibyte(cp);
   }
 
+  // Text of one ASCII character: what most cells hold.
+  static CellText ascii(char c) {
+    CellText text;
+    text.bytes_[0] = c;
+    text.size_ = 1;
+    return text;
+  }
+
   const char* data() const { return bytes_.data(); }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
