@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "char_width.hpp"
+#include "snapshot_row.hpp"
 
 namespace morv_pty {
 namespace {
@@ -443,39 +444,7 @@ void Emulator::snapshot_into(TerminalSnapshot& s) const {
   s.cells.resize(static_cast<std::size_t>(g.rows()) * static_cast<std::size_t>(g.cols()));
   const int rows = g.rows(), cols = g.cols();
   TerminalCell* out = s.cells.data();
-  for (int y = 0; y < rows; ++y, out += cols) {
-    const Row& r = g.row(y);
-    const Cell* in = r.data();
-    for (int x = 0; x < cols; ++x) {
-      // Each cell is cleared, then given only what it has.
-      const Cell& c = in[x];
-      TerminalCell& cell = out[x];
-      cell = TerminalCell{};
-      cell.fg = CellColor::from_packed(c.fg);
-      cell.bg = CellColor::from_packed(c.bg);
-      const std::uint32_t ch = c.ch;
-      const std::uint32_t text = ch & (kCodePointMask | kContinuation | kCombined);
-      if (text < 0x80) {
-        // Most cells: an ASCII character alone, or nothing.
-        if (text != 0) cell.contents = CellText::ascii(static_cast<char>(text));
-      } else if (ch & kContinuation) {
-        cell.wide_continuation = true;
-      } else {
-        cell.contents.append(c.code_point());
-        if (ch & kCombined) {
-          for (char32_t m : r.marks(x)) {
-            if (!cell.contents.append(m)) break;
-          }
-        }
-      }
-      if (ch & kAttrMask) {
-        cell.bold = (ch & kBold) != 0;
-        cell.italic = (ch & kItalic) != 0;
-        cell.underline = (ch & kUnderline) != 0;
-        cell.inverse = (ch & kInverse) != 0;
-      }
-    }
-  }
+  for (int y = 0; y < rows; ++y, out += cols) snapshot_row(g.row(y), out);
 }
 
 }  // namespace morv_pty

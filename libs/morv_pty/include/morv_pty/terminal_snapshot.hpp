@@ -5,6 +5,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -97,12 +98,16 @@ class CellText {
     return append_multibyte(cp);
   }
 
-  // Text of one ASCII character: what most cells hold.
-  static CellText ascii(char c) {
-    CellText text;
-    text.bytes_[0] = c;
-    text.size_ = 1;
-    return text;
+  // Becomes the text of ASCII character `c`, or no text for 0, written as
+  // two whole words (the screen model's snapshot does so for most cells;
+  // built byte by byte, the text would be read back before the bytes land).
+  void assign_ascii(char c) {
+    static_assert(sizeof(bytes_) == 15 && sizeof(size_) == 1);
+    const std::uint64_t low = static_cast<unsigned char>(c);
+    const std::uint64_t high = std::uint64_t{c != 0} << 56;  // the size, in the last byte
+    auto* bytes = reinterpret_cast<unsigned char*>(this);
+    std::memcpy(bytes, &low, sizeof low);
+    std::memcpy(bytes + sizeof low, &high, sizeof high);
   }
 
   const char* data() const { return bytes_.data(); }
@@ -127,6 +132,9 @@ class CellText {
   std::array<char, kCapacity> bytes_{};
   std::uint8_t size_ = 0;
 };
+
+// Its bytes, then its size in the last of 16 bytes.
+static_assert(sizeof(CellText) == 16 && std::is_standard_layout_v<CellText>);
 
 // Shows the text in test failure messages.
 void PrintTo(const CellText& text, std::ostream* out);

@@ -1,0 +1,96 @@
+#include "snapshot_row.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "cell.hpp"
+
+namespace morv_pty {
+
+namespace {
+
+// Cells whose text is more than one ASCII character, or none of their own.
+constexpr std::uint32_t kNotAscii = (kCodePointMask & ~0x7Fu) | kWide | kContinuation | kCombined;
+
+// The flag bytes of a snapshot cell (bold, dim, italic, underline, inverse,
+// wide continuation and the padding after them) as one word, for each of
+// the 16 combinations of a cell's four rendition flags.
+static_assert(std::is_standard_layout_v<TerminalCell> && sizeof(TerminalCell) == 32);
+static_assert(offsetof(TerminalCell, bold) == 24 && offsetof(TerminalCell, dim) == 25 &&
+              offsetof(TerminalCell, italic) == 26 && offsetof(TerminalCell, underline) == 27 &&
+              offsetof(TerminalCell, inverse) == 28 &&
+              offsetof(TerminalCell, wide_continuation) == 29);
+static_assert(kItalic == kBold << 1 && kUnderline == kBold << 2 && kInverse == kBold << 3);
+constexpr std::array<std::uint64_t, 16> flag_words() {
+  std::array<std::uint64_t, 16> words{};
+  for (std::uint64_t i = 0; i < 16; ++i) {
+    words[i] = (i & 1) | (i >> 1 & 1) << 16 | (i >> 2 & 1) << 24 | (i >> 3 & 1) << 32;
+  }
+  return words;
+}
+constexpr std::array<std::uint64_t, 16> kFlagWords = flag_words();
+constexpr int kFlagShift = 21;
+static_assert(kBold == 1u << kFlagShift);
+
+// Both colours lie side by side in both kinds of cell.
+static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 4 &&
+              offsetof(TerminalCell, bg) == offsetof(TerminalCell, fg) + 4 &&
+              sizeof(CellColor) == 4 && std::is_trivially_copyable_v<CellColor>);
+
+// A row of ASCII characters and blanks, the most common kind: each cell is
+// written whole, as three words and its text, with no test on the way.
+void snapshot_plain(const Cell* in, int cols, TerminalCell* out) {
+  for (int x = 0; x < cols; ++x) {
+    const Cell& c = in[x];
+    TerminalCell& cell = out[x];
+    cell.contents.assign_ascii(static_cast<char>(c.ch & 0x7F));
+    auto* bytes = reinterpret_cast<unsigned char*>(&cell);
+    std::memcpy(bytes + offsetof(TerminalCell, fg), &c.fg, 8);
+    std::memcpy(bytes + offsetof(TerminalCell, bold), &kFlagWords[(c.ch >> kFlagShift) & 15], 8);
+  }
+}
+
+}  // namespace
+
+void snapshot_row(const Row& row, TerminalCell* out) {
+  const Cell* in = row.data();
+  const int cols = row.cols();
+  std::uint32_t kinds = 0;
+  for (int x = 0; x < cols; ++x) kinds |= in[x].ch;
+  if ((kinds & kNotAscii) == 0) {
+    snapshot_plain(in, cols, out);
+    return;
+  }
+  for (int x = 0; x < cols; ++x) {
+    // Each cell is cleared, then given only what it has.
+    const Cell& c = in[x];
+    TerminalCell& cell = out[x];
+    cell = TerminalCell{};
+    cell.fg = CellColor::from_packed(c.fg);
+    cell.bg = CellColor::from_packed(c.bg);
+    const std::uint32_t ch = c.ch;
+    const std::uint32_t text = ch & (kCodePointMask | kContinuation | kCombined);
+    if (text < 0x80) {
+      cell.contents.assign_ascii(static_cast<char>(text));
+    } else if (ch & kContinuation) {
+      cell.wide_continuation = true;
+    } else {
+      cell.contents.append(c.code_point());
+      if (ch & kCombined) {
+        for (char32_t m : row.marks(x)) {
+          if (!cell.contents.append(m)) break;
+        }
+      }
+    }
+    if (ch & kAttrMask) {
+      cell.bold = (ch & kBold) != 0;
+      cell.italic = (ch & kItalic) != 0;
+      cell.underline = (ch & kUnderline) != 0;
+      cell.inverse = (ch & kInverse) != 0;
+    }
+  }
+}
+
+}  // namespace morv_pty
