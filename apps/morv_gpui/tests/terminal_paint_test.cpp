@@ -144,6 +144,22 @@ class TerminalPaintDraw : public ::testing::Test {
 
   const ui::AsciiGlyphs& ascii() { return fonts_.glyph_tables().of(font_, ui::font_size(font_)); }
 
+  // A screen of blank cells, the cursor hidden.
+  static morv_pty::TerminalSnapshot blank_screen(std::uint16_t rows, std::uint16_t cols) {
+    morv_pty::TerminalSnapshot s;
+    s.rows = rows;
+    s.cols = cols;
+    s.hide_cursor = true;
+    s.cells.resize(static_cast<std::size_t>(rows) * cols);
+    return s;
+  }
+
+  // Paints `s` with the fixture's font and styles.
+  void paint(ImDrawList* list, const morv_pty::TerminalSnapshot& s, const TerminalPalette& p,
+             ImVec2 origin) {
+    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, origin, false, 0);
+  }
+
   static bool textured(const ImDrawVert& v) {
     const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
     return v.uv.x != white.x || v.uv.y != white.y;
@@ -186,9 +202,8 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
   put(13, "q").fg = RgbColor{1, 2, 250};
 
   const ImVec2 origin(20.5f, 30.25f);
-  const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
-    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, origin, false, 0);
-  });
+  const std::vector<ImDrawVert> painted =
+      draw([&](ImDrawList* list) { paint(list, s, p, origin); });
 
   // What ImGui's own text drawing puts down for each cell's contents at the
   // cell's pen position, in the colour the cell should have.
@@ -265,11 +280,7 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
 
 TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipped) {
   const TerminalPalette p = test_palette();
-  morv_pty::TerminalSnapshot s;
-  s.rows = 3;
-  s.cols = 6;
-  s.hide_cursor = true;
-  s.cells.resize(18);
+  morv_pty::TerminalSnapshot s = blank_screen(3, 6);
   // Row 0: three double-width characters; row 1: six narrow ones, so each
   // pair of narrow cells lines up under one wide character. Row 2 lies
   // below the clip rectangle.
@@ -281,7 +292,7 @@ TEST_F(TerminalPaintDraw, WideCharactersKeepTheGridAndRowsOutsideTheClipAreSkipp
   const ImVec2 origin(0, 0);
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
     list->PushClipRect(ImVec2(0, 0), ImVec2(1080, 2 * metrics_.height - 1), true);
-    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, origin, false, 0);
+    paint(list, s, p, origin);
     list->PopClipRect();
   });
   ASSERT_EQ(painted.size(), 4u * 9) << "three wide glyphs and six narrow ones";
@@ -301,16 +312,12 @@ TEST_F(TerminalPaintDraw, GlyphsWhollyLeftOrRightOfTheClipAreSkipped) {
   // A pane narrower than its grid: only the columns the clip rectangle
   // reaches into draw their glyphs.
   const TerminalPalette p = test_palette();
-  morv_pty::TerminalSnapshot s;
-  s.rows = 1;
-  s.cols = 10;
-  s.hide_cursor = true;
-  s.cells.resize(10);
+  morv_pty::TerminalSnapshot s = blank_screen(1, 10);
   for (auto& cell : s.cells) cell.contents = "m";
   const float w = metrics_.width;
   const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
     list->PushClipRect(ImVec2(2.5f * w, 0), ImVec2(6.5f * w, 100), true);
-    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, ImVec2(0, 0), false, 0);
+    paint(list, s, p, ImVec2(0, 0));
     list->PopClipRect();
   });
   ASSERT_EQ(painted.size(), 4u * 5) << "columns 2 to 6";
@@ -319,20 +326,14 @@ TEST_F(TerminalPaintDraw, GlyphsWhollyLeftOrRightOfTheClipAreSkipped) {
 }
 
 TEST_F(TerminalPaintDraw, KeptStylesFollowAChangeOfPalette) {
-  morv_pty::TerminalSnapshot s;
-  s.rows = 1;
-  s.cols = 2;
-  s.hide_cursor = true;
-  s.cells.resize(2);
+  morv_pty::TerminalSnapshot s = blank_screen(1, 2);
   s.cells[0].contents = "a";
   s.cells[1].contents = "b";
   s.cells[1].fg = IndexedColor{1};
   TerminalPalette p = test_palette();
   const auto colours = [&] {
-    const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
-      paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, ImVec2(0, 0), false,
-                              0);
-    });
+    const std::vector<ImDrawVert> painted =
+        draw([&](ImDrawList* list) { paint(list, s, p, ImVec2(0, 0)); });
     std::vector<ImU32> seen;
     for (const ImDrawVert& v : painted) {
       if (textured(v)) seen.push_back(v.col);
@@ -355,16 +356,11 @@ TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
   // A row whose every cell holds a letter and two accents draws three
   // glyphs a cell, each mark after its base, and the row after it is whole.
   const TerminalPalette p = test_palette();
-  morv_pty::TerminalSnapshot s;
-  s.rows = 2;
-  s.cols = 5;
-  s.hide_cursor = true;
-  s.cells.resize(10);
+  morv_pty::TerminalSnapshot s = blank_screen(2, 5);
   for (int i = 0; i < 5; ++i) s.cells[i].contents = "a\xCC\x81\xCC\x88";  // a, acute, diaeresis
   for (int i = 5; i < 10; ++i) s.cells[i].contents = "m";
-  const std::vector<ImDrawVert> painted = draw([&](ImDrawList* list) {
-    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, ImVec2(0, 0), false, 0);
-  });
+  const std::vector<ImDrawVert> painted =
+      draw([&](ImDrawList* list) { paint(list, s, p, ImVec2(0, 0)); });
   ASSERT_EQ(painted.size(), 4u * (5 * 3 + 5));
   for (int col = 0; col < 5; ++col) {
     const float base = painted[col * 3 * 4].pos.x;
