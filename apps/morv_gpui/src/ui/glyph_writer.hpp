@@ -95,8 +95,8 @@ class GlyphWriter {
 
   // Glyphs written into room reserved for them: the write position is
   // held here, by value, so that a loop over many glyphs keeps it at hand
-  // (in registers, as long as no one takes its address: it is passed and
-  // handed back by value).
+  // (in registers, when the loop works on a copy whose address nothing
+  // takes).
   class Run {
    public:
     // Draws `g` with its pen at (x, y), unless it has no pixels or lies
