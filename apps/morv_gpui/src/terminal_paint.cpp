@@ -224,9 +224,10 @@ constexpr morv_pty::TerminalCell kNoRendition = no_rendition();
 // registers to itself.)
 template <bool kClip>
 [[gnu::noinline]] void paint_row(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
-                                 const morv_pty::TerminalCell* cells, std::uint16_t cols,
-                                 const float* pen_x, float pen_y, float origin_x, float cell_width,
-                                 RowStyles& styles) {
+                                 const Grid& grid, std::uint16_t row, const float* pen_x,
+                                 float pen_y, RowStyles& styles) {
+  const morv_pty::TerminalCell* const cells = grid.row_cells(row);
+  const std::uint16_t cols = grid.cols_of(row);
   const ui::SizedGlyph* const ascii = writer.ascii().glyphs.data();
   ui::GlyphWriter::Run local = run;
   ImU32 fg = 0;
@@ -248,8 +249,7 @@ template <bool kClip>
       local.write<kClip>(ascii[first], pen_x[col], pen_y, fg);
     } else {
       run = local;
-      write_composed(writer, run, cells, col, cols, origin_x + col * cell_width, pen_y, cell_width,
-                     fg);
+      write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, grid.metrics.width, fg);
       local = run;
     }
   }
@@ -277,7 +277,6 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
   painter->ChannelsSetCurrent(1);
   ui::GlyphWriter writer(painter, font, ui::font_size(font), ascii);
   for (std::uint16_t row = grid.first_row; row < grid.end_row; ++row) {
-    const morv_pty::TerminalCell* cells = grid.row_cells(row);
     const std::uint16_t cols = grid.cols_of(row);
     const float top = grid.y(row);
     const float pen_y = IM_FLOOR(top + text_offset);
@@ -285,11 +284,9 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
     ui::GlyphWriter::Run run = writer.begin(cols);
     RowStyles row_styles(styles, backgrounds, underlines);
     if (inside) {
-      paint_row<false>(writer, run, cells, cols, pen_x.data(), pen_y, grid.origin.x,
-                       grid.metrics.width, row_styles);
+      paint_row<false>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
     } else {
-      paint_row<true>(writer, run, cells, cols, pen_x.data(), pen_y, grid.origin.x,
-                      grid.metrics.width, row_styles);
+      paint_row<true>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
     }
     writer.end(run);
     backgrounds.close(cols);

@@ -39,17 +39,12 @@ static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 4 &&
               offsetof(TerminalCell, bg) == offsetof(TerminalCell, fg) + 4 &&
               sizeof(CellColor) == 4 && std::is_trivially_copyable_v<CellColor>);
 
-// A row of ASCII characters and blanks, the most common kind: each cell is
-// written whole, as three words and its text, with no test on the way.
-void snapshot_plain(const Cell* in, int cols, TerminalCell* out) {
-  for (int x = 0; x < cols; ++x) {
-    const Cell& c = in[x];
-    TerminalCell& cell = out[x];
-    cell.contents.assign_ascii(static_cast<char>(c.ch & 0x7F));
-    auto* bytes = reinterpret_cast<unsigned char*>(&cell);
-    std::memcpy(bytes + offsetof(TerminalCell, fg), &c.fg, 8);
-    std::memcpy(bytes + offsetof(TerminalCell, bold), &kFlagWords[(c.ch >> kFlagShift) & 15], 8);
-  }
+// Writes the colours and flags of `c` over the last 16 bytes of `cell`, as
+// two whole words (the wide continuation flag cleared).
+void write_rendition(const Cell& c, TerminalCell& cell) {
+  auto* bytes = reinterpret_cast<unsigned char*>(&cell);
+  std::memcpy(bytes + offsetof(TerminalCell, fg), &c.fg, 8);
+  std::memcpy(bytes + offsetof(TerminalCell, bold), &kFlagWords[(c.ch >> kFlagShift) & 15], 8);
 }
 
 }  // namespace
@@ -60,35 +55,31 @@ void snapshot_row(const Row& row, TerminalCell* out) {
   std::uint32_t kinds = 0;
   for (int x = 0; x < cols; ++x) kinds |= in[x].ch;
   if ((kinds & kNotAscii) == 0) {
-    snapshot_plain(in, cols, out);
+    // A row of ASCII characters and blanks, the most common kind: each cell
+    // is written whole with no test on the way.
+    for (int x = 0; x < cols; ++x) {
+      out[x].contents.assign_ascii(static_cast<char>(in[x].ch & 0x7F));
+      write_rendition(in[x], out[x]);
+    }
     return;
   }
   for (int x = 0; x < cols; ++x) {
-    // Each cell is cleared, then given only what it has.
     const Cell& c = in[x];
     TerminalCell& cell = out[x];
-    cell = TerminalCell{};
-    cell.fg = CellColor::from_packed(c.fg);
-    cell.bg = CellColor::from_packed(c.bg);
+    write_rendition(c, cell);
     const std::uint32_t ch = c.ch;
     const std::uint32_t text = ch & (kCodePointMask | kContinuation | kCombined);
-    if (text < 0x80) {
-      cell.contents.assign_ascii(static_cast<char>(text));
-    } else if (ch & kContinuation) {
+    cell.contents.assign_ascii(text < 0x80 ? static_cast<char>(text) : '\0');
+    if (text < 0x80) continue;
+    if (ch & kContinuation) {
       cell.wide_continuation = true;
-    } else {
-      cell.contents.append(c.code_point());
-      if (ch & kCombined) {
-        for (char32_t m : row.marks(x)) {
-          if (!cell.contents.append(m)) break;
-        }
-      }
+      continue;
     }
-    if (ch & kAttrMask) {
-      cell.bold = (ch & kBold) != 0;
-      cell.italic = (ch & kItalic) != 0;
-      cell.underline = (ch & kUnderline) != 0;
-      cell.inverse = (ch & kInverse) != 0;
+    cell.contents.append(c.code_point());
+    if (ch & kCombined) {
+      for (char32_t m : row.marks(x)) {
+        if (!cell.contents.append(m)) break;
+      }
     }
   }
 }
