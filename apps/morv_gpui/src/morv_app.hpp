@@ -225,6 +225,9 @@ class MorvApp final : public ui::App {
   std::optional<morv_core::SessionId> terminal_focus_request;
   std::uint8_t terminal_focus_frames = 0;
   TerminalPaneMemory terminal_memory;
+  // The frame's runtime snapshot, taken again each frame into the same
+  // buffers.
+  morv_core::RuntimeSnapshot frame_snapshot;
 
   // ---- Changes view.
   std::optional<std::filesystem::path> diff_worktree;

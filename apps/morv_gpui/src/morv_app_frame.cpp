@@ -106,7 +106,8 @@ void MorvApp::update(ui::Context& ctx) {
     open_modal_at(ModalKind::settings(), ImVec2(screen.GetCenter().x, 40));
   }
 
-  const morv_core::RuntimeSnapshot snapshot = runtime->snapshot();
+  runtime->snapshot_into(frame_snapshot);
+  const morv_core::RuntimeSnapshot& snapshot = frame_snapshot;
 
   bool working = false;
   for (const auto& ps : snapshot.projects) {

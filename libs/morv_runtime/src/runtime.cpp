@@ -89,6 +89,7 @@ Result<void> Runtime::handle(morv_core::Command command) {
 }
 
 morv_core::RuntimeSnapshot Runtime::snapshot() const { return core_->snapshot(); }
+void Runtime::snapshot_into(morv_core::RuntimeSnapshot& out) const { core_->snapshot_into(out); }
 
 morv_core::AppPrefs Runtime::prefs() const { return core_->prefs(); }
 

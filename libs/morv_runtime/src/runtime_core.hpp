@@ -78,6 +78,9 @@ class RuntimeCore {
   // Every project in state-file order with its cached worktrees, threads,
   // their instances and its session records, and the selection.
   morv_core::RuntimeSnapshot snapshot() const;
+  // The same, taken into `out`: what it held is replaced, and its buffers are
+  // reused (the frame takes one every frame).
+  void snapshot_into(morv_core::RuntimeSnapshot& out) const;
   morv_core::AppPrefs prefs() const;
   std::optional<morv_core::AgentKind> agent_for_thread(morv_core::ThreadId thread) const;
   // True when the thread's first instance of that agent was started before

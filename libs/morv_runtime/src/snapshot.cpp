@@ -7,38 +7,63 @@
 
 namespace morv_runtime {
 
+namespace {
+
+// Makes `out` the elements of `in` that `keep` accepts, in order. Elements
+// are copied over the ones already there, which keeps their buffers.
+template <class T, class Keep>
+void assign_kept(std::vector<T>& out, const std::vector<T>& in, Keep keep) {
+  std::size_t n = 0;
+  for (const T& item : in) {
+    if (!keep(item)) continue;
+    if (n < out.size()) {
+      out[n] = item;
+    } else {
+      out.push_back(item);
+    }
+    ++n;
+  }
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
+}
+
+}  // namespace
+
 morv_core::RuntimeSnapshot RuntimeCore::snapshot() const {
   morv_core::RuntimeSnapshot result;
+  snapshot_into(result);
+  return result;
+}
+
+void RuntimeCore::snapshot_into(morv_core::RuntimeSnapshot& out) const {
   auto store = store_->lock();
   auto worktrees = worktrees_.lock();
   auto sessions = sessions_.lock();
-  result.selection = *selection_.lock();
+  out.selection = *selection_.lock();
 
   const auto& data = store->data();
-  result.projects.reserve(data.projects.size());
-  // The project's thread ids, sorted; one buffer for all projects, as the
-  // snapshot is taken every frame.
+  out.projects.resize(data.projects.size());
+  // The project's thread ids, sorted; one buffer for all projects.
   std::vector<morv_core::ThreadId> thread_ids;
-  for (const auto& project : data.projects) {
-    morv_core::ProjectSnapshot& snap = result.projects.emplace_back();
+  for (std::size_t i = 0; i < data.projects.size(); ++i) {
+    const morv_core::Project& project = data.projects[i];
+    morv_core::ProjectSnapshot& snap = out.projects[i];
     snap.project = project;
-    if (auto it = worktrees->find(project.id); it != worktrees->end()) snap.worktrees = it->second;
+    if (auto it = worktrees->find(project.id); it != worktrees->end()) {
+      snap.worktrees = it->second;
+    } else {
+      snap.worktrees.clear();
+    }
+    assign_kept(snap.threads, data.threads,
+                [&](const morv_core::AgentThread& t) { return t.project_id == project.id; });
     thread_ids.clear();
-    for (const auto& thread : data.threads) {
-      if (thread.project_id != project.id) continue;
-      snap.threads.push_back(thread);
-      thread_ids.push_back(thread.id);
-    }
+    for (const auto& thread : snap.threads) thread_ids.push_back(thread.id);
     std::sort(thread_ids.begin(), thread_ids.end());
-    for (const auto& binding : data.agent_bindings) {
-      if (std::binary_search(thread_ids.begin(), thread_ids.end(), binding.thread_id))
-        snap.bindings.push_back(binding);
-    }
-    for (const auto& session : *sessions) {
-      if (session.project_id == project.id) snap.sessions.push_back(session);
-    }
+    assign_kept(snap.bindings, data.agent_bindings, [&](const morv_core::ThreadAgentBinding& b) {
+      return std::binary_search(thread_ids.begin(), thread_ids.end(), b.thread_id);
+    });
+    assign_kept(snap.sessions, *sessions,
+                [&](const morv_core::TermSession& s) { return s.project_id == project.id; });
   }
-  return result;
 }
 
 }  // namespace morv_runtime

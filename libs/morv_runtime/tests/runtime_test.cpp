@@ -76,6 +76,49 @@ TEST_F(RuntimeState, SnapshotGroupsThreadsInstancesAndSessionsByProject) {
   EXPECT_EQ(pb.sessions[0].status, SessionStatus(SessionStatus::Exited{3}));
 }
 
+// The frame takes its snapshot into the last frame's: nothing of that one
+// may stay, whether the state grew or shrank since.
+TEST_F(RuntimeState, SnapshotTakenIntoAnOldOneEqualsAFreshOne) {
+  auto a_dir = dir_ / "a";
+  auto b_dir = dir_ / "b";
+  std::filesystem::create_directories(a_dir);
+  std::filesystem::create_directories(b_dir);
+  auto a = add_project(a_dir, ProjectKind::Directory, "a");
+  auto b = add_project(b_dir, ProjectKind::Directory, "b");
+  auto a1 = add_directory_thread(a, a_dir);
+  auto a2 = add_directory_thread(a, a_dir);
+  auto b1 = add_directory_thread(b, b_dir);
+  rt().record_session(session_of(a1, launch_instance(a1.id, AgentKind::Pi{}).id));
+  rt().record_session(session_of(a2, launch_instance(a2.id, AgentKind::Codex{}).id));
+  rt().record_session(session_of(b1, launch_instance(b1.id, AgentKind::Claude{}).id));
+  rt().selection().lock()->workspace_path = a_dir;
+  morv_core::RuntimeSnapshot kept;
+  rt().snapshot_into(kept);
+  EXPECT_EQ(kept, rt().snapshot());
+
+  // Fewer projects, threads and instances; a new thread; no selection.
+  ASSERT_TRUE(rt().store()->lock()->remove_project(b));
+  ASSERT_TRUE(rt().store()->lock()->remove_thread(a1.id));
+  auto a3 = add_directory_thread(a, a_dir);
+  *rt().selection().lock() = {};
+  rt().snapshot_into(kept);
+  EXPECT_EQ(kept, rt().snapshot());
+  ASSERT_EQ(kept.projects.size(), 1u);
+  ASSERT_EQ(kept.projects[0].threads.size(), 2u);
+  EXPECT_EQ(kept.projects[0].threads[1].id, a3.id);
+  EXPECT_FALSE(kept.selection.workspace_path);
+
+  // And back to more of everything.
+  auto c_dir = dir_ / "c";
+  std::filesystem::create_directories(c_dir);
+  auto c = add_project(c_dir, ProjectKind::Directory, "c");
+  auto c1 = add_directory_thread(c, c_dir);
+  rt().record_session(session_of(c1, launch_instance(c1.id, AgentKind::Pi{}).id));
+  rt().snapshot_into(kept);
+  EXPECT_EQ(kept, rt().snapshot());
+  EXPECT_EQ(kept.projects.size(), 2u);
+}
+
 TEST_F(RuntimeState, SelectThreadPersistsOnceAndPicksTheFirstRunningSession) {
   auto project_dir = dir_ / "p";
   std::filesystem::create_directories(project_dir);

@@ -54,6 +54,9 @@ class Runtime {
   // Every project in state-file order with its cached worktrees, threads,
   // their instances and its session records, and the selection.
   morv_core::RuntimeSnapshot snapshot() const;
+  // The same, taken into `out`: what it held is replaced, and its buffers are
+  // reused (the frame takes one every frame).
+  void snapshot_into(morv_core::RuntimeSnapshot& out) const;
   morv_core::AppPrefs prefs() const;
   // Marks the sessions whose process ended `Exited`; never writes the state
   // file.
