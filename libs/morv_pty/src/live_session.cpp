@@ -30,12 +30,19 @@ LiveSession::LiveSession(const SessionId& session_id, std::unique_ptr<PtyProcess
     : id(session_id),
       process(std::move(child)),
       screen(rows, cols, TerminalScreen::kDefaultScrollback, theme),
-      writer(process->master(), wake) {}
+      writer(process->master(), wake),
+      may_have_exited(process->exit_fd() < 0) {}
 
 LiveSession::~LiveSession() { stop_threads(*this); }
 
 void run_reader(LiveSession& session) {
+  // However the reader ends, nothing watches the child's exit any more.
+  struct Unwatched {
+    LiveSession& session;
+    ~Unwatched() { session.may_have_exited.store(true, std::memory_order_release); }
+  } unwatched{session};
   const int fd = session.process->master();
+  int exit_fd = session.process->exit_fd();
   char buffer[kReadBuffer];
   while (!session.stop_io.load(std::memory_order_acquire)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -56,9 +63,14 @@ void run_reader(LiveSession& session) {
     if (n == 0) return;
     if (errno == EINTR) continue;
     if (errno == EAGAIN) {
-      pollfd fds[2] = {{fd, POLLIN, 0}, {session.wake.read_fd(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      pollfd fds[3] = {{fd, POLLIN, 0}, {session.wake.read_fd(), POLLIN, 0}, {exit_fd, POLLIN, 0}};
+      if (::poll(fds, exit_fd < 0 ? 2 : 3, -1) < 0 && errno != EINTR) return;
       if (fds[1].revents != 0) return;
+      if (exit_fd >= 0 && fds[2].revents != 0) {
+        // The child has ended; the terminal may live on in its children.
+        session.may_have_exited.store(true, std::memory_order_release);
+        exit_fd = -1;
+      }
       continue;
     }
     morv_core::log::debug("morv_pty", "pty read end",

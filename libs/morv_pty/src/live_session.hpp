@@ -45,6 +45,11 @@ struct LiveSession {
   // every chunk, since a terminal that never runs dry never wakes its poll.
   std::atomic<bool> stop_io{false};
 
+  // Whether the child may have exited: its exit descriptor polled readable,
+  // or the reader stopped watching it (or there is none). Until then reaping
+  // need not ask the system, which costs the frame a system call.
+  std::atomic<bool> may_have_exited{false};
+
   std::atomic<std::uint8_t> turn{0};
   std::atomic<bool> running{true};
   std::optional<std::string> activity_file;

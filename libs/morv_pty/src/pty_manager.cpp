@@ -17,6 +17,7 @@ namespace {
 
 // How long a hung-up session may take to exit before it is killed.
 constexpr auto kKillGrace = std::chrono::milliseconds(2000);
+constexpr auto kFullReapInterval = std::chrono::seconds(1);
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
 
 std::string errno_text(int error) {
@@ -144,7 +145,13 @@ std::vector<ReapedSession> PtyManager::reaps() {
   std::vector<std::shared_ptr<LiveSession>> ended;
   {
     std::lock_guard lock(sessions_mutex_);
+    // A reader that never runs dry never polls the child's exit: once a
+    // second every child is asked about, seen or not.
+    const auto now = std::chrono::steady_clock::now();
+    const bool full = now >= next_full_reap_;
+    if (full) next_full_reap_ = now + kFullReapInterval;
     for (auto& [id, session] : sessions_) {
+      if (!full && !session->may_have_exited.load(std::memory_order_acquire)) continue;
       std::lock_guard child_lock(session->child_mutex);
       auto state = session->process->try_wait();
       if (!state) {

@@ -44,6 +44,9 @@ class PtyProcess {
 
   int master() const { return master_; }
   pid_t pid() const { return pid_; }
+  // A descriptor that polls readable once the child has exited, for a
+  // thread that waits on the terminal anyway; -1 when the system gives none.
+  int exit_fd() const { return exit_fd_; }
 
   // Polls without blocking: none while the child runs, else its exit code
   // (128 + signal for a signal death); the child is then reaped.
@@ -61,10 +64,12 @@ class PtyProcess {
   [[nodiscard]] std::expected<void, std::string> set_size(std::uint16_t cols, std::uint16_t rows);
 
  private:
-  PtyProcess(int master, pid_t pid) : master_(master), pid_(pid) {}
+  PtyProcess(int master, pid_t pid, int exit_fd)
+      : master_(master), pid_(pid), exit_fd_(exit_fd) {}
 
   int master_ = -1;
   pid_t pid_ = -1;
+  int exit_fd_ = -1;
   bool reaped_ = false;
   std::optional<int> exit_code_;
 };

@@ -183,11 +183,15 @@ std::expected<std::unique_ptr<PtyProcess>, std::string> PtyProcess::start(const 
 
   const int flags = ::fcntl(master, F_GETFL);
   if (flags >= 0) ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
-  return std::unique_ptr<PtyProcess>(new PtyProcess(master, pid));
+  // The child's pidfd, close-on-exec by definition; without one (a kernel
+  // before 5.3) reaping simply asks every time.
+  const auto exit_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  return std::unique_ptr<PtyProcess>(new PtyProcess(master, pid, exit_fd < 0 ? -1 : exit_fd));
 }
 
 PtyProcess::~PtyProcess() {
   if (!reaped_) terminate(std::chrono::milliseconds(0));
+  if (exit_fd_ >= 0) close_fd(exit_fd_);
   close_fd(master_);
 }
 

@@ -174,6 +174,10 @@ TEST_F(PtySession, ReapReportsExitCodesAndForgetsTheSession) {
       {"exit 3", 3},
       {"kill -TERM $$", 128 + SIGTERM},
       {"kill -KILL $$", 128 + SIGKILL},
+      // The terminal outlives the child: a quiet background job keeps it
+      // open, and a loud one keeps its reader from ever running dry.
+      {"sleep 30 & exit 4", 4},
+      {"yes & exit 5", 5},
   };
   for (const Case& c : cases) {
     const SessionId id = SessionId::random();

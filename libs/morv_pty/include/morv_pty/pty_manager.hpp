@@ -15,6 +15,7 @@
 // together with the session map.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -112,6 +113,8 @@ class PtyManager {
 
   mutable std::mutex sessions_mutex_;
   std::unordered_map<SessionId, std::shared_ptr<LiveSession>> sessions_;  // guarded
+  // When `reaps` next asks about every child, whatever its reader saw.
+  std::chrono::steady_clock::time_point next_full_reap_;  // guarded by sessions_mutex_
 };
 
 // An exit status as reported: values from 2147483647 up become 2147483647.
