@@ -64,8 +64,7 @@ class PtyProcess {
   [[nodiscard]] std::expected<void, std::string> set_size(std::uint16_t cols, std::uint16_t rows);
 
  private:
-  PtyProcess(int master, pid_t pid, int exit_fd)
-      : master_(master), pid_(pid), exit_fd_(exit_fd) {}
+  PtyProcess(int master, pid_t pid, int exit_fd) : master_(master), pid_(pid), exit_fd_(exit_fd) {}
 
   int master_ = -1;
   pid_t pid_ = -1;
