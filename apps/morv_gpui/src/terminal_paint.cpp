@@ -319,15 +319,20 @@ void TerminalStyles::use(const TerminalPalette& palette) {
 
 const DrawnStyle& TerminalStyles::of(const morv_pty::TerminalCell& cell) {
   const std::uint64_t key = attribute_key(cell);
-  DrawnStyle& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
-  if (slot.key != key) {
-    const CellStyle style = cell_style(cell, *palette_);
-    slot.key = key;
-    slot.fg = ui::to_imgui(to_colour32(style.fg));
-    slot.bg = ui::to_imgui(to_colour32(style.bg));
-    slot.pane_background = style.bg == palette_->background;
-    slot.underline = style.underline;
-  }
+  // Two slots a set: renditions that share one do not push each other out
+  // every frame.
+  const std::size_t set = ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~std::size_t{1};
+  DrawnStyle* const pair = &slots_[set];
+  if (pair[0].key == key) return pair[0];
+  if (pair[1].key == key) return pair[1];
+  pair[1] = pair[0];
+  DrawnStyle& slot = pair[0];
+  const CellStyle style = cell_style(cell, *palette_);
+  slot.key = key;
+  slot.fg = ui::to_imgui(to_colour32(style.fg));
+  slot.bg = ui::to_imgui(to_colour32(style.bg));
+  slot.pane_background = style.bg == palette_->background;
+  slot.underline = style.underline;
   return slot;
 }
 

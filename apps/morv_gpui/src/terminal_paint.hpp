@@ -85,7 +85,7 @@ class TerminalStyles {
   const DrawnStyle& of(const morv_pty::TerminalCell& cell);
 
  private:
-  static constexpr int kSlotBits = 8;
+  static constexpr int kSlotBits = 9;
   std::optional<TerminalPalette> palette_;
   std::array<DrawnStyle, std::size_t{1} << kSlotBits> slots_;
 };
