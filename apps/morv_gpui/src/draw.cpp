@@ -136,11 +136,11 @@ void paint_truncated_text(const ui::Context&, const ImRect& rect, std::string_vi
   if (align == HAlign::Center) x = rect.GetCenter().x - width * 0.5f;
   if (align == HAlign::Right) x = rect.Max.x - width;
   const float y = rect.GetCenter().y - height * 0.5f;
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->PushClipRect(rect.Min, rect.Max, true);
-  list->AddText(font, ui::font_size(font), ImVec2(x, y), ui::to_imgui(colour), line.data(),
-                line.data() + line.size());
-  list->PopClipRect();
+  // Glyphs are cut to the rectangle as they are written, which keeps the
+  // draw list's clip rectangle, and so its command, as it is.
+  const ImVec4 clip(rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y);
+  ImGui::GetWindowDrawList()->AddText(font, ui::font_size(font), ImVec2(x, y), ui::to_imgui(colour),
+                                      line.data(), line.data() + line.size(), 0.0f, &clip);
 }
 
 bool menu_btn(const ui::Context& ctx, std::string_view text, bool danger) {

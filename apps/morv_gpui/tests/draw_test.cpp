@@ -98,15 +98,19 @@ TEST_F(DrawTest, TruncatedTextEndsInAnEllipsisAndStaysInsideItsRectangle) {
 
   const ImRect rect(100, 100, 180, 120);
   const ImU32 colour = ui::to_imgui(ui::hex(0xD8DDE5));
-  const ImDrawList* list = draw([&](const ui::Context& ctx, ImDrawList*) {
-    paint_truncated_text(ctx, rect, name, font, ui::hex(0xD8DDE5), HAlign::Left);
-  });
-  const auto glyphs = vertices(list, colour);
-  ASSERT_FALSE(glyphs.empty());
-  // The last command clips to the rectangle, so nothing spills out.
-  const ImVec4 clip = list->CmdBuffer.back().ClipRect;
-  EXPECT_GE(clip.x, rect.Min.x);
-  EXPECT_LE(clip.z, rect.Max.x);
+  const ImDrawList* list = nullptr;
+  // Nothing spills out, even from a rectangle lower than the line.
+  for (const ImRect& r : {rect, ImRect(100, 100, 180, 106)}) {
+    list = draw([&](const ui::Context& ctx, ImDrawList*) {
+      paint_truncated_text(ctx, r, name, font, ui::hex(0xD8DDE5), HAlign::Left);
+    });
+    const auto glyphs = vertices(list, colour);
+    ASSERT_FALSE(glyphs.empty());
+    for (const ImVec2& v : glyphs) {
+      EXPECT_TRUE(v.x >= r.Min.x && v.x <= r.Max.x && v.y >= r.Min.y && v.y <= r.Max.y)
+          << v.x << "," << v.y;
+    }
+  }
 
   list = draw([&](const ui::Context& ctx, ImDrawList*) {
     paint_truncated_text(ctx, ImRect(100, 100, 100.5f, 120), name, font, ui::hex(0xD8DDE5),
