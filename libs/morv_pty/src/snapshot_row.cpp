@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -40,12 +41,25 @@ static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 4 &&
               sizeof(CellColor) == 4 && std::is_trivially_copyable_v<CellColor>);
 
 // Writes the colours and flags of `c` over the last 16 bytes of `cell`, as
-// two whole words (the wide continuation flag cleared).
+// one block (the wide continuation flag cleared).
 void write_rendition(const Cell& c, TerminalCell& cell) {
-  auto* bytes = reinterpret_cast<unsigned char*>(&cell);
-  std::memcpy(bytes + offsetof(TerminalCell, fg), &c.fg, 8);
-  std::memcpy(bytes + offsetof(TerminalCell, bold), &kFlagWords[(c.ch >> kFlagShift) & 15], 8);
+  using Block = std::uint64_t __attribute__((vector_size(16)));
+  static_assert(offsetof(TerminalCell, bold) == offsetof(TerminalCell, fg) + 8 &&
+                sizeof(TerminalCell) == offsetof(TerminalCell, fg) + sizeof(Block));
+  std::uint64_t colours = 0;
+  std::memcpy(&colours, &c.fg, sizeof colours);
+  const Block block = {colours, kFlagWords[(c.ch >> kFlagShift) & 15]};
+  std::memcpy(reinterpret_cast<unsigned char*>(&cell) + offsetof(TerminalCell, fg), &block,
+              sizeof block);
 }
+
+// The text of each ASCII character (none for 0), copied into a cell as one
+// block.
+const std::array<CellText, 128> kAsciiTexts = [] {
+  std::array<CellText, 128> texts{};
+  for (char32_t c = 1; c < 128; ++c) texts[c].append(c);
+  return texts;
+}();
 
 }  // namespace
 
@@ -58,7 +72,7 @@ void snapshot_row(const Row& row, TerminalCell* out) {
     // A row of ASCII characters and blanks, the most common kind: each cell
     // is written whole with no test on the way.
     for (int x = 0; x < cols; ++x) {
-      out[x].contents.assign_ascii(static_cast<char>(in[x].ch & 0x7F));
+      out[x].contents = kAsciiTexts[in[x].ch & 0x7F];
       write_rendition(in[x], out[x]);
     }
     return;
@@ -69,7 +83,7 @@ void snapshot_row(const Row& row, TerminalCell* out) {
     write_rendition(c, cell);
     const std::uint32_t ch = c.ch;
     const std::uint32_t text = ch & (kCodePointMask | kContinuation | kCombined);
-    cell.contents.assign_ascii(text < 0x80 ? static_cast<char>(text) : '\0');
+    cell.contents = kAsciiTexts[text < 0x80 ? text : 0];
     if (text < 0x80) continue;
     if (ch & kContinuation) {
       cell.wide_continuation = true;

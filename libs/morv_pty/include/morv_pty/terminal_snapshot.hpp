@@ -5,7 +5,6 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
-#include <cstring>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -96,18 +95,6 @@ class CellText {
       return true;
     }
     return append_multibyte(cp);
-  }
-
-  // Becomes the text of ASCII character `c`, or no text for 0, written as
-  // two whole words (the screen model's snapshot does so for most cells;
-  // built byte by byte, the text would be read back before the bytes land).
-  void assign_ascii(char c) {
-    static_assert(sizeof(bytes_) == 15 && sizeof(size_) == 1);
-    const std::uint64_t low = static_cast<unsigned char>(c);
-    const std::uint64_t high = std::uint64_t{c != 0} << 56;  // the size, in the last byte
-    auto* bytes = reinterpret_cast<unsigned char*>(this);
-    std::memcpy(bytes, &low, sizeof low);
-    std::memcpy(bytes + sizeof low, &high, sizeof high);
   }
 
   const char* data() const { return bytes_.data(); }
