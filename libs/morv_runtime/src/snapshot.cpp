@@ -9,6 +9,14 @@ namespace morv_runtime {
 
 namespace {
 
+// Makes `to` equal to `from`. Most of a snapshot is as it was a frame ago,
+// and comparing reads what copying would write (paths copy component by
+// component).
+template <class T>
+void assign_changed(T& to, const T& from) {
+  if (!(to == from)) to = from;
+}
+
 // Makes `out` the elements of `in` that `keep` accepts, in order. Elements
 // are copied over the ones already there, which keeps their buffers.
 template <class T, class Keep>
@@ -17,7 +25,7 @@ void assign_kept(std::vector<T>& out, const std::vector<T>& in, Keep keep) {
   for (const T& item : in) {
     if (!keep(item)) continue;
     if (n < out.size()) {
-      out[n] = item;
+      assign_changed(out[n], item);
     } else {
       out.push_back(item);
     }
@@ -38,7 +46,7 @@ void RuntimeCore::snapshot_into(morv_core::RuntimeSnapshot& out) const {
   auto store = store_->lock();
   auto worktrees = worktrees_.lock();
   auto sessions = sessions_.lock();
-  out.selection = *selection_.lock();
+  assign_changed(out.selection, *selection_.lock());
 
   const auto& data = store->data();
   out.projects.resize(data.projects.size());
@@ -47,9 +55,9 @@ void RuntimeCore::snapshot_into(morv_core::RuntimeSnapshot& out) const {
   for (std::size_t i = 0; i < data.projects.size(); ++i) {
     const morv_core::Project& project = data.projects[i];
     morv_core::ProjectSnapshot& snap = out.projects[i];
-    snap.project = project;
+    assign_changed(snap.project, project);
     if (auto it = worktrees->find(project.id); it != worktrees->end()) {
-      snap.worktrees = it->second;
+      assign_changed(snap.worktrees, it->second);
     } else {
       snap.worktrees.clear();
     }
