@@ -38,7 +38,8 @@ ui::Color32 scaled(ui::Color32 c, float f) {
 
 void paint_magnifier(ImDrawList* list, ImVec2 icon_centre) {
   const ImVec2 c = icon_centre - ImVec2(1, 1);
-  list->AddCircle(c, 4.2f, im(colour::kDescriptionText), 24, kStroke);
+  // As many sides as keep it within a third of a pixel of a circle.
+  list->AddCircle(c, 4.2f, im(colour::kDescriptionText), 0, kStroke);
   list->AddLine(c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6), im(colour::kDescriptionText), kStroke);
 }
 
