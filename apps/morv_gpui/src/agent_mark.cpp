@@ -7,6 +7,7 @@
 
 #include "app_style.hpp"
 #include "draw.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -14,7 +15,7 @@ namespace morv_native {
 namespace {
 
 void line(ImDrawList* p, ImVec2 a, ImVec2 b, ui::Color32 c, float width) {
-  p->AddLine(a, b, ui::to_imgui(c), width);
+  ui::add_line(p, a, b, ui::to_imgui(c), width);
 }
 
 // ImGui strokes a circle half a point inside the radius it is given.
@@ -23,7 +24,7 @@ void ring(ImDrawList* p, ImVec2 centre, float radius, ui::Color32 c, float width
 }
 
 void dot(ImDrawList* p, ImVec2 centre, float radius, ui::Color32 c) {
-  p->AddCircleFilled(centre, radius, ui::to_imgui(c), 0);
+  ui::add_disc(p, centre, radius, ui::to_imgui(c));
 }
 
 void emblem(ImDrawList* p, const ui::Fonts& fonts, const morv_core::AgentKind& agent, ImVec2 c,

@@ -6,6 +6,7 @@
 
 #include "app_style.hpp"
 #include "draw.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -91,8 +92,8 @@ void agent_picker_body(const ui::Context& ctx, const PickerState& state, bool& c
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(w, 1));
-    list->AddLine(ImVec2(at.x + 6, at.y + 0.5f), ImVec2(at.x + w - 6, at.y + 0.5f),
-                  im(colour::kBorder));
+    ui::add_line(list, ImVec2(at.x + 6, at.y + 0.5f), ImVec2(at.x + w - 6, at.y + 0.5f),
+                 im(colour::kBorder));
   }
   ImGui::Dummy(ImVec2(0, 5));
   for (const PickerItem& item : picker_items(state)) {

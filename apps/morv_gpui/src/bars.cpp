@@ -9,6 +9,7 @@
 #include "app_style.hpp"
 #include "draw.hpp"
 #include "pending_action.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -21,12 +22,12 @@ ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
 
 void paint_branch_glyph(ImDrawList* list, ImVec2 c) {
   const ImU32 col = im(colour::kMutedText);
-  list->AddLine(c + ImVec2(-3, -4), c + ImVec2(-3, 4), col, 1.2f);
+  ui::add_line(list, c + ImVec2(-3, -4), c + ImVec2(-3, 4), col, 1.2f);
   const ImVec2 pts[] = {c + ImVec2(3.5f, -4), c + ImVec2(3.5f, -0.5f), c + ImVec2(-3, 2)};
   list->AddPolyline(pts, 3, col, ImDrawFlags_None, 1.2f);
   for (const ImVec2 node : {ImVec2(-3, -4), ImVec2(-3, 4), ImVec2(3.5f, -4)}) {
-    list->AddCircleFilled(c + node, 1.65f, col);
-    list->AddCircleFilled(c + node, 0.65f, im(colour::kWindowBackground));
+    ui::add_disc(list, c + node, 1.65f, col);
+    ui::add_disc(list, c + node, 0.65f, im(colour::kWindowBackground));
   }
 }
 
@@ -75,8 +76,8 @@ std::string changes_tab_label(const MorvApp& app, const std::filesystem::path& w
 
 void draw_title_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect, const BarInputs& in) {
   ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddLine(ImVec2(rect.Min.x, rect.Max.y - 0.5f), ImVec2(rect.Max.x, rect.Max.y - 0.5f),
-                im(colour::kBorder));
+  ui::add_line(list, ImVec2(rect.Min.x, rect.Max.y - 0.5f), ImVec2(rect.Max.x, rect.Max.y - 0.5f),
+               im(colour::kBorder));
   const float yc = rect.GetCenter().y;
   float x = rect.Min.x + (app.sidebar_hidden ? 82 : 12);
   for (const TitlePiece& piece : title_pieces(in.header, !in.snapshot.projects.empty())) {
@@ -116,8 +117,8 @@ void draw_title_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect, co
 void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
                      const BarInputs& in) {
   ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddLine(ImVec2(rect.Min.x, rect.Min.y + 0.5f), ImVec2(rect.Max.x, rect.Min.y + 0.5f),
-                im(colour::kBorder));
+  ui::add_line(list, ImVec2(rect.Min.x, rect.Min.y + 0.5f), ImVec2(rect.Max.x, rect.Min.y + 0.5f),
+               im(colour::kBorder));
   const float yc = rect.GetCenter().y;
   float x = rect.Min.x;
   if (app.sidebar_hidden) {
@@ -243,7 +244,7 @@ void draw_agent_empty_state(MorvApp& app, const ui::Context& ctx, const ImRect& 
       list->AddRect(tile.Min + ImVec2(0.5f, 0.5f), tile.Max - ImVec2(0.5f, 0.5f), im(border), 8,
                     ImDrawFlags_None, 1);
       const ImVec2 disc(tile.GetCenter().x, tile.Min.y + 21);
-      list->AddCircleFilled(disc, 11, im(ui::with_alpha(tint, inert ? 10 : 22)));
+      ui::add_disc(list, disc, 11, im(ui::with_alpha(tint, inert ? 10 : 22)));
       paint_agent_mark(list, ctx.fonts(), agent, AgentMarkState::Idle, false, disc, ctx.time());
       const auto centred = [&](ImFont* font, const std::string& text, float dy, ui::Color32 c) {
         const float tw = ui::text_width(font, text);

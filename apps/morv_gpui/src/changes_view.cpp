@@ -11,6 +11,7 @@
 #include "diff_view.hpp"
 #include "draw.hpp"
 #include "morv_app.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -29,8 +30,8 @@ void MorvApp::draw_diff_surface(const ui::Context& ctx, const ImRect& area) {
   const float column = std::clamp(0.27f * area.GetWidth(), 224.0f, 310.0f);
   const ImRect tree(area.Min, ImVec2(area.Min.x + column, area.Max.y));
   list->AddRectFilled(tree.Min, tree.Max, ui::to_imgui(colour::kWindowBackground));
-  list->AddLine(ImVec2(tree.Max.x - 0.5f, tree.Min.y), ImVec2(tree.Max.x - 0.5f, tree.Max.y),
-                ui::to_imgui(colour::kBorder));
+  ui::add_line(list, ImVec2(tree.Max.x - 0.5f, tree.Min.y), ImVec2(tree.Max.x - 0.5f, tree.Max.y),
+               ui::to_imgui(colour::kBorder));
 
   const bool scanning = changes_pending_for_path(worktree);
   const std::vector<morv_git::ChangedFile> shown = changes;
@@ -41,8 +42,8 @@ void MorvApp::draw_diff_surface(const ui::Context& ctx, const ImRect& area) {
 
   // Header strip.
   const ImRect header(tree.Min, ImVec2(tree.Max.x - 1, tree.Min.y + kHeaderHeight));
-  list->AddLine(ImVec2(header.Min.x, header.Max.y - 0.5f),
-                ImVec2(header.Max.x, header.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
+  ui::add_line(list, ImVec2(header.Min.x, header.Max.y - 0.5f),
+               ImVec2(header.Max.x, header.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
   ImFont* title_font = ctx.fonts().get(ui::Family::Monospace, 10);
   const std::string_view title = scanning ? "CHANGES \u00b7 SCANNING" : "CHANGES";
   list->AddText(

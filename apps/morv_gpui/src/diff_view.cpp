@@ -6,6 +6,7 @@
 #include "app_style.hpp"
 #include "change_tree.hpp"
 #include "draw.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -153,8 +154,8 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   // File header.
   const ImRect header(pane.Min, ImVec2(pane.Max.x, pane.Min.y + kHeaderHeight));
   list->AddRectFilled(header.Min, header.Max, ui::to_imgui(colour::kWindowBackground));
-  list->AddLine(ImVec2(header.Min.x, header.Max.y - 0.5f),
-                ImVec2(header.Max.x, header.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
+  ui::add_line(list, ImVec2(header.Min.x, header.Max.y - 0.5f),
+               ImVec2(header.Max.x, header.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
   const char letter[2] = {change_letter(diff.file.kind), '\0'};
   text_at(list, mono(ctx, 11), ImVec2(pane.Min.x + 14, header.GetCenter().y),
           change_colour(diff.file.kind), letter);
@@ -171,10 +172,10 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
           "BEFORE \u00b7 HEAD");
   text_at(list, label_font, ImVec2(pane.Min.x + w / 2 + 12, labels.GetCenter().y),
           colour::kMutedText, "AFTER \u00b7 WORKTREE");
-  list->AddLine(ImVec2(labels.Min.x, labels.Max.y - 0.5f),
-                ImVec2(labels.Max.x, labels.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
-  list->AddLine(ImVec2(pane.Min.x + w / 2, labels.Min.y), ImVec2(pane.Min.x + w / 2, labels.Max.y),
-                ui::to_imgui(colour::kBorder));
+  ui::add_line(list, ImVec2(labels.Min.x, labels.Max.y - 0.5f),
+               ImVec2(labels.Max.x, labels.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
+  ui::add_line(list, ImVec2(pane.Min.x + w / 2, labels.Min.y),
+               ImVec2(pane.Min.x + w / 2, labels.Max.y), ui::to_imgui(colour::kBorder));
 
   const ImRect body(ImVec2(pane.Min.x, pane.Min.y + kHeaderHeight + kLabelsHeight), pane.Max);
   if (const std::optional<std::string> note = diff_body_note(diff)) {
@@ -221,8 +222,8 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
           ctx, right, row.new_number,
           source.new_text ? std::optional<std::string_view>(row.new_text) : std::nullopt,
           source.kind, false);
-      rows->AddLine(ImVec2(right.Min.x, right.Min.y), ImVec2(right.Min.x, right.Max.y),
-                    ui::to_imgui(colour::kBorder));
+      ui::add_line(rows, ImVec2(right.Min.x, right.Min.y), ImVec2(right.Min.x, right.Max.y),
+                   ui::to_imgui(colour::kBorder));
       ImGui::Dummy(ImVec2(2 * column, kRowHeight));
     }
   }

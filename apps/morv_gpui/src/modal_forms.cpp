@@ -13,6 +13,7 @@
 #include "draw.hpp"
 #include "morv_app.hpp"
 #include "morv_pty/user_shell.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -225,8 +226,8 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
   const float header_h = 14 + ui::line_height(title_font) + 14;
   list->AddRectFilled(origin, origin + ImVec2(width, header_h), ui::to_imgui(colour::kPopoverFill),
                       13, ImDrawFlags_RoundCornersTop);
-  list->AddLine(origin + ImVec2(0, header_h - 0.5f), origin + ImVec2(width, header_h - 0.5f),
-                ui::to_imgui(colour::kBorder));
+  ui::add_line(list, origin + ImVec2(0, header_h - 0.5f), origin + ImVec2(width, header_h - 0.5f),
+               ui::to_imgui(colour::kBorder));
   ImGui::SetCursorScreenPos(origin + ImVec2(kPadX, 14));
   label(title_font, colour::kBrightText, title);
   ImGui::SetCursorScreenPos(origin + ImVec2(0, header_h));
@@ -440,8 +441,8 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
 
   // Footer, right to left.
   const ImVec2 footer = ImVec2(origin.x, ImGui::GetCursorScreenPos().y);
-  list->AddLine(footer + ImVec2(0, 0.5f), footer + ImVec2(width, 0.5f),
-                ui::to_imgui(colour::kBorder));
+  ui::add_line(list, footer + ImVec2(0, 0.5f), footer + ImVec2(width, 0.5f),
+               ui::to_imgui(colour::kBorder));
   const float row_y = footer.y + 12;
   float right = footer.x + width - kPadX;
   const char* action = "Save";

@@ -16,6 +16,7 @@
 #include "ui/area.hpp"
 #include "ui/item_id.hpp"
 #include "ui/panels.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -40,7 +41,8 @@ void paint_magnifier(ImDrawList* list, ImVec2 icon_centre) {
   const ImVec2 c = icon_centre - ImVec2(1, 1);
   // As many sides as keep it within a third of a pixel of a circle.
   list->AddCircle(c, 4.2f, im(colour::kDescriptionText), 0, kStroke);
-  list->AddLine(c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6), im(colour::kDescriptionText), kStroke);
+  ui::add_line(list, c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6), im(colour::kDescriptionText),
+               kStroke);
 }
 
 void paint_chevron(ImDrawList* list, ImVec2 c, bool collapsed) {
@@ -91,8 +93,8 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
   // Top strip: the search box, right of the room kept for window buttons.
   const ImRect strip(rect.Min, ImVec2(rect.Max.x, rect.Min.y + kStrip));
   list->AddRectFilled(strip.Min, strip.Max, im(colour::kWindowBackground));
-  list->AddLine(ImVec2(strip.Min.x, strip.Max.y - 0.5f), ImVec2(strip.Max.x, strip.Max.y - 0.5f),
-                im(colour::kBorder));
+  ui::add_line(list, ImVec2(strip.Min.x, strip.Max.y - 0.5f),
+               ImVec2(strip.Max.x, strip.Max.y - 0.5f), im(colour::kBorder));
   handle_titlebar_gesture(ctx, ui::sense_area("##sidebar-top", strip));
   {
     const float x = strip.Min.x + 82;
@@ -129,8 +131,8 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
       const ImVec2 at = ImGui::GetCursorScreenPos();
       const float w = ImGui::GetContentRegionAvail().x;
       ImGui::Dummy(ImVec2(w, 1));
-      child_list->AddLine(ImVec2(at.x + 8, at.y + 0.5f), ImVec2(at.x + w - 8, at.y + 0.5f),
-                          im(kListSeparator));
+      ui::add_line(child_list, ImVec2(at.x + 8, at.y + 0.5f), ImVec2(at.x + w - 8, at.y + 0.5f),
+                   im(kListSeparator));
       ImGui::Dummy(ImVec2(0, 5));
     }
     first = false;
@@ -200,13 +202,13 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
   {
     const ImVec2 c = add.rect.GetCenter();
     const ImU32 col = im(add.hovered ? colour::kBrightText : colour::kMutedText);
-    list->AddLine(c - ImVec2(4, 0), c + ImVec2(4, 0), col, kStroke);
-    list->AddLine(c - ImVec2(0, 4), c + ImVec2(0, 4), col, kStroke);
+    ui::add_line(list, c - ImVec2(4, 0), c + ImVec2(4, 0), col, kStroke);
+    ui::add_line(list, c - ImVec2(0, 4), c + ImVec2(0, 4), col, kStroke);
   }
   {
     const ImVec2 c = menu.rect.GetCenter();
     const ImU32 col = im(menu.hovered ? colour::kBrightText : colour::kMutedText);
-    for (const float dx : {-4.0f, 0.0f, 4.0f}) list->AddCircleFilled(c + ImVec2(dx, 0), 1.2f, col);
+    for (const float dx : {-4.0f, 0.0f, 4.0f}) ui::add_disc(list, c + ImVec2(dx, 0), 1.2f, col);
   }
   if (add.hovered) {
     tooltip(git ? "New worktree" : "New thread");
@@ -284,8 +286,8 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
     {
       const ImVec2 at = ImGui::GetCursorScreenPos();
       const float y = at.y + 2 + 0.5f;
-      ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x - 2, y), ImVec2(at.x + 168 + 2, y),
-                                          im(colour::kBorder));
+      ui::add_line(ImGui::GetWindowDrawList(), ImVec2(at.x - 2, y), ImVec2(at.x + 168 + 2, y),
+                   im(colour::kBorder));
     }
     ImGui::Dummy(ImVec2(0, 6));
     remove = menu_btn(ctx, "Remove project…", true);
@@ -312,10 +314,10 @@ void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool
   ImDrawList* list = window->DrawList;
   const ImRect strip(top_left, top_left + ImVec2(std::max(width, 64.0f), kStrip));
   list->AddRectFilled(strip.Min, strip.Max, im(colour::kWindowBackground));
-  list->AddLine(ImVec2(strip.Min.x, strip.Min.y + 0.5f), ImVec2(strip.Max.x, strip.Min.y + 0.5f),
-                im(colour::kBorder));
-  list->AddLine(ImVec2(strip.Max.x - 0.5f, strip.Min.y), ImVec2(strip.Max.x - 0.5f, strip.Max.y),
-                im(colour::kBorder));
+  ui::add_line(list, ImVec2(strip.Min.x, strip.Min.y + 0.5f),
+               ImVec2(strip.Max.x, strip.Min.y + 0.5f), im(colour::kBorder));
+  ui::add_line(list, ImVec2(strip.Max.x - 0.5f, strip.Min.y),
+               ImVec2(strip.Max.x - 0.5f, strip.Max.y), im(colour::kBorder));
   const float mid = strip.GetCenter().y;
   const IconButton side = icon_button(sidebar_open ? "sidebar_visibility1" : "sidebar_visibility0",
                                       ImVec2(strip.Min.x + 18, mid), ImVec2(24, 24));
@@ -331,7 +333,7 @@ void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool
     list->AddRect(sq.Min + ImVec2(0.625f, 0.625f), sq.Max - ImVec2(0.625f, 0.625f), im(col), 2,
                   ImDrawFlags_None, 1.25f);
     const float divider = sq.Min.x + 4.5f;
-    list->AddLine(ImVec2(divider, sq.Min.y + 1), ImVec2(divider, sq.Max.y - 1), im(col), 1.1f);
+    ui::add_line(list, ImVec2(divider, sq.Min.y + 1), ImVec2(divider, sq.Max.y - 1), im(col), 1.1f);
     if (sidebar_open)
       list->AddRectFilled(sq.Min + ImVec2(1.4f, 1.4f), ImVec2(divider - 1, sq.Max.y - 1.4f),
                           im(scaled(col, 0.42f)), 1);
@@ -345,8 +347,8 @@ void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool
                           {l + 0.5f, b - 1}};
     list->AddPolyline(pts, 7, im(col), ImDrawFlags_Closed, 1.25f);
     const ImVec2 pc(r - 2, t + 2);
-    list->AddLine(pc - ImVec2(3, 0), pc + ImVec2(3, 0), im(col), 1.25f);
-    list->AddLine(pc - ImVec2(0, 3), pc + ImVec2(0, 3), im(col), 1.25f);
+    ui::add_line(list, pc - ImVec2(3, 0), pc + ImVec2(3, 0), im(col), 1.25f);
+    ui::add_line(list, pc - ImVec2(0, 3), pc + ImVec2(0, 3), im(col), 1.25f);
   }
   if (side.hovered) tooltip(sidebar_open ? "Hide sidebar" : "Show sidebar");
   if (add.hovered) tooltip("Add project directory");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/glyph_writer.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -293,8 +294,8 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
     underlines.close(cols);
     const float bottom = top + grid.metrics.height;
     for (const Spans::Closed& u : underlines.done()) {
-      painter->AddLine(ImVec2(grid.x(u.span.start), bottom - 1.0f),
-                       ImVec2(grid.x(u.end), bottom - 1.0f), u.span.colour, 1.0f);
+      ui::add_line(painter, ImVec2(grid.x(u.span.start), bottom - 1.0f),
+                   ImVec2(grid.x(u.end), bottom - 1.0f), u.span.colour, 1.0f);
     }
     underlines.clear();
     if (backgrounds.done().empty()) continue;
@@ -402,7 +403,7 @@ void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiG
     if (mark->block) {
       painter->AddRectFilled(mark->rect.Min, mark->rect.Max, colour);
     } else {
-      painter->AddLine(mark->rect.Min, mark->rect.Max, colour, 1.0f);
+      ui::add_line(painter, mark->rect.Min, mark->rect.Max, colour, 1.0f);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "sidebar_rules.hpp"
 #include "thread_rows.hpp"
 #include "ui/item_id.hpp"
+#include "ui/shapes.hpp"
 #include "ui/text.hpp"
 
 namespace morv_native {
@@ -44,11 +45,12 @@ void paint_removal(ImDrawList* list, const ImRect& inner, double time) {
   list->PushClipRect(inner.Min, inner.Max, true);
   list->AddRectFilled(ImVec2(centre - w / 2, inner.Min.y), ImVec2(centre + w / 2, inner.Max.y),
                       im(red_at(24)));
-  list->AddLine(ImVec2(centre + w / 2, inner.Min.y + 3), ImVec2(centre + w / 2, inner.Max.y - 3),
-                im(ui::Color32{0x8B, 0x43, 0x49, 0x9E}));
+  ui::add_line(list, ImVec2(centre + w / 2, inner.Min.y + 3),
+               ImVec2(centre + w / 2, inner.Max.y - 3), im(ui::Color32{0x8B, 0x43, 0x49, 0x9E}));
   list->PopClipRect();
-  list->AddLine(ImVec2(inner.Min.x + 7, inner.Max.y - 1), ImVec2(inner.Max.x - 7, inner.Max.y - 1),
-                im(scaled(kRemovalRed, 0.34f + 0.18f * p)), 0.75f);
+  ui::add_line(list, ImVec2(inner.Min.x + 7, inner.Max.y - 1),
+               ImVec2(inner.Max.x - 7, inner.Max.y - 1), im(scaled(kRemovalRed, 0.34f + 0.18f * p)),
+               0.75f);
 }
 
 void open_thread(MorvApp& app, const morv_core::ThreadId& thread, ImVec2 anchor, bool open_picker) {
@@ -139,7 +141,7 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
                               : selected ? colour::kSuccess
                               : dirty    ? colour::kAttention
                                          : colour::kDescriptionText;
-      list->AddCircleFilled(mark, 3, im(dot));
+      ui::add_disc(list, mark, 3, im(dot));
     }
 
     const float xt = x0 + 46, right = x1 - 10;
