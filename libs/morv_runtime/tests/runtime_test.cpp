@@ -23,6 +23,21 @@ class RuntimeState : public testing::RuntimeFixture {
     session.status = status;
     return session;
   }
+  // A thread of `project` whose agent runs in a session.
+  morv_core::AgentThread running_thread(morv_core::ProjectId project,
+                                        const std::filesystem::path& workspace,
+                                        const AgentKind& agent) {
+    auto thread = add_directory_thread(project, workspace);
+    rt().record_session(session_of(thread, launch_instance(thread.id, agent).id));
+    return thread;
+  }
+  // A directory project named `name`, in a folder of that name.
+  std::pair<morv_core::ProjectId, std::filesystem::path> directory_project(
+      const std::string& name) {
+    const auto project_dir = dir_ / name;
+    std::filesystem::create_directories(project_dir);
+    return {add_project(project_dir, ProjectKind::Directory, name), project_dir};
+  }
 };
 
 TEST_F(RuntimeState, EmptySnapshotStillCarriesTheSelection) {
@@ -32,12 +47,8 @@ TEST_F(RuntimeState, EmptySnapshotStillCarriesTheSelection) {
 }
 
 TEST_F(RuntimeState, SnapshotGroupsThreadsInstancesAndSessionsByProject) {
-  auto a_dir = dir_ / "a";
-  auto b_dir = dir_ / "b";
-  std::filesystem::create_directories(a_dir);
-  std::filesystem::create_directories(b_dir);
-  auto a = add_project(a_dir, ProjectKind::Directory, "a");
-  auto b = add_project(b_dir, ProjectKind::Directory, "b");
+  const auto [a, a_dir] = directory_project("a");
+  const auto [b, b_dir] = directory_project("b");
   auto a1 = add_directory_thread(a, a_dir);
   auto b1 = add_directory_thread(b, b_dir);
   auto a2 = add_directory_thread(a, a_dir);
@@ -79,18 +90,11 @@ TEST_F(RuntimeState, SnapshotGroupsThreadsInstancesAndSessionsByProject) {
 // The frame takes its snapshot into the last frame's: nothing of that one
 // may stay, whether the state grew or shrank since.
 TEST_F(RuntimeState, SnapshotTakenIntoAnOldOneEqualsAFreshOne) {
-  auto a_dir = dir_ / "a";
-  auto b_dir = dir_ / "b";
-  std::filesystem::create_directories(a_dir);
-  std::filesystem::create_directories(b_dir);
-  auto a = add_project(a_dir, ProjectKind::Directory, "a");
-  auto b = add_project(b_dir, ProjectKind::Directory, "b");
-  auto a1 = add_directory_thread(a, a_dir);
-  auto a2 = add_directory_thread(a, a_dir);
-  auto b1 = add_directory_thread(b, b_dir);
-  rt().record_session(session_of(a1, launch_instance(a1.id, AgentKind::Pi{}).id));
-  rt().record_session(session_of(a2, launch_instance(a2.id, AgentKind::Codex{}).id));
-  rt().record_session(session_of(b1, launch_instance(b1.id, AgentKind::Claude{}).id));
+  const auto [a, a_dir] = directory_project("a");
+  const auto [b, b_dir] = directory_project("b");
+  const auto a1 = running_thread(a, a_dir, AgentKind::Pi{});
+  running_thread(a, a_dir, AgentKind::Codex{});
+  running_thread(b, b_dir, AgentKind::Claude{});
   rt().selection().lock()->workspace_path = a_dir;
   morv_core::RuntimeSnapshot kept;
   rt().snapshot_into(kept);
@@ -109,11 +113,8 @@ TEST_F(RuntimeState, SnapshotTakenIntoAnOldOneEqualsAFreshOne) {
   EXPECT_FALSE(kept.selection.workspace_path);
 
   // And back to more of everything.
-  auto c_dir = dir_ / "c";
-  std::filesystem::create_directories(c_dir);
-  auto c = add_project(c_dir, ProjectKind::Directory, "c");
-  auto c1 = add_directory_thread(c, c_dir);
-  rt().record_session(session_of(c1, launch_instance(c1.id, AgentKind::Pi{}).id));
+  const auto [c, c_dir] = directory_project("c");
+  running_thread(c, c_dir, AgentKind::Pi{});
   rt().snapshot_into(kept);
   EXPECT_EQ(kept, rt().snapshot());
   EXPECT_EQ(kept.projects.size(), 2u);
