@@ -165,7 +165,10 @@ class MorvApp final : public ui::App {
   void add_project_from_picker();
 
   // ---- Values of one frame.
-  std::optional<ThreadHeader> thread_header(const morv_core::RuntimeSnapshot& snapshot) const;
+  // The frame's header into `out` (none without a selected thread that the
+  // snapshot lists), reusing its storage.
+  void thread_header(const morv_core::RuntimeSnapshot& snapshot,
+                     std::optional<ThreadHeader>& out) const;
   std::optional<std::string> queue_chip() const;
   std::optional<std::string> update_chip() const;
 
@@ -225,9 +228,10 @@ class MorvApp final : public ui::App {
   std::optional<morv_core::SessionId> terminal_focus_request;
   std::uint8_t terminal_focus_frames = 0;
   TerminalPaneMemory terminal_memory;
-  // The frame's runtime snapshot, taken again each frame into the same
-  // buffers.
+  // The frame's runtime snapshot and thread header, made again each frame
+  // into the same buffers.
   morv_core::RuntimeSnapshot frame_snapshot;
+  std::optional<ThreadHeader> frame_header;
 
   // ---- Changes view.
   std::optional<std::filesystem::path> diff_worktree;

@@ -64,29 +64,29 @@ bool clicked_outside(const ui::FrameInput& input, const ImRect& rect) {
 
 }  // namespace
 
-std::optional<ThreadHeader> MorvApp::thread_header(
-    const morv_core::RuntimeSnapshot& snapshot) const {
-  const auto& selected = snapshot.selection.thread_id;
-  if (!selected) return std::nullopt;
-  for (const auto& ps : snapshot.projects) {
-    for (const auto& thread : ps.threads) {
-      if (thread.id != *selected) continue;
-      ThreadHeader header;
-      header.project_name = ps.project.name;
-      header.thread_title = thread.title;
-      header.is_git = ps.project.kind == morv_core::ProjectKind::Git;
-      header.workspace = thread.workspace.path;
-      header.branch_label = "no branch";
-      for (const auto& wt : ps.worktrees) {
-        if (same_path(wt.path, thread.workspace.path)) {
-          if (wt.branch) header.branch_label = *wt.branch;
-          break;
+void MorvApp::thread_header(const morv_core::RuntimeSnapshot& snapshot,
+                            std::optional<ThreadHeader>& out) const {
+  if (const auto& selected = snapshot.selection.thread_id) {
+    for (const auto& ps : snapshot.projects) {
+      for (const auto& thread : ps.threads) {
+        if (thread.id != *selected) continue;
+        ThreadHeader& header = out ? *out : out.emplace();
+        header.project_name = ps.project.name;
+        header.thread_title = thread.title;
+        header.is_git = ps.project.kind == morv_core::ProjectKind::Git;
+        if (header.workspace != thread.workspace.path) header.workspace = thread.workspace.path;
+        header.branch_label = "no branch";
+        for (const auto& wt : ps.worktrees) {
+          if (same_path(wt.path, thread.workspace.path)) {
+            if (wt.branch) header.branch_label = *wt.branch;
+            break;
+          }
         }
+        return;
       }
-      return header;
     }
   }
-  return std::nullopt;
+  out.reset();
 }
 
 void MorvApp::update(ui::Context& ctx) {
@@ -129,7 +129,8 @@ void MorvApp::update(ui::Context& ctx) {
                 [&](const ImRect& rect) { draw_sidebar(ctx, rect, snapshot, filter); });
   }
 
-  const std::optional<ThreadHeader> header = thread_header(snapshot);
+  thread_header(snapshot, frame_header);
+  const std::optional<ThreadHeader>& header = frame_header;
   std::optional<morv_core::AgentKind> selected_agent;
   if (snapshot.selection.thread_id) {
     auto store = runtime->store()->lock();
