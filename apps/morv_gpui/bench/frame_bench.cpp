@@ -8,9 +8,12 @@
 // before each frame it is sent the next of two screens, and the frame starts
 // once the screen shows it, so every frame paints a changed screen, as while
 // an agent prints. The two frames take turns, so a machine whose speed
-// drifts slows both alike. Prints "frame: <ratio>" (the medians' ratio; at
-// most 1.5 meets the target).
+// drifts slows both alike, and the thread that times them stays on one
+// processor. Prints "frame: <ratio>" (the medians' ratio; at most 1.5
+// meets the target).
 #include <imgui.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -176,6 +179,15 @@ int main() {
     ImGui::End();
     ImGui::Render();
   };
+  // The measuring thread stays on the processor it is on: a move to another
+  // one leaves its caches behind, a cost of the scheduler's that would fall
+  // on either frame at random.
+  if (const int cpu = sched_getcpu(); cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  }
   // The first frame sizes the session to the pane; the first rounds warm
   // both frames up. Each frame starts after the session has shown a new
   // screen, so both begin with what that work left in the caches.
