@@ -69,7 +69,8 @@ Key key_of(Kind kind, float size, const ImDrawList* list) {
   key.arc_cutoff = data->ArcFastRadiusCutoff;
   key.white_uv = data->TexUvWhitePixel;
   if (kind != Kind::Disc && data->TexUvLines != nullptr) {
-    key.line_uv = data->TexUvLines[std::clamp(static_cast<int>(size), 0, 63)];
+    key.line_uv =
+        data->TexUvLines[std::clamp(static_cast<int>(size), 0, IM_DRAWLIST_TEX_LINES_WIDTH_MAX)];
   }
   return key;
 }
