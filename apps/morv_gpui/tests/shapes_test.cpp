@@ -109,6 +109,40 @@ TEST_F(Shapes, LinesAlongEitherAxisAreImGuisOwn) {
   }
 }
 
+// A list past 65,536 vertices starts a command whose indices count from
+// its own first vertex; a stamp that crosses there must follow.
+TEST_F(Shapes, AStampCrossingTheSixteenBitIndexRangeStartsOverAsImGuiDoes) {
+  const ImDrawListFlags flags =
+      ImGui::GetDrawListSharedData()->InitialFlags | ImDrawListFlags_AllowVtxOffset;
+  const int before = (1 << 16) / 4 - 1;  // rectangles of four vertices
+  expect_same(drawn(
+                  flags,
+                  [](ImDrawList* l) {
+                    ui::add_disc(l, {40, 40}, 3, kColour);
+                  },
+                  before),
+              drawn(
+                  flags,
+                  [](ImDrawList* l) {
+                    l->AddCircleFilled({40, 40}, 3, kColour);
+                  },
+                  before),
+              "a disc across the index range");
+  expect_same(drawn(
+                  flags,
+                  [](ImDrawList* l) {
+                    ui::add_line(l, {0, 9.5f}, {90, 9.5f}, kColour);
+                  },
+                  before),
+              drawn(
+                  flags,
+                  [](ImDrawList* l) {
+                    l->AddLine({0, 9.5f}, {90, 9.5f}, kColour);
+                  },
+                  before),
+              "a line across the index range");
+}
+
 TEST_F(Shapes, DiscsOfEveryUsedSizeAreImGuisOwn) {
   const ImDrawListFlags flag_sets[] = {ImGui::GetDrawListSharedData()->InitialFlags,
                                        ImDrawListFlags_None};
