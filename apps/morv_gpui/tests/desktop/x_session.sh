@@ -14,36 +14,85 @@ trap x_session_cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/log" ] && tail -20 "$work/log" >&2
+  [ -s "$work/xvfb.log" ] && grep -v '^_XSERVTrans' "$work/xvfb.log" | tail -5 >&2
   [ -s "$work/wm.log" ] && tail -5 "$work/wm.log" >&2
-  [ -n "${DISPLAY:-}" ] && ! wm_ready && echo "(the window manager does not announce window activation)" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    if ! x_answers; then
+      echo "(the X server on $DISPLAY does not answer)" >&2
+    elif ! wm_ready; then
+      echo "(the window manager does not announce window activation)" >&2
+    fi
+  fi
   exit 1
 }
 export HOME=$work/home XDG_DATA_HOME=$work/data NO_COLOR=1 MORV_SKIP_UPDATE=1
 mkdir -p "$HOME"
 
 # Starts Xvfb (1280x800) and openbox, and exports DISPLAY.
+#
+# Xvfb names its display once it listens, but on a loaded machine a server
+# has been seen to name one and then not serve it, so the window manager
+# could not open it. The display counts only once a client is answered on
+# it; a server that dies or stays silent is replaced, a few times at most.
 start_display() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=:$(head -1 "$work/display")
-  ensure_wm
+  local attempt xvfb
+  unset DISPLAY
+  for attempt in 1 2 3; do
+    : >"$work/display"
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>>"$work/xvfb.log" &
+    xvfb=$!
+    exec 3>&-
+    if display_served "$xvfb"; then
+      pids+=("$xvfb")
+      ensure_wm
+      return 0
+    fi
+    echo "(Xvfb attempt $attempt did not serve a display)" >>"$work/xvfb.log"
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    unset DISPLAY
+  done
+  fail "Xvfb did not start"
 }
+
+# display_served PID: waits up to 20 s for the server PID to name its
+# display and answer a client there; exports DISPLAY when it does.
+display_served() {
+  local xvfb=$1 i
+  for i in $(seq 200); do
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    if [ -z "${DISPLAY:-}" ] && [ -s "$work/display" ]; then
+      export DISPLAY=:$(head -1 "$work/display")
+    fi
+    [ -n "${DISPLAY:-}" ] && x_answers && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+x_answers() { xprop -root -display "$DISPLAY" _NET_SUPPORTED >/dev/null 2>&1; }
 
 # ensure_wm: (re)starts openbox unless a window manager announces window
 # activation. On a heavily loaded machine the window manager has been seen
 # not to announce it (any more) when a test needed it; the program under
-# test is not at fault then, so another one is started.
+# test is not at fault then, so another one is started. One that exits
+# while we wait is started again at once.
+wm_pid=
 ensure_wm() {
   wm_ready && return 0
-  openbox >>"$work/wm.log" 2>&1 &
-  pids+=($!)
-  # The window manager announces what it supports only after it claims the
-  # screen; activating a window needs that list.
-  wait_until 60 "the window manager" wm_ready
+  local end=$((SECONDS + 60))
+  until wm_ready; do
+    if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+      openbox >>"$work/wm.log" 2>&1 &
+      wm_pid=$!
+      pids+=("$wm_pid")
+    fi
+    # The window manager announces what it supports only after it claims
+    # the screen; activating a window needs that list.
+    [ "$SECONDS" -lt "$end" ] || fail "timed out waiting for the window manager"
+    sleep 0.1
+  done
 }
 
 # activate: gives the program's window the focus, as a user's click would.
