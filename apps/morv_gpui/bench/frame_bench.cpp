@@ -8,8 +8,8 @@
 // before each frame it is sent the next of two screens, and the frame starts
 // once the screen shows it, so every frame paints a changed screen, as while
 // an agent prints. The two frames take turns, so a machine whose speed
-// drifts slows both alike, and the thread that times them stays on one
-// processor. Prints "frame: <ratio>" (the medians' ratio; at most 1.5
+// drifts slows both alike, and the thread that times them stays on the
+// quietest processor. Prints "frame: <ratio>" (the medians' ratio; at most 1.5
 // meets the target).
 #include <imgui.h>
 #include <pthread.h>
@@ -179,15 +179,9 @@ int main() {
     ImGui::End();
     ImGui::Render();
   };
-  // The measuring thread stays on the processor it is on: a move to another
-  // one leaves its caches behind, a cost of the scheduler's that would fall
-  // on either frame at random.
-  if (const int cpu = sched_getcpu(); cpu >= 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-  }
+  // Both frames are timed on the quietest processor, where the peer's frame
+  // runs fastest; nothing moves the timing thread from it afterwards.
+  morv_native::bench::stay_on_quietest_processor(text_frame);
   // The first frame sizes the session to the pane; the first rounds warm
   // both frames up. Each frame starts after the session has shown a new
   // screen, so both begin with what that work left in the caches.
