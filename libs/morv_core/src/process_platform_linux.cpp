@@ -1,4 +1,4 @@
-// Linux: pipe2, close_range, sigtimedwait and sigabbrev_np.
+// Linux: vfork, pipe2, close_range, sigtimedwait and sigabbrev_np.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -30,6 +30,15 @@ void close_each(unsigned first, unsigned last) {
 }
 
 }  // namespace
+
+pid_t start_child(void (*child)(const void* plan), const void* plan) {
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    child(plan);
+    ::_exit(127);  // never returns into the parent's frames
+  }
+  return pid;
+}
 
 void close_descriptors_above_stdio(int keep) {
   if (keep > 2) {

@@ -1,4 +1,4 @@
-// macOS: no pipe2 or close_range; signal names from sys_signame.
+// macOS: fork, no pipe2 or close_range; signal names from sys_signame.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,6 +30,16 @@ int open_pipe(int fds[2], bool nonblocking) {
 }  // namespace morv_core
 
 namespace morv_core::detail {
+
+// A forked child has memory of its own.
+pid_t start_child(void (*child)(const void* plan), const void* plan) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    child(plan);
+    ::_exit(127);  // never returns into the parent's frames
+  }
+  return pid;
+}
 
 void close_descriptors_above_stdio(int keep) {
   const int top = ::getdtablesize();

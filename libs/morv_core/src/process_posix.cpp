@@ -1,10 +1,11 @@
-// fork/exec runner. Everything the child needs (argv, environment, the
-// resolved program) is built before fork, so the child only makes
+// Child-process runner. Everything the child needs (argv, environment, the
+// resolved program) is built before it starts, so the child only makes
 // async-signal-safe calls. A close-on-exec report pipe tells the parent
 // which step failed in the child, so a missing directory is not mistaken for
 // a missing program.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,17 +107,20 @@ struct ChildPlan {
   int report_fd;
 };
 
-// Only async-signal-safe calls from here on.
-[[noreturn]] void run_child(const ChildPlan& plan) {
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+// Only async-signal-safe calls from here on, and no writes to memory: the
+// child may share the parent's until exec. It starts with every signal
+// blocked; the handlers go back to their defaults before any is let in.
+[[noreturn]] void run_child(const void* plan_memory) {
+  const ChildPlan& plan = *static_cast<const ChildPlan*>(plan_memory);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
   }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
   for (int target = 0; target <= 2; ++target) {
     if (plan.stdio[target] >= 0 && ::dup2(plan.stdio[target], target) < 0) {
@@ -261,9 +265,13 @@ std::expected<Started, StartFailure> launch(const ProcessSpec& spec) {
                        spec.cwd ? cwd.c_str() : nullptr,
                        {child_in.get(), child_out.get(), child_err.get()},
                        report_write.get()};
-  const pid_t pid = ::fork();
-  if (pid < 0) return fail(Stage::Start, last_error());
-  if (pid == 0) run_child(plan);
+  sigset_t all, old_mask;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
+  const pid_t pid = detail::start_child(run_child, &plan);
+  const std::error_code start_error = pid < 0 ? last_error() : std::error_code();
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (pid < 0) return fail(Stage::Start, start_error);
   child_in.reset();
   child_out.reset();
   child_err.reset();

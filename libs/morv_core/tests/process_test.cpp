@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,40 @@ TEST(ProcessRun, WorksWithAStandardDescriptorClosed) {
   EXPECT_EQ(result->stdout_bytes, "out\n");
   EXPECT_EQ(result->stderr_bytes, "err\n");
   EXPECT_TRUE(result->status.success());
+}
+
+// Whatever this process ignores or blocks, the child starts with no signal
+// ignored and none blocked (exec keeps both); and starting it leaves this
+// thread's own mask and handlers as they were.
+TEST(ProcessRun, TheChildStartsWithDefaultSignalsAndOursStayAsTheyWere) {
+  using Action = struct sigaction;
+  Action ignore{}, handle{}, old_usr1{}, old_term{};
+  ignore.sa_handler = SIG_IGN;
+  handle.sa_handler = [](int) {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &old_usr1), 0);
+  ASSERT_EQ(::sigaction(SIGTERM, &handle, &old_term), 0);
+  sigset_t usr2, old_mask;
+  ::sigemptyset(&usr2);
+  ::sigaddset(&usr2, SIGUSR2);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr2, &old_mask), 0);
+
+  ProcessSpec spec;
+  spec.program = "grep";
+  spec.args = {"-E", "^Sig(Blk|Ign):", "/proc/self/status"};
+  auto result = run_captured(real_process_runner(), spec);
+
+  sigset_t mask_after;
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, &mask_after);
+  Action usr1_after{}, term_after{};
+  ::sigaction(SIGUSR1, &old_usr1, &usr1_after);
+  ::sigaction(SIGTERM, &old_term, &term_after);
+
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->stdout_bytes, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  EXPECT_EQ(::sigismember(&mask_after, SIGUSR2), 1);
+  EXPECT_EQ(::sigismember(&mask_after, SIGTERM), 0);
+  EXPECT_EQ(usr1_after.sa_handler, SIG_IGN);
+  EXPECT_EQ(term_after.sa_handler, handle.sa_handler);
 }
 
 TEST(ProcessWait, InBackgroundCollectsTheChild) {
