@@ -12,8 +12,6 @@
 // quietest processor. Prints "frame: <ratio>" (the medians' ratio; at most 1.5
 // meets the target).
 #include <imgui.h>
-#include <pthread.h>
-#include <sched.h>
 #include <stdlib.h>
 
 #include <chrono>

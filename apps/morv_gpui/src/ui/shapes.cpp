@@ -119,7 +119,7 @@ const Stamp& stamp_of(Kind kind, float size, const ImDrawList* list) {
   std::vector<Stamp>& of_kind = stamps[static_cast<std::size_t>(kind)];
   const Key key = key_of(kind, size, list);
   for (const Stamp& s : of_kind) {
-    if (s.key.size == size && s.key == key) return s;
+    if (s.key == key) return s;
   }
   // Views draw a few sizes of each kind; more means the atlas or the style
   // changed what they look like.
