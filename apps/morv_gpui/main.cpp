@@ -1,5 +1,5 @@
 // morv-native. Leaving `main` would run static destructors while detached
-// threads (the Codex session watchers, later the update pass) may still be
+// threads (the Codex session watchers, the update pass) may still be
 // running, so the process ends here once the logs are flushed.
 #include <unistd.h>
 

@@ -31,7 +31,7 @@ morv_core::Result<void> default_base(const ParsedArgs& args, const Console& cons
 
 }  // namespace
 
-std::vector<CommandSpec> branch_commands() {
+std::vector<CommandEntry> branch_commands() {
   return {
       leaf("branches", "List branches",
            {option("repo", ValueKind::Path, "Repo path (default: cwd)")}, &branches),

@@ -23,16 +23,16 @@ using morv_core::log::LineSink;
 
 void install_logging(const Console& console) {
   const bool colours = colours_enabled(std::getenv("NO_COLOR"));
-  const char* spec = std::getenv("MORV_LOG");
+  const char* directives = std::getenv("MORV_LOG");
   auto filter = std::make_shared<DirectiveFilter>(build_log_filter(
-      spec ? spec : "",
+      directives ? directives : "",
       [&](std::string_view warning) { console.write_err(std::string(warning) + "\n"); }));
   morv_core::log::install(std::move(filter), std::make_shared<LineSink>(stdout, colours));
 }
 
 }  // namespace
 
-int run_cli(const CommandSpec& grammar, const std::vector<std::string>& argv,
+int run_cli(const CommandEntry& grammar, const std::vector<std::string>& argv,
             const Console& console) {
   install_logging(console);
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "command_spec.hpp"
+#include "command_table.hpp"
 #include "console.hpp"
 
 namespace morv_cli {
 
 // Reads MORV_LOG and NO_COLOR from the process environment.
-int run_cli(const CommandSpec& grammar, const std::vector<std::string>& argv,
+int run_cli(const CommandEntry& grammar, const std::vector<std::string>& argv,
             const Console& console);
 
 }  // namespace morv_cli

@@ -3,14 +3,14 @@
 
 namespace morv_cli {
 
-const CommandSpec& cli_grammar() {
-  static const CommandSpec root = [] {
-    CommandSpec r;
+const CommandEntry& cli_grammar() {
+  static const CommandEntry root = [] {
+    CommandEntry r;
     r.name = "morv-cli";
     r.about = "Morv headless CLI (gold samples)";
     r.subcommands.push_back(project_command());
     r.subcommands.push_back(wt_command());
-    for (CommandSpec& c : branch_commands()) r.subcommands.push_back(std::move(c));
+    for (CommandEntry& c : branch_commands()) r.subcommands.push_back(std::move(c));
     r.subcommands.push_back(pi_command());
     return r;
   }();

@@ -5,16 +5,16 @@
 
 #include <vector>
 
-#include "command_spec.hpp"
+#include "command_table.hpp"
 
 namespace morv_cli {
 
-CommandSpec project_command();               // project add | list | set-quick-base
-CommandSpec wt_command();                    // wt list | new | remove
-std::vector<CommandSpec> branch_commands();  // branches, default-base
-CommandSpec pi_command();                    // pi
+CommandEntry project_command();               // project add | list | set-quick-base
+CommandEntry wt_command();                    // wt list | new | remove
+std::vector<CommandEntry> branch_commands();  // branches, default-base
+CommandEntry pi_command();                    // pi
 
 // The root command "morv-cli" in declaration (and help) order.
-const CommandSpec& cli_grammar();
+const CommandEntry& cli_grammar();
 
 }  // namespace morv_cli

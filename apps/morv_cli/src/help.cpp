@@ -19,9 +19,9 @@ std::string command_words(std::string_view program, const CommandPath& path) {
   return words;
 }
 
-bool has_options(const CommandSpec& command) {
+bool has_options(const CommandEntry& command) {
   return std::any_of(command.args.begin(), command.args.end(),
-                     [](const ArgSpec& a) { return a.form != ArgForm::Positional; });
+                     [](const ArgumentEntry& a) { return a.form != ArgForm::Positional; });
 }
 
 struct Row {
@@ -44,11 +44,11 @@ void append_section(std::string& out, std::string_view title, const std::vector<
 }  // namespace
 
 std::string usage_line(std::string_view program, const CommandPath& path) {
-  const CommandSpec& command = *path.back();
+  const CommandEntry& command = *path.back();
   std::string line = "Usage: " + command_words(program, path);
   if (command.is_group()) return line + " <COMMAND>";
   if (has_options(command)) line += " [OPTIONS]";
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgumentEntry& arg : command.args) {
     if (arg.form != ArgForm::Positional) continue;
     std::string name = arg.placeholder();
     line += ' ';
@@ -58,19 +58,19 @@ std::string usage_line(std::string_view program, const CommandPath& path) {
 }
 
 std::string help_text(std::string_view program, const CommandPath& path) {
-  const CommandSpec& command = *path.back();
+  const CommandEntry& command = *path.back();
   std::string out;
   if (!command.about.empty()) out += fmt::format("{}\n\n", command.about);
   out += usage_line(program, path) + "\n";
 
   std::vector<Row> commands;
-  for (const CommandSpec& sub : command.subcommands)
+  for (const CommandEntry& sub : command.subcommands)
     commands.push_back({std::string(sub.name), sub.about});
   if (command.is_group()) commands.push_back({"help", kHelpCommandAbout});
 
   std::vector<Row> arguments;
   std::vector<Row> options;
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgumentEntry& arg : command.args) {
     if (arg.form == ArgForm::Positional) {
       arguments.push_back({arg.placeholder(), arg.help});
     } else {

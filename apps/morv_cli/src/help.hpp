@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "command_spec.hpp"
+#include "command_table.hpp"
 
 namespace morv_cli {
 
-using CommandPath = std::vector<const CommandSpec*>;
+using CommandPath = std::vector<const CommandEntry*>;
 
 inline constexpr std::string_view kHelpAbout = "Print help";
 inline constexpr std::string_view kHelpCommandAbout =

@@ -47,7 +47,7 @@ ParseOutcome parse_help_command(std::string_view program, const CommandPath& gro
       return usage_error(program, group_path,
                          fmt::format("unexpected argument '{}' found", shown(arg)));
     }
-    const CommandSpec* sub = target.back()->find(arg);
+    const CommandEntry* sub = target.back()->find(arg);
     if (sub == nullptr) {
       if (target.back()->is_group() && arg == "help") {
         return help_exit(help_command_text(program, target));
@@ -61,15 +61,15 @@ ParseOutcome parse_help_command(std::string_view program, const CommandPath& gro
 
 ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
                         const std::vector<std::string>& argv, std::size_t i) {
-  const CommandSpec& command = *path.back();
+  const CommandEntry& command = *path.back();
   RunCommand run{path, {}};
-  std::vector<const ArgSpec*> positionals;
-  for (const ArgSpec& a : command.args)
+  std::vector<const ArgumentEntry*> positionals;
+  for (const ArgumentEntry& a : command.args)
     if (a.form == ArgForm::Positional) positionals.push_back(&a);
   std::size_t next_positional = 0;
   bool options_ended = false;
 
-  auto accept_value = [&](const ArgSpec& arg, std::string value) -> std::optional<ParseExit> {
+  auto accept_value = [&](const ArgumentEntry& arg, std::string value) -> std::optional<ParseExit> {
     if (run.args.has(arg.id)) {
       return usage_error(
           program, path,
@@ -96,26 +96,27 @@ ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
         inline_value = std::string(name.substr(eq + 1));
         name = name.substr(0, eq);
       }
-      auto spec = std::find_if(command.args.begin(), command.args.end(), [&](const ArgSpec& a) {
-        return a.form != ArgForm::Positional && a.long_name() == name;
-      });
-      if (spec == command.args.end()) {
+      auto found =
+          std::find_if(command.args.begin(), command.args.end(), [&](const ArgumentEntry& a) {
+            return a.form != ArgForm::Positional && a.long_name() == name;
+          });
+      if (found == command.args.end()) {
         return usage_error(program, path,
                            fmt::format("unexpected argument '{}' found", shown(arg)));
       }
-      if (spec->form == ArgForm::Flag) {
+      if (found->form == ArgForm::Flag) {
         if (inline_value) {
           return usage_error(
               program, path,
               fmt::format("unexpected value '{}' for '{}' found; no more were expected",
-                          shown(*inline_value), spec->display()));
+                          shown(*inline_value), found->display()));
         }
-        if (run.args.has(spec->id)) {
+        if (run.args.has(found->id)) {
           return usage_error(
               program, path,
-              fmt::format("the argument '{}' cannot be used multiple times", spec->display()));
+              fmt::format("the argument '{}' cannot be used multiple times", found->display()));
         }
-        run.args.set_flag(spec->id);
+        run.args.set_flag(found->id);
         continue;
       }
       std::string value;
@@ -126,9 +127,9 @@ ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
       } else {
         return usage_error(
             program, path,
-            fmt::format("a value is required for '{}' but none was supplied", spec->display()));
+            fmt::format("a value is required for '{}' but none was supplied", found->display()));
       }
-      if (auto err = accept_value(*spec, std::move(value))) return *err;
+      if (auto err = accept_value(*found, std::move(value))) return *err;
       continue;
     }
     if (!options_ended && looks_like_option(arg)) {
@@ -141,7 +142,7 @@ ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
   }
 
   std::string missing;
-  for (const ArgSpec& a : command.args) {
+  for (const ArgumentEntry& a : command.args) {
     if (a.required && !run.args.has(a.id)) missing += "\n  " + a.display();
   }
   if (!missing.empty()) {
@@ -153,12 +154,12 @@ ParseOutcome parse_leaf(std::string_view program, const CommandPath& path,
 
 }  // namespace
 
-ParseOutcome parse_command_line(const CommandSpec& root, const std::vector<std::string>& argv) {
+ParseOutcome parse_command_line(const CommandEntry& root, const std::vector<std::string>& argv) {
   const std::string program = program_name(argv);
   CommandPath path{&root};
   std::size_t i = 1;
   while (path.back()->is_group()) {
-    const CommandSpec& group = *path.back();
+    const CommandEntry& group = *path.back();
     if (i >= argv.size()) return ParseExit{help_text(program, path), false, 2};
     const std::string& arg = argv[i++];
     if (is_help_flag(arg)) return help_exit(help_text(program, path));
@@ -166,7 +167,7 @@ ParseOutcome parse_command_line(const CommandSpec& root, const std::vector<std::
     if (looks_like_option(arg)) {
       return usage_error(program, path, fmt::format("unexpected argument '{}' found", shown(arg)));
     }
-    const CommandSpec* sub = group.find(arg);
+    const CommandEntry* sub = group.find(arg);
     if (sub == nullptr) {
       return usage_error(program, path, fmt::format("unrecognized subcommand '{}'", shown(arg)));
     }

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "command_spec.hpp"
+#include "command_table.hpp"
 #include "help.hpp"
 
 namespace morv_cli {
@@ -29,6 +29,6 @@ struct ParseExit {
 using ParseOutcome = std::variant<RunCommand, ParseExit>;
 
 // `argv[0]` is the program as invoked; its file name heads the usage lines.
-ParseOutcome parse_command_line(const CommandSpec& root, const std::vector<std::string>& argv);
+ParseOutcome parse_command_line(const CommandEntry& root, const std::vector<std::string>& argv);
 
 }  // namespace morv_cli

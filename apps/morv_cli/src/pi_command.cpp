@@ -27,7 +27,7 @@ morv_core::Result<void> pi(const ParsedArgs& args, const Console& console) {
 
 }  // namespace
 
-CommandSpec pi_command() {
+CommandEntry pi_command() {
   return leaf("pi", "Start Pi in a directory (inherits session defaults)",
               {option("cwd", ValueKind::Path, "Working directory (default: cwd)"),
                flag("dry_run", "Also print launch env")},

@@ -117,7 +117,7 @@ morv_core::Result<void> project_set_quick_base(const ParsedArgs& args, const Con
 
 }  // namespace
 
-CommandSpec project_command() {
+CommandEntry project_command() {
   return group("project",
                "Register a Git repository or regular project directory in the local store",
                {

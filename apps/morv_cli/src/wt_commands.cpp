@@ -144,8 +144,8 @@ morv_core::Result<void> wt_remove(const ParsedArgs& args, const Console& console
 
 }  // namespace
 
-CommandSpec wt_command() {
-  const ArgSpec repo = option("repo", ValueKind::Path);
+CommandEntry wt_command() {
+  const ArgumentEntry repo = option("repo", ValueKind::Path);
   return group("wt", "Worktree operations against a main repo path",
                {
                    leaf("list", "", {repo}, &wt_list),

@@ -75,16 +75,17 @@ struct Built {
   std::vector<std::string> warnings;
 };
 
-Built build(std::string_view spec) {
+Built build(std::string_view directives) {
   std::vector<std::string> warnings;
-  DirectiveFilter f = build_log_filter(spec, [&](std::string_view w) { warnings.emplace_back(w); });
+  DirectiveFilter f =
+      build_log_filter(directives, [&](std::string_view w) { warnings.emplace_back(w); });
   return {std::move(f), std::move(warnings)};
 }
 
 TEST(LogFilter, DefaultsAndTheFixedMorvDirective) {
   struct Case {
     const char* why;
-    std::string spec;
+    std::string directives;
     std::string target;
     Level level;
     bool enabled;
@@ -105,7 +106,7 @@ TEST(LogFilter, DefaultsAndTheFixedMorvDirective) {
       {"off silences a target", "alpha=off", "alpha", Level::Error, false},
   };
   for (const Case& c : cases) {
-    Built b = build(c.spec);
+    Built b = build(c.directives);
     EXPECT_EQ(b.filter.enabled(c.target, c.level), c.enabled) << c.why;
   }
 }

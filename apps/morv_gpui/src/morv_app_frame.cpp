@@ -2,7 +2,7 @@
 // Settings request, one snapshot, the repaint cadence, then the window: the
 // three edge panels, the central panel and the floating layers above them
 // (modal, agent picker, toast). The views inside the panels are drawn by
-// their own files; until they exist the panels stay empty.
+// their own files.
 #include <imgui.h>
 #include <imgui_internal.h>
 

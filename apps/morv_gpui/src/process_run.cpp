@@ -14,14 +14,14 @@ std::string exit_status_text(int wait_status) {
 std::expected<ProcessOutcome, std::string> run_process(const std::string& program,
                                                        const std::vector<std::string>& args,
                                                        bool capture_stdout) {
-  morv_core::ProcessSpec spec;
-  spec.program = program;
-  spec.args = args;
-  spec.stdin_from = morv_core::Input::Null;
-  spec.stdout_to = capture_stdout ? morv_core::Output::Capture : morv_core::Output::Null;
-  spec.stderr_to = morv_core::Output::Null;
+  morv_core::ProcessRequest request;
+  request.program = program;
+  request.args = args;
+  request.stdin_from = morv_core::Input::Null;
+  request.stdout_to = capture_stdout ? morv_core::Output::Capture : morv_core::Output::Null;
+  request.stderr_to = morv_core::Output::Null;
   morv_core::StringSink out;
-  auto exit = morv_core::real_process_runner().run(spec, out);
+  auto exit = morv_core::real_process_runner().run(request, out);
   if (!exit) return std::unexpected(exit.error().error.message());
   return ProcessOutcome{exit->status.raw, std::move(out.bytes)};
 }

@@ -31,9 +31,9 @@ namespace {
 
 void install_logging() {
   const bool colours = morv_core::log::colours_enabled(std::getenv("NO_COLOR"));
-  const char* spec = std::getenv("MORV_LOG");
-  auto filter = std::make_shared<morv_core::log::DirectiveFilter>(
-      morv_core::log::build_log_filter(spec != nullptr ? spec : "", [](std::string_view) {}));
+  const char* directives = std::getenv("MORV_LOG");
+  auto filter = std::make_shared<morv_core::log::DirectiveFilter>(morv_core::log::build_log_filter(
+      directives != nullptr ? directives : "", [](std::string_view) {}));
   morv_core::log::install(std::move(filter),
                           std::make_shared<morv_core::log::LineSink>(stderr, colours));
 }

@@ -87,10 +87,10 @@ class InstallProgramTest : public ::testing::Test {
   }
 
   RunResult run(std::vector<std::string> args) const {
-    morv_core::ProcessSpec spec;
-    spec.program = MORV_UPDATE_HELPER_BINARY;
-    spec.args = std::move(args);
-    auto done = morv_core::run_captured(morv_core::real_process_runner(), spec);
+    morv_core::ProcessRequest request;
+    request.program = MORV_UPDATE_HELPER_BINARY;
+    request.args = std::move(args);
+    auto done = morv_core::run_captured(morv_core::real_process_runner(), request);
     EXPECT_TRUE(done);
     if (!done) return {-1, "", ""};
     return {done->status.code_or_signal(), done->stderr_bytes, done->stdout_bytes};

@@ -16,8 +16,8 @@ std::unexpected<LaunchError> refuse(std::string text) {
   return std::unexpected(LaunchError{std::move(text)});
 }
 
-void append(LaunchSpec& spec, std::initializer_list<std::string> args) {
-  spec.args.insert(spec.args.end(), args);
+void append(LaunchSpec& launch, std::initializer_list<std::string> args) {
+  launch.args.insert(launch.args.end(), args);
 }
 
 }  // namespace
@@ -26,29 +26,29 @@ std::expected<LaunchSpec, LaunchError> launch_agent_session(const morv_core::App
                                                             const AgentKind& kind,
                                                             const LaunchContext& context,
                                                             const Ref& stored, bool resume) {
-  LaunchSpec spec = launch_agent(prefs, kind, context);
+  LaunchSpec launch = launch_agent(prefs, kind, context);
   const std::string label = kind.label();
 
   if (kind.is<AgentKind::Pi>()) {
     if (const auto* pi = stored.get_if<Ref::Pi>()) {
       // Pi continues a conversation when given its id; resuming needs no
       // other argument.
-      append(spec, {"--session-id", pi->session_id.to_string()});
-      return spec;
+      append(launch, {"--session-id", pi->session_id.to_string()});
+      return launch;
     }
   } else if (kind.is<AgentKind::Claude>()) {
     if (const auto* claude = stored.get_if<Ref::Claude>()) {
-      append(spec, {resume ? "--resume" : "--session-id", claude->session_id.to_string()});
-      return spec;
+      append(launch, {resume ? "--resume" : "--session-id", claude->session_id.to_string()});
+      return launch;
     }
   } else if (kind.is<AgentKind::Codex>()) {
-    if (stored.is<Ref::PendingIdentity>() && !resume) return spec;
+    if (stored.is<Ref::PendingIdentity>() && !resume) return launch;
     if (const auto* codex = stored.get_if<Ref::Codex>(); codex != nullptr && resume) {
-      append(spec, {"resume", "--cd", path_text(context.worktree), codex->thread_id});
-      return spec;
+      append(launch, {"resume", "--cd", path_text(context.worktree), codex->thread_id});
+      return launch;
     }
   } else if (stored.is<Ref::Unsupported>()) {
-    if (!resume) return spec;
+    if (!resume) return launch;
     return refuse("custom coding agent has no exact-resume adapter");
   }
 

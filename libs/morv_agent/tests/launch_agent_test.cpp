@@ -19,33 +19,33 @@ LaunchContext context_at(std::string worktree) {
 }
 
 TEST(LaunchAgentEnv, HoldsExactlyThePathVariablesWithoutBranchQuickBaseOrProxies) {
-  LaunchSpec spec = launch_agent(AppPrefs{}, AgentKind::Pi{}, context_at("/src/wt/feat"));
-  EXPECT_THAT(spec.env, UnorderedElementsAre(Pair("MORV_WORKTREE", "/src/wt/feat"),
-                                             Pair("MORV_MAIN_REPO", "/src/app"),
-                                             Pair("PWD", "/src/wt/feat")));
+  LaunchSpec launch = launch_agent(AppPrefs{}, AgentKind::Pi{}, context_at("/src/wt/feat"));
+  EXPECT_THAT(launch.env, UnorderedElementsAre(Pair("MORV_WORKTREE", "/src/wt/feat"),
+                                               Pair("MORV_MAIN_REPO", "/src/app"),
+                                               Pair("PWD", "/src/wt/feat")));
 }
 
 TEST(LaunchAgentEnv, AddsBranchAndQuickBaseWhenKnown) {
   LaunchContext ctx{"/w", "/m", "feat/a", "origin/main"};
-  LaunchSpec spec = launch_agent(AppPrefs{}, AgentKind::Codex{}, ctx);
-  EXPECT_EQ(spec.env.at("MORV_BRANCH"), "feat/a");
-  EXPECT_EQ(spec.env.at("MORV_QUICK_BASE"), "origin/main");
-  EXPECT_EQ(spec.env.size(), 5u);
+  LaunchSpec launch = launch_agent(AppPrefs{}, AgentKind::Codex{}, ctx);
+  EXPECT_EQ(launch.env.at("MORV_BRANCH"), "feat/a");
+  EXPECT_EQ(launch.env.at("MORV_QUICK_BASE"), "origin/main");
+  EXPECT_EQ(launch.env.size(), 5u);
 }
 
 TEST(LaunchAgentEnv, InvalidUtf8PathKeepsBytesInCwdButNotInText) {
   const std::string raw =
       "/tmp/a\xff"
       "b";
-  LaunchSpec spec = launch_agent(AppPrefs{}, AgentKind::Pi{}, LaunchContext{raw, raw, {}, {}});
-  EXPECT_EQ(spec.cwd.native(), raw);
-  EXPECT_EQ(spec.env.at("MORV_WORKTREE"),
+  LaunchSpec launch = launch_agent(AppPrefs{}, AgentKind::Pi{}, LaunchContext{raw, raw, {}, {}});
+  EXPECT_EQ(launch.cwd.native(), raw);
+  EXPECT_EQ(launch.env.at("MORV_WORKTREE"),
             "/tmp/a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(spec.env.at("PWD"),
+  EXPECT_EQ(launch.env.at("PWD"),
             "/tmp/a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(spec.env.at("MORV_MAIN_REPO"),
+  EXPECT_EQ(launch.env.at("MORV_MAIN_REPO"),
             "/tmp/a\xEF\xBF\xBD"
             "b");
 }
@@ -81,10 +81,10 @@ TEST(LaunchAgentEnv, ProxyPreferencesTable) {
     prefs.http_proxy = c.http;
     prefs.all_proxy = c.all;
     prefs.no_proxy = c.no;
-    LaunchSpec spec = launch_agent(prefs, AgentKind::Pi{}, context_at("/w"));
+    LaunchSpec launch = launch_agent(prefs, AgentKind::Pi{}, context_at("/w"));
     EnvMap expected{{"MORV_WORKTREE", "/w"}, {"MORV_MAIN_REPO", "/src/app"}, {"PWD", "/w"}};
     for (const auto& [k, v] : c.expected) expected.insert_or_assign(k, v);
-    EXPECT_EQ(spec.env, expected) << c.why;
+    EXPECT_EQ(launch.env, expected) << c.why;
   }
 }
 
@@ -114,18 +114,18 @@ TEST(LaunchAgentProgram, ProgramAndArgumentsByKind) {
       {AgentKind::Custom{"aider", {"--yes", "a b"}}, "aider", {"--yes", "a b"}},
   };
   for (const Case& c : cases) {
-    LaunchSpec spec = launch_agent(prefs, c.kind, context_at("/w"));
-    EXPECT_EQ(spec.program, c.program) << c.kind.label();
-    EXPECT_EQ(spec.args, c.args) << c.kind.label();
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.cwd, std::filesystem::path("/w"));
+    LaunchSpec launch = launch_agent(prefs, c.kind, context_at("/w"));
+    EXPECT_EQ(launch.program, c.program) << c.kind.label();
+    EXPECT_EQ(launch.args, c.args) << c.kind.label();
+    EXPECT_EQ(launch.kind, c.kind);
+    EXPECT_EQ(launch.cwd, std::filesystem::path("/w"));
   }
 }
 
 TEST(LaunchAgentProgram, DefaultPreferencesRunPlainPi) {
-  LaunchSpec spec = launch_agent(AppPrefs{}, AgentKind::Pi{}, context_at("/w"));
-  EXPECT_EQ(spec.program, "pi");
-  EXPECT_THAT(spec.args, IsEmpty());
+  LaunchSpec launch = launch_agent(AppPrefs{}, AgentKind::Pi{}, context_at("/w"));
+  EXPECT_EQ(launch.program, "pi");
+  EXPECT_THAT(launch.args, IsEmpty());
 }
 
 }  // namespace

@@ -141,15 +141,15 @@ TEST(LaunchAgentSession, ArgumentsAndRefusalsTable) {
   };
   const LaunchContext ctx{"/w/feat", "/w/main", "feat", std::nullopt};
   for (const Case& c : cases) {
-    auto spec = launch_agent_session(prefs_with_extra_args(), c.kind, ctx, c.stored, c.resume);
+    auto launch = launch_agent_session(prefs_with_extra_args(), c.kind, ctx, c.stored, c.resume);
     if (c.error.empty()) {
-      ASSERT_TRUE(spec.has_value()) << c.why << ": " << spec.error().text;
-      EXPECT_EQ(spec->args, c.args) << c.why;
-      EXPECT_EQ(spec->kind, c.kind) << c.why;
-      EXPECT_EQ(spec->env.at("MORV_BRANCH"), "feat") << c.why;
+      ASSERT_TRUE(launch.has_value()) << c.why << ": " << launch.error().text;
+      EXPECT_EQ(launch->args, c.args) << c.why;
+      EXPECT_EQ(launch->kind, c.kind) << c.why;
+      EXPECT_EQ(launch->env.at("MORV_BRANCH"), "feat") << c.why;
     } else {
-      ASSERT_FALSE(spec.has_value()) << c.why;
-      EXPECT_EQ(spec.error().message(), c.error) << c.why;
+      ASSERT_FALSE(launch.has_value()) << c.why;
+      EXPECT_EQ(launch.error().message(), c.error) << c.why;
     }
   }
 }
@@ -159,10 +159,10 @@ TEST(LaunchAgentSession, CodexResumeRendersInvalidUtf8WorktreeButKeepsCwdBytes) 
       "/w/\xfe"
       "x";
   const LaunchContext ctx{raw, "/w", std::nullopt, std::nullopt};
-  auto spec = launch_agent_session(AppPrefs{}, AgentKind::Codex{}, ctx, Ref::Codex{"t"}, true);
-  ASSERT_TRUE(spec.has_value());
-  EXPECT_EQ(spec->args, (Args{"resume", "--cd", "/w/\xEF\xBF\xBDx", "t"}));
-  EXPECT_EQ(spec->cwd.native(), raw);
+  auto launch = launch_agent_session(AppPrefs{}, AgentKind::Codex{}, ctx, Ref::Codex{"t"}, true);
+  ASSERT_TRUE(launch.has_value());
+  EXPECT_EQ(launch->args, (Args{"resume", "--cd", "/w/\xEF\xBF\xBDx", "t"}));
+  EXPECT_EQ(launch->cwd.native(), raw);
 }
 
 }  // namespace

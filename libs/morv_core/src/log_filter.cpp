@@ -81,15 +81,15 @@ bool DirectiveFilter::enabled(std::string_view target, Level level) const {
   return static_cast<int>(level) >= static_cast<int>(*best->level);
 }
 
-DirectiveFilter build_log_filter(std::string_view spec,
+DirectiveFilter build_log_filter(std::string_view directives,
                                  const std::function<void(std::string_view)>& warn) {
   DirectiveFilter filter;
   bool any = false;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t comma = spec.find(',', start);
-    if (comma == std::string_view::npos) comma = spec.size();
-    std::string_view piece = spec.substr(start, comma - start);
+  while (start <= directives.size()) {
+    std::size_t comma = directives.find(',', start);
+    if (comma == std::string_view::npos) comma = directives.size();
+    std::string_view piece = directives.substr(start, comma - start);
     start = comma + 1;
     if (piece.empty()) continue;
     DirectiveParse parsed = parse_log_directive(piece);

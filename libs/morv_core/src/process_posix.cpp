@@ -227,34 +227,34 @@ struct Started {
   Fd in, out, err;
 };
 
-std::expected<Started, StartFailure> launch(const ProcessSpec& spec) {
+std::expected<Started, StartFailure> launch(const ProcessRequest& request) {
   using Stage = StartFailure::Stage;
   const auto fail = [](Stage stage, std::error_code error) {
     return std::unexpected(StartFailure{stage, error});
   };
 
-  std::vector<std::string> env = overlay_environment(current_environment(), spec.env);
+  std::vector<std::string> env = overlay_environment(current_environment(), request.env);
   const auto path_value = environment_entry(env, "PATH");
-  auto path = find_program(spec.program, path_value ? *path_value : kDefaultSearchPath);
+  auto path = find_program(request.program, path_value ? *path_value : kDefaultSearchPath);
   if (!path) return fail(Stage::FindProgram, errno_code(path.error()));
 
   std::vector<std::string> arg_texts;
-  arg_texts.reserve(spec.args.size() + 1);
-  arg_texts.push_back(spec.program);
-  arg_texts.insert(arg_texts.end(), spec.args.begin(), spec.args.end());
+  arg_texts.reserve(request.args.size() + 1);
+  arg_texts.push_back(request.program);
+  arg_texts.insert(arg_texts.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv = pointers(arg_texts);
   std::vector<char*> envp = pointers(env);
-  const std::string cwd = spec.cwd ? spec.cwd->native() : std::string();
+  const std::string cwd = request.cwd ? request.cwd->native() : std::string();
 
   Started started;
   Fd child_in, child_out, child_err;
   std::error_code error;
-  if (spec.stdin_from == Input::Null) error = open_null(child_in, O_RDONLY);
-  if (spec.stdin_from == Input::Pipe) error = make_pipe(child_in, started.in);
-  if (!error && spec.stdout_to == Output::Null) error = open_null(child_out, O_WRONLY);
-  if (!error && spec.stdout_to == Output::Capture) error = make_pipe(started.out, child_out);
-  if (!error && spec.stderr_to == Output::Null) error = open_null(child_err, O_WRONLY);
-  if (!error && spec.stderr_to == Output::Capture) error = make_pipe(started.err, child_err);
+  if (request.stdin_from == Input::Null) error = open_null(child_in, O_RDONLY);
+  if (request.stdin_from == Input::Pipe) error = make_pipe(child_in, started.in);
+  if (!error && request.stdout_to == Output::Null) error = open_null(child_out, O_WRONLY);
+  if (!error && request.stdout_to == Output::Capture) error = make_pipe(started.out, child_out);
+  if (!error && request.stderr_to == Output::Null) error = open_null(child_err, O_WRONLY);
+  if (!error && request.stderr_to == Output::Capture) error = make_pipe(started.err, child_err);
   Fd report_read, report_write;
   if (!error) error = make_pipe(report_read, report_write);
   if (error) return fail(Stage::Start, error);
@@ -262,7 +262,7 @@ std::expected<Started, StartFailure> launch(const ProcessSpec& spec) {
   const ChildPlan plan{path->c_str(),
                        argv.data(),
                        envp.data(),
-                       spec.cwd ? cwd.c_str() : nullptr,
+                       request.cwd ? cwd.c_str() : nullptr,
                        {child_in.get(), child_out.get(), child_err.get()},
                        report_write.get()};
   sigset_t all, old_mask;
@@ -292,13 +292,13 @@ std::expected<Started, StartFailure> launch(const ProcessSpec& spec) {
 
 class RealProcessRunner final : public ProcessRunner {
  public:
-  std::expected<ProcessExit, StartFailure> run(const ProcessSpec& spec,
+  std::expected<ProcessExit, StartFailure> run(const ProcessRequest& request,
                                                OutputSink& out) const override {
-    auto started = launch(spec);
+    auto started = launch(request);
     if (!started) return std::unexpected(started.error());
     ProcessExit exit;
     const std::error_code io_error =
-        exchange(started->in, spec.input, started->out, started->err, out, exit.stderr_bytes);
+        exchange(started->in, request.input, started->out, started->err, out, exit.stderr_bytes);
     // Closing our ends first lets a child still writing finish with EPIPE.
     started->in.reset();
     started->out.reset();
@@ -311,12 +311,12 @@ class RealProcessRunner final : public ProcessRunner {
   }
 
   std::expected<std::unique_ptr<StartedProcess>, StartFailure> start(
-      const ProcessSpec& spec) const override {
-    if (spec.stdin_from == Input::Pipe || spec.stdout_to == Output::Capture ||
-        spec.stderr_to == Output::Capture) {
+      const ProcessRequest& request) const override {
+    if (request.stdin_from == Input::Pipe || request.stdout_to == Output::Capture ||
+        request.stderr_to == Output::Capture) {
       return std::unexpected(StartFailure{StartFailure::Stage::Start, errno_code(EINVAL)});
     }
-    auto started = launch(spec);
+    auto started = launch(request);
     if (!started) return std::unexpected(started.error());
     return std::make_unique<RealStartedProcess>(started->pid);
   }
@@ -330,9 +330,9 @@ const ProcessRunner& real_process_runner() {
 }
 
 std::expected<ProcessOutput, StartFailure> run_captured(const ProcessRunner& runner,
-                                                        const ProcessSpec& spec) {
+                                                        const ProcessRequest& request) {
   StringSink out;
-  auto exit = runner.run(spec, out);
+  auto exit = runner.run(request, out);
   if (!exit) return std::unexpected(exit.error());
   return ProcessOutput{exit->status, std::move(out.bytes), std::move(exit->stderr_bytes)};
 }

@@ -37,16 +37,16 @@ class InheritableDescriptors : public ::testing::Test {
 TEST_F(InheritableDescriptors, NeverReachTheChild) {
   // `ls` opens the listed directory itself: with nothing leaked that is
   // descriptor 3.
-  ProcessSpec run_spec;
-  run_spec.program = "ls";
-  run_spec.args = {"-1", "/proc/self/fd"};
-  auto result = run_captured(real_process_runner(), run_spec);
+  ProcessRequest listing;
+  listing.program = "ls";
+  listing.args = {"-1", "/proc/self/fd"};
+  auto result = run_captured(real_process_runner(), listing);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->stdout_bytes, "0\n1\n2\n3\n");
 
   // A started child that outlives us must not hold the pipe's write end:
   // the reader sees end of file at once.
-  ProcessSpec sleeper;
+  ProcessRequest sleeper;
   sleeper.program = "sleep";
   sleeper.args = {"30"};
   sleeper.stdout_to = sleeper.stderr_to = Output::Null;

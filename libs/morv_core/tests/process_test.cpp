@@ -17,11 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessSpec sh(std::string script) {
-  ProcessSpec spec;
-  spec.program = "sh";
-  spec.args = {"-c", std::move(script), "sh"};
-  return spec;
+ProcessRequest sh(std::string script) {
+  ProcessRequest request;
+  request.program = "sh";
+  request.args = {"-c", std::move(script), "sh"};
+  return request;
 }
 
 TEST(ProcessRun, WhatTheChildGetsAndGives) {
@@ -30,26 +30,26 @@ TEST(ProcessRun, WhatTheChildGetsAndGives) {
   env.set("MORV_PROCESS_REPLACED", "old");
   struct Case {
     const char* name;
-    ProcessSpec spec;
+    ProcessRequest request;
     std::string out;
     std::string err;
   };
-  ProcessSpec args = sh("for a in \"$@\"; do printf '[%s]' \"$a\"; done");
+  ProcessRequest args = sh("for a in \"$@\"; do printf '[%s]' \"$a\"; done");
   args.args.insert(args.args.end(), {"a b", "$HOME", "", "*"});
-  ProcessSpec overlay =
+  ProcessRequest overlay =
       sh("printf '%s %s %s' \"$MORV_PROCESS_KEPT\" \"$MORV_PROCESS_REPLACED\" "
          "\"$MORV_PROCESS_NEW\"");
   overlay.env = {{"MORV_PROCESS_REPLACED", "first"},
                  {"MORV_PROCESS_NEW", "new"},
                  {"MORV_PROCESS_REPLACED", "last"}};
-  ProcessSpec cwd = sh("pwd");
+  ProcessRequest cwd = sh("pwd");
   cwd.cwd = dir.path();
-  ProcessSpec null_input = sh("cat; echo done");
-  ProcessSpec piped = sh("cat");
+  ProcessRequest null_input = sh("cat; echo done");
+  ProcessRequest piped = sh("cat");
   piped.stdin_from = Input::Pipe;
   piped.input = "line one\nline two";
-  ProcessSpec streams = sh("echo to-out; echo to-err >&2");
-  ProcessSpec quiet = sh("echo to-out; echo to-err >&2");
+  ProcessRequest streams = sh("echo to-out; echo to-err >&2");
+  ProcessRequest quiet = sh("echo to-out; echo to-err >&2");
   quiet.stdout_to = Output::Null;
   quiet.stderr_to = Output::Null;
   const Case cases[] = {
@@ -63,7 +63,7 @@ TEST(ProcessRun, WhatTheChildGetsAndGives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = run_captured(real_process_runner(), c.spec);
+    auto result = run_captured(real_process_runner(), c.request);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->status.success()) << result->status.describe();
     EXPECT_EQ(result->stdout_bytes, c.out);
@@ -74,22 +74,22 @@ TEST(ProcessRun, WhatTheChildGetsAndGives) {
 // A child echoing a large input while also writing a large error stream
 // stalls unless input, output and error are all served together.
 TEST(ProcessRun, FeedsAndDrainsTogether) {
-  ProcessSpec spec =
+  ProcessRequest request =
       sh("head -c 3000000 /dev/zero | tr '\\0' e >&2; cat; "
          "head -c 3000000 /dev/zero | tr '\\0' e >&2");
-  spec.stdin_from = Input::Pipe;
-  spec.input.assign(4000000, 'i');
-  auto result = run_captured(real_process_runner(), spec);
+  request.stdin_from = Input::Pipe;
+  request.input.assign(4000000, 'i');
+  auto result = run_captured(real_process_runner(), request);
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->stdout_bytes, spec.input);
+  EXPECT_EQ(result->stdout_bytes, request.input);
   EXPECT_EQ(result->stderr_bytes.size(), 6000000u);
 }
 
 TEST(ProcessRun, AChildThatIgnoresItsInputStillFinishes) {
-  ProcessSpec spec = sh("exit 0");
-  spec.stdin_from = Input::Pipe;
-  spec.input.assign(4000000, 'i');
-  auto result = run_captured(real_process_runner(), spec);
+  ProcessRequest request = sh("exit 0");
+  request.stdin_from = Input::Pipe;
+  request.input.assign(4000000, 'i');
+  auto result = run_captured(real_process_runner(), request);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->status.success());
 }
@@ -118,17 +118,17 @@ TEST(ProcessRun, StartFailuresNameTheStep) {
   using Stage = StartFailure::Stage;
   struct Case {
     const char* name;
-    ProcessSpec spec;
+    ProcessRequest request;
     StartFailure failure;
   };
-  ProcessSpec missing;
+  ProcessRequest missing;
   missing.program = "morv-no-such-program";
-  ProcessSpec denied;
+  ProcessRequest denied;
   denied.program = "not-executable";
   denied.env = {{"PATH", dir.path().string()}};
-  ProcessSpec no_dir = sh("true");
+  ProcessRequest no_dir = sh("true");
   no_dir.cwd = dir.path() / "deleted";
-  ProcessSpec not_a_file;
+  ProcessRequest not_a_file;
   not_a_file.program = dir.path().string();
   const Case cases[] = {
       {"nowhere on PATH",
@@ -147,11 +147,11 @@ TEST(ProcessRun, StartFailuresNameTheStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DiscardSink out;
-    auto result = real_process_runner().run(c.spec, out);
+    auto result = real_process_runner().run(c.request, out);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.failure);
     auto started = real_process_runner().start([&] {
-      ProcessSpec s = c.spec;
+      ProcessRequest s = c.request;
       s.stdout_to = s.stderr_to = Output::Null;
       return s;
     }());
@@ -161,9 +161,9 @@ TEST(ProcessRun, StartFailuresNameTheStep) {
 }
 
 TEST(ProcessStart, WaitsForTheStartedChild) {
-  ProcessSpec spec = sh("exit 4");
-  spec.stdout_to = spec.stderr_to = Output::Inherit;
-  auto started = real_process_runner().start(spec);
+  ProcessRequest request = sh("exit 4");
+  request.stdout_to = request.stderr_to = Output::Inherit;
+  auto started = real_process_runner().start(request);
   ASSERT_TRUE(started);
   EXPECT_GT((*started)->pid(), 0);
   auto status = (*started)->wait();
@@ -173,12 +173,12 @@ TEST(ProcessStart, WaitsForTheStartedChild) {
 
 TEST(ProcessStart, RefusesStreamsNobodyWouldServe) {
   for (int k = 0; k < 3; ++k) {
-    ProcessSpec spec = sh("true");
-    spec.stdout_to = spec.stderr_to = Output::Null;
-    if (k == 0) spec.stdin_from = Input::Pipe;
-    if (k == 1) spec.stdout_to = Output::Capture;
-    if (k == 2) spec.stderr_to = Output::Capture;
-    auto started = real_process_runner().start(spec);
+    ProcessRequest request = sh("true");
+    request.stdout_to = request.stderr_to = Output::Null;
+    if (k == 0) request.stdin_from = Input::Pipe;
+    if (k == 1) request.stdout_to = Output::Capture;
+    if (k == 2) request.stderr_to = Output::Capture;
+    auto started = real_process_runner().start(request);
     ASSERT_FALSE(started) << k;
     EXPECT_EQ(started.error().error, std::make_error_code(std::errc::invalid_argument)) << k;
   }
@@ -219,10 +219,10 @@ TEST(ProcessRun, TheChildStartsWithDefaultSignalsAndOursStayAsTheyWere) {
   ::sigaddset(&usr2, SIGUSR2);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr2, &old_mask), 0);
 
-  ProcessSpec spec;
-  spec.program = "grep";
-  spec.args = {"-E", "^Sig(Blk|Ign):", "/proc/self/status"};
-  auto result = run_captured(real_process_runner(), spec);
+  ProcessRequest request;
+  request.program = "grep";
+  request.args = {"-E", "^Sig(Blk|Ign):", "/proc/self/status"};
+  auto result = run_captured(real_process_runner(), request);
 
   sigset_t mask_after;
   ::pthread_sigmask(SIG_SETMASK, &old_mask, &mask_after);
@@ -239,9 +239,9 @@ TEST(ProcessRun, TheChildStartsWithDefaultSignalsAndOursStayAsTheyWere) {
 }
 
 TEST(ProcessWait, InBackgroundCollectsTheChild) {
-  ProcessSpec spec = sh("exit 0");
-  spec.stdout_to = spec.stderr_to = Output::Null;
-  auto started = real_process_runner().start(spec);
+  ProcessRequest request = sh("exit 0");
+  request.stdout_to = request.stderr_to = Output::Null;
+  auto started = real_process_runner().start(request);
   ASSERT_TRUE(started);
   EXPECT_TRUE(wait_in_background(std::move(*started)));
 }
@@ -257,9 +257,9 @@ TEST(ProcessWait, NoThreadIsAnErrorValue) {
     }
   } refusing;
   morv_testing::FakeProcessRunner fake;
-  ProcessSpec spec = sh("true");
-  spec.stdout_to = spec.stderr_to = Output::Null;
-  auto started = fake.start(spec);
+  ProcessRequest request = sh("true");
+  request.stdout_to = request.stderr_to = Output::Null;
+  auto started = fake.start(request);
   ASSERT_TRUE(started);
   auto waiting = wait_in_background(std::move(*started), refusing);
   ASSERT_FALSE(waiting);
@@ -273,7 +273,7 @@ TEST(FakeProcessRunner, ScriptsOutcomesInOrderAndRecordsCalls) {
   fake.script("tool", Outcome::exits(2, "", "bad\n"));
   fake.script("gone", Outcome::start_fails(StartFailure::Stage::FindProgram,
                                            std::errc::no_such_file_or_directory));
-  ProcessSpec tool;
+  ProcessRequest tool;
   tool.program = "tool";
   tool.args = {"--flag"};
   auto first = run_captured(fake, tool);
@@ -285,7 +285,7 @@ TEST(FakeProcessRunner, ScriptsOutcomesInOrderAndRecordsCalls) {
   EXPECT_EQ(second->status.describe(), "exit status: 2");
   EXPECT_TRUE(unscripted->status.success());
 
-  ProcessSpec gone;
+  ProcessRequest gone;
   gone.program = "gone";
   gone.stdout_to = gone.stderr_to = Output::Null;
   EXPECT_FALSE(fake.start(gone));

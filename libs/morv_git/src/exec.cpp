@@ -11,11 +11,11 @@ std::expected<void, GitError> detail::run_git(const ProcessLauncher& launcher,
                                               const std::filesystem::path& dir,
                                               std::span<const std::string_view> args,
                                               OutputSink& out) {
-  morv_core::ProcessSpec spec;
-  spec.program = "git";
-  spec.args.assign(args.begin(), args.end());
-  spec.cwd = dir;
-  auto exit = launcher.run(spec, out);
+  morv_core::ProcessRequest request;
+  request.program = "git";
+  request.args.assign(args.begin(), args.end());
+  request.cwd = dir;
+  auto exit = launcher.run(request, out);
   if (!exit) {
     const StartFailure& failure = exit.error();
     // Only a program that is nowhere on PATH is a missing git; a missing

@@ -44,12 +44,12 @@ Result<void> open_in_editor(RuntimeCore& rt, const cmd::OpenInEditor& c) {
   std::string editor = rt.store()->lock()->data().prefs.editor_cmd;
   // The whole text is the program: no splitting at blanks and no shell, so
   // nothing in the command or the path is ever interpreted.
-  morv_core::ProcessSpec spec;
-  spec.program = editor;
-  spec.args = {c.path.native()};
-  spec.stdin_from = morv_core::Input::Inherit;
-  spec.stdout_to = spec.stderr_to = morv_core::Output::Inherit;
-  auto started = rt.deps().processes->start(spec);
+  morv_core::ProcessRequest request;
+  request.program = editor;
+  request.args = {c.path.native()};
+  request.stdin_from = morv_core::Input::Inherit;
+  request.stdout_to = request.stderr_to = morv_core::Output::Inherit;
+  auto started = rt.deps().processes->start(request);
   if (!started) {
     return std::unexpected(
         Error(started.error().error.message()).context(fmt::format("spawn editor {}", editor)));

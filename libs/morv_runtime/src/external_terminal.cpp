@@ -24,17 +24,17 @@ std::string sh_quote(std::string_view text) {
   return out;
 }
 
-std::string terminal_command_line(const morv_agent::LaunchSpec& spec,
+std::string terminal_command_line(const morv_agent::LaunchSpec& launch,
                                   const std::filesystem::path& working_dir) {
   std::string line = "cd " + sh_quote(morv_core::utf8_lossy(working_dir.native())) + " && ";
   bool first = true;
-  for (const auto& [name, value] : spec.env) {
+  for (const auto& [name, value] : launch.env) {
     if (!first) line += "; ";
     first = false;
     line += "export " + std::string(name) + "=" + sh_quote(value);
   }
-  line += " && exec " + sh_quote(spec.program);
-  for (const auto& arg : spec.args) line += " " + sh_quote(arg);
+  line += " && exec " + sh_quote(launch.program);
+  for (const auto& arg : launch.args) line += " " + sh_quote(arg);
   return line;
 }
 
@@ -49,42 +49,42 @@ std::string terminal_apple_script(std::string_view command_line) {
 }
 
 morv_core::Result<void> spawn_detached_pi(const morv_core::ProcessRunner& runner,
-                                          const morv_agent::LaunchSpec& spec) {
-  morv_core::ProcessSpec child;
-  child.program = spec.program;
-  child.args = spec.args;
-  child.cwd = std::filesystem::path(spec.cwd);
-  child.env.assign(spec.env.begin(), spec.env.end());
+                                          const morv_agent::LaunchSpec& launch) {
+  morv_core::ProcessRequest child;
+  child.program = launch.program;
+  child.args = launch.args;
+  child.cwd = std::filesystem::path(launch.cwd);
+  child.env.assign(launch.env.begin(), launch.env.end());
   child.stdout_to = child.stderr_to = morv_core::Output::Null;
   auto started = runner.start(child);
   if (!started) {
     return std::unexpected(
-        morv_core::Error(started.error().error.message()).context("spawn " + spec.program));
+        morv_core::Error(started.error().error.message()).context("spawn " + launch.program));
   }
   collect_in_background(std::move(*started));
   return {};
 }
 
 morv_core::Result<void> launch_external_terminal(const morv_core::ProcessRunner& runner,
-                                                 const morv_agent::LaunchSpec& spec,
+                                                 const morv_agent::LaunchSpec& launch,
                                                  const std::filesystem::path& working_dir) {
-  morv_core::ProcessSpec osascript;
+  morv_core::ProcessRequest osascript;
   osascript.program = "osascript";
-  osascript.args = {"-e", terminal_apple_script(terminal_command_line(spec, working_dir))};
+  osascript.args = {"-e", terminal_apple_script(terminal_command_line(launch, working_dir))};
   osascript.stdin_from = morv_core::Input::Inherit;
   osascript.stdout_to = osascript.stderr_to = morv_core::Output::Inherit;
   auto started = runner.start(osascript);
   if (!started) {
     morv_core::log::warn(kLogTarget, "failed to launch Terminal.app",
                          {{"error", started.error().error.message()}});
-    return spawn_detached_pi(runner, spec);
+    return spawn_detached_pi(runner, launch);
   }
   auto status = (*started)->wait();
   if (!status || !status->success()) {
     std::string st = status ? status->describe() : status.error().message();
     morv_core::log::warn(kLogTarget, "osascript non-zero; falling back to detached spawn",
                          {{"st", st}});
-    return spawn_detached_pi(runner, spec);
+    return spawn_detached_pi(runner, launch);
   }
   return {};
 }

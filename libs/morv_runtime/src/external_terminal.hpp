@@ -24,24 +24,24 @@ std::string sh_quote(std::string_view text);
 // "cd <dir> && export K='v'; export ... && exec <program> <args...>", every
 // value, the program and each argument quoted with `sh_quote`; names are
 // written as they are.
-std::string terminal_command_line(const morv_agent::LaunchSpec& spec,
+std::string terminal_command_line(const morv_agent::LaunchSpec& launch,
                                   const std::filesystem::path& working_dir);
 
 // tell application "Terminal" to do script "<command line>", with every
 // backslash doubled and every double quote escaped inside the literal.
 std::string terminal_apple_script(std::string_view command_line);
 
-// Starts `spec.program` with its arguments in `spec.cwd`, our environment
-// plus `spec.env`, standard streams on the null device, and does not wait
+// Starts `launch.program` with its arguments in `launch.cwd`, our environment
+// plus `launch.env`, standard streams on the null device, and does not wait
 // for it. Fails with "spawn {}" (the program) over the system error.
 [[nodiscard]] morv_core::Result<void> spawn_detached_pi(const morv_core::ProcessRunner& runner,
-                                                        const morv_agent::LaunchSpec& spec);
+                                                        const morv_agent::LaunchSpec& launch);
 
 // Hands the agent to the Terminal application through `osascript` and waits
 // for that to exit; when it cannot start or fails, starts the agent detached
 // instead. Takes no runtime lock.
 [[nodiscard]] morv_core::Result<void> launch_external_terminal(
-    const morv_core::ProcessRunner& runner, const morv_agent::LaunchSpec& spec,
+    const morv_core::ProcessRunner& runner, const morv_agent::LaunchSpec& launch,
     const std::filesystem::path& working_dir);
 
 }  // namespace morv_runtime

@@ -112,7 +112,7 @@ std::string claude_hook_settings(std::string_view executable) {
 HookHost system_hook_host() { return HookHost{process_env(), std::nullopt}; }
 
 morv_core::Result<void> instrument_agent_lifecycle(
-    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
+    morv_agent::LaunchSpec& launch, const morv_core::SessionId& session_id,
     const std::optional<std::filesystem::path>& provider_event_path, const HookHost& host) {
   auto dir = agent_activity_directory(host.env);
   if (!dir) return std::unexpected(dir.error());
@@ -121,7 +121,7 @@ morv_core::Result<void> instrument_agent_lifecycle(
   if (auto ec = overwrite_agent_file(activity, "idle")) {
     return std::unexpected(os_error(activity, ec).context("initialize agent activity state"));
   }
-  spec.env["MORV_AGENT_ACTIVITY_FILE"] = morv_core::utf8_lossy(activity.native());
+  launch.env["MORV_AGENT_ACTIVITY_FILE"] = morv_core::utf8_lossy(activity.native());
 
   if (provider_event_path) {
     if (provider_event_path->has_parent_path()) {
@@ -134,26 +134,26 @@ morv_core::Result<void> instrument_agent_lifecycle(
     }
     std::filesystem::path turn = *provider_event_path;
     turn.replace_extension("turn");
-    spec.env["MORV_AGENT_PROVIDER_EVENT_FILE"] =
+    launch.env["MORV_AGENT_PROVIDER_EVENT_FILE"] =
         morv_core::utf8_lossy(provider_event_path->native());
-    spec.env["MORV_AGENT_TURN_EVENT_FILE"] = morv_core::utf8_lossy(turn.native());
+    launch.env["MORV_AGENT_TURN_EVENT_FILE"] = morv_core::utf8_lossy(turn.native());
   }
 
-  if (spec.kind.is<morv_core::AgentKind::Pi>()) {
+  if (launch.kind.is<morv_core::AgentKind::Pi>()) {
     const std::filesystem::path extension = *dir / kPiLifecycleExtensionName;
     if (auto written = ensure_pi_extension(extension); !written) return written;
-    spec.args.push_back("--extension");
-    spec.args.push_back(morv_core::utf8_lossy(extension.native()));
-  } else if (spec.kind.is<morv_core::AgentKind::Codex>()) {
+    launch.args.push_back("--extension");
+    launch.args.push_back(morv_core::utf8_lossy(extension.native()));
+  } else if (launch.kind.is<morv_core::AgentKind::Codex>()) {
     auto exe = executable_text(host);
     if (!exe) return std::unexpected(exe.error());
-    spec.args.push_back("--config");
-    spec.args.push_back(codex_notify_value(*exe));
-  } else if (spec.kind.is<morv_core::AgentKind::Claude>()) {
+    launch.args.push_back("--config");
+    launch.args.push_back(codex_notify_value(*exe));
+  } else if (launch.kind.is<morv_core::AgentKind::Claude>()) {
     auto exe = executable_text(host);
     if (!exe) return std::unexpected(exe.error());
-    spec.args.push_back("--settings");
-    spec.args.push_back(claude_hook_settings(*exe));
+    launch.args.push_back("--settings");
+    launch.args.push_back(claude_hook_settings(*exe));
   }
   return {};
 }

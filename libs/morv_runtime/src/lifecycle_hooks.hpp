@@ -54,13 +54,13 @@ std::string claude_hook_settings(std::string_view executable);
 // activity directory, sets MORV_AGENT_ACTIVITY_FILE and, with a provider
 // event path, MORV_AGENT_PROVIDER_EVENT_FILE and MORV_AGENT_TURN_EVENT_FILE
 // (the same path with the extension "turn"), and appends the hook arguments
-// of `spec.kind` to `spec.args`. The first failure ends it with its context
+// of `launch.kind` to `launch.args`. The first failure ends it with its context
 // ("create agent activity directory", "initialize agent activity state",
 // "create provider event directory", "write Pi lifecycle extension",
 // "resolve Morv executable"); what was done before stays. The host's
 // environment places the activity directory; its executable is called back.
 [[nodiscard]] morv_core::Result<void> instrument_agent_lifecycle(
-    morv_agent::LaunchSpec& spec, const morv_core::SessionId& session_id,
+    morv_agent::LaunchSpec& launch, const morv_core::SessionId& session_id,
     const std::optional<std::filesystem::path>& provider_event_path, const HookHost& host);
 
 }  // namespace morv_runtime

@@ -95,38 +95,39 @@ Result<morv_agent::LaunchSpec> describe_launch(RuntimeCore& rt, const Prepared& 
   auto built = morv_agent::launch_agent_session(values.prefs, p.agent, context,
                                                 instance.provider_ref, p.resume);
   if (!built) return launch_failure(rt, instance.id, p.resume, built.error().text);
-  morv_agent::LaunchSpec spec = std::move(*built);
+  morv_agent::LaunchSpec described = std::move(*built);
 
   auto provider_event_path =
       rt.store()->lock()->instance_provider_event_path(instance.id, instance.generation);
   if (auto hooked =
-          instrument_agent_lifecycle(spec, session_id, provider_event_path, rt.deps().hooks);
+          instrument_agent_lifecycle(described, session_id, provider_event_path, rt.deps().hooks);
       !hooked) {
     return launch_failure(rt, instance.id, p.resume, hooked.error().message());
   }
-  return spec;
+  return described;
 }
 
 // Appends the session record, then starts the process where the switches
 // say: nowhere (dry run), the external terminal, or the embedded one.
-Result<void> start_process(RuntimeCore& rt, const Prepared& p, const morv_agent::LaunchSpec& spec,
+Result<void> start_process(RuntimeCore& rt, const Prepared& p,
+                           const morv_agent::LaunchSpec& described,
                            const morv_core::SessionId& session_id, bool dry_run) {
   const auto& instance = p.instance;
   const auto& workspace = p.thread.workspace.path;
-  rt.sessions().lock()->push_back(TermSession::make(workspace, spec.kind, session_id, instance.id,
-                                                    p.thread.id, p.thread.project_id,
+  rt.sessions().lock()->push_back(TermSession::make(workspace, described.kind, session_id,
+                                                    instance.id, p.thread.id, p.thread.project_id,
                                                     rt.deps().clock()));
   if (dry_run) {
     morv_core::log::info(kLogTarget, "MORV_DRY_RUN_PI set \u2014 skipping process spawn");
   } else if (switch_on(rt, kExternalTerminal)) {
-    if (auto launched = launch_external_terminal(*rt.deps().processes, spec, workspace);
+    if (auto launched = launch_external_terminal(*rt.deps().processes, described, workspace);
         !launched) {
       remove_record(rt, session_id);
       return launch_failure(rt, instance.id, p.resume, launched.error().message());
     }
   } else {
-    auto spawned = rt.pty()->spawn_in_user_shell(session_id, spec.program, spec.args,
-                                                 workspace.native(), spec.env, 100, 32);
+    auto spawned = rt.pty()->spawn_in_user_shell(session_id, described.program, described.args,
+                                                 workspace.native(), described.env, 100, 32);
     if (!spawned) {
       remove_record(rt, session_id);
       return launch_failure(rt, instance.id, p.resume,
@@ -176,8 +177,8 @@ Result<void> launch(RuntimeCore& rt, Prepared p) {
   }
 
   const auto session_id = morv_core::SessionId::random();
-  auto spec = describe_launch(rt, p, *values, session_id);
-  if (!spec) return std::unexpected(spec.error());
+  auto described = describe_launch(rt, p, *values, session_id);
+  if (!described) return std::unexpected(described.error());
 
   const bool pending_codex = instance.provider_ref.is<ProviderSessionRef::PendingIdentity>();
   const auto codex = codex_home(rt.deps().env);
@@ -186,13 +187,14 @@ Result<void> launch(RuntimeCore& rt, Prepared p) {
     for (auto& meta : codex_sessions_since(codex, std::nullopt)) known.insert(std::move(meta.id));
   }
 
-  const std::string label = spec->kind.label();
+  const std::string label = described->kind.label();
   morv_core::log::info(kLogTarget, "starting coding agent in worktree",
                        {{"thread_id", p.thread.id.to_string()},
                         {"path", morv_core::path_text(workspace)},
-                        {"program", spec->program},
+                        {"program", described->program},
                         {"agent", label}});
-  if (auto started = start_process(rt, p, *spec, session_id, dry_run); !started) return started;
+  if (auto started = start_process(rt, p, *described, session_id, dry_run); !started)
+    return started;
 
   if (pending_codex && !dry_run) {
     CodexWatchOptions options;

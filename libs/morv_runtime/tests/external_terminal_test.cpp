@@ -58,23 +58,24 @@ TEST(ShQuote, QuotesEveryTextAndSurvivesTheShell) {
   }
 }
 
-morv_agent::LaunchSpec spec_with(std::string program, std::vector<std::string> args,
-                                 std::filesystem::path cwd,
-                                 std::vector<std::pair<std::string, std::string>> env) {
-  morv_agent::LaunchSpec spec;
-  spec.program = std::move(program);
-  spec.args = std::move(args);
-  spec.cwd = std::move(cwd);
-  for (auto& [name, value] : env) spec.env[name] = value;
-  return spec;
+morv_agent::LaunchSpec launch_with(std::string program, std::vector<std::string> args,
+                                   std::filesystem::path cwd,
+                                   std::vector<std::pair<std::string, std::string>> env) {
+  morv_agent::LaunchSpec launch;
+  launch.program = std::move(program);
+  launch.args = std::move(args);
+  launch.cwd = std::move(cwd);
+  for (auto& [name, value] : env) launch.env[name] = value;
+  return launch;
 }
 
 TEST(TerminalCommandLine, CdExportsAndExecInOrder) {
-  auto spec = spec_with("pi", {}, "/tmp/a b", {{"MORV_WORKTREE", "/w/it's"}});
-  EXPECT_EQ(terminal_command_line(spec, "/tmp/a b"),
+  auto launch = launch_with("pi", {}, "/tmp/a b", {{"MORV_WORKTREE", "/w/it's"}});
+  EXPECT_EQ(terminal_command_line(launch, "/tmp/a b"),
             R"(cd '/tmp/a b' && export MORV_WORKTREE='/w/it'\''s' && exec 'pi')");
 
-  auto with_args = spec_with("/bin/agent", {"--flag", "two words"}, "/w", {{"A", "1"}, {"B", "2"}});
+  auto with_args =
+      launch_with("/bin/agent", {"--flag", "two words"}, "/w", {{"A", "1"}, {"B", "2"}});
   auto line = terminal_command_line(with_args, "/w");
   EXPECT_THAT(line, ::testing::StartsWith("cd '/w' && export "));
   EXPECT_THAT(line, ::testing::AnyOf(::testing::HasSubstr("export A='1'; export B='2' && "),
@@ -95,18 +96,18 @@ class StandInRunner final : public morv_core::ProcessRunner {
   explicit StandInRunner(std::filesystem::path osascript) : osascript_(std::move(osascript)) {}
 
   [[nodiscard]] std::expected<morv_core::ProcessExit, morv_core::StartFailure> run(
-      const morv_core::ProcessSpec& spec, morv_core::OutputSink& out) const override {
-    return morv_core::real_process_runner().run(redirected(spec), out);
+      const morv_core::ProcessRequest& launch, morv_core::OutputSink& out) const override {
+    return morv_core::real_process_runner().run(redirected(launch), out);
   }
   [[nodiscard]] std::expected<std::unique_ptr<morv_core::StartedProcess>, morv_core::StartFailure>
-  start(const morv_core::ProcessSpec& spec) const override {
-    return morv_core::real_process_runner().start(redirected(spec));
+  start(const morv_core::ProcessRequest& launch) const override {
+    return morv_core::real_process_runner().start(redirected(launch));
   }
 
  private:
-  morv_core::ProcessSpec redirected(morv_core::ProcessSpec spec) const {
-    if (spec.program == "osascript") spec.program = osascript_.string();
-    return spec;
+  morv_core::ProcessRequest redirected(morv_core::ProcessRequest launch) const {
+    if (launch.program == "osascript") launch.program = osascript_.string();
+    return launch;
   }
 
   std::filesystem::path osascript_;
@@ -149,9 +150,9 @@ class ExternalTerminal : public ::testing::Test {
             "system('/bin/sh', '-c', $cmd); exit 0;\n");
   }
 
-  morv_agent::LaunchSpec agent_spec() {
-    return spec_with(agent_.string(), {"it's", "two words", "$HOME", "back\\slash", "dq\"", ""},
-                     workdir_, {{"MORV_TEST_VALUE", "va'l\"ue \\ $x `y`"}});
+  morv_agent::LaunchSpec agent_launch() {
+    return launch_with(agent_.string(), {"it's", "two words", "$HOME", "back\\slash", "dq\"", ""},
+                       workdir_, {{"MORV_TEST_VALUE", "va'l\"ue \\ $x `y`"}});
   }
 
   // What the agent reports before the line naming its standard input.
@@ -172,10 +173,10 @@ class ExternalTerminal : public ::testing::Test {
 TEST_F(ExternalTerminal, OsascriptGetsOneScriptThatTheShellRunsUnchanged) {
   install_osascript(0);
   morv_core::log::LogCapture logs;
-  auto spec = agent_spec();
-  ASSERT_TRUE(launch_external_terminal(runner_, spec, workdir_));
+  auto launch = agent_launch();
+  ASSERT_TRUE(launch_external_terminal(runner_, launch, workdir_));
 
-  std::string script = terminal_apple_script(terminal_command_line(spec, workdir_));
+  std::string script = terminal_apple_script(terminal_command_line(launch, workdir_));
   EXPECT_EQ(read_file(args_), std::string("-e") + '\0' + script);
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(report_); }));
   EXPECT_THAT(read_file(report_), ::testing::StartsWith(expected_report()));
@@ -198,7 +199,7 @@ TEST_F(ExternalTerminal, FailingOrMissingOsascriptFallsBackToDetachedStart) {
     std::filesystem::remove(report_);
     if (c.install) install_osascript(1);
     morv_core::log::LogCapture logs;
-    ASSERT_TRUE(launch_external_terminal(runner_, agent_spec(), workdir_));
+    ASSERT_TRUE(launch_external_terminal(runner_, agent_launch(), workdir_));
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(report_); }));
     EXPECT_EQ(read_file(report_), expected_report() + "/dev/null\n");
     auto records = logs.records();
@@ -212,9 +213,9 @@ TEST_F(ExternalTerminal, FailingOrMissingOsascriptFallsBackToDetachedStart) {
 }
 
 TEST_F(ExternalTerminal, DetachedStartOfMissingProgramFailsNamingIt) {
-  auto spec = agent_spec();
-  spec.program = "morv-no-such-agent";
-  auto result = spawn_detached_pi(runner_, spec);
+  auto launch = agent_launch();
+  launch.program = "morv-no-such-agent";
+  auto result = spawn_detached_pi(runner_, launch);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "spawn morv-no-such-agent");
   EXPECT_EQ(result.error().chain().size(), 2u);  // carries the system error as its cause

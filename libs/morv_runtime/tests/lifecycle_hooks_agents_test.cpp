@@ -39,19 +39,19 @@ class StandInAgentTest : public ::testing::Test {
 
   int run_calling(const std::filesystem::path& executable, const char* program, AgentKind kind,
                   std::map<std::string, std::string> extra = {}) {
-    morv_agent::LaunchSpec spec{
+    morv_agent::LaunchSpec launch{
         std::string(MORV_TEST_AGENTS_DIR) + "/" + program, {}, work_ / "repo", std::move(kind), {}};
     const HookHost host{env_table({{"XDG_RUNTIME_DIR", runtime_dir_.path().string()}}), executable};
-    auto done = instrument_agent_lifecycle(spec, session_, provider_, host);
+    auto done = instrument_agent_lifecycle(launch, session_, provider_, host);
     EXPECT_TRUE(done) << (done ? "" : done.error().message());
-    std::map<std::string, std::string> env(spec.env.begin(), spec.env.end());
+    std::map<std::string, std::string> env(launch.env.begin(), launch.env.end());
     env["PATH"] = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
     env["CODEX_HOME"] = (work_ / "codex").string();
     env.merge(extra);
-    activity_ = spec.env.at("MORV_AGENT_ACTIVITY_FILE");
-    std::vector<std::string> args = {spec.program};
-    args.insert(args.end(), spec.args.begin(), spec.args.end());
-    return event_files_testing::run_program(spec.program, args, env, spec.cwd);
+    activity_ = launch.env.at("MORV_AGENT_ACTIVITY_FILE");
+    std::vector<std::string> args = {launch.program};
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
+    return event_files_testing::run_program(launch.program, args, env, launch.cwd);
   }
 
   std::optional<std::string_view> turn_word() {
@@ -125,18 +125,19 @@ TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
 
   TempDir runtime_dir;
   ::chmod(runtime_dir.path().c_str(), 0700);
-  morv_agent::LaunchSpec spec{node->string(),
-                              {std::string(MORV_TEST_AGENTS_DIR) + "/pi_extension_host.mjs"},
-                              runtime_dir.path(),
-                              AgentKind::Pi{},
-                              {}};
+  morv_agent::LaunchSpec launch{node->string(),
+                                {std::string(MORV_TEST_AGENTS_DIR) + "/pi_extension_host.mjs"},
+                                runtime_dir.path(),
+                                AgentKind::Pi{},
+                                {}};
   const auto session = morv_core::SessionId::random();
   ASSERT_TRUE(instrument_agent_lifecycle(
-      spec, session, std::nullopt,
+      launch, session, std::nullopt,
       HookHost{env_table({{"XDG_RUNTIME_DIR", runtime_dir.path().string()}}), std::nullopt}));
 
   morv_pty::PtyManager pty;
-  ASSERT_TRUE(pty.spawn(session, spec.program, spec.args, spec.cwd.string(), spec.env, 80, 24));
+  ASSERT_TRUE(
+      pty.spawn(session, launch.program, launch.args, launch.cwd.string(), launch.env, 80, 24));
   const auto shows_ready = [&] {
     const auto snap = pty.terminal_snapshot(session);
     return snap && morv_testing::snapshot_text(*snap).find("ready") != std::string::npos;
@@ -146,7 +147,7 @@ TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
   };
   ASSERT_TRUE(turn_is(morv_pty::TurnActivity::Idle));
   ASSERT_TRUE(morv_testing::eventually(shows_ready));
-  const auto activity = spec.env.at("MORV_AGENT_ACTIVITY_FILE");
+  const auto activity = launch.env.at("MORV_AGENT_ACTIVITY_FILE");
   std::set<std::string> last_records;
   for (int turn = 1; turn <= 3; ++turn) {
     ASSERT_TRUE(pty.write(session, "go\r"));

@@ -67,7 +67,7 @@ class InstrumentTest : public ::testing::Test {
   }
   std::filesystem::path activity_dir() const { return runtime_dir_ / kAgentActivityDirName; }
 
-  static morv_agent::LaunchSpec spec_for(AgentKind kind) {
+  static morv_agent::LaunchSpec launch_for(AgentKind kind) {
     return morv_agent::LaunchSpec{
         "agent", {"--extra"}, "/work", std::move(kind), {{"PWD", "/work"}}};
   }
@@ -91,9 +91,9 @@ TEST_F(InstrumentTest, AppendsEachKindsHookAfterTheLaunchArguments) {
       {AgentKind::Custom{"my-agent", {"-v"}}, {"--extra"}},
   };
   for (const auto& c : cases) {
-    auto spec = spec_for(c.kind);
-    ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, provider, host())) << c.kind.key();
-    EXPECT_EQ(spec.args, c.args) << c.kind.key();
+    auto launch = launch_for(c.kind);
+    ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, provider, host())) << c.kind.key();
+    EXPECT_EQ(launch.args, c.args) << c.kind.key();
     const morv_agent::EnvMap env = {
         {"PWD", "/work"},
         {"MORV_AGENT_ACTIVITY_FILE", (activity_dir() / (session_.to_string() + ".state")).string()},
@@ -101,7 +101,7 @@ TEST_F(InstrumentTest, AppendsEachKindsHookAfterTheLaunchArguments) {
         {"MORV_AGENT_TURN_EVENT_FILE",
          (store_dir_ / "provider-events" / "agent-i-2.turn").string()},
     };
-    EXPECT_EQ(spec.env, env) << c.kind.key();
+    EXPECT_EQ(launch.env, env) << c.kind.key();
   }
   EXPECT_TRUE(std::filesystem::is_directory(store_dir_ / "provider-events"));
   EXPECT_EQ(try_read_file(ext), std::string(pi_lifecycle_extension()));
@@ -109,31 +109,31 @@ TEST_F(InstrumentTest, AppendsEachKindsHookAfterTheLaunchArguments) {
 
 TEST_F(InstrumentTest, ActivityFileStartsIdleAndReplacesEarlierValues) {
   const auto state = activity_dir() / (session_.to_string() + ".state");
-  auto spec = spec_for(AgentKind::Custom{"x", {}});
-  spec.env["MORV_AGENT_ACTIVITY_FILE"] = "/stale";
-  ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
+  auto launch = launch_for(AgentKind::Custom{"x", {}});
+  launch.env["MORV_AGENT_ACTIVITY_FILE"] = "/stale";
+  ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, host()));
   EXPECT_EQ(try_read_file(state), "idle");
-  EXPECT_EQ(spec.env.at("MORV_AGENT_ACTIVITY_FILE"), state.string());
-  EXPECT_FALSE(spec.env.contains("MORV_AGENT_PROVIDER_EVENT_FILE"));
-  EXPECT_FALSE(spec.env.contains("MORV_AGENT_TURN_EVENT_FILE"));
+  EXPECT_EQ(launch.env.at("MORV_AGENT_ACTIVITY_FILE"), state.string());
+  EXPECT_FALSE(launch.env.contains("MORV_AGENT_PROVIDER_EVENT_FILE"));
+  EXPECT_FALSE(launch.env.contains("MORV_AGENT_TURN_EVENT_FILE"));
 
   write_file(state, "working 99");
-  ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
+  ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, host()));
   EXPECT_EQ(try_read_file(state), "idle");
 }
 
 TEST_F(InstrumentTest, PiExtensionIsRewrittenOnlyWhenItsBytesDiffer) {
   const auto ext = activity_dir() / "pi-lifecycle.ts";
-  auto spec = spec_for(AgentKind::Pi{});
-  ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
+  auto launch = launch_for(AgentKind::Pi{});
+  ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, host()));
   event_files_testing::set_mtime(ext, 1000);
-  ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
+  ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, host()));
   EXPECT_EQ(event_files_testing::mtime_of(ext).tv_sec, 1000) << "identical content is left alone";
 
   const std::string changed[] = {"// an older extension\n", "\xFF\xFE not text"};
   for (const auto& bytes : changed) {
     write_file(ext, bytes);
-    ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
+    ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, host()));
     EXPECT_EQ(try_read_file(ext), std::string(pi_lifecycle_extension()));
   }
 }
@@ -164,8 +164,8 @@ TEST_F(InstrumentTest, WhateverAnAgentLeftAtTheExtensionPathIsReplaced) {
   for (const auto& c : cases) {
     std::filesystem::remove(ext);
     c.plant();
-    auto spec = spec_for(AgentKind::Pi{});
-    const auto result = instrument_agent_lifecycle(spec, session_, std::nullopt, host());
+    auto launch = launch_for(AgentKind::Pi{});
+    const auto result = instrument_agent_lifecycle(launch, session_, std::nullopt, host());
     ASSERT_TRUE(result) << c.why << ": " << result.error().message();
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(ext))) << c.why;
     EXPECT_EQ(try_read_file(ext), std::string(pi_lifecycle_extension())) << c.why;
@@ -176,34 +176,34 @@ TEST_F(InstrumentTest, WhateverAnAgentLeftAtTheExtensionPathIsReplaced) {
 TEST_F(InstrumentTest, FailuresCarryTheStepsContext) {
   {
     // A directory where the activity file should be.
-    auto spec = spec_for(AgentKind::Pi{});
-    ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, host()));
+    auto launch = launch_for(AgentKind::Pi{});
+    ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, host()));
     const auto other = morv_core::SessionId::random();
     std::filesystem::create_directory(activity_dir() / (other.to_string() + ".state"));
-    const auto result = instrument_agent_lifecycle(spec, other, std::nullopt, host());
+    const auto result = instrument_agent_lifecycle(launch, other, std::nullopt, host());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "initialize agent activity state");
   }
   {
     // The provider event directory's place is taken by a file.
     write_file(store_dir_ / "provider-events", "x");
-    auto spec = spec_for(AgentKind::Codex{});
+    auto launch = launch_for(AgentKind::Codex{});
     const auto result = instrument_agent_lifecycle(
-        spec, session_, store_dir_ / "provider-events" / "agent-i-1.json", host());
+        launch, session_, store_dir_ / "provider-events" / "agent-i-1.json", host());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "create provider event directory");
-    EXPECT_TRUE(spec.env.contains("MORV_AGENT_ACTIVITY_FILE")) << "earlier steps stay done";
-    EXPECT_EQ(spec.args, std::vector<std::string>{"--extra"});
+    EXPECT_TRUE(launch.env.contains("MORV_AGENT_ACTIVITY_FILE")) << "earlier steps stay done";
+    EXPECT_EQ(launch.args, std::vector<std::string>{"--extra"});
   }
 }
 
 TEST_F(InstrumentTest, HooksCallBackTheRunningExecutableByDefault) {
   HookHost running = host();
   running.executable.reset();
-  auto spec = spec_for(AgentKind::Codex{});
-  ASSERT_TRUE(instrument_agent_lifecycle(spec, session_, std::nullopt, running));
+  auto launch = launch_for(AgentKind::Codex{});
+  ASSERT_TRUE(instrument_agent_lifecycle(launch, session_, std::nullopt, running));
   const auto self = std::filesystem::canonical("/proc/self/exe").string();
-  EXPECT_EQ(spec.args.back(), codex_notify_value(self));
+  EXPECT_EQ(launch.args.back(), codex_notify_value(self));
 }
 
 // The activity directory must not be one that another user could have made

@@ -279,11 +279,11 @@ TEST_F(StopReap, DetachedChildrenAreCollectedWithoutStealingExitStatuses) {
   auto instance = launch_instance(thread_.id, AgentKind::Pi{});
   auto session = start(thread_, instance, {"exit", "3"});
   testing::write_executable(dir_ / "morv-detached", "#!/bin/sh\nexit 5\n");
-  morv_agent::LaunchSpec spec;
-  spec.program = (dir_ / "morv-detached").string();
-  spec.cwd = project_dir_;
+  morv_agent::LaunchSpec launch;
+  launch.program = (dir_ / "morv-detached").string();
+  launch.cwd = project_dir_;
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(spawn_detached_pi(morv_core::real_process_runner(), spec));
+    ASSERT_TRUE(spawn_detached_pi(morv_core::real_process_runner(), launch));
 
   ASSERT_TRUE(testing::eventually([&] {
     rt().reap_sessions();

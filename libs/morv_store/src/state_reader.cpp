@@ -19,15 +19,15 @@ namespace {
 using nlohmann::json;
 using namespace morv_core;
 
-struct FieldSpec {
+struct FieldReader {
   std::string_view name;
   bool required;
   std::function<ReadStatus(const json&)> read;
 };
 
 // Reads the members of `object` (an object) through `fields`; members
-// without a spec are skipped.
-ReadStatus read_fields(const json& object, const std::vector<FieldSpec>& fields) {
+// without a reader are skipped.
+ReadStatus read_fields(const json& object, const std::vector<FieldReader>& fields) {
   std::vector<bool> seen(fields.size(), false);
   for (auto it = object.begin(); it != object.end(); ++it) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -215,7 +215,7 @@ ReadStatus read_agent_kind(const json& v, AgentKind& out) {
   const json& inner = *tag->payload;
   if (!inner.is_object()) return invalid_type(inner, "struct variant");
   AgentKind::Custom custom;
-  const std::vector<FieldSpec> fields{
+  const std::vector<FieldReader> fields{
       {"command", true, [&](const json& j) { return read_string(j, custom.command); }},
       {"args", true, [&](const json& j) { return read_string_list(j, custom.args); }},
   };
@@ -289,7 +289,7 @@ ReadStatus read_provider_ref(const json& v, ProviderSessionRef& out) {
 ReadStatus read_project(const json& v, Project& p) {
   if (!v.is_object()) return invalid_type(v, "struct Project");
   p = Project{};
-  const std::vector<FieldSpec> fields{
+  const std::vector<FieldReader> fields{
       {"id", true, [&](const json& j) { return read_id(j, p.id); }},
       {"name", true, [&](const json& j) { return read_string(j, p.name); }},
       {"main_path", true, [&](const json& j) { return read_path(j, p.main_path); }},
@@ -308,7 +308,7 @@ ReadStatus read_project(const json& v, Project& p) {
 ReadStatus read_thread(const json& v, AgentThread& t) {
   if (!v.is_object()) return invalid_type(v, "struct AgentThread");
   t = AgentThread{};
-  const std::vector<FieldSpec> fields{
+  const std::vector<FieldReader> fields{
       {"id", true, [&](const json& j) { return read_id(j, t.id); }},
       {"project_id", true, [&](const json& j) { return read_id(j, t.project_id); }},
       {"title", true, [&](const json& j) { return read_string(j, t.title); }},
@@ -329,7 +329,7 @@ ReadStatus read_binding(const json& v, ThreadAgentBinding& b) {
   b.id = AgentInstanceId::random();
   const auto u64 = [](const json& j, std::uint64_t& out) { return read_integer(j, out, "u64"); };
   const auto i32 = [](const json& j, std::int32_t& out) { return read_integer(j, out, "i32"); };
-  const std::vector<FieldSpec> fields{
+  const std::vector<FieldReader> fields{
       {"id", false, [&](const json& j) { return read_id(j, b.id); }},
       {"thread_id", true, [&](const json& j) { return read_id(j, b.thread_id); }},
       {"agent_key", true, [&](const json& j) { return read_string(j, b.agent_key); }},
@@ -356,7 +356,7 @@ ReadStatus read_binding(const json& v, ThreadAgentBinding& b) {
 ReadStatus read_prefs(const json& v, AppPrefs& p) {
   if (!v.is_object()) return invalid_type(v, "struct AppPrefs");
   p = AppPrefs::defaults();
-  const std::vector<FieldSpec> fields{
+  const std::vector<FieldReader> fields{
       {"editor_cmd", false, [&](const json& j) { return read_string(j, p.editor_cmd); }},
       {"pi_bin", false, [&](const json& j) { return read_string(j, p.pi_bin); }},
       {"pi_extra_args", false, [&](const json& j) { return read_string_list(j, p.pi_extra_args); }},
@@ -406,7 +406,7 @@ std::string syntax_error_at(std::string_view text, std::size_t offset, std::stri
 std::expected<StoreData, std::string> read_state_document(const json& document) {
   if (!document.is_object()) return invalid_type(document, "struct StoreData");
   StoreData d;
-  const std::vector<FieldSpec> fields{
+  const std::vector<FieldReader> fields{
       {"schema_version", false,
        [&](const json& j) { return read_integer(j, d.schema_version, "u32"); }},
       {"projects", false, [&](const json& j) { return read_list(j, d.projects, read_project); }},

@@ -39,27 +39,27 @@ class FakeProcessRunner final : public morv_core::ProcessRunner {
     scripts_[program].push_back(std::move(outcome));
   }
 
-  // Every spec passed to `run` or `start`, in call order.
-  std::vector<morv_core::ProcessSpec> calls() const {
+  // Every request passed to `run` or `start`, in call order.
+  std::vector<morv_core::ProcessRequest> calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
   }
 
   [[nodiscard]] std::expected<morv_core::ProcessExit, morv_core::StartFailure> run(
-      const morv_core::ProcessSpec& spec, morv_core::OutputSink& out) const override {
-    Outcome outcome = next(spec);
+      const morv_core::ProcessRequest& request, morv_core::OutputSink& out) const override {
+    Outcome outcome = next(request);
     if (outcome.failure) return std::unexpected(*outcome.failure);
-    if (spec.stdout_to == morv_core::Output::Capture && !outcome.stdout_bytes.empty()) {
+    if (request.stdout_to == morv_core::Output::Capture && !outcome.stdout_bytes.empty()) {
       out.write(outcome.stdout_bytes);
     }
     morv_core::ProcessExit exit{outcome.status, {}};
-    if (spec.stderr_to == morv_core::Output::Capture) exit.stderr_bytes = outcome.stderr_bytes;
+    if (request.stderr_to == morv_core::Output::Capture) exit.stderr_bytes = outcome.stderr_bytes;
     return exit;
   }
 
   [[nodiscard]] std::expected<std::unique_ptr<morv_core::StartedProcess>, morv_core::StartFailure>
-  start(const morv_core::ProcessSpec& spec) const override {
-    Outcome outcome = next(spec);
+  start(const morv_core::ProcessRequest& request) const override {
+    Outcome outcome = next(request);
     if (outcome.failure) return std::unexpected(*outcome.failure);
     return std::make_unique<Started>(outcome.status);
   }
@@ -77,10 +77,10 @@ class FakeProcessRunner final : public morv_core::ProcessRunner {
     morv_core::ExitStatus status_;
   };
 
-  Outcome next(const morv_core::ProcessSpec& spec) const {
+  Outcome next(const morv_core::ProcessRequest& request) const {
     std::lock_guard lock(mutex_);
-    calls_.push_back(spec);
-    auto it = scripts_.find(spec.program);
+    calls_.push_back(request);
+    auto it = scripts_.find(request.program);
     if (it == scripts_.end() || it->second.empty()) return Outcome{};
     Outcome outcome = std::move(it->second.front());
     it->second.pop_front();
@@ -89,7 +89,7 @@ class FakeProcessRunner final : public morv_core::ProcessRunner {
 
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::deque<Outcome>> scripts_;  // guarded by mutex_
-  mutable std::vector<morv_core::ProcessSpec> calls_;           // guarded by mutex_
+  mutable std::vector<morv_core::ProcessRequest> calls_;        // guarded by mutex_
 };
 
 }  // namespace morv_testing

@@ -66,12 +66,12 @@ class GitSandbox {
   // Runs git in `dir` for setting up or checking a scenario and returns its
   // standard output; any failure fails the test.
   std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args) const {
-    morv_core::ProcessSpec spec;
-    spec.program = git_;
-    spec.args = args;
-    spec.env = variables_;
-    spec.cwd = dir;
-    auto out = morv_core::run_captured(morv_core::real_process_runner(), spec);
+    morv_core::ProcessRequest request;
+    request.program = git_;
+    request.args = args;
+    request.env = variables_;
+    request.cwd = dir;
+    auto out = morv_core::run_captured(morv_core::real_process_runner(), request);
     std::string command = "git";
     for (const std::string& arg : args) command += " " + arg;
     if (!out) {

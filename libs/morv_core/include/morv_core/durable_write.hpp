@@ -1,4 +1,4 @@
-// The durable whole-file replacement used for the state file and, later, the
+// The durable whole-file replacement used for the state file and the
 // updater's status and transaction files: write an exclusive temporary
 // sibling, write everything, flush it to stable storage, rename it over the
 // target, flush the parent directory. A failure before the rename removes

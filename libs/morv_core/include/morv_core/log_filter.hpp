@@ -40,10 +40,10 @@ class DirectiveFilter final : public Filter {
   std::vector<LogDirective> directives_;
 };
 
-// The filter of a program: the pieces of `spec` (the log-filter variable's
+// The filter of a program: the pieces of `directives` (the log-filter variable's
 // value), "error" when none of them parsed, then "morv=info". Each piece
 // that does not parse is reported through `warn` as "ignoring `{}`: {}".
-DirectiveFilter build_log_filter(std::string_view spec,
+DirectiveFilter build_log_filter(std::string_view directives,
                                  const std::function<void(std::string_view)>& warn);
 
 }  // namespace morv_core::log

@@ -33,7 +33,7 @@ namespace morv_core {
 
 enum class Input {
   Null,     // the null device
-  Pipe,     // `ProcessSpec::input`, then end of file
+  Pipe,     // `ProcessRequest::input`, then end of file
   Inherit,  // this process's standard input
 };
 
@@ -43,7 +43,7 @@ enum class Output {
   Inherit,  // this process's stream
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
   // Searched on the child's PATH when it holds no "/".
   std::string program;
   // Without the program name; argv[0] is `program`.
@@ -113,12 +113,12 @@ class ProcessRunner {
   // `out`, captured standard error into the result, both drained together
   // so neither can fill up and stall the child. Returns once the process
   // has ended and its pipes are at their end.
-  [[nodiscard]] virtual std::expected<ProcessExit, StartFailure> run(const ProcessSpec& spec,
+  [[nodiscard]] virtual std::expected<ProcessExit, StartFailure> run(const ProcessRequest& request,
                                                                      OutputSink& out) const = 0;
   // Starts without waiting. Output must not be `Capture` and input not
   // `Pipe` (refused with EINVAL): nobody would read or write them.
   [[nodiscard]] virtual std::expected<std::unique_ptr<StartedProcess>, StartFailure> start(
-      const ProcessSpec& spec) const = 0;
+      const ProcessRequest& request) const = 0;
 };
 
 const ProcessRunner& real_process_runner();
@@ -130,8 +130,8 @@ struct ProcessOutput {
 };
 
 // `run` with standard output collected too.
-[[nodiscard]] std::expected<ProcessOutput, StartFailure> run_captured(const ProcessRunner& runner,
-                                                                      const ProcessSpec& spec);
+[[nodiscard]] std::expected<ProcessOutput, StartFailure> run_captured(
+    const ProcessRunner& runner, const ProcessRequest& request);
 
 // Collects the process's exit on a thread of its own ("morv-child-wait"),
 // for children nobody waits for (a detached agent, the editor). Fails with

@@ -1,18 +1,18 @@
 // Derived names of arguments and the parsed-argument container.
-#include "command_spec.hpp"
+#include "command_table.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 namespace morv_cli {
 
-std::string ArgSpec::long_name() const {
+std::string ArgumentEntry::long_name() const {
   std::string name = "--";
   for (char c : id) name += c == '_' ? '-' : c;
   return name;
 }
 
-std::string ArgSpec::placeholder() const {
+std::string ArgumentEntry::placeholder() const {
   std::string name;
   if (!value_name.empty()) {
     name = value_name;
@@ -22,7 +22,7 @@ std::string ArgSpec::placeholder() const {
   return "<" + name + ">";
 }
 
-std::string ArgSpec::display() const {
+std::string ArgumentEntry::display() const {
   switch (form) {
     case ArgForm::Positional:
       return placeholder();
@@ -52,32 +52,32 @@ bool ParsedArgs::has(std::string_view id) const {
   return values_.contains(id) || flags_.contains(id);
 }
 
-const CommandSpec* CommandSpec::find(std::string_view sub) const {
+const CommandEntry* CommandEntry::find(std::string_view sub) const {
   auto it = std::find_if(subcommands.begin(), subcommands.end(),
-                         [&](const CommandSpec& c) { return c.name == sub; });
+                         [&](const CommandEntry& c) { return c.name == sub; });
   return it == subcommands.end() ? nullptr : &*it;
 }
 
-ArgSpec positional(std::string_view id, ValueKind kind, std::string_view help) {
-  return ArgSpec{id, ArgForm::Positional, kind, true, help, {}};
+ArgumentEntry positional(std::string_view id, ValueKind kind, std::string_view help) {
+  return ArgumentEntry{id, ArgForm::Positional, kind, true, help, {}};
 }
 
-ArgSpec option(std::string_view id, ValueKind kind, std::string_view help) {
-  return ArgSpec{id, ArgForm::Option, kind, false, help, {}};
+ArgumentEntry option(std::string_view id, ValueKind kind, std::string_view help) {
+  return ArgumentEntry{id, ArgForm::Option, kind, false, help, {}};
 }
 
-ArgSpec flag(std::string_view id, std::string_view help) {
-  return ArgSpec{id, ArgForm::Flag, ValueKind::Text, false, help, {}};
+ArgumentEntry flag(std::string_view id, std::string_view help) {
+  return ArgumentEntry{id, ArgForm::Flag, ValueKind::Text, false, help, {}};
 }
 
-CommandSpec leaf(std::string_view name, std::string_view about, std::vector<ArgSpec> args,
-                 Handler handler) {
-  return CommandSpec{name, about, std::move(args), {}, handler};
+CommandEntry leaf(std::string_view name, std::string_view about, std::vector<ArgumentEntry> args,
+                  Handler handler) {
+  return CommandEntry{name, about, std::move(args), {}, handler};
 }
 
-CommandSpec group(std::string_view name, std::string_view about,
-                  std::vector<CommandSpec> subcommands) {
-  return CommandSpec{name, about, {}, std::move(subcommands), nullptr};
+CommandEntry group(std::string_view name, std::string_view about,
+                   std::vector<CommandEntry> subcommands) {
+  return CommandEntry{name, about, {}, std::move(subcommands), nullptr};
 }
 
 }  // namespace morv_cli

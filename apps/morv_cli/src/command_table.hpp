@@ -25,7 +25,7 @@ enum class ArgForm {
 // Path values are kept as raw bytes; text values must be valid UTF-8.
 enum class ValueKind { Text, Path };
 
-struct ArgSpec {
+struct ArgumentEntry {
   std::string_view id;  // field name; the long name is derived from it
   ArgForm form = ArgForm::Positional;
   ValueKind kind = ValueKind::Text;
@@ -57,26 +57,26 @@ class ParsedArgs {
 
 // The forms the grammar uses: positionals are required, options and flags
 // are not.
-ArgSpec positional(std::string_view id, ValueKind kind, std::string_view help = {});
-ArgSpec option(std::string_view id, ValueKind kind, std::string_view help = {});
-ArgSpec flag(std::string_view id, std::string_view help = {});
+ArgumentEntry positional(std::string_view id, ValueKind kind, std::string_view help = {});
+ArgumentEntry option(std::string_view id, ValueKind kind, std::string_view help = {});
+ArgumentEntry flag(std::string_view id, std::string_view help = {});
 
 using Handler = morv_core::Result<void> (*)(const ParsedArgs& args, const Console& console);
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   std::string_view about;
-  std::vector<ArgSpec> args;             // leaf commands only
-  std::vector<CommandSpec> subcommands;  // group commands only (then one is required)
-  Handler handler = nullptr;             // leaf commands only
+  std::vector<ArgumentEntry> args;        // leaf commands only
+  std::vector<CommandEntry> subcommands;  // group commands only (then one is required)
+  Handler handler = nullptr;              // leaf commands only
 
   bool is_group() const { return !subcommands.empty(); }
-  const CommandSpec* find(std::string_view sub) const;
+  const CommandEntry* find(std::string_view sub) const;
 };
 
-CommandSpec leaf(std::string_view name, std::string_view about, std::vector<ArgSpec> args,
-                 Handler handler);
-CommandSpec group(std::string_view name, std::string_view about,
-                  std::vector<CommandSpec> subcommands);
+CommandEntry leaf(std::string_view name, std::string_view about, std::vector<ArgumentEntry> args,
+                  Handler handler);
+CommandEntry group(std::string_view name, std::string_view about,
+                   std::vector<CommandEntry> subcommands);
 
 }  // namespace morv_cli
