@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "startup.hpp"
+#include "app/startup.hpp"
 
 int main(int argc, char** argv) {
   const int status = morv_native::main(argc, argv);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_timing.hpp"
-#include "diff_view.hpp"
+#include "views/diff_view.hpp"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/morv_app.hpp"
 #include "bench_timing.hpp"
 #include "fmt/format.h"
-#include "morv_app.hpp"
 #include "morv_store/store.hpp"
 #include "runtime_core.hpp"
-#include "terminal_paint.hpp"
+#include "terminal/terminal_paint.hpp"
 
 namespace {
 

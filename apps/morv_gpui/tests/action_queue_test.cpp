@@ -1,6 +1,6 @@
 // The action queue and worker on a real runtime: order, capacity, a closed
 // queue, and what each kind of action does and says when it fails.
-#include "action_queue.hpp"
+#include "app/action_queue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The agent picker's items under its agent rows.
-#include "agent_picker.hpp"
+#include "views/agent_picker.hpp"
 
 #include <gtest/gtest.h>
 

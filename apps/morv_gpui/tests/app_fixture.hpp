@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "morv_app.hpp"
+#include "app/morv_app.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 

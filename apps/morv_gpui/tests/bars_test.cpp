@@ -1,5 +1,5 @@
 // What the bars say: the title bar's breadcrumb and the Changes tab.
-#include "bars.hpp"
+#include "views/bars.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "change_tree.hpp"
-#include "diff_view.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "ui/colour.hpp"
+#include "views/change_tree.hpp"
+#include "views/diff_view.hpp"
 
 namespace morv_native::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The drawing primitives, checked on what they put into a draw list:
 // popover placement, one-line truncation and the agent mark's geometry and
 // colours at given times.
-#include "draw.hpp"
+#include "views/draw.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and dismissal, the Settings shortcut and the title-bar gesture.
 #include <gtest/gtest.h>
 
+#include "app/settings_request.hpp"
 #include "app_fixture.hpp"
-#include "draw.hpp"
-#include "settings_request.hpp"
+#include "views/draw.hpp"
 
 namespace morv_native::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The environment step of start-up: which login-shell records are imported
 // (through stand-in shells) and how PATH is completed.
-#include "gui_path.hpp"
+#include "app/gui_path.hpp"
 
 #include <gtest/gtest.h>
 

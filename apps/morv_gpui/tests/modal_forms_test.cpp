@@ -1,7 +1,7 @@
 // The modal forms: the base-branch picker's filter, highlight and keys, the
 // force-removal card's detail line, the proxy note, and what each form's
 // action button queues (or refuses to queue).
-#include "modal_forms.hpp"
+#include "views/modal_forms.hpp"
 
 #include <gtest/gtest.h>
 

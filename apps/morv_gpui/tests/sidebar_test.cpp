@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "sidebar_rules.hpp"
-#include "text_case.hpp"
+#include "views/sidebar_rules.hpp"
+#include "views/text_case.hpp"
 
 namespace morv_native::testing {
 namespace {

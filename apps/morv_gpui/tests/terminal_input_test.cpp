@@ -1,5 +1,5 @@
 // The bytes a terminal sends for keys, text and pastes.
-#include "terminal_input.hpp"
+#include "terminal/terminal_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How a snapshot is painted: the grid the pane asks for, each cell's
 // colours, its glyphs and background in the draw list, and the cursor.
-#include "terminal_paint.hpp"
+#include "terminal/terminal_paint.hpp"
 
 #include <gtest/gtest.h>
 

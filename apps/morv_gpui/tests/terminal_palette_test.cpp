@@ -1,6 +1,6 @@
 // Terminal colours from the iTerm2 preferences, read through stand-ins for
 // the property-list and defaults tools.
-#include "terminal_palette.hpp"
+#include "terminal/terminal_palette.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
-#include "tool_paths_testing.hpp"
+#include "platform/tool_paths_testing.hpp"
 
 namespace morv_native {
 namespace {

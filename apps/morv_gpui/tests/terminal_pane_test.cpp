@@ -1,6 +1,6 @@
 // The terminal pane in whole frames, over a live session running `cat` (the
 // pseudo-terminal echoes what it is sent): sizing, focus, input.
-#include "terminal_pane.hpp"
+#include "terminal/terminal_pane.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/snapshot_text.hpp"
 #include "runtime_core.hpp"
-#include "terminal_paint.hpp"
+#include "terminal/terminal_paint.hpp"
 
 namespace morv_native::testing {
 namespace {

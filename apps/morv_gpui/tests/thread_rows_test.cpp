@@ -1,6 +1,6 @@
 // What the thread rows show: which threads get rows, the mark state, the
 // right-hand label, the tooltip and the width split.
-#include "thread_rows.hpp"
+#include "views/thread_rows.hpp"
 
 #include <gtest/gtest.h>
 

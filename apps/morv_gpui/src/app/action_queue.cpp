@@ -1,0 +1,96 @@
+#include "app/action_queue.hpp"
+
+namespace morv_native {
+
+ActionQueue::~ActionQueue() {
+  if (!channel_) return;
+  {
+    std::lock_guard lock(channel_->mutex);
+    channel_->sender_gone = true;
+  }
+  channel_->wake.notify_all();
+}
+
+std::expected<void, SendError> ActionQueue::try_send(QueuedAction action) {
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (channel_->worker_ended) return std::unexpected(SendError::Closed);
+    if (channel_->queued.size() >= kActionQueueCapacity) return std::unexpected(SendError::Full);
+    channel_->queued.push_back(std::move(action));
+  }
+  channel_->wake.notify_all();
+  return {};
+}
+
+std::size_t ActionQueue::waiting() const {
+  std::lock_guard lock(channel_->mutex);
+  return channel_->queued.size();
+}
+
+CompletionReceiver::~CompletionReceiver() {
+  if (!channel_) return;
+  std::lock_guard lock(channel_->mutex);
+  channel_->receiver_gone = true;
+}
+
+std::optional<ActionCompletion> CompletionReceiver::try_recv() {
+  std::lock_guard lock(channel_->mutex);
+  if (channel_->done.empty()) return std::nullopt;
+  ActionCompletion completion = std::move(channel_->done.front());
+  channel_->done.pop_front();
+  return completion;
+}
+
+namespace {
+
+void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& async,
+                 morv_runtime::Runtime& runtime, ui::RepaintSignal& repaint) {
+  for (;;) {
+    QueuedAction next;
+    {
+      std::unique_lock lock(channel->mutex);
+      channel->wake.wait(lock, [&] {
+        return !channel->queued.empty() || channel->sender_gone || async.shutting_down();
+      });
+      if (async.shutting_down() || channel->queued.empty()) break;
+      next = std::move(channel->queued.front());
+      channel->queued.pop_front();
+    }
+    ActionCompletion completion{next.id, run_action(runtime, next.action)};
+    {
+      std::lock_guard lock(channel->mutex);
+      if (channel->receiver_gone || async.shutting_down()) break;
+      channel->done.push_back(std::move(completion));
+    }
+    // After the send, so the frame this wakes finds the completion.
+    repaint.request_repaint();
+  }
+  std::lock_guard lock(channel->mutex);
+  channel->worker_ended = true;
+  channel->queued.clear();
+}
+
+}  // namespace
+
+StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtime::Runtime> runtime,
+                                ui::RepaintSignal& repaint) {
+  auto channel = std::make_shared<ActionChannel>();
+  // A shut-down runtime abandons the worker, whether it had started or
+  // not: the queue closes at once and whatever waits is dropped.
+  async.on_shutdown([weak = std::weak_ptr<ActionChannel>(channel)] {
+    if (auto c = weak.lock()) {
+      {
+        std::lock_guard lock(c->mutex);
+        c->worker_ended = true;
+        c->queued.clear();
+      }
+      c->wake.notify_all();
+    }
+  });
+  async.spawn([channel, &async, runtime = std::move(runtime), &repaint] {
+    worker_loop(channel, async, *runtime, repaint);
+  });
+  return StartedQueue{ActionQueue(channel), CompletionReceiver(channel)};
+}
+
+}  // namespace morv_native

@@ -1,0 +1,74 @@
+// What each action does on the worker. Failures become text one way: the
+// outermost message of an application error, the git error's text, the
+// update error's text.
+#include <fmt/format.h>
+
+#include "app/action_queue.hpp"
+#include "morv_git/branch.hpp"
+#include "morv_git/exec.hpp"
+#include "morv_update/update_pass.hpp"
+#include "platform/process_run.hpp"
+
+namespace morv_native {
+namespace {
+
+using Outcome = std::expected<ActionOutput, std::string>;
+
+Outcome run(morv_runtime::Runtime& runtime, const action::RunCommand& a) {
+  auto done = runtime.handle(a.command);
+  if (!done) return std::unexpected(done.error().message());
+  return output::Done{};
+}
+
+Outcome run(morv_runtime::Runtime& runtime, const action::ListBranches& a) {
+  auto project = runtime.ensure_worktree_project(a.project);
+  if (!project) return std::unexpected(project.error().message());
+  auto listing = morv_git::exec::git(
+      project->main_path,
+      {"for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/remotes"});
+  if (!listing) return std::unexpected(listing.error().message());
+  return output::Branches{morv_git::branch::parse_branch_list(*listing)};
+}
+
+Outcome run(morv_runtime::Runtime&, const action::ScanChanges& a) {
+  auto changes = morv_git::diff::worktree_changes(a.worktree);
+  if (!changes) return std::unexpected(changes.error().message());
+  return output::Changes{std::move(*changes)};
+}
+
+Outcome run(morv_runtime::Runtime&, const action::LoadFileDiff& a) {
+  auto diff = morv_git::diff::file_diff(a.worktree, a.file);
+  if (!diff) return std::unexpected(diff.error().message());
+  return output::FileDiff{std::move(*diff)};
+}
+
+// Linux has no "reveal": the file manager opens the folder that holds the
+// path. Never `open`, which on Debian is openvt.
+Outcome run(morv_runtime::Runtime&, const action::RevealPath& a) {
+  std::filesystem::path folder = a.path.parent_path();
+  if (folder.empty()) folder = a.path;
+  auto outcome = run_process("xdg-open", {folder.string()}, false);
+  if (!outcome) return std::unexpected(outcome.error());
+  if (!outcome->success()) {
+    return std::unexpected(
+        fmt::format("reveal command exited with {}", exit_status_text(outcome->wait_status)));
+  }
+  return output::Done{};
+}
+
+// Blocking file work, run on the worker itself; whether a marker was
+// written does not matter here.
+Outcome run(morv_runtime::Runtime&, const action::MarkHealthy& a) {
+  auto confirmed = morv_update::confirm_update_health(a.updates_dir, a.version);
+  if (!confirmed) return std::unexpected(confirmed.error().message());
+  return output::Done{};
+}
+
+}  // namespace
+
+std::expected<ActionOutput, std::string> run_action(morv_runtime::Runtime& runtime,
+                                                    const ActionKind& action) {
+  return std::visit([&](const auto& a) { return run(runtime, a); }, action);
+}
+
+}  // namespace morv_native

@@ -1,0 +1,71 @@
+#include "app/async_runtime.hpp"
+
+#include <pthread.h>
+
+#include <system_error>
+
+namespace morv_native {
+
+std::expected<std::unique_ptr<AsyncRuntime>, std::string> AsyncRuntime::create() {
+  std::unique_ptr<AsyncRuntime> runtime(new AsyncRuntime());
+  try {
+    runtime->thread_ = std::thread([r = runtime.get()] { r->run(); });
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  pthread_setname_np(runtime->thread_.native_handle(), "morv-worker");
+  return runtime;
+}
+
+AsyncRuntime::~AsyncRuntime() {
+  shutdown();
+  if (thread_.joinable()) thread_.join();
+}
+
+void AsyncRuntime::spawn(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+bool AsyncRuntime::shutting_down() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+void AsyncRuntime::on_shutdown(std::function<void()> notify) {
+  std::lock_guard lock(mutex_);
+  shutdown_hooks_.push_back(std::move(notify));
+}
+
+void AsyncRuntime::shutdown() {
+  std::vector<std::function<void()>> hooks;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    jobs_.clear();
+    hooks = shutdown_hooks_;
+  }
+  wake_.notify_all();
+  for (auto& hook : hooks) hook();
+}
+
+void AsyncRuntime::run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace morv_native

@@ -1,0 +1,63 @@
+#include "app/morv_app.hpp"
+
+#include "app/app_style.hpp"
+
+namespace morv_native {
+
+std::string modal_title(ModalKind::Kind kind) {
+  switch (kind) {
+    case ModalKind::Kind::Closed:
+      return "";
+    case ModalKind::Kind::NewWorktree:
+      return "New worktree";
+    case ModalKind::Kind::ProjectDefaultBase:
+      return "Project default branch";
+    case ModalKind::Kind::RemoveProject:
+      return "Remove project";
+    case ModalKind::Kind::ForceRemoveWorktree:
+      return "Force remove worktree?";
+    case ModalKind::Kind::Settings:
+      return "Settings";
+  }
+  return "";
+}
+
+MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
+    : repaint(creation.repaint),
+      update_rx(std::move(startup.update_rx)),
+      async_runtime(std::move(startup.async_runtime)),
+      runtime(std::move(startup.runtime)),
+      update_status(std::move(startup.initial_update_status)),
+      palette(startup.palette) {
+  apply_app_style();
+  creation.fonts =
+      ui::Fonts::load(*ImGui::GetIO().Fonts, creation.content_scale, ui::font_file_readable);
+  // Linux has no application menu: the Settings shortcut is read from the
+  // frame's input instead (settings_request.hpp).
+  const morv_core::AppPrefs prefs = runtime->prefs();
+  proxy_http = prefs.http_proxy;
+  proxy_all = prefs.all_proxy;
+  proxy_no = prefs.no_proxy;
+
+  StartedQueue started = start_action_queue(*async_runtime, runtime, repaint);
+  action_queue.emplace(std::move(started.queue));
+  completion_rx.emplace(std::move(started.completions));
+
+  enqueue_action(action::RunCommand{morv_core::command::Bootstrap{}},
+                 pending::RefreshingProjects{});
+  if (startup.project_dir) {
+    const std::size_t count = runtime->snapshot().projects.size();
+    enqueue_action(action::RunCommand{morv_core::command::AddProject{*startup.project_dir}},
+                   pending::AddingProject{count});
+  }
+}
+
+MorvApp::~MorvApp() {
+  // Release the runtime, then stop the worker (a running action is waited
+  // for), then drop the queue and the receivers.
+  runtime.reset();
+  if (async_runtime) async_runtime->shutdown();
+  async_runtime.reset();
+}
+
+}  // namespace morv_native

@@ -1,0 +1,126 @@
+#include "app/startup.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/app_icon.hpp"
+#include "app/async_runtime.hpp"
+#include "app/gui_path.hpp"
+#include "app/morv_app.hpp"
+#include "morv_core/log.hpp"
+#include "morv_core/log_filter.hpp"
+#include "morv_core/log_sink.hpp"
+#include "morv_core/thread_starter.hpp"
+#include "morv_runtime/agent_event_mode.hpp"
+#include "morv_runtime/runtime.hpp"
+#include "morv_store/store.hpp"
+#include "morv_update/status_channel.hpp"
+#include "morv_update/status_file.hpp"
+#include "morv_update/update_pass.hpp"
+#include "morv_update/updates_dir.hpp"
+#include "terminal/terminal_palette.hpp"
+#include "ui/shell.hpp"
+
+namespace morv_native {
+
+namespace {
+
+void install_logging() {
+  const bool colours = morv_core::log::colours_enabled(std::getenv("NO_COLOR"));
+  const char* directives = std::getenv("MORV_LOG");
+  auto filter = std::make_shared<morv_core::log::DirectiveFilter>(morv_core::log::build_log_filter(
+      directives != nullptr ? directives : "", [](std::string_view) {}));
+  morv_core::log::install(std::move(filter),
+                          std::make_shared<morv_core::log::LineSink>(stderr, colours));
+}
+
+[[noreturn]] void fatal(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+morv_update::UpdateStatus initial_update_status() {
+  auto dir = morv_update::default_updates_dir();
+  if (!dir) return morv_update::UpdateStatus::Idle{};
+  auto loaded = morv_update::load_persisted_status(*dir);
+  if (!loaded || !*loaded) return morv_update::UpdateStatus::Idle{};
+  return **loaded;
+}
+
+// One pass per launch on its own thread; the thread owns the sender and
+// closes it when the pass ends. A thread that cannot start costs this
+// launch its update pass, nothing else.
+void start_update_thread(morv_update::StatusSender sender) {
+  auto owned = std::make_shared<morv_update::StatusSender>(std::move(sender));
+  auto started = morv_core::real_thread_starter()->start("morv-update-check", [owned] {
+    morv_update::run_update_check(
+        morv_update::default_updates_dir(), std::move(*owned),
+        morv_update::update_pass_settings_from_environment(std::string(kAppVersion)));
+  });
+  if (started) started->detach();
+}
+
+morv_pty::Rgb rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (morv_runtime::handle_agent_event_mode(argc, argv)) return 0;
+
+  ensure_gui_path();
+  install_logging();
+
+  // With MORV_SKIP_UPDATE (any value) the sender stays here until the
+  // window closes, so the UI never sees the channel closed.
+  std::shared_ptr<ui::RepaintSignal*> repaint_slot = std::make_shared<ui::RepaintSignal*>(nullptr);
+  auto [update_tx, update_rx] = morv_update::make_status_channel([repaint_slot] {
+    if (*repaint_slot != nullptr) (*repaint_slot)->request_repaint();
+  });
+  const morv_update::UpdateStatus initial_status = initial_update_status();
+  if (std::getenv("MORV_SKIP_UPDATE") == nullptr) start_update_thread(std::move(update_tx));
+
+  const TerminalPalette palette = load_iterm2_terminal_theme();
+
+  auto store = morv_store::Store::open_default();
+  if (!store) fatal(fmt::format("store: {}", store.error().message()));
+  auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store));
+  runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
+                            rgb_of(palette.cursor));
+
+  std::optional<std::filesystem::path> project_dir;
+  if (argc > 1) project_dir = std::filesystem::path(argv[1]);
+
+  auto async = AsyncRuntime::create();
+  if (!async) fatal(fmt::format("async runtime cannot be created: {}", async.error()));
+
+  auto icon = decode_app_icon();
+  if (!icon) fatal(fmt::format("valid Morv app icon: {}", icon.error()));
+
+  ui::WindowOptions options;
+  options.title = "Morv";
+  options.width = 1080;
+  options.height = 720;
+  options.min_width = 900;
+  options.min_height = 560;
+  options.icon = std::move(*icon);
+
+  AppStartup startup{std::move(runtime), std::move(*async), std::move(update_rx),
+                     initial_status,     palette,           std::move(project_dir)};
+  auto result = ui::run_native(options, [&](ui::CreationContext& creation) {
+    *repaint_slot = &creation.repaint;
+    return std::make_unique<MorvApp>(creation, std::move(startup));
+  });
+  *repaint_slot = nullptr;
+  if (!result) {
+    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace morv_native

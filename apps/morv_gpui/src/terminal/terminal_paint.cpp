@@ -1,0 +1,411 @@
+#include "terminal/terminal_paint.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ui/glyph_writer.hpp"
+#include "ui/shapes.hpp"
+#include "ui/text.hpp"
+
+namespace morv_native {
+
+namespace {
+
+std::uint16_t to_u16(float v) {
+  if (!(v > 0)) return 0;  // negative or not a number
+  if (v >= 65535.0f) return 65535;
+  return static_cast<std::uint16_t>(v);
+}
+
+std::uint8_t cube_level(int k) { return k == 0 ? 0 : static_cast<std::uint8_t>(55 + 40 * k); }
+
+PaletteColor indexed_colour(std::uint8_t n, const TerminalPalette& palette) {
+  if (n < 16) return palette.ansi[n];
+  if (n < 232) {
+    const int i = n - 16;
+    return {cube_level(i / 36), cube_level((i % 36) / 6), cube_level(i % 6), 255};
+  }
+  const auto grey = static_cast<std::uint8_t>(8 + 10 * (n - 232));
+  return {grey, grey, grey, 255};
+}
+
+PaletteColor mapped(const morv_pty::CellColor& colour, const TerminalPalette& palette,
+                    PaletteColor default_colour) {
+  if (const auto indexed = colour.indexed()) return indexed_colour(indexed->index, palette);
+  if (const auto rgb = colour.rgb()) return {rgb->r, rgb->g, rgb->b, 255};
+  return default_colour;
+}
+
+std::uint8_t scaled(std::uint8_t channel, float factor) {
+  return static_cast<std::uint8_t>(std::min(255.0f, std::round(channel * factor)));
+}
+
+ui::Color32 scaled(PaletteColor c, float factor) {
+  return {scaled(c.r, factor), scaled(c.g, factor), scaled(c.b, factor), scaled(c.a, factor)};
+}
+
+// A cell's colours and flags packed in one number, so that the style cache
+// compares cells with one test.
+std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
+  return cell.fg.packed() | static_cast<std::uint64_t>(cell.bg.packed()) << 26 |
+         static_cast<std::uint64_t>(cell.bold) << 52 |
+         static_cast<std::uint64_t>(cell.inverse) << 53 |
+         static_cast<std::uint64_t>(cell.italic) << 54 |
+         static_cast<std::uint64_t>(cell.underline) << 55;
+}
+
+// Whether two cells are drawn in the same colours and flags. These lie side
+// by side in a cell and are compared as bytes, a few words at a time.
+bool same_rendition(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
+  using morv_pty::TerminalCell;
+  static_assert(std::is_standard_layout_v<TerminalCell>);
+  constexpr std::size_t from = offsetof(TerminalCell, fg);
+  constexpr std::size_t to = offsetof(TerminalCell, inverse) + sizeof(bool);
+  static_assert(offsetof(TerminalCell, bg) > from && offsetof(TerminalCell, bg) < to);
+  static_assert(offsetof(TerminalCell, bold) > from && offsetof(TerminalCell, bold) < to);
+  static_assert(offsetof(TerminalCell, italic) > from && offsetof(TerminalCell, italic) < to);
+  static_assert(offsetof(TerminalCell, underline) > from && offsetof(TerminalCell, underline) < to);
+  static_assert(offsetof(TerminalCell, wide_continuation) >= to);
+  return std::memcmp(reinterpret_cast<const char*>(&a) + from,
+                     reinterpret_cast<const char*>(&b) + from, to - from) == 0;
+}
+
+// Where the snapshot's cells go: every cell at its column and row, whatever
+// its glyph's own advance, so the grid never drifts.
+struct Grid {
+  Grid(const morv_pty::TerminalSnapshot& s, CellMetrics m, ImVec2 o, const ImVec4& clip)
+      : snapshot(s), metrics(m), origin(o) {
+    // Rows wholly outside the clip rectangle are not drawn at all.
+    const auto row_at = [&](float y) {
+      const float row = (y - origin.y) / metrics.height;
+      if (!(row > 0)) return 0.0f;  // above the grid, or not a number
+      return std::min(row, static_cast<float>(s.rows));
+    };
+    first_row = static_cast<std::uint16_t>(std::floor(row_at(clip.y)));
+    end_row = static_cast<std::uint16_t>(std::ceil(row_at(clip.w)));
+  }
+
+  float x(std::uint16_t col) const { return origin.x + col * metrics.width; }
+  float y(std::uint16_t row) const { return origin.y + row * metrics.height; }
+  // Columns of `row` that have a cell (a short cell list ends a row early).
+  std::uint16_t cols_of(std::uint16_t row) const {
+    const std::size_t start = static_cast<std::size_t>(row) * snapshot.cols;
+    if (start >= snapshot.cells.size()) return 0;
+    return static_cast<std::uint16_t>(
+        std::min<std::size_t>(snapshot.cols, snapshot.cells.size() - start));
+  }
+  const morv_pty::TerminalCell* row_cells(std::uint16_t row) const {
+    return snapshot.cells.data() + static_cast<std::size_t>(row) * snapshot.cols;
+  }
+
+  const morv_pty::TerminalSnapshot& snapshot;
+  CellMetrics metrics;
+  ImVec2 origin;
+  std::uint16_t first_row = 0;
+  std::uint16_t end_row = 0;
+};
+
+// Cells of one colour in a row, from `start` up to the column that ends
+// them: the right half of a double-width character belongs to the cell
+// before it.
+struct Span {
+  std::uint16_t start = 0;
+  ImU32 colour = 0;
+  bool open = false;
+};
+
+// Spans of a row, closed where their colour changes or stops.
+class Spans {
+ public:
+  void extend(bool wanted, ImU32 colour, std::uint16_t col) {
+    if (open_.open && (!wanted || colour != open_.colour)) close(col);
+    if (!open_.open && wanted) open_ = {col, colour, true};
+  }
+  void close(std::uint16_t end) {
+    if (open_.open) done_.push_back({open_, end});
+    open_.open = false;
+  }
+  struct Closed {
+    Span span;
+    std::uint16_t end;
+  };
+  const std::vector<Closed>& done() const { return done_; }
+  void clear() { done_.clear(); }
+
+ private:
+  Span open_;
+  std::vector<Closed> done_;
+};
+
+// The glyphs of a cell other than a lone ASCII character: a double-width
+// character is centred on its two cells, and combining characters follow
+// their base as laid-out text does. Keeps room in `run` for one glyph of
+// every cell after this one. (Kept out of the loop over cells, whose
+// registers it would otherwise take.)
+[[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
+                                      const morv_pty::TerminalCell* cells, std::uint16_t col,
+                                      std::uint16_t cols, float x, float pen_y, float cell_width,
+                                      ImU32 colour) {
+  std::string_view text = cells[col].contents;
+  // Code points: the bytes that do not continue one.
+  int code_points = 0;
+  for (const char byte : text) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  const int needed = code_points + (cols - col - 1);
+  if (run.room() < needed) run = writer.grow(run, needed);
+  std::uint32_t c = 0;
+  text.remove_prefix(ui::GlyphWriter::decode(text, c));
+  const ui::SizedGlyph* glyph = &writer.glyph(c);
+  const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
+  if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
+  // Each cell's pen on a whole pixel, as ImGui places any text.
+  x = IM_FLOOR(x);
+  for (;;) {
+    run.write(*glyph, x, pen_y, colour);
+    if (text.empty()) return;
+    x += glyph->advance;
+    text.remove_prefix(ui::GlyphWriter::decode(text, c));
+    glyph = &writer.glyph(c);
+  }
+}
+
+// A row's styles as its cells go by: the spans they open and close.
+class RowStyles {
+ public:
+  RowStyles(TerminalStyles& styles, Spans& backgrounds, Spans& underlines)
+      : styles_(styles), backgrounds_(backgrounds), underlines_(underlines) {}
+
+  // The text colour of `cell`, at `col`, whose rendition differs from the
+  // cell before it. (Out of line: the loop over cells calls it rarely and
+  // keeps its registers for glyphs.)
+  [[gnu::noinline]] ImU32 restyle(const morv_pty::TerminalCell& cell, std::uint16_t col) {
+    const DrawnStyle& style = styles_.of(cell);
+    if (style.key != spanned_) {
+      // Spans only change where the style does.
+      backgrounds_.extend(!style.pane_background, style.bg, col);
+      underlines_.extend(style.underline, style.fg, col);
+      spanned_ = style.key;
+    }
+    return style.fg;
+  }
+
+ private:
+  TerminalStyles& styles_;
+  Spans& backgrounds_;
+  Spans& underlines_;
+  std::uint64_t spanned_ = DrawnStyle{}.key;
+};
+
+// A rendition no cell has (its colour word has both kind bits set): the
+// first cell of a row always differs from it.
+constexpr morv_pty::TerminalCell no_rendition() {
+  morv_pty::TerminalCell cell;
+  cell.fg = morv_pty::CellColor::from_packed(~std::uint32_t{0});
+  return cell;
+}
+constexpr morv_pty::TerminalCell kNoRendition = no_rendition();
+
+// The glyphs of one row. A cell's glyphs start at its own column (text sits
+// in the middle of its taller cell) and go straight into the draw list.
+// With `kClip` false, no ASCII glyph of the row lies wholly left or right
+// of the clip rectangle.
+//
+// The loop works on a copy of the run and on locals that nothing else can
+// reach, so that they stay in registers: the bytes it writes could be
+// anything to the compiler, which would otherwise load them again after
+// every glyph. (Out of line for the same reason: alone, it has the
+// registers to itself.)
+template <bool kClip>
+[[gnu::noinline]] void paint_row(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
+                                 const Grid& grid, std::uint16_t row, const float* pen_x,
+                                 float pen_y, RowStyles& styles) {
+  const morv_pty::TerminalCell* const cells = grid.row_cells(row);
+  const std::uint16_t cols = grid.cols_of(row);
+  const ui::SizedGlyph* const ascii = writer.ascii().glyphs.data();
+  ui::GlyphWriter::Run local = run;
+  ImU32 fg = 0;
+  const morv_pty::TerminalCell* styled = &kNoRendition;  // the cell `fg` is of
+  for (std::uint16_t col = 0; col < cols; ++col) {
+    const morv_pty::TerminalCell& cell = cells[col];
+    if (cell.wide_continuation) continue;
+    // Neighbours mostly share their rendition: the style is looked up
+    // where it changes.
+    if (!same_rendition(cell, *styled)) {
+      fg = styles.restyle(cell, col);
+      styled = &cell;
+    }
+    const std::size_t size = cell.contents.size();
+    if (size == 0) continue;  // a space
+    const auto first = static_cast<unsigned char>(*cell.contents.data());
+    if (size == 1 && first < 0x80) {
+      // Most cells: one ASCII character, never wide, no marks.
+      local.write<kClip>(ascii[first], pen_x[col], pen_y, fg);
+    } else {
+      run = local;
+      write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, grid.metrics.width, fg);
+      local = run;
+    }
+  }
+  run = local;
+}
+
+// Row by row: backgrounds other than the pane's, merged along each row, go
+// into a channel drawn before every glyph, so that no row's text is covered
+// by the next row's background. Underlines are 1-point lines in the text
+// colour.
+void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii, const Grid& grid,
+                 TerminalStyles& styles) {
+  const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
+  // Each column's pen, on a whole pixel as ImGui places any text.
+  const std::uint16_t grid_cols = grid.snapshot.cols;
+  std::vector<float> pen_x(grid_cols);
+  for (std::uint16_t col = 0; col < grid_cols; ++col) pen_x[col] = IM_FLOOR(grid.x(col));
+  // Whether no column's ASCII glyph lies wholly left or right of the clip
+  // rectangle, as while the grid fits its pane.
+  const ImVec4& clip = painter->_CmdHeader.ClipRect;
+  const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x1 >= clip.x &&
+                                         pen_x.back() + ascii.max_x0 <= clip.z);
+  Spans backgrounds, underlines;
+  painter->ChannelsSplit(2);
+  painter->ChannelsSetCurrent(1);
+  ui::GlyphWriter writer(painter, font, ui::font_size(font), ascii);
+  for (std::uint16_t row = grid.first_row; row < grid.end_row; ++row) {
+    const std::uint16_t cols = grid.cols_of(row);
+    const float top = grid.y(row);
+    const float pen_y = IM_FLOOR(top + text_offset);
+    // Room for a glyph per cell; a cell of more grows the run.
+    ui::GlyphWriter::Run run = writer.begin(cols);
+    RowStyles row_styles(styles, backgrounds, underlines);
+    if (inside) {
+      paint_row<false>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
+    } else {
+      paint_row<true>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
+    }
+    writer.end(run);
+    backgrounds.close(cols);
+    underlines.close(cols);
+    const float bottom = top + grid.metrics.height;
+    for (const Spans::Closed& u : underlines.done()) {
+      ui::add_line(painter, ImVec2(grid.x(u.span.start), bottom - 1.0f),
+                   ImVec2(grid.x(u.end), bottom - 1.0f), u.span.colour, 1.0f);
+    }
+    underlines.clear();
+    if (backgrounds.done().empty()) continue;
+    painter->ChannelsSetCurrent(0);
+    for (const Spans::Closed& b : backgrounds.done()) {
+      painter->AddRectFilled(ImVec2(grid.x(b.span.start), top), ImVec2(grid.x(b.end), bottom),
+                             b.span.colour);
+    }
+    backgrounds.clear();
+    painter->ChannelsSetCurrent(1);
+  }
+  painter->ChannelsMerge();
+}
+
+}  // namespace
+
+void TerminalStyles::use(const TerminalPalette& palette) {
+  if (palette_ == palette) return;
+  palette_ = palette;
+  slots_.fill(DrawnStyle{});
+}
+
+const DrawnStyle& TerminalStyles::of(const morv_pty::TerminalCell& cell) {
+  const std::uint64_t key = attribute_key(cell);
+  // Two slots a set: renditions that share one do not push each other out
+  // every frame.
+  const std::size_t set = ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~std::size_t{1};
+  DrawnStyle* const pair = &slots_[set];
+  if (pair[0].key == key) return pair[0];
+  if (pair[1].key == key) return pair[1];
+  pair[1] = pair[0];
+  DrawnStyle& slot = pair[0];
+  const CellStyle style = cell_style(cell, *palette_);
+  slot.key = key;
+  slot.fg = ui::to_imgui(to_colour32(style.fg));
+  slot.bg = ui::to_imgui(to_colour32(style.bg));
+  slot.pane_background = style.bg == palette_->background;
+  slot.underline = style.underline;
+  return slot;
+}
+
+CellMetrics cell_metrics(const ImFont* font) {
+  return {std::max(6.0f, ui::text_width(font, "M")), std::max(15.0f, ui::line_height(font) + 2.0f)};
+}
+
+GridSize terminal_grid_size(ImVec2 inner, CellMetrics metrics) {
+  const std::uint16_t cols = to_u16(std::floor(inner.x / metrics.width));
+  const std::uint16_t rows = to_u16(std::floor(inner.y / metrics.height));
+  return {std::clamp<std::uint16_t>(cols, 20, 240), std::clamp<std::uint16_t>(rows, 5, 120)};
+}
+
+PaletteColor text_colour(const morv_pty::CellColor& colour, const TerminalPalette& palette) {
+  return mapped(colour, palette, palette.foreground);
+}
+
+PaletteColor background_colour(const morv_pty::CellColor& colour, const TerminalPalette& palette) {
+  return mapped(colour, palette, palette.background);
+}
+
+CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& palette) {
+  CellStyle style;
+  style.fg = text_colour(cell.fg, palette);
+  style.bg = background_colour(cell.bg, palette);
+  if (cell.bold) {
+    if (cell.fg.is_default()) {
+      style.fg = palette.bold;
+    } else if (const auto indexed = cell.fg.indexed(); indexed && indexed->index < 8) {
+      style.fg = palette.ansi[indexed->index + 8];
+    }
+  }
+  if (cell.inverse) std::swap(style.fg, style.bg);
+  style.italic = cell.italic;
+  style.underline = cell.underline;
+  return style;
+}
+
+ui::Color32 to_colour32(PaletteColor colour) { return {colour.r, colour.g, colour.b, colour.a}; }
+
+std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot,
+                                      const TerminalPalette& palette, CellMetrics metrics,
+                                      ImVec2 origin, bool focused, double time) {
+  if (snapshot.hide_cursor || snapshot.cursor_row >= snapshot.rows ||
+      snapshot.cursor_col >= snapshot.cols)
+    return std::nullopt;
+  const ImVec2 min(origin.x + snapshot.cursor_col * metrics.width,
+                   origin.y + snapshot.cursor_row * metrics.height);
+  const ImVec2 max(min.x + metrics.width, min.y + metrics.height);
+  const bool even_half_second = static_cast<long long>(std::floor(time * 2.0)) % 2 == 0;
+  if (focused && even_half_second)
+    return CursorMark{ImRect(min, max), scaled(palette.cursor, 0.42f), true};
+  const float y = max.y - 1.0f;
+  const ui::Color32 colour = focused ? to_colour32(palette.cursor) : scaled(palette.cursor, 0.55f);
+  return CursorMark{ImRect(ImVec2(min.x, y), ImVec2(max.x, y)), colour, false};
+}
+
+void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
+                             TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
+                             const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
+                             bool focused, double time) {
+  styles.use(palette);
+  const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
+  paint_cells(painter, font, ascii, grid, styles);
+  if (const auto mark = cursor_mark(snapshot, palette, metrics, origin, focused, time)) {
+    const ImU32 colour = ui::to_imgui(mark->colour);
+    if (mark->block) {
+      painter->AddRectFilled(mark->rect.Min, mark->rect.Max, colour);
+    } else {
+      ui::add_line(painter, mark->rect.Min, mark->rect.Max, colour, 1.0f);
+    }
+  }
+}
+
+}  // namespace morv_native

@@ -1,0 +1,33 @@
+// The agent picker's contents: the three agent rows, then the start,
+// resume, restart or stop items and "Reveal in Finder".
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/morv_app.hpp"
+
+namespace morv_native {
+
+struct PickerState {
+  std::optional<morv_core::AgentKind> current;
+  bool live = false;           // the current agent runs
+  bool saved_session = false;  // the current agent has a conversation to resume
+  std::optional<std::filesystem::path> workspace;
+};
+
+struct PickerItem {
+  std::string text;
+  AgentMenuAction action;
+};
+
+// The menu items under the agent rows, in order.
+std::vector<PickerItem> picker_items(const PickerState& state);
+
+// The picker's rows inside its area; a click sets `close` or `chosen`.
+void agent_picker_body(const ui::Context& ctx, const PickerState& state, bool& close,
+                       std::optional<AgentMenuAction>& chosen);
+
+}  // namespace morv_native

@@ -1,0 +1,475 @@
+// The card inside the modal window: header, the body of the open form and
+// the footer with its buttons. Submitting only queues work and closes the
+// card; the completion's toast reports the outcome later.
+#include "views/modal_forms.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/app_style.hpp"
+#include "app/morv_app.hpp"
+#include "morv_pty/user_shell.hpp"
+#include "ui/shapes.hpp"
+#include "ui/text.hpp"
+#include "views/draw.hpp"
+
+namespace morv_native {
+
+namespace {
+
+constexpr float kCardWidth = 448;
+constexpr float kPadX = 16;
+
+ImFont* prop(const ui::Context& ctx, float pt) {
+  return ctx.fonts().get(ui::Family::Proportional, pt);
+}
+ImFont* mono(const ui::Context& ctx, float pt) {
+  return ctx.fonts().get(ui::Family::Monospace, pt);
+}
+
+void label(ImFont* font, ui::Color32 colour, std::string_view text, float wrap = 0) {
+  ImGui::PushFont(font);
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  if (wrap > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (wrap > 0) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+void space(float points) { ImGui::Dummy(ImVec2(0, points)); }
+
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+
+struct FieldResult {
+  bool changed = false;
+  bool activated = false;  // gained keyboard focus or clicked
+  bool focused = false;
+};
+
+FieldResult text_field(const ui::Context& ctx, const char* id, std::string& value, const char* hint,
+                       float width) {
+  ImGui::PushFont(prop(ctx, 13));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::to_imgui(ui::kBlack));
+  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
+  ImGui::SetNextItemWidth(width);
+  FieldResult r;
+  r.changed = ImGui::InputTextWithHint(id, hint, value.data(), value.capacity() + 1,
+                                       ImGuiInputTextFlags_CallbackResize, resize_string, &value);
+  r.activated = ImGui::IsItemActivated() || ImGui::IsItemClicked();
+  r.focused = ImGui::IsItemActive();
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar(3);
+  ImGui::PopFont();
+  return r;
+}
+
+bool plain_button(const ui::Context& ctx, const char* text, ui::Color32 colour, ui::Color32 border,
+                  ImVec2 at) {
+  ImGui::SetCursorScreenPos(at);
+  ImGui::PushFont(prop(ctx, 12));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  ImGui::PushStyleColor(ImGuiCol_Button, 0);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, 0);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, 0);
+  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(border));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border.a == 0 ? 0.0f : 1.0f);
+  const bool clicked = ImGui::Button(text, ImVec2(0, 28));
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(5);
+  ImGui::PopFont();
+  return clicked;
+}
+
+float button_width(const ui::Context& ctx, std::string_view text) {
+  return ui::text_width(prop(ctx, 12), text) + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+const morv_core::ProjectSnapshot* find_project(const morv_core::RuntimeSnapshot& snapshot,
+                                               const std::optional<morv_core::ProjectId>& id) {
+  if (!id) return nullptr;
+  for (const auto& ps : snapshot.projects) {
+    if (ps.project.id == *id) return &ps;
+  }
+  return nullptr;
+}
+
+// A box on the inset surface around what `body` draws.
+template <class F>
+void inset_box(float width, F&& body) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->ChannelsSplit(2);
+  list->ChannelsSetCurrent(1);
+  const ImVec2 top = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(top + ImVec2(10, 8));
+  ImGui::BeginGroup();
+  body(width - 20);
+  ImGui::EndGroup();
+  const float bottom = ImGui::GetItemRectMax().y + 8;
+  list->ChannelsSetCurrent(0);
+  list->AddRectFilled(top, ImVec2(top.x + width, bottom), ui::to_imgui(ui::kBlack), 7);
+  list->AddRect(top, ImVec2(top.x + width, bottom), ui::to_imgui(colour::kBorder), 7);
+  list->ChannelsMerge();
+  ImGui::SetCursorScreenPos(ImVec2(top.x, bottom));
+  ImGui::Dummy(ImVec2(width, 0));
+}
+
+// Hides a key's press from ImGui's widgets for the guard's life: the form,
+// not the text field, answers it.
+class HiddenKey {
+ public:
+  HiddenKey(ImGuiKey_ key, bool hide) {
+    ImGuiIO& io = ImGui::GetIO();
+    index_ = hide ? io.KeyMap[key] : -1;
+    if (index_ < 0) return;
+    saved_ = io.KeysDownDuration[index_];
+    io.KeysDownDuration[index_] = -1.0f;
+  }
+  ~HiddenKey() {
+    if (index_ >= 0) ImGui::GetIO().KeysDownDuration[index_] = saved_;
+  }
+  HiddenKey(const HiddenKey&) = delete;
+  HiddenKey& operator=(const HiddenKey&) = delete;
+
+ private:
+  int index_ = -1;
+  float saved_ = 0;
+};
+
+}  // namespace
+
+void MorvApp::submit_modal() {
+  const ModalKind open = modal;
+  switch (open.kind) {
+    case ModalKind::Kind::Closed:
+      return;
+    case ModalKind::Kind::NewWorktree: {
+      const std::string name = trim_white(new_worktree_name);
+      if (name.empty()) {
+        toast("Worktree name required");
+        return;
+      }
+      const std::string base = trim_white(new_worktree_base);
+      if (auto refusal = option_like_refusal(name, base)) {
+        modal_error = std::move(*refusal);
+        return;
+      }
+      modal_error.clear();
+      modal = ModalKind::closed();
+      new_worktree_name.clear();
+      if (!open.project) return;
+      enqueue_action(action::RunCommand{morv_core::command::CreateWorktree{
+                         *open.project, name,
+                         base.empty() ? std::nullopt : std::optional<std::string>(base), false}},
+                     pending::CreatingWorktree{});
+      return;
+    }
+    case ModalKind::Kind::ProjectDefaultBase:
+      modal = ModalKind::closed();
+      if (!open.project) return;
+      enqueue_action(action::RunCommand{morv_core::command::SetQuickBase{
+                         *open.project, trim_white(default_base_input)}},
+                     pending::SavingDefaultBase{});
+      return;
+    case ModalKind::Kind::RemoveProject:
+      modal = ModalKind::closed();
+      if (!open.project) return;
+      enqueue_action(action::RunCommand{morv_core::command::RemoveProject{*open.project}},
+                     pending::RemovingProject{});
+      return;
+    case ModalKind::Kind::ForceRemoveWorktree:
+      if (!force_remove_project) return;
+      modal = ModalKind::closed();
+      enqueue_action(
+          action::RunCommand{
+              morv_core::command::RemoveWorktree{*force_remove_project, force_remove_path, true}},
+          pending::RemovingWorktree{force_remove_path, *force_remove_project, modal_anchor, true});
+      return;
+    case ModalKind::Kind::Settings:
+      modal = ModalKind::closed();
+      enqueue_action(action::RunCommand{morv_core::command::SetProxy{
+                         trim_white(proxy_http), trim_white(proxy_all), trim_white(proxy_no)}},
+                     pending::SavingSettings{});
+      return;
+  }
+}
+
+void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot) {
+  if (!modal.is_open()) return;
+  const std::string title = modal_title(modal.kind);
+  const morv_core::ProjectSnapshot* project = find_project(snapshot, modal.project);
+  // Escape belongs to the modal window (it closes the list, then the
+  // window); a text field would also undo its edit and lose the typed text.
+  const HiddenKey hidden_escape(ImGuiKey_Escape, true);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 0));
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, kCardWidth);
+
+  // Header.
+  ImFont* title_font = prop(ctx, 15);
+  const float header_h = 14 + ui::line_height(title_font) + 14;
+  list->AddRectFilled(origin, origin + ImVec2(width, header_h), ui::to_imgui(colour::kPopoverFill),
+                      13, ImDrawFlags_RoundCornersTop);
+  ui::add_line(list, origin + ImVec2(0, header_h - 0.5f), origin + ImVec2(width, header_h - 0.5f),
+               ui::to_imgui(colour::kBorder));
+  ImGui::SetCursorScreenPos(origin + ImVec2(kPadX, 14));
+  label(title_font, colour::kBrightText, title);
+  ImGui::SetCursorScreenPos(origin + ImVec2(0, header_h));
+  ImGui::Dummy(ImVec2(width, 0));
+
+  // Body.
+  const float inner = width - 2 * kPadX;
+  ImGui::SetCursorScreenPos(ImGui::GetCursorScreenPos() + ImVec2(kPadX, 18));
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(inner);
+  switch (modal.kind) {
+    case ModalKind::Kind::NewWorktree: {
+      ImFont* f12 = prop(ctx, 12);
+      const ImVec2 row = ImGui::GetCursorScreenPos();
+      const float row_h = ImGui::GetFrameHeight();
+      label(f12, colour::kMutedText, "Project");
+      const std::string name = project ? project->project.name : "project";
+      const float name_w = ui::text_width(f12, name);
+      list->AddText(f12, ui::font_size(f12),
+                    ImVec2(row.x + inner - name_w,
+                           row.y + (ImGui::GetItemRectSize().y - ui::line_height(f12)) * 0.5f),
+                    ui::to_imgui(colour::kBrightText), name.c_str());
+      ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + row_h));
+      space(16);
+      field_label(ctx, "Worktree / branch name");
+      const FieldResult name_field =
+          text_field(ctx, "##nw-name", new_worktree_name, "feat/payment-retry", inner);
+      if (name_field.activated) branch_dropdown_open = false;
+      if (name_field.changed) modal_error.clear();
+      space(16);
+      field_label(ctx, "Create from branch");
+
+      // Base-branch picker.
+      BranchPicker picker{new_worktree_base, branch_query, branch_highlight, branch_dropdown_open};
+      const ImGuiID base_id = ImGui::GetID("##nw-base");
+      const bool focused_before = ImGui::GetActiveID() == base_id;
+      const bool enter = ctx.input().key_pressed(ui::key::Enter);
+      // The picker takes Enter while it has a branch to choose, so the field
+      // keeps editing.
+      FieldResult base_field;
+      {
+        const HiddenKey hidden(ImGuiKey_Enter,
+                               enter && focused_before && picker.open &&
+                                   !branch_matches(branch_options, picker.query).empty());
+        base_field =
+            text_field(ctx, "##nw-base", picker.base, "origin/main", std::max(inner - 34, 40.0f));
+      }
+      if (base_field.changed) modal_error.clear();
+      ImGui::SameLine(0, 4);
+      ImGui::PushFont(prop(ctx, 10));
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMutedText));
+      ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(ui::kBlack));
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(ui::kBlack));
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_imgui(ui::kBlack));
+      ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+      const bool toggle = ImGui::Button("v##nw-toggle", ImVec2(30, ImGui::GetItemRectSize().y));
+      ImGui::PopStyleVar(2);
+      ImGui::PopStyleColor(5);
+      ImGui::PopFont();
+
+      BranchPickerEvents events;
+      events.field_activated = base_field.changed || base_field.activated;
+      events.toggle_clicked = toggle;
+      events.field_focused = base_field.focused || focused_before;
+      events.down = ctx.input().key_pressed(ui::key::Down);
+      events.up = ctx.input().key_pressed(ui::key::Up);
+      events.enter = enter;
+      const std::vector<std::string> matches = step_branch_picker(picker, branch_options, events);
+      if (picker.open) {
+        space(4);
+        const float list_w = std::max(inner - 8, 40.0f);
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::to_imgui(colour::kPopoverFill));
+        ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
+        ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 7);
+        ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
+        ImFont* f11 = prop(ctx, 11);
+        const float content_h = matches.empty()
+                                    ? 8 + ui::line_height(f11)
+                                    : std::min(26.0f * static_cast<float>(matches.size()), 168.0f);
+        ImGui::BeginChild("##nw-branches", ImVec2(list_w, content_h + 8), true);
+        if (matches.empty()) {
+          space(4);
+          label(f11, colour::kDescriptionText, "No branches match this prefix");
+          space(4);
+        } else {
+          ImFont* m11 = mono(ctx, 11);
+          ImDrawList* rows = ImGui::GetWindowDrawList();
+          for (std::size_t i = 0; i < matches.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            const bool clicked = ImGui::InvisibleButton(
+                "##branch", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 1.0f), 26));
+            const ImRect r(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+            const bool highlighted = i == picker.highlight;
+            if (highlighted) {
+              rows->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kSelectedTabFill), 4);
+            } else if (ImGui::IsItemHovered()) {
+              rows->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kMenuHoverFill), 4);
+            }
+            rows->AddText(m11, ui::font_size(m11),
+                          ImVec2(r.Min.x + 8, r.GetCenter().y - ui::line_height(m11) * 0.5f),
+                          ui::to_imgui(highlighted ? colour::kBrightText : colour::kMenuText),
+                          matches[i].c_str());
+            if (clicked) choose_branch(picker, matches[i]);
+            ImGui::PopID();
+          }
+        }
+        ImGui::EndChild();
+        ImGui::PopStyleVar(3);
+        ImGui::PopStyleColor(2);
+      }
+      new_worktree_base = picker.base;
+      branch_query = picker.query;
+      branch_highlight = picker.highlight;
+      branch_dropdown_open = picker.open;
+      space(6);
+      label(prop(ctx, 10), colour::kDescriptionText,
+            "Defaults to this project\u2019s default branch");
+      if (!modal_error.empty()) {
+        space(6);
+        label(prop(ctx, 11), colour::kDanger, modal_error, inner);
+      }
+      break;
+    }
+    case ModalKind::Kind::ProjectDefaultBase:
+      field_label(ctx, "Default base when creating worktrees");
+      text_field(ctx, "##default-base", default_base_input, "origin/main", inner);
+      break;
+    case ModalKind::Kind::RemoveProject: {
+      const std::string name = project ? project->project.name : "";
+      label(prop(ctx, 12), colour::kMenuText,
+            "Remove \u201c" + name +
+                "\u201d from Morv?\nWorktrees stay on disk; only the sidebar entry is removed.",
+            inner);
+      break;
+    }
+    case ModalKind::Kind::ForceRemoveWorktree:
+      label(prop(ctx, 12), colour::kBrightText,
+            "Git refused to remove this worktree because it contains modified or untracked files.",
+            inner);
+      space(12);
+      inset_box(inner,
+                [&](float w) { label(mono(ctx, 10), colour::kMutedText, force_remove_path, w); });
+      space(10);
+      label(prop(ctx, 10), colour::kDescriptionText, force_remove_detail_line(force_remove_detail),
+            inner);
+      space(10);
+      label(prop(ctx, 11), colour::kDanger,
+            "Force removal permanently deletes uncommitted changes and untracked files in this "
+            "worktree. The Git branch is not deleted.",
+            inner);
+      break;
+    case ModalKind::Kind::Settings: {
+      ImFont* section = mono(ctx, 10);
+      label(section, colour::kDescriptionText, "TERMINAL ENVIRONMENT");
+      space(9);
+      inset_box(inner, [&](float w) {
+        const ImVec2 row = ImGui::GetCursorScreenPos();
+        label(prop(ctx, 10), colour::kDescriptionText, "System shell");
+        ImFont* m11 = mono(ctx, 11);
+        const std::string shell = morv_pty::user_shell_path();
+        const float sw = ui::text_width(m11, shell);
+        ImGui::GetWindowDrawList()->AddText(m11, ui::font_size(m11), ImVec2(row.x + w - sw, row.y),
+                                            ui::to_imgui(colour::kMenuText), shell.c_str());
+        ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + ImGui::GetFrameHeight()));
+        space(4);
+        label(prop(ctx, 10), colour::kMutedText,
+              "Agents launch through an interactive login shell (-ilc), loading .zprofile, "
+              ".zshrc, Oh My Zsh, and shell functions.",
+              w);
+        space(3);
+        label(prop(ctx, 10), colour::kDescriptionText,
+              "iTerm2 is a separate terminal app; its profile is not embedded. Morv renders ANSI "
+              "colors with its own terminal palette.",
+              w);
+      });
+      space(17);
+      label(section, colour::kDescriptionText, "CODING AGENT NETWORK");
+      space(12);
+      ImFont* caption = prop(ctx, 10);
+      field_label(ctx, "HTTP / HTTPS proxy");
+      text_field(ctx, "##proxy-http", proxy_http, "http://127.0.0.1:7890", inner);
+      space(5);
+      label(caption, colour::kDescriptionText, "Sets HTTP_PROXY and HTTPS_PROXY for new sessions");
+      space(14);
+      field_label(ctx, "SOCKS / all proxy");
+      text_field(ctx, "##proxy-all", proxy_all, "socks5://127.0.0.1:7890", inner);
+      space(5);
+      label(caption, colour::kDescriptionText, "Sets ALL_PROXY for tools that support SOCKS");
+      space(14);
+      field_label(ctx, "No proxy");
+      text_field(ctx, "##proxy-no", proxy_no, "localhost,127.0.0.1,::1", inner);
+      space(9);
+      const bool detected =
+          shell_proxy_detected([](const char* name) { return std::getenv(name) != nullptr; });
+      label(caption, colour::kDescriptionText,
+            std::string("Blank fields inherit from the login shell (proxy ") +
+                (detected ? "detected" : "not detected") +
+                "). Running agents keep their existing environment until restarted.",
+            inner);
+      break;
+    }
+    case ModalKind::Kind::Closed:
+      break;
+  }
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  space(18);
+
+  // Footer, right to left.
+  const ImVec2 footer = ImVec2(origin.x, ImGui::GetCursorScreenPos().y);
+  ui::add_line(list, footer + ImVec2(0, 0.5f), footer + ImVec2(width, 0.5f),
+               ui::to_imgui(colour::kBorder));
+  const float row_y = footer.y + 12;
+  float right = footer.x + width - kPadX;
+  const char* action = "Save";
+  bool danger = false;
+  if (modal.kind == ModalKind::Kind::NewWorktree) action = "Create worktree";
+  if (modal.kind == ModalKind::Kind::RemoveProject) action = "Remove", danger = true;
+  if (modal.kind == ModalKind::Kind::ForceRemoveWorktree) action = "Force Remove", danger = true;
+  right -= button_width(ctx, action);
+  bool submit = false;
+  if (danger) {
+    submit = plain_button(ctx, action, colour::kDanger, colour::kDanger, ImVec2(right, row_y));
+  } else {
+    ImGui::SetCursorScreenPos(ImVec2(right, row_y));
+    submit = primary_btn(ctx, action);
+  }
+  right -= 8 + button_width(ctx, "Cancel");
+  const bool cancel =
+      plain_button(ctx, "Cancel", colour::kMutedText, ui::kTransparent, ImVec2(right, row_y));
+  ImGui::SetCursorScreenPos(ImVec2(footer.x, row_y + 28 + 12));
+  ImGui::Dummy(ImVec2(width, 0));
+  ImGui::PopStyleVar();
+
+  if (submit) {
+    submit_modal();
+  } else if (cancel) {
+    modal = ModalKind::closed();
+  }
+}
+
+}  // namespace morv_native

@@ -1,0 +1,380 @@
+// The sidebar column: the search strip (which also moves the window), the
+// project list with its headers and project menus, and the toolbar at its
+// foot. Thread rows are drawn under each expanded header.
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <cmath>
+
+#include "app/app_style.hpp"
+#include "app/morv_app.hpp"
+#include "platform/titlebar_gesture.hpp"
+#include "ui/area.hpp"
+#include "ui/item_id.hpp"
+#include "ui/panels.hpp"
+#include "ui/shapes.hpp"
+#include "ui/text.hpp"
+#include "views/draw.hpp"
+#include "views/sidebar_rules.hpp"
+#include "views/thread_rows_view.hpp"
+
+namespace morv_native {
+
+namespace {
+
+constexpr float kStrip = 32;
+constexpr float kStroke = 1.35f;
+constexpr ui::Color32 kListSeparator = ui::hex(0x1D2228);
+constexpr ui::Color32 kButtonHover = ui::hex(0x333333);
+
+ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
+
+ui::Color32 scaled(ui::Color32 c, float f) {
+  const auto s = [f](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::min(255.0f, std::round(v * f)));
+  };
+  return {s(c.r), s(c.g), s(c.b), s(c.a)};
+}
+
+void paint_magnifier(ImDrawList* list, ImVec2 icon_centre) {
+  const ImVec2 c = icon_centre - ImVec2(1, 1);
+  // As many sides as keep it within a third of a pixel of a circle.
+  list->AddCircle(c, 4.2f, im(colour::kDescriptionText), 0, kStroke);
+  ui::add_line(list, c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6), im(colour::kDescriptionText),
+               kStroke);
+}
+
+void paint_chevron(ImDrawList* list, ImVec2 c, bool collapsed) {
+  const ImU32 col = im(colour::kDescriptionText);
+  if (collapsed) {
+    const ImVec2 pts[] = {c + ImVec2(-2, -3.5f), c + ImVec2(1.5f, 0), c + ImVec2(-2, 3.5f)};
+    list->AddPolyline(pts, 3, col, ImDrawFlags_None, kStroke);
+  } else {
+    const ImVec2 pts[] = {c + ImVec2(-3.5f, -1.8f), c + ImVec2(0, 1.7f), c + ImVec2(3.5f, -1.8f)};
+    list->AddPolyline(pts, 3, col, ImDrawFlags_None, kStroke);
+  }
+}
+
+struct IconButton {
+  bool clicked = false;
+  bool hovered = false;
+  ImRect rect;
+};
+
+// `scope`, when given, makes `id` one of that project's.
+IconButton icon_button(const char* id, ImVec2 centre, ImVec2 size,
+                       const morv_core::Uuid* scope = nullptr) {
+  ImGui::SetCursorScreenPos(centre - size * 0.5f);
+  IconButton b;
+  b.clicked = scope ? ui::invisible_button(*scope, id, size) : ImGui::InvisibleButton(id, size);
+  b.hovered = ImGui::IsItemHovered();
+  b.rect = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  return b;
+}
+
+void tooltip(const char* text) {
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text);
+  ImGui::EndTooltip();
+}
+
+ImVec2 anchor_or(const ui::Context& ctx, ImVec2 fallback) {
+  return ctx.input().pointer.value_or(fallback);
+}
+
+}  // namespace
+
+void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
+                           const morv_core::RuntimeSnapshot& snapshot, const std::string& filter) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImDrawList* list = ImGui::GetWindowDrawList();
+
+  // Top strip: the search box, right of the room kept for window buttons.
+  const ImRect strip(rect.Min, ImVec2(rect.Max.x, rect.Min.y + kStrip));
+  list->AddRectFilled(strip.Min, strip.Max, im(colour::kWindowBackground));
+  ui::add_line(list, ImVec2(strip.Min.x, strip.Max.y - 0.5f),
+               ImVec2(strip.Max.x, strip.Max.y - 0.5f), im(colour::kBorder));
+  handle_titlebar_gesture(ctx, ui::sense_area("##sidebar-top", strip));
+  {
+    const float x = strip.Min.x + 82;
+    paint_magnifier(list, ImVec2(x + 8, strip.GetCenter().y));
+    ImFont* font = ctx.fonts().get(ui::Family::Proportional, 13);
+    ImGui::PushFont(font);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 3));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kBrightText));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, im(colour::kMutedText));
+    const float field_x = x + 16 + 6;
+    const float height = ui::line_height(font) + 6;
+    ImGui::SetCursorScreenPos(ImVec2(field_x, strip.GetCenter().y - height * 0.5f));
+    ImGui::SetNextItemWidth(std::max(strip.Max.x - field_x - 10, 0.0f));
+    ImGui::InputTextWithHint("##project-search", "Search projects…", &project_filter);
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+  }
+
+  // The list, then the toolbar under it.
+  const float list_height = std::max(rect.GetHeight() - kStrip - kStrip, 0.0f);
+  ImGui::SetCursorScreenPos(ImVec2(rect.Min.x, strip.Max.y));
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::BeginChild("##project-list", ImVec2(rect.GetWidth(), list_height), false);
+  ImGui::PopStyleVar();
+  bool first = true;
+  for (const auto& project : snapshot.projects) {
+    if (!project_matches(project, filter)) continue;
+    ImDrawList* child_list = ImGui::GetWindowDrawList();
+    if (!first) {
+      ImGui::Dummy(ImVec2(0, 5));
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      const float w = ImGui::GetContentRegionAvail().x;
+      ImGui::Dummy(ImVec2(w, 1));
+      ui::add_line(child_list, ImVec2(at.x + 8, at.y + 0.5f), ImVec2(at.x + w - 8, at.y + 0.5f),
+                   im(kListSeparator));
+      ImGui::Dummy(ImVec2(0, 5));
+    }
+    first = false;
+    const float top = ImGui::GetCursorScreenPos().y;
+    draw_project(ctx, project, snapshot.selection);
+    const float used = ImGui::GetCursorScreenPos().y - top;
+    if (used < 40) ImGui::Dummy(ImVec2(0, std::round((40 - used) * 32) / 32));
+  }
+  ImGui::Dummy(ImVec2(0, 8));
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+
+  draw_sidebar_toolbar(ctx, ImVec2(rect.Min.x, rect.Max.y - kStrip), true, rect.GetWidth());
+  ImGui::PopStyleVar();
+}
+
+void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+                           const morv_core::Selection& selection) {
+  const morv_core::Project& project = ps.project;
+  const bool git = project.kind == morv_core::ProjectKind::Git;
+  const bool collapsed_at_start = collapsed_projects.contains(project.id);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const ImRect row(origin, origin + ImVec2(width, kStrip));
+  const bool header_clicked = ui::invisible_button(project.id.uuid(), "##header", row.GetSize());
+  const bool header_hovered = ImGui::IsItemHovered();
+  ImGui::SetItemAllowOverlap();
+  if (scroll_to_project == project.id) {
+    ImGui::SetScrollHereY(0.5f);
+    scroll_to_project.reset();
+  }
+  const ImVec2 after_header = ImGui::GetCursorScreenPos();
+  const float x0 = row.Min.x, x1 = row.Max.x, yc = row.GetCenter().y;
+
+  if (header_hovered)
+    list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1), im(colour::kMenuHoverFill),
+                        6);
+  paint_chevron(list, ImVec2(x0 + 17, yc), collapsed_at_start);
+
+  ImFont* title_font = ctx.fonts().get(ui::Family::Proportional, 14);
+  ImFont* badge_font = ctx.fonts().get(ui::Family::Monospace, 11);
+  const std::string badge = project_badge(ps);
+  const float badge_end = x1 - 57, title_start = x0 + 26;
+  const float space = std::max(std::max(badge_end - title_start, 0.0f) - 6, 0.0f);
+  const float name_width = text_width_no_wrap(ctx, project.name, title_font);
+  const float badge_width = text_width_no_wrap(ctx, badge, badge_font);
+  const float badge_w = badge_share(space, name_width, badge_width);
+  const float badge_start = badge_end - badge_w;
+  paint_truncated_text(
+      ctx, ImRect(title_start, row.Min.y, std::max(badge_start - 6, title_start), row.Max.y),
+      project.name, name_width, title_font, colour::kBrightText, HAlign::Left);
+  paint_truncated_text(ctx, ImRect(badge_start, row.Min.y, badge_end, row.Max.y), badge,
+                       badge_width, badge_font, colour::kDescriptionText, HAlign::Right);
+
+  const bool menu_open = project_menu == project.id;
+  const IconButton add =
+      icon_button("add", ImVec2(x1 - 42, yc), ImVec2(22, 22), &project.id.uuid());
+  const IconButton menu =
+      icon_button("menu", ImVec2(x1 - 18, yc), ImVec2(22, 22), &project.id.uuid());
+  const auto paint_button_back = [&](const IconButton& b, bool lit) {
+    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, im(kButtonHover), 4);
+  };
+  paint_button_back(add, add.hovered);
+  paint_button_back(menu, menu.hovered || menu_open);
+  {
+    const ImVec2 c = add.rect.GetCenter();
+    const ImU32 col = im(add.hovered ? colour::kBrightText : colour::kMutedText);
+    ui::add_line(list, c - ImVec2(4, 0), c + ImVec2(4, 0), col, kStroke);
+    ui::add_line(list, c - ImVec2(0, 4), c + ImVec2(0, 4), col, kStroke);
+  }
+  {
+    const ImVec2 c = menu.rect.GetCenter();
+    const ImU32 col = im(menu.hovered ? colour::kBrightText : colour::kMutedText);
+    for (const float dx : {-4.0f, 0.0f, 4.0f}) ui::add_disc(list, c + ImVec2(dx, 0), 1.2f, col);
+  }
+  if (add.hovered) {
+    tooltip(git ? "New worktree" : "New thread");
+  } else if (header_hovered && !menu.hovered && !git) {
+    tooltip("Directory project · + creates an independent thread in the shared directory");
+  }
+  ImGui::SetCursorScreenPos(after_header);
+  // The rows follow the fold state at the start of the frame.
+  if (!collapsed_at_start) draw_thread_rows(*this, ctx, ps, selection);
+  const ImVec2 after_rows = ImGui::GetCursorScreenPos();
+
+  const std::string base = default_base_label(project);
+  if (add.clicked) {
+    if (git) {
+      project_menu.reset();
+      new_worktree_name.clear();
+      new_worktree_base = base;
+      open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, project.id),
+                    anchor_or(ctx, add.rect.Max));
+    } else {
+      create_directory_thread(project.id);
+    }
+  } else if (menu.clicked) {
+    if (menu_open) {
+      project_menu.reset();
+    } else {
+      project_menu = project.id;
+    }
+  } else if (header_clicked) {
+    if (!collapsed_projects.erase(project.id)) collapsed_projects.insert(project.id);
+    project_menu.reset();
+  }
+
+  if (project_menu == project.id) {
+    ui::AreaOptions options;
+    options.pos = ImVec2(x1 - 180, row.Max.y + 4);
+    options.layer = ui::Layer::Foreground;
+    options.frame = {
+        colour::kPopoverFill, 1.0f,
+        colour::kBorder,      4,
+        ui::Margin::all(8),   ui::Shadow{ImVec2(0, 8), 24, 0, ui::with_alpha(ui::kBlack, 140)}};
+    options.min_content_width = 168;
+    options.max_content_width = 168;
+    ImFont* caption_font = ctx.fonts().get(ui::Family::Proportional, 10);
+    const float items = git ? 2 : 1;
+    options.content_size = ImVec2(168, ui::line_height(caption_font) + 2 + items * 28 + 2 + 6 + 28);
+    ui::begin_area(ui::ItemId("##project-menu-", project.id.uuid()).c_str(), options);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    ImGui::PushFont(caption_font);
+    ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDescriptionText));
+    ImGui::TextUnformatted(git ? ("default " + base).c_str() : "Directory project");
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    ImGui::Dummy(ImVec2(0, 2));
+    const ImVec2 menu_origin = ImGui::GetWindowPos();
+    bool remove = false;
+    if (git) {
+      if (menu_btn(ctx, "Set default base…", false)) {
+        project_menu.reset();
+        default_base_input = base;
+        open_modal_at(ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project.id),
+                      anchor_or(ctx, menu_origin));
+      }
+      if (menu_btn(ctx, "New worktree…", false)) {
+        project_menu.reset();
+        new_worktree_name.clear();
+        new_worktree_base = base;
+        open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, project.id),
+                      anchor_or(ctx, menu_origin));
+      }
+    } else if (menu_btn(ctx, "New thread", false)) {
+      create_directory_thread(project.id);
+    }
+    ImGui::Dummy(ImVec2(0, 2));
+    {
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      const float y = at.y + 2 + 0.5f;
+      ui::add_line(ImGui::GetWindowDrawList(), ImVec2(at.x - 2, y), ImVec2(at.x + 168 + 2, y),
+                   im(colour::kBorder));
+    }
+    ImGui::Dummy(ImVec2(0, 6));
+    remove = menu_btn(ctx, "Remove project…", true);
+    ImGui::PopStyleVar();
+    const ImRect menu_rect = ui::end_area();
+    if (remove) {
+      project_menu.reset();
+      open_modal_at(ModalKind::of(ModalKind::Kind::RemoveProject, project.id),
+                    anchor_or(ctx, menu_rect.Min));
+    }
+    const std::optional<ImVec2> click = ctx.input().primary_click();
+    const auto outside = [&](const ImRect& r) { return !r.Contains(*click); };
+    if (project_menu == project.id && !menu.clicked &&
+        ((click && ctx.input().pointer && outside(menu_rect) && outside(menu.rect)) ||
+         ctx.input().key_pressed(ui::key::Escape)))
+      project_menu.reset();
+  }
+  ImGui::SetCursorScreenPos(after_rows);
+}
+
+void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open,
+                                   float width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImDrawList* list = window->DrawList;
+  const ImRect strip(top_left, top_left + ImVec2(std::max(width, 64.0f), kStrip));
+  list->AddRectFilled(strip.Min, strip.Max, im(colour::kWindowBackground));
+  ui::add_line(list, ImVec2(strip.Min.x, strip.Min.y + 0.5f),
+               ImVec2(strip.Max.x, strip.Min.y + 0.5f), im(colour::kBorder));
+  ui::add_line(list, ImVec2(strip.Max.x - 0.5f, strip.Min.y),
+               ImVec2(strip.Max.x - 0.5f, strip.Max.y), im(colour::kBorder));
+  const float mid = strip.GetCenter().y;
+  const IconButton side = icon_button(sidebar_open ? "sidebar_visibility1" : "sidebar_visibility0",
+                                      ImVec2(strip.Min.x + 18, mid), ImVec2(24, 24));
+  const IconButton add = icon_button(sidebar_open ? "add_project_toolbar1" : "add_project_toolbar0",
+                                     ImVec2(strip.Max.x - 18, mid), ImVec2(24, 24));
+  for (const IconButton* b : {&side, &add}) {
+    if (b->hovered) list->AddRectFilled(b->rect.Min, b->rect.Max, im(colour::kMenuHoverFill), 5);
+  }
+  {
+    const ui::Color32 col = side.hovered ? colour::kBrightText : colour::kMutedText;
+    const ImVec2 c = side.rect.GetCenter();
+    const ImRect sq(c - ImVec2(7, 7), c + ImVec2(7, 7));
+    list->AddRect(sq.Min + ImVec2(0.625f, 0.625f), sq.Max - ImVec2(0.625f, 0.625f), im(col), 2,
+                  ImDrawFlags_None, 1.25f);
+    const float divider = sq.Min.x + 4.5f;
+    ui::add_line(list, ImVec2(divider, sq.Min.y + 1), ImVec2(divider, sq.Max.y - 1), im(col), 1.1f);
+    if (sidebar_open)
+      list->AddRectFilled(sq.Min + ImVec2(1.4f, 1.4f), ImVec2(divider - 1, sq.Max.y - 1.4f),
+                          im(scaled(col, 0.42f)), 1);
+  }
+  {
+    const ui::Color32 col = add.hovered ? colour::kBrightText : colour::kMutedText;
+    const float l = add.rect.Min.x + 4.5f, t = add.rect.Min.y + 4.5f;
+    const float r = add.rect.Max.x - 4.5f, b = add.rect.Max.y - 4.5f, m = (l + r) / 2;
+    const ImVec2 pts[] = {{l + 0.5f, t + 5}, {l + 2.5f, t + 3}, {m - 2.5f, t + 3},
+                          {m - 0.5f, t + 5}, {r - 0.5f, t + 5}, {r - 0.5f, b - 1},
+                          {l + 0.5f, b - 1}};
+    list->AddPolyline(pts, 7, im(col), ImDrawFlags_Closed, 1.25f);
+    const ImVec2 pc(r - 2, t + 2);
+    ui::add_line(list, pc - ImVec2(3, 0), pc + ImVec2(3, 0), im(col), 1.25f);
+    ui::add_line(list, pc - ImVec2(0, 3), pc + ImVec2(0, 3), im(col), 1.25f);
+  }
+  if (side.hovered) tooltip(sidebar_open ? "Hide sidebar" : "Show sidebar");
+  if (add.hovered) tooltip("Add project directory");
+  if (side.clicked) {
+    sidebar_hidden = sidebar_open;
+    project_menu.reset();
+    ctx.request_repaint();
+  }
+  if (add.clicked) {
+    project_menu.reset();
+    add_project_from_picker();
+  }
+}
+
+void MorvApp::add_project_from_picker() {
+  if (!folder_picker) folder_picker = make_folder_picker();
+  auto chosen = folder_picker->choose_folder("Add project directory");
+  if (!chosen) {
+    toast("Add failed: " + chosen.error());
+    return;
+  }
+  if (!*chosen) return;
+  const std::size_t count = runtime->snapshot().projects.size();
+  modal = ModalKind::closed();
+  enqueue_action(action::RunCommand{morv_core::command::AddProject{**chosen}},
+                 pending::AddingProject{count});
+}
+
+}  // namespace morv_native
