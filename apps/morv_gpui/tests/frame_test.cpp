@@ -146,6 +146,21 @@ TEST(Frame, TitleStripDoubleClickTogglesMaximiseAndADragMovesTheWindow) {
   click(true);
   EXPECT_EQ(f.window.commands, (std::vector<std::string>{"maximise", "restore"}));
 
+  // A quick click reaches the shell as a press and a release in one poll:
+  // ImGui sees the button down for that frame and the click in the next.
+  f.window.commands.clear();
+  auto quick_click = [&](bool double_click) {
+    f.frame({.events = {press(strip), release(strip, double_click)},
+             .mouse = strip,
+             .mouse_down = true});
+    f.frame({.mouse = strip});
+  };
+  quick_click(false);
+  quick_click(true);
+  quick_click(false);
+  quick_click(true);
+  EXPECT_EQ(f.window.commands, (std::vector<std::string>{"maximise", "restore"})) << "quick clicks";
+
   f.window.commands.clear();
   f.frame({.events = {press(strip)}, .mouse = strip, .mouse_down = true});
   f.frame({.mouse = ImVec2(640, 20), .mouse_down = true});

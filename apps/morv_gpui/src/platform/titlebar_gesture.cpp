@@ -5,7 +5,10 @@ namespace morv_native {
 void handle_titlebar_gesture(const ui::Context& ctx, const ui::Response& response) {
   ui::WindowControl* window = ctx.window();
   if (window == nullptr) return;
-  if (response.clicked && ctx.input().primary_double_click()) {
+  // The release that completes a double click is in this frame's events;
+  // ImGui reports the click in this frame or, when the press and release
+  // came in one poll, in the next, so a press held on the strip counts too.
+  if ((response.clicked || response.held) && ctx.input().primary_double_click()) {
     window->set_maximised(!window->maximised().value_or(false));
     return;
   }

@@ -27,6 +27,7 @@ Response sense_area(const char* id, const ImRect& rect) {
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID drag_key = item + 1;
   const bool was_dragging = storage->GetBool(drag_key, false);
+  response.held = active;
   response.dragging = active && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
   response.drag_started = response.dragging && !was_dragging;
   storage->SetBool(drag_key, response.dragging);

@@ -17,9 +17,13 @@ namespace morv_native::ui {
 struct Response {
   ImRect rect;
   bool hovered = false;
-  bool clicked = false;       // a primary click (press and release) on it
+  bool clicked = false;  // a primary click (press and release) on it
+  // The primary button went down on it and ImGui has not yet seen it come
+  // up. A press and release within one poll show as held for one frame and
+  // clicked in the next, whose recorded events no longer hold the release.
+  bool held = false;
   bool drag_started = false;  // a primary drag began on it this frame
-  bool dragging = false;      // the primary button is down and was pressed on it
+  bool dragging = false;      // held, and moved past the drag threshold
 };
 
 // The contents get the panel's rectangle; they draw inside its window.

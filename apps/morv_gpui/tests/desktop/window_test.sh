@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One real window under a private Xvfb server with a window manager
 # (openbox): morv-native opens, draws its panels where they belong, stays
-# idle between the frames it asks for, and exits 0 when the window closes.
+# idle between the frames it asks for, maximises and restores on a double
+# click of its title bar, and exits 0 when the window closes.
 # Without a display the agent-event side mode still exits 0 and the desktop
 # mode fails with "Error: ..." and status 1. Usage: window_test.sh MORV_NATIVE
 set -euo pipefail
@@ -38,6 +39,18 @@ frames=$(grep 'frames count=' "$work/log" | tail -n +"$((before + 1))" | sed 's/
 echo "idle frames over 10 s: $frames"
 [ "$frames" -le 95 ] || fail "idle window drew $frames frames in 10 s"
 [ "$frames" -ge 40 ] || fail "idle window drew only $frames frames in 10 s (the 120 ms repaint is missing)"
+
+# A double click on the title bar maximises the window, another restores it.
+# A quick click reaches the program as a press and a release in one poll.
+maximised() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+restored() { ! maximised; }
+activate
+xdotool mousemove --window "$win" --sync 600 10
+xdotool click --repeat 2 --delay 80 1
+wait_until 5 "a double click on the title bar to maximise the window" maximised
+xdotool mousemove --window "$win" --sync 600 10
+xdotool click --repeat 2 --delay 80 1
+wait_until 5 "a second double click to restore the window" restored
 
 close_app
 echo "window test passed"
