@@ -200,6 +200,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options,
   io.FontGlobalScale = 1.0f / scale;
 
   GlfwWindowControl control(window);
+  XErrorGuard x_errors(window);
   glfwShowWindow(window);
   repaint.request_repaint();
 
@@ -207,6 +208,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options,
   std::uint64_t frames = 0;
   Clock::time_point count_since = Clock::now();
   while (!glfwWindowShouldClose(window)) {
+    x_errors.arm();
     const std::optional<Clock::time_point> deadline = repaint.deadline();
     const Clock::time_point now = Clock::now();
     if (recorder.activity || (deadline && *deadline <= now)) {
@@ -224,6 +226,9 @@ std::expected<void, std::string> run_native(const WindowOptions& options,
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    // The backend reads the window's size: the first request that finds the
+    // window gone, and leaves the size unset.
+    if (glfwWindowShouldClose(window)) break;
     // The backend speaks pixels; the application speaks points.
     io.DisplaySize = ImVec2(io.DisplaySize.x / scale, io.DisplaySize.y / scale);
     io.DisplayFramebufferScale =
@@ -257,6 +262,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options,
   }
 
   app.reset();
+  x_errors.arm();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();

@@ -3,12 +3,57 @@
 #include <GLFW/glfw3.h>
 #include <X11/Xlib.h>
 
+#include <string>
+
+#include "morv_core/log.hpp"
+
 // GLFW's X11 accessors; its native header would also want the XRandR
 // development headers, which nothing else here needs.
 extern "C" Display* glfwGetX11Display(void);
 extern "C" Window glfwGetX11Window(GLFWwindow* window);
 
 namespace morv_native::ui {
+
+namespace {
+
+constexpr std::string_view kLog = "morv_native::ui";
+
+// Reached only from Xlib's error callback, which carries no user data.
+GLFWwindow* guarded_window = nullptr;
+Window guarded_xid = 0;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (guarded_window != nullptr && error->resourceid == guarded_xid &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    if (!glfwWindowShouldClose(guarded_window)) {
+      morv_core::log::info(kLog, "window destroyed from outside; closing");
+      glfwSetWindowShouldClose(guarded_window, GLFW_TRUE);
+    }
+    return 0;
+  }
+  char text[160] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  morv_core::log::warn(kLog, "X error",
+                       {{"error", text},
+                        {"request", std::to_string(error->request_code)},
+                        {"resource", std::to_string(error->resourceid)}});
+  return 0;
+}
+
+}  // namespace
+
+XErrorGuard::XErrorGuard(GLFWwindow* window) {
+  guarded_window = window;
+  guarded_xid = glfwGetX11Window(window);
+  arm();
+}
+
+XErrorGuard::~XErrorGuard() {
+  guarded_window = nullptr;
+  guarded_xid = 0;
+}
+
+void XErrorGuard::arm() const { XSetErrorHandler(on_x_error); }
 
 std::optional<bool> GlfwWindowControl::maximised() const {
   return glfwGetWindowAttrib(window_, GLFW_MAXIMIZED) != 0;

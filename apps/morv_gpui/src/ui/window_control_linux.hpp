@@ -1,6 +1,7 @@
 // Window commands on X11 through GLFW: maximise and restore, and a window
 // move handed to the window manager with _NET_WM_MOVERESIZE (nothing
-// happens without a window manager).
+// happens without a window manager). Also the guard that keeps an X error
+// from ending the program.
 #pragma once
 
 #include "ui/context.hpp"
@@ -18,6 +19,22 @@ class GlfwWindowControl final : public WindowControl {
 
  private:
   GLFWwindow* window_;
+};
+
+// Xlib's default error handler ends the process, and GLFW puts it back after
+// some of its own calls. A window destroyed from outside (XDestroyWindow, a
+// client killed by the window manager) makes the next request on it fail
+// with BadWindow: the guard takes that as a request to close, so the loop
+// leaves through its normal close path. Other errors are logged. One guard
+// per process, for the one window.
+class XErrorGuard {
+ public:
+  explicit XErrorGuard(GLFWwindow* window);
+  ~XErrorGuard();
+  XErrorGuard(const XErrorGuard&) = delete;
+  XErrorGuard& operator=(const XErrorGuard&) = delete;
+  // Installs the handler again; cheap (no request to the server).
+  void arm() const;
 };
 
 }  // namespace morv_native::ui

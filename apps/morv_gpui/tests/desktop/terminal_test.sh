@@ -4,7 +4,7 @@
 # starts it in the terminal pane, typed keys and a paste reach it as the
 # exact bytes a terminal sends, its output is painted in the pane, and the
 # agent picker starts a second agent by mouse clicks, which is recorded in
-# the state file. Usage: terminal_test.sh MORV_NATIVE
+# the state file; a window destroyed from outside closes cleanly. Usage: terminal_test.sh MORV_NATIVE
 set -euo pipefail
 bin=$1
 . "$(dirname "$0")/x_session.sh"
@@ -156,5 +156,12 @@ pi_recorded() {
 }
 wait_until 10 "the Pi session in the state file" pi_recorded
 
-close_app
+# A window destroyed from outside takes the normal close path: exit 0, the
+# agent stopped, the state file as it was.
+cp "$state" "$work/state.before"
+xdotool windowclose "$win"
+app_exits_0 "destroying the window from outside"
+pi_stopped() { ! kill -0 "$(cat "$work/pi.pid")" 2>/dev/null; }
+wait_until 5 "the Pi stand-in to stop" pi_stopped
+cmp -s "$work/state.before" "$state" || fail "the state file changed when the window was destroyed"
 echo "terminal test passed"

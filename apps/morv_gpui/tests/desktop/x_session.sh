@@ -157,11 +157,16 @@ pixel_is() {
 close_app() {
   activate
   xdotool key --clearmodifiers alt+F4
+  app_exits_0 "closing the window"
+}
+
+# app_exits_0 WHAT: waits for the program to end and fails unless it exits 0.
+app_exits_0() {
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   local status
   set +e
   wait "$app"
   status=$?
   set -e
-  [ "$status" -eq 0 ] || fail "closing the window exited $status"
+  [ "$status" -eq 0 ] || fail "$1 exited $status"
 }
