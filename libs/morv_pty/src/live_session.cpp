@@ -26,10 +26,12 @@ void stop_watcher(LiveSession& session) {
 }  // namespace
 
 LiveSession::LiveSession(const SessionId& session_id, std::unique_ptr<PtyProcess> child,
-                         std::uint16_t rows, std::uint16_t cols, const TerminalTheme& theme)
+                         std::uint16_t rows, std::uint16_t cols, const TerminalTheme& theme,
+                         OutputListener on_output_listener)
     : id(session_id),
       process(std::move(child)),
       screen(rows, cols, TerminalScreen::kDefaultScrollback, theme),
+      on_output(std::move(on_output_listener)),
       writer(process->master(), wake),
       may_have_exited(process->exit_fd() < 0) {}
 
@@ -58,6 +60,7 @@ void run_reader(LiveSession& session) {
                                 {{"error", pushed.error().message()}});
         }
       }
+      if (session.on_output) session.on_output();
       continue;
     }
     if (n == 0) return;

@@ -23,7 +23,7 @@ namespace morv_pty {
 
 struct LiveSession {
   LiveSession(const SessionId& session_id, std::unique_ptr<PtyProcess> child, std::uint16_t rows,
-              std::uint16_t cols, const TerminalTheme& theme);
+              std::uint16_t cols, const TerminalTheme& theme, OutputListener on_output);
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
@@ -34,7 +34,8 @@ struct LiveSession {
   WakePipe wake;
 
   std::mutex screen_mutex;
-  TerminalScreen screen;  // guarded by screen_mutex
+  TerminalScreen screen;           // guarded by screen_mutex
+  const OutputListener on_output;  // the reader calls it after each fed chunk
 
   InputQueue writer;  // its own lock; never taken while screen_mutex is held
 

@@ -32,7 +32,8 @@ std::int32_t clamp_exit_code(std::uint32_t code) {
 
 PtyManager::PtyManager() : PtyManager(real_thread_starter()) {}
 
-PtyManager::PtyManager(std::shared_ptr<ThreadStarter> threads) : threads_(std::move(threads)) {}
+PtyManager::PtyManager(std::shared_ptr<ThreadStarter> threads, OutputListener on_output)
+    : threads_(std::move(threads)), on_output_(std::move(on_output)) {}
 
 PtyManager::~PtyManager() {
   std::unordered_map<SessionId, std::shared_ptr<LiveSession>> sessions;
@@ -93,7 +94,8 @@ std::expected<void, PtyError> PtyManager::spawn(const SessionId& id, const std::
   // From here on a failure must not leave the started child behind: the
   // session's destructor joins what was started and the child's owner kills
   // and reaps it.
-  auto session = std::make_shared<LiveSession>(id, std::move(*process), rows, cols, colours);
+  auto session =
+      std::make_shared<LiveSession>(id, std::move(*process), rows, cols, colours, on_output_);
   if (!session->wake.ok())
     return std::unexpected(PtyError::pty(fmt::format("wake pipe: {}", errno_text(errno))));
   if (auto it = env.find("MORV_AGENT_ACTIVITY_FILE"); it != env.end())

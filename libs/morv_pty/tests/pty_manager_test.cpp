@@ -337,6 +337,19 @@ TEST_F(PtySession, ResizeReachesTheProgramAndBothScreens) {
   ASSERT_TRUE(wait_reaped(id_));
 }
 
+TEST_F(PtySession, OutputListenerHearsOfEachChunkOnceItIsOnTheScreen) {
+  std::atomic<bool> heard_echo{false};
+  manager_ = std::make_unique<PtyManager>(real_thread_starter(), [&] {
+    // Called without the session's locks, so it may look at the screen.
+    auto snap = manager_->terminal_snapshot(id_);
+    if (snap && snapshot_text(*snap).find("ping") != std::string::npos) heard_echo = true;
+  });
+  ASSERT_TRUE(manager_->spawn(id_, "/bin/cat", {}, dir_.string(), {}, 80, 24));
+  ASSERT_TRUE(manager_->write(id_, "ping"));
+  EXPECT_TRUE(eventually([&] { return heard_echo.load(); }));
+  ASSERT_TRUE(manager_->kill(id_));
+}
+
 TEST_F(PtySession, AlternateScreenAndWideCharactersOverARealTerminal) {
   ASSERT_TRUE(
       manager_->spawn(id_, "/bin/sh", {kScripts + "/screens.sh"}, dir_.string(), {}, 40, 10));

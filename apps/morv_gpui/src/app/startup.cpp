@@ -23,6 +23,7 @@
 #include "morv_update/update_pass.hpp"
 #include "morv_update/updates_dir.hpp"
 #include "terminal/terminal_palette.hpp"
+#include "terminal/terminal_wake.hpp"
 #include "ui/shell.hpp"
 
 namespace morv_native {
@@ -75,12 +76,13 @@ int main(int argc, char** argv) {
   ensure_gui_path();
   install_logging();
 
+  // Outlives the window and everything that asks it for frames: the
+  // terminal readers, the action worker and the detached update thread,
+  // which may still run while the process exits (so it is never destroyed).
+  static ui::RepaintSignal& repaint = *new ui::RepaintSignal;
   // With MORV_SKIP_UPDATE (any value) the sender stays here until the
   // window closes, so the UI never sees the channel closed.
-  std::shared_ptr<ui::RepaintSignal*> repaint_slot = std::make_shared<ui::RepaintSignal*>(nullptr);
-  auto [update_tx, update_rx] = morv_update::make_status_channel([repaint_slot] {
-    if (*repaint_slot != nullptr) (*repaint_slot)->request_repaint();
-  });
+  auto [update_tx, update_rx] = morv_update::make_status_channel([] { repaint.request_repaint(); });
   const morv_update::UpdateStatus initial_status = initial_update_status();
   if (std::getenv("MORV_SKIP_UPDATE") == nullptr) start_update_thread(std::move(update_tx));
 
@@ -88,7 +90,9 @@ int main(int argc, char** argv) {
 
   auto store = morv_store::Store::open_default();
   if (!store) fatal(fmt::format("store: {}", store.error().message()));
-  auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store));
+  morv_runtime::RuntimeDeps deps;
+  deps.terminals = make_waking_terminals(repaint);
+  auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store), std::move(deps));
   runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
                             rgb_of(palette.cursor));
 
@@ -111,11 +115,9 @@ int main(int argc, char** argv) {
 
   AppStartup startup{std::move(runtime), std::move(*async), std::move(update_rx),
                      initial_status,     palette,           std::move(project_dir)};
-  auto result = ui::run_native(options, [&](ui::CreationContext& creation) {
-    *repaint_slot = &creation.repaint;
+  auto result = ui::run_native(options, repaint, [&](ui::CreationContext& creation) {
     return std::make_unique<MorvApp>(creation, std::move(startup));
   });
-  *repaint_slot = nullptr;
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", result.error().c_str());
     return 1;

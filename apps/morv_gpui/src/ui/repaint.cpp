@@ -3,6 +3,7 @@
 namespace morv_native::ui {
 
 void RepaintSignal::set_waker(std::function<void()> waker) {
+  std::lock_guard lock(mutex_);
   waker_ = std::move(waker);
   loop_thread_ = std::this_thread::get_id();
 }
@@ -14,15 +15,13 @@ void RepaintSignal::request_repaint_after(std::chrono::milliseconds delay) {
 }
 
 void RepaintSignal::request_at(Clock::time_point when) {
-  bool earlier = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (!deadline_ || when < *deadline_) {
-      deadline_ = when;
-      earlier = true;
-    }
-  }
-  if (earlier && waker_ && std::this_thread::get_id() != loop_thread_) waker_();
+  // Only a request that moves the deadline forward wakes the loop, so a
+  // burst of them costs one wake-up. The waker runs under the lock, so that
+  // clearing it guarantees no call is still under way.
+  std::lock_guard lock(mutex_);
+  if (deadline_ && *deadline_ <= when) return;
+  deadline_ = when;
+  if (waker_ && std::this_thread::get_id() != loop_thread_) waker_();
 }
 
 std::optional<RepaintSignal::Clock::time_point> RepaintSignal::deadline() const {

@@ -21,9 +21,11 @@ class RepaintSignal {
   RepaintSignal(const RepaintSignal&) = delete;
   RepaintSignal& operator=(const RepaintSignal&) = delete;
 
-  // Set once by the event loop's thread, before other threads may request;
-  // the waker must itself be thread-safe. Requests made on the loop's own
-  // thread never wake it: it reads the deadline before it sleeps.
+  // Set by the event loop's thread when it starts to wait on events, and
+  // cleared (an empty waker) before the loop's toolkit goes away; other
+  // threads may request at any time. The waker must itself be thread-safe.
+  // Requests made on the loop's own thread never wake it: it reads the
+  // deadline before it sleeps.
   void set_waker(std::function<void()> waker);
 
   void request_repaint();
@@ -40,8 +42,8 @@ class RepaintSignal {
 
   mutable std::mutex mutex_;
   std::optional<Clock::time_point> deadline_;  // guarded by mutex_
-  std::function<void()> waker_;                // written before any thread starts
-  std::thread::id loop_thread_;
+  std::function<void()> waker_;                // guarded by mutex_
+  std::thread::id loop_thread_;                // guarded by mutex_
 };
 
 }  // namespace morv_native::ui

@@ -45,9 +45,11 @@ struct CreationContext {
 
 using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
 
-// Runs until the window is closed. Errors: the toolkit's description when
-// the display, the window or its drawing context cannot be had.
-std::expected<void, std::string> run_native(const WindowOptions& options,
+// Runs until the window is closed; `repaint` schedules its frames and may be
+// requested from any thread before, during and after the run. Errors: the
+// toolkit's description when the display, the window or its drawing context
+// cannot be had.
+std::expected<void, std::string> run_native(const WindowOptions& options, RepaintSignal& repaint,
                                             const AppCreator& creator);
 
 }  // namespace morv_native::ui

@@ -132,7 +132,7 @@ int pixels(float points, float scale) { return static_cast<int>(std::lround(poin
 
 }  // namespace
 
-std::expected<void, std::string> run_native(const WindowOptions& options,
+std::expected<void, std::string> run_native(const WindowOptions& options, RepaintSignal& repaint,
                                             const AppCreator& creator) {
   if (!glfwInit()) {
     const char* description = nullptr;
@@ -192,7 +192,6 @@ std::expected<void, std::string> run_native(const WindowOptions& options,
   glfwSetWindowRefreshCallback(window, on_refresh);
   ImGui_ImplOpenGL3_Init("#version 130");
 
-  RepaintSignal repaint;
   repaint.set_waker([] { glfwPostEmptyEvent(); });
   Fonts fonts;
   CreationContext creation{repaint, fonts, scale};
@@ -262,6 +261,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options,
   }
 
   app.reset();
+  repaint.set_waker({});
   x_errors.arm();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,10 +49,15 @@ struct ReapedSession {
 // The record of one running session (defined privately).
 struct LiveSession;
 
+// Called on a session's reader thread each time the screen model was fed
+// new output, so that whoever shows the screen can draw it at once. It must
+// be thread-safe and quick; it is never called with a session lock held.
+using OutputListener = std::function<void()>;
+
 class PtyManager {
  public:
   PtyManager();
-  explicit PtyManager(std::shared_ptr<ThreadStarter> threads);
+  explicit PtyManager(std::shared_ptr<ThreadStarter> threads, OutputListener on_output = {});
   ~PtyManager();
   PtyManager(const PtyManager&) = delete;
   PtyManager& operator=(const PtyManager&) = delete;
@@ -107,6 +113,7 @@ class PtyManager {
 
  private:
   std::shared_ptr<ThreadStarter> threads_;
+  const OutputListener on_output_;
 
   mutable std::mutex theme_mutex_;
   TerminalTheme theme_;  // guarded by theme_mutex_
