@@ -33,10 +33,17 @@ inline constexpr std::uint32_t kBold = 1u << 21;
 inline constexpr std::uint32_t kItalic = 1u << 22;
 inline constexpr std::uint32_t kUnderline = 1u << 23;
 inline constexpr std::uint32_t kInverse = 1u << 24;
-inline constexpr std::uint32_t kAttrMask = kBold | kItalic | kUnderline | kInverse;
-inline constexpr std::uint32_t kWide = 1u << 25;          // left half of a double-width character
-inline constexpr std::uint32_t kContinuation = 1u << 26;  // right half; no text of its own
-inline constexpr std::uint32_t kCombined = 1u << 27;  // the row holds combining characters for it
+inline constexpr std::uint32_t kFaint = 1u << 25;
+inline constexpr std::uint32_t kConceal = 1u << 26;
+inline constexpr std::uint32_t kStrike = 1u << 27;
+// The rendition flags are contiguous, so that they fit one byte shifted down.
+inline constexpr int kAttrShift = 21;
+inline constexpr std::uint32_t kAttrMask =
+    kBold | kItalic | kUnderline | kInverse | kFaint | kConceal | kStrike;
+static_assert(kAttrMask >> kAttrShift == 0x7F);
+inline constexpr std::uint32_t kWide = 1u << 28;          // left half of a double-width character
+inline constexpr std::uint32_t kContinuation = 1u << 29;  // right half; no text of its own
+inline constexpr std::uint32_t kCombined = 1u << 30;  // the row holds combining characters for it
 
 struct Cell {
   std::uint32_t ch = 0;
@@ -49,7 +56,7 @@ struct Cell {
 
 // The rendition new cells are written with.
 struct Pen {
-  std::uint32_t attrs = 0;  // kBold, kItalic, kUnderline, kInverse
+  std::uint32_t attrs = 0;  // flags of kAttrMask
   std::uint32_t fg = kColorDefault;
   std::uint32_t bg = kColorDefault;
   bool operator==(const Pen&) const = default;

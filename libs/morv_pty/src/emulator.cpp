@@ -387,6 +387,7 @@ void Emulator::full_reset() {
   alt_.clear(kColorDefault);
   newline_mode_ = false;
   bracketed_paste_ = false;
+  reverse_video_ = false;
   title_.clear();
   reset_tabs();
   move_to(0, 0);
@@ -441,6 +442,7 @@ void Emulator::snapshot_into(TerminalSnapshot& s) const {
   s.hide_cursor = !cursor_visible_;
   s.app_cursor = app_cursor_;
   s.bracketed_paste = bracketed_paste_;
+  s.reverse_video = reverse_video_;
   s.cells.resize(static_cast<std::size_t>(g.rows()) * static_cast<std::size_t>(g.cols()));
   const int rows = g.rows(), cols = g.cols();
   TerminalCell* out = s.cells.data();

@@ -133,6 +133,7 @@ class Emulator final : private VtHandler {
   bool cursor_visible_ = true;
   bool app_cursor_ = false;
   bool bracketed_paste_ = false;
+  bool reverse_video_ = false;
   std::string title_;
 };
 

@@ -217,6 +217,17 @@ void Emulator::set_private_mode(int mode, bool on) {
     case 1:
       app_cursor_ = on;
       break;
+    case 3:
+      // 132/80 columns. The width is the pane's, so what is left is what
+      // programs count on: a cleared screen, no margins, the cursor home.
+      grid().clear(pen_.bg);
+      top_ = 0;
+      bottom_ = rows() - 1;
+      move_to(0, 0);
+      break;
+    case 5:
+      reverse_video_ = on;
+      break;
     case 6:
       origin_ = on;
       move_to_origin_relative(0, 0);

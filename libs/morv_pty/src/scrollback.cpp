@@ -88,7 +88,7 @@ void Scrollback::push(const Row& row) {
     const Pen pen{cell.ch & kAttrMask, cell.fg, cell.bg};
     if (pen != style) {
       line.push_back(kStyle);
-      line.push_back(static_cast<char>(pen.attrs >> 21));
+      line.push_back(static_cast<char>(pen.attrs >> kAttrShift));
       put_color(line, pen.fg);
       put_color(line, pen.bg);
       style = pen;
@@ -131,7 +131,7 @@ bool Scrollback::pop(Row& row) {
     if (b == kStyle) {
       ++at;
       const std::uint32_t attrs = at < line.size() ? static_cast<unsigned char>(line[at++]) : 0;
-      style.attrs = (attrs << 21) & kAttrMask;
+      style.attrs = (attrs << kAttrShift) & kAttrMask;
       style.fg = get_color(line, at);
       style.bg = get_color(line, at);
       continue;

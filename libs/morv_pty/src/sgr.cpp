@@ -67,6 +67,9 @@ void apply_sgr(const CsiParams& ps, Pen& pen) {
       case 1:
         pen.attrs |= kBold;
         break;
+      case 2:
+        pen.attrs |= kFaint;
+        break;
       case 3:
         pen.attrs |= kItalic;
         break;
@@ -80,11 +83,17 @@ void apply_sgr(const CsiParams& ps, Pen& pen) {
       case 7:
         pen.attrs |= kInverse;
         break;
+      case 8:
+        pen.attrs |= kConceal;
+        break;
+      case 9:
+        pen.attrs |= kStrike;
+        break;
       case 21:  // double underline
         pen.attrs |= kUnderline;
         break;
-      case 22:
-        pen.attrs &= ~kBold;
+      case 22:  // neither bold nor faint
+        pen.attrs &= ~(kBold | kFaint);
         break;
       case 23:
         pen.attrs &= ~kItalic;
@@ -94,6 +103,12 @@ void apply_sgr(const CsiParams& ps, Pen& pen) {
         break;
       case 27:
         pen.attrs &= ~kInverse;
+        break;
+      case 28:
+        pen.attrs &= ~kConceal;
+        break;
+      case 29:
+        pen.attrs &= ~kStrike;
         break;
       case 39:
         pen.fg = kColorDefault;

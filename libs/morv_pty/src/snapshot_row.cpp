@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "cell.hpp"
 
@@ -16,24 +17,28 @@ namespace {
 constexpr std::uint32_t kNotAscii = (kCodePointMask & ~0x7Fu) | kWide | kContinuation | kCombined;
 
 // The flag bytes of a snapshot cell (bold, dim, italic, underline, inverse,
-// wide continuation and the padding after them) as one word, for each of
-// the 16 combinations of a cell's four rendition flags.
+// wide continuation, conceal, strikethrough) as one word, for each of the
+// 128 combinations of a cell's rendition flags.
 static_assert(std::is_standard_layout_v<TerminalCell> && sizeof(TerminalCell) == 32);
 static_assert(offsetof(TerminalCell, bold) == 24 && offsetof(TerminalCell, dim) == 25 &&
               offsetof(TerminalCell, italic) == 26 && offsetof(TerminalCell, underline) == 27 &&
               offsetof(TerminalCell, inverse) == 28 &&
-              offsetof(TerminalCell, wide_continuation) == 29);
-static_assert(kItalic == kBold << 1 && kUnderline == kBold << 2 && kInverse == kBold << 3);
-constexpr std::array<std::uint64_t, 16> flag_words() {
-  std::array<std::uint64_t, 16> words{};
-  for (std::uint64_t i = 0; i < 16; ++i) {
-    words[i] = (i & 1) | (i >> 1 & 1) << 16 | (i >> 2 & 1) << 24 | (i >> 3 & 1) << 32;
+              offsetof(TerminalCell, wide_continuation) == 29 &&
+              offsetof(TerminalCell, conceal) == 30 && offsetof(TerminalCell, strikethrough) == 31);
+constexpr std::array<std::uint64_t, 128> flag_words() {
+  // The byte of each flag, in the order of the cell's flag bits.
+  constexpr std::pair<std::uint32_t, int> kBytes[] = {{kBold, 0},    {kItalic, 2}, {kUnderline, 3},
+                                                      {kInverse, 4}, {kFaint, 1},  {kConceal, 6},
+                                                      {kStrike, 7}};
+  std::array<std::uint64_t, 128> words{};
+  for (std::uint32_t i = 0; i < 128; ++i) {
+    for (const auto& [flag, byte] : kBytes) {
+      if ((i << kAttrShift) & flag) words[i] |= std::uint64_t{1} << (8 * byte);
+    }
   }
   return words;
 }
-constexpr std::array<std::uint64_t, 16> kFlagWords = flag_words();
-constexpr int kFlagShift = 21;
-static_assert(kBold == 1u << kFlagShift);
+constexpr std::array<std::uint64_t, 128> kFlagWords = flag_words();
 
 // Both colours lie side by side in both kinds of cell.
 static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 4 &&
@@ -48,7 +53,7 @@ void write_rendition(const Cell& c, TerminalCell& cell) {
                 sizeof(TerminalCell) == offsetof(TerminalCell, fg) + sizeof(Block));
   std::uint64_t colours = 0;
   std::memcpy(&colours, &c.fg, sizeof colours);
-  const Block block = {colours, kFlagWords[(c.ch >> kFlagShift) & 15]};
+  const Block block = {colours, kFlagWords[(c.ch >> kAttrShift) & 0x7F]};
   std::memcpy(reinterpret_cast<unsigned char*>(&cell) + offsetof(TerminalCell, fg), &block,
               sizeof block);
 }

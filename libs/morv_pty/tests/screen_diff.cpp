@@ -16,7 +16,15 @@ StyledLine snapshot_line(const TerminalSnapshot& s, std::uint16_t row) {
   for (std::uint16_t col = 0; col < s.cols; ++col) {
     const TerminalCell& cell = s.at(row, col);
     if (cell.wide_continuation) continue;
-    const CellStyle style{cell.fg, cell.bg, cell.bold, cell.italic, cell.underline, cell.inverse};
+    const CellStyle style{.fg = cell.fg,
+                          .bg = cell.bg,
+                          .bold = cell.bold,
+                          .dim = cell.dim,
+                          .italic = cell.italic,
+                          .underline = cell.underline,
+                          .inverse = cell.inverse,
+                          .conceal = cell.conceal,
+                          .strikethrough = cell.strikethrough};
     if (cell.contents.empty()) {
       out.push_back(StyledChar{" ", style, col});
       continue;

@@ -2,6 +2,7 @@
 // and what erasing and scrolling leave behind (the background colour only).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "morv_pty/terminal_screen.hpp"
@@ -19,6 +20,12 @@ TerminalCell cell(CellColor fg, CellColor bg, bool bold = false, bool italic = f
   c.italic = italic;
   c.underline = underline;
   c.inverse = inverse;
+  return c;
+}
+
+// `c` with each of `flags` set.
+TerminalCell with(TerminalCell c, std::initializer_list<bool TerminalCell::*> flags) {
+  for (bool TerminalCell::*flag : flags) c.*flag = true;
   return c;
 }
 
@@ -64,7 +71,13 @@ TEST(Sgr, BothFormsAndTheirEdges) {
       {"colour resets", "\x1b[31;41m\x1b[39;49m", cell(kDefault, kDefault)},
       {"empty sequence resets", "\x1b[1;31m\x1b[m", cell(kDefault, kDefault)},
       {"an extended colour cut short", "\x1b[1m\x1b[38;2;1m", cell(kDefault, kDefault, true)},
-      {"faint, blink, hidden and strike are not kept", "\x1b[2;5;8;9m", cell(kDefault, kDefault)},
+      {"faint, conceal and strikethrough are kept, blink is not", "\x1b[2;5;8;9m",
+       with(cell(kDefault, kDefault),
+            {&TerminalCell::dim, &TerminalCell::conceal, &TerminalCell::strikethrough})},
+      {"22 ends both bold and faint", "\x1b[1;2m\x1b[22m", cell(kDefault, kDefault)},
+      {"28 and 29 end conceal and strikethrough only", "\x1b[2;8;9;3m\x1b[28;29m",
+       with(cell(kDefault, kDefault, false, true), {&TerminalCell::dim})},
+      {"0 ends faint, conceal and strikethrough", "\x1b[2;8;9m\x1b[0m", cell(kDefault, kDefault)},
       {"a private sequence ending in m is not SGR", "\x1b[>4;2m", cell(kDefault, kDefault)},
   };
   for (const Case& c : cases) {

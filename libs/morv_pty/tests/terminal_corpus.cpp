@@ -359,6 +359,19 @@ std::string reset() {
          "cafter";
 }
 
+// Hint text as the agents print it: faint, faint inside bold and the other
+// way round (22 ends both), concealed and struck-through runs, each ended by
+// its own reset; then enough lines that some leave through the scrollback.
+std::string faint_conceal() {
+  std::string s;
+  for (int i = 0; i < 8; ++i) {
+    s += "\x1b[2m  ? for shortcuts\x1b[22m plain \x1b[1;2mboth\x1b[22m none\r\n";
+    s += "\x1b[8msecret\x1b[28m shown \x1b[9mgone\x1b[29m kept \x1b[2;8;9mall\x1b[0m\r\n";
+    s += "\x1b[2;31;44mdim red on blue\x1b[K\x1b[m\r\n";
+  }
+  return s + "\x1b[2m\xe4\xb8\xad\xe6\x96\x87 faint wide\x1b[m";
+}
+
 std::string modes() { return "\x1b[?1h\x1b[?25l\x1b[?2004hmodes on\x1b[?2004l"; }
 
 }  // namespace
@@ -390,6 +403,7 @@ std::vector<CorpusStream> terminal_corpus() {
       {"inline_viewport", inline_viewport(), 12, 30},
       {"reset", reset(), 10, 30},
       {"modes", modes(), 4, 20},
+      {"faint_conceal", faint_conceal(), 10, 40},
   };
   // Each recording whole, and up to where the program leaves the alternate
   // screen, to compare its own last screen too.

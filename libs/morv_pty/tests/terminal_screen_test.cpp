@@ -73,7 +73,7 @@ TEST(TerminalScreen, CellsCarryTextColoursAndAttributes) {
 TEST(TerminalScreen, AlternateScreenAndModes) {
   TerminalScreen screen = make_screen();
   screen.feed("main text\r\n$ ");
-  screen.feed("\x1b[?1049h\x1b[H\x1b[?25l\x1b[?1h\x1b[?2004hfull screen");
+  screen.feed("\x1b[?1049h\x1b[H\x1b[?25l\x1b[?1h\x1b[?2004h\x1b[?5hfull screen");
   TerminalSnapshot s = screen.snapshot();
   EXPECT_TRUE(screen.alternate_screen());
   EXPECT_EQ(row_text(s, 0), "full screen");
@@ -81,15 +81,24 @@ TEST(TerminalScreen, AlternateScreenAndModes) {
   EXPECT_TRUE(s.hide_cursor);
   EXPECT_TRUE(s.app_cursor);
   EXPECT_TRUE(s.bracketed_paste);
+  EXPECT_TRUE(s.reverse_video);
 
-  screen.feed("\x1b[?1049l\x1b[?25h\x1b[?1l\x1b[?2004l");
+  screen.feed("\x1b[?1049l\x1b[?25h\x1b[?1l\x1b[?2004l\x1b[?5l");
   s = screen.snapshot();
   EXPECT_FALSE(screen.alternate_screen());
   EXPECT_EQ(row_text(s, 0), "main text");
   EXPECT_EQ(row_text(s, 1), "$");
   EXPECT_EQ(s.cursor_row, 1);
   EXPECT_EQ(s.cursor_col, 2);
-  EXPECT_FALSE(s.hide_cursor || s.app_cursor || s.bracketed_paste);
+  EXPECT_FALSE(s.hide_cursor || s.app_cursor || s.bracketed_paste || s.reverse_video);
+
+  // A visual bell: reverse video for a moment; a full reset also ends it.
+  screen.feed("\x1b[?5h");
+  EXPECT_TRUE(screen.snapshot().reverse_video);
+  screen.feed(
+      "\x1b"
+      "c");
+  EXPECT_FALSE(screen.snapshot().reverse_video);
 }
 
 TEST(TerminalScreen, ResizeSetsBothScreens) {

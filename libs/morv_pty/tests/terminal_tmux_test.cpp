@@ -130,6 +130,16 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
        10,
        30,
        {14, 30}},
+      {"faint, concealed and struck-through lines come back from the scrollback",
+       [] {
+         std::string s;
+         for (int i = 0; i < 20; ++i)
+           s += "\x1b[2mfaint\x1b[22m \x1b[8mhid\x1b[28m \x1b[1;9mstruck\x1b[m\r\n";
+         return s + "$ ";
+       }(),
+       10,
+       30,
+       {16, 30}},
       {"more columns", numbered_lines(12) + "\x1b[44mabc\x1b[K", 10, 20, {10, 40}},
       {"fewer columns, every line still fitting", numbered_lines(12) + "$ ", 10, 30, {10, 12}},
       {"fewer rows and columns at once", numbered_lines(30) + "$ ", 10, 30, {7, 12}},
@@ -280,6 +290,42 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
       EXPECT_EQ(s.cursor_row, c.cursor_row) << c.why << ", " << pieces.name;
       EXPECT_EQ(s.cursor_col, c.cursor_col) << c.why << ", " << pieces.name;
     }
+  }
+}
+
+// vttest's autowrap page, recorded from vttest 2.7 at 80x24 with the page
+// before it: it asks for 80 columns to clear that page, then writes letters
+// at both margins in a scrolling region, wrapping through backspaces, tabs
+// and cursor moves at the right margin. vttest states what must appear:
+// "The left/right margins should have letters in order". tmux splits some
+// letter pairs over two lines (backspace from a pending wrap).
+TEST(TerminalFollowsVttest, AutowrapPage) {
+  const std::string bytes = read_recording("vttest_autowrap.typescript");
+  ASSERT_FALSE(bytes.empty()) << "recording missing";
+  std::vector<std::string> expected = {"Test of autowrap, mixing control and print characters.",
+                                       "The left/right margins should have letters in order:"};
+  // The region is rows 3 to 21; each pair ends with a line feed, so the
+  // last 18 pairs stand above one blank line.
+  for (char letter = 'I'; letter <= 'Z'; ++letter) {
+    expected.push_back(letter + std::string(78, ' ') + static_cast<char>(letter - 'A' + 'a'));
+  }
+  expected.push_back("");
+  expected.push_back("Push <RETURN>");
+  expected.resize(24);
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  const auto tmux = oracle().show(bytes, 24, 80);
+  ASSERT_TRUE(tmux.has_value()) << tmux.error();
+  std::vector<std::string> tmux_rows;
+  for (const StyledLine& line : tmux->lines) tmux_rows.push_back(plain_text(line));
+  EXPECT_NE(tmux_rows, expected) << "tmux now shows the page as vttest asks: compare with it";
+  for (const Pieces& pieces : kPieces) {
+    TerminalScreen screen(24, 80, TerminalScreen::kDefaultScrollback, {});
+    feed_in_pieces(screen, bytes, pieces, 5);
+    const TerminalSnapshot s = screen.snapshot();
+    std::vector<std::string> rows;
+    for (std::uint16_t row = 0; row < s.rows; ++row)
+      rows.push_back(plain_text(snapshot_line(s, row)));
+    EXPECT_EQ(rows, expected) << pieces.name;
   }
 }
 

@@ -119,22 +119,33 @@ void apply_sgr(std::string_view params, CellStyle& pen) {
       pen = CellStyle{};
     } else if (p == 1) {
       pen.bold = true;
+    } else if (p == 2) {
+      pen.dim = true;
     } else if (p == 3) {
       pen.italic = true;
     } else if (p == 4) {
       pen.underline = sub.size() < 2 || sub[1] != 0;
     } else if (p == 7) {
       pen.inverse = true;
+    } else if (p == 8) {
+      pen.conceal = true;
+    } else if (p == 9) {
+      pen.strikethrough = true;
     } else if (p == 21) {
       pen.underline = true;
     } else if (p == 22) {
       pen.bold = false;
+      pen.dim = false;
     } else if (p == 23) {
       pen.italic = false;
     } else if (p == 24) {
       pen.underline = false;
     } else if (p == 27) {
       pen.inverse = false;
+    } else if (p == 28) {
+      pen.conceal = false;
+    } else if (p == 29) {
+      pen.strikethrough = false;
     } else if (p >= 30 && p <= 37) {
       pen.fg = IndexedColor{static_cast<std::uint8_t>(p - 30)};
     } else if (p == 38) {
@@ -170,9 +181,12 @@ std::string describe(const CellColor& c) {
 std::string describe(const CellStyle& s) {
   std::string out = "fg " + describe(s.fg) + " bg " + describe(s.bg);
   if (s.bold) out += " bold";
+  if (s.dim) out += " dim";
   if (s.italic) out += " italic";
   if (s.underline) out += " underline";
   if (s.inverse) out += " inverse";
+  if (s.conceal) out += " conceal";
+  if (s.strikethrough) out += " strikethrough";
   return out;
 }
 

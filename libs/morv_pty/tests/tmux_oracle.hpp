@@ -24,9 +24,12 @@ struct CellStyle {
   CellColor fg;
   CellColor bg;
   bool bold = false;
+  bool dim = false;
   bool italic = false;
   bool underline = false;
   bool inverse = false;
+  bool conceal = false;
+  bool strikethrough = false;
   bool operator==(const CellStyle&) const = default;
 };
 

@@ -133,12 +133,14 @@ struct TerminalCell {
   CellColor fg;
   CellColor bg;
   bool bold = false;
-  bool dim = false;  // the screen model keeps no faint attribute: always false
+  bool dim = false;  // faint
   bool italic = false;
   bool underline = false;
   bool inverse = false;
   // The right half of a double-width character; it carries no text.
   bool wide_continuation = false;
+  bool conceal = false;  // drawn in its background colour
+  bool strikethrough = false;
   bool operator==(const TerminalCell&) const = default;
 };
 // Snapshots are copied every frame the terminal is shown: a cell is plain
@@ -154,6 +156,8 @@ struct TerminalSnapshot {
   bool hide_cursor = false;
   bool app_cursor = false;
   bool bracketed_paste = false;
+  // The screen is shown with the default foreground and background swapped.
+  bool reverse_video = false;
 
   const TerminalCell& at(std::uint16_t row, std::uint16_t col) const {
     return cells[static_cast<std::size_t>(row) * cols + col];

@@ -3,7 +3,8 @@
 # source file, less paging coloured text, top and htop, each run by `script` in a 100x32 tmux pane with
 # TERM=xterm-256color and driven by keys sent to the pane. The output files
 # keep only the program's bytes (script's header and trailer lines removed).
-# Needs vim, less, top, htop and tmux; the tests themselves need only the recordings.
+# vttest's autowrap page is recorded at 80x24, up to the end of that page.
+# Needs vim, less, top, htop, vttest and tmux; the tests themselves need only the recordings.
 # Usage: record.sh [output directory]   (default: beside this script)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -81,3 +82,21 @@ keys M; sleep 0.6
 keys c; sleep 0.6
 keys q
 finish top
+
+# vttest: the cursor-movement pages up to the autowrap page, cut after its
+# prompt (the bytes of the pages before it stay: that page must clear them).
+tmux -L "$sock" -f /dev/null new-session -d -s rec -x 80 -y 24 \
+  "env TERM=xterm LANG=C.UTF-8 script -q -f -c vttest '$work/vttest.raw'; exec sleep 60"
+wait_for "Enter choice number"
+keys 1 Enter; keys Enter; keys Enter
+wait_for "Test of autowrap"
+keys Enter; keys Enter; keys Enter; keys Enter; keys 0 Enter
+finish vttest
+python3 - "$out/vttest.typescript" "$out/vttest_autowrap.typescript" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+page = data.index(b'Test of autowrap')
+end = data.index(b'Push <RETURN>', page) + len(b'Push <RETURN>')
+open(sys.argv[2], 'wb').write(data[:end])
+PY
+rm "$out/vttest.typescript"
