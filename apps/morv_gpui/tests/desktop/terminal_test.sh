@@ -99,14 +99,16 @@ pids+=($!)
 clipboard_ready() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = $'one\e[201~two\nthree' ]; }
 wait_until 5 "the clipboard to hold the paste" clipboard_ready
 xdotool key --delay 30 ctrl+shift+v
+# A last key marks the end: the pane writes in event order, so once it has
+# arrived everything before it has, and anything sent beyond the expected
+# bytes shows up ahead of it.
+xdotool type --delay 30 'Z'
 expected=$work/expected.bytes
-printf 'Hi\r\033OA\003\033[200~onetwo\nthree\033[201~' >"$expected"
-bytes_complete() { [ "$(stat -c %s "$work/agent.bytes")" -ge "$(stat -c %s "$expected")" ]; }
+printf 'Hi\r\033OA\003\033[200~onetwo\nthree\033[201~Z' >"$expected"
+ends_with_marker() { [ "$(tail -c 1 "$work/agent.bytes" 2>/dev/null)" = Z ]; }
 received() { od -An -c "$work/agent.bytes" | tr -s ' \n' ' '; }
-# Short input is reported by the comparison below, with what did arrive;
-# anything sent beyond the expected bytes would come in the same writes.
-for _ in $(seq 100); do bytes_complete && break; sleep 0.1; done
-sleep 0.3
+# Short input is reported by the comparison below, with what did arrive.
+for _ in $(seq 100); do ends_with_marker && break; sleep 0.1; done
 cmp -s "$expected" "$work/agent.bytes" ||
   fail "agent received$(received), expected$(od -An -c "$expected" | tr -s ' \n' ' ')"
 

@@ -21,10 +21,10 @@ grep -q '^Error: ' "$work/nodisplay" || fail "no 'Error: ' line: $(cat "$work/no
 start_display
 start_app "$bin"
 
-geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$geometry" = "1080x720" ] || fail "window is $geometry, not 1080x720"
-screenshot
-check_pixel 100,300 "srgb(11,13,16)" "sidebar"
+geometry() { xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+geometry_is() { [ "$(geometry)" = "$1" ]; }
+wait_until 10 "the window to be 1080x720" geometry_is 1080x720
+wait_until 10 "the sidebar to be drawn" pixel_is 100,300 "srgb(11,13,16)"
 check_pixel 297,300 "srgb(42,47,54)" "sidebar separator"
 check_pixel 600,10 "srgb(11,13,16)" "title bar"
 check_pixel 600,31 "srgb(42,47,54)" "title bar separator"
@@ -32,13 +32,15 @@ check_pixel 600,710 "srgb(11,13,16)" "bottom bar"
 check_pixel 600,688 "srgb(42,47,54)" "bottom bar separator"
 check_pixel 600,300 "srgb(0,0,0)" "central panel"
 
-# Idle: with nothing to show, about 8 frames a second (one every 120 ms).
+# Idle: with nothing to show, about 8 frames a second (one every 120 ms),
+# counted over the next three one-second reports.
 before=$(grep -c 'frames count=' "$work/log" || true)
-sleep 10
-frames=$(grep 'frames count=' "$work/log" | tail -n +"$((before + 1))" | sed 's/.*count=//' | paste -sd+ | bc)
-echo "idle frames over 10 s: $frames"
-[ "$frames" -le 95 ] || fail "idle window drew $frames frames in 10 s"
-[ "$frames" -ge 40 ] || fail "idle window drew only $frames frames in 10 s (the 120 ms repaint is missing)"
+wait_until 10 "three more frame counts" frames_reported $((before + 3))
+frames=$(grep 'frames count=' "$work/log" | sed -n "$((before + 1)),$((before + 3))p" |
+  sed 's/.*count=//' | paste -sd+ | bc)
+echo "idle frames over 3 s: $frames"
+[ "$frames" -le 29 ] || fail "idle window drew $frames frames in 3 s"
+[ "$frames" -ge 12 ] || fail "idle window drew only $frames frames in 3 s (the 120 ms repaint is missing)"
 
 # A double click on the title bar maximises the window, another restores it.
 # A quick click reaches the program as a press and a release in one poll.

@@ -112,10 +112,12 @@ start_app() {
   app=$!
   pids+=($app)
   win=$(timeout 30 xdotool search --sync --name '^Morv$' | head -1) || fail "no window titled Morv"
-  # The first frames build the font atlas; the frame counter shows up after.
-  for _ in $(seq 300); do grep -q 'frames count=' "$work/log" && break; sleep 0.1; done
-  sleep 1
+  # The frame counter reports after the first second of frames.
+  wait_until 30 "the first frames" frames_reported 1
 }
+
+# frames_reported N: the log holds at least N frame counts (one a second).
+frames_reported() { [ "$(grep -c 'frames count=' "$work/log" || true)" -ge "$1" ]; }
 
 # screenshot [FILE]: captures the window (default $work/shot.png).
 screenshot() { import -window "$win" "${1:-$work/shot.png}"; }
