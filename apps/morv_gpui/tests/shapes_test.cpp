@@ -1,7 +1,7 @@
-// Stamped lines and discs against ImGui's own drawing of the same shapes:
+// Stamped strokes and discs against ImGui's own drawing of the same shapes:
 // the same vertices (to within rounding), texture coordinates, colours and
 // indices, whatever the direction, thickness, radius, place and the draw
-// list's anti-aliasing.
+// list's anti-aliasing. Rules along an axis lie on the pixel grid.
 #include "ui/shapes.hpp"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ class Shapes : public ::testing::Test {
 
 constexpr ImU32 kColour = IM_COL32(0x6F, 0x78, 0x86, 0xC0);
 
-TEST_F(Shapes, LinesAlongEitherAxisAreImGuisOwn) {
+TEST_F(Shapes, StrokesAlongEitherAxisAreImGuisOwn) {
   struct Case {
     ImVec2 a, b;
     float thickness;
@@ -99,7 +99,7 @@ TEST_F(Shapes, LinesAlongEitherAxisAreImGuisOwn) {
       for (const int before : {0, 3}) {
         expect_same(
             drawn(
-                flags, [&](ImDrawList* l) { ui::add_line(l, c.a, c.b, kColour, c.thickness); },
+                flags, [&](ImDrawList* l) { ui::add_stroke(l, c.a, c.b, kColour, c.thickness); },
                 before),
             drawn(
                 flags, [&](ImDrawList* l) { l->AddLine(c.a, c.b, kColour, c.thickness); }, before),
@@ -131,7 +131,7 @@ TEST_F(Shapes, AStampCrossingTheSixteenBitIndexRangeStartsOverAsImGuiDoes) {
   expect_same(drawn(
                   flags,
                   [](ImDrawList* l) {
-                    ui::add_line(l, {0, 9.5f}, {90, 9.5f}, kColour);
+                    ui::add_stroke(l, {0, 9.5f}, {90, 9.5f}, kColour);
                   },
                   before),
               drawn(
@@ -158,6 +158,66 @@ TEST_F(Shapes, DiscsOfEveryUsedSizeAreImGuisOwn) {
       }
     }
   }
+}
+
+// ImGui centres a line on the given coordinates plus half a point, with an
+// anti-aliased fringe: a 1-point rule at a pixel's centre came out as two
+// pixels at half strength.
+TEST(Rules, AlongAnAxisTheyCoverWholePixels) {
+  struct Case {
+    ImVec2 a, b;
+    float thickness, scale;
+    ImRect want;  // in points
+    const char* what;
+  };
+  const Case cases[] = {
+      {{300, 69.5f}, {858, 69.5f}, 1, 1, {300, 69, 858, 70}, "a separator on a pixel's centre"},
+      {{521.5f, 32}, {521.5f, 688}, 1, 1, {521, 32, 522, 688}, "a vertical one"},
+      {{858, 69.5f}, {300, 69.5f}, 1, 1, {300, 69, 858, 70}, "drawn leftwards"},
+      {{10, 20}, {40, 20}, 1, 1, {10, 20, 40, 21}, "from halfway, the later pixel"},
+      {{10.3f, 20.2f}, {39.6f, 20.2f}, 1, 1, {10, 20, 40, 21}, "ends and edges round"},
+      {{10, 7.5f}, {20, 7.5f}, 1.25f, 1, {10, 7, 20, 8}, "an icon's bar, one pixel"},
+      {{10, 7.5f}, {20, 7.5f}, 0.75f, 1, {10, 7, 20, 8}, "never thinner than a pixel"},
+      {{10, 7}, {20, 7}, 2, 1, {10, 6, 20, 8}, "two pixels about a boundary"},
+      {{10, 69.5f}, {20, 69.5f}, 1, 2, {10, 69, 20, 70}, "scale 2: two pixels"},
+      {{10, 69.5f}, {20, 69.5f}, 1, 1.5f, {10, 68 + 2 / 3.0f, 20, 70}, "scale 1.5: two pixels"},
+      {{10.1f, 5},
+       {10.1f, 9},
+       1,
+       1.5f,
+       {28 / 3.0f, 16 / 3.0f, 32 / 3.0f, 28 / 3.0f},
+       "scale 1.5, vertical"},
+  };
+  for (const Case& c : cases) {
+    const auto got = ui::rule_rect(c.a, c.b, c.thickness, c.scale);
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_FLOAT_EQ(got->Min.x, c.want.Min.x) << c.what;
+    EXPECT_FLOAT_EQ(got->Min.y, c.want.Min.y) << c.what;
+    EXPECT_FLOAT_EQ(got->Max.x, c.want.Max.x) << c.what;
+    EXPECT_FLOAT_EQ(got->Max.y, c.want.Max.y) << c.what;
+    for (const float edge : {got->Min.x, got->Min.y, got->Max.x, got->Max.y}) {
+      EXPECT_FLOAT_EQ(edge * c.scale, std::round(edge * c.scale)) << c.what << ": a whole pixel";
+    }
+  }
+  EXPECT_FALSE(ui::rule_rect({3, 4}, {9, 12}, 1, 1)) << "a slanted line";
+  EXPECT_FALSE(ui::rule_rect({3, 4}, {9, 4}, 0, 1)) << "no thickness";
+}
+
+TEST_F(Shapes, ARuleIsItsPixelRectangleInItsColour) {
+  const ImDrawListFlags flags = ImGui::GetDrawListSharedData()->InitialFlags;
+  const Drawn rule = drawn(flags, [](ImDrawList* l) {
+    ui::add_line(l, {300, 69.5f}, {858, 69.5f}, kColour);
+  });
+  ASSERT_EQ(rule.vertices.Size, 4);
+  ImRect covered(rule.vertices[0].pos, rule.vertices[0].pos);
+  for (const ImDrawVert& v : rule.vertices) {
+    covered.Add(v.pos);
+    EXPECT_EQ(v.col, kColour) << "no fringe";
+  }
+  EXPECT_FLOAT_EQ(covered.Min.x, 300);
+  EXPECT_FLOAT_EQ(covered.Min.y, 69);
+  EXPECT_FLOAT_EQ(covered.Max.x, 858);
+  EXPECT_FLOAT_EQ(covered.Max.y, 70);
 }
 
 TEST_F(Shapes, OtherLinesAndInvisibleShapesAreLeftToImGui) {

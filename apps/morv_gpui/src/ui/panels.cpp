@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/shapes.hpp"
+
 namespace morv_native::ui {
 
 namespace {
@@ -50,19 +52,19 @@ Response Panels::panel(const char* id, const ImRect& rect, Color32 fill, Edge ed
     if (contents) contents(rect);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImU32 line = to_imgui(separator_);
-    // ImGui centres a 1-point line half a point past the coordinates given,
-    // so these cover exactly the panel's last row or column of pixels.
+    // Each covers the panel's last row or column of pixels.
     switch (edge) {
       case Edge::Left:
-        list->AddLine(ImVec2(rect.Max.x - 1, rect.Min.y), ImVec2(rect.Max.x - 1, rect.Max.y), line,
-                      1.0f);
+        add_line(list, ImVec2(rect.Max.x - 0.5f, rect.Min.y), ImVec2(rect.Max.x - 0.5f, rect.Max.y),
+                 line);
         break;
       case Edge::Top:
-        list->AddLine(ImVec2(rect.Min.x, rect.Max.y - 1), ImVec2(rect.Max.x, rect.Max.y - 1), line,
-                      1.0f);
+        add_line(list, ImVec2(rect.Min.x, rect.Max.y - 0.5f), ImVec2(rect.Max.x, rect.Max.y - 0.5f),
+                 line);
         break;
       case Edge::Bottom:
-        list->AddLine(ImVec2(rect.Min.x, rect.Min.y), ImVec2(rect.Max.x, rect.Min.y), line, 1.0f);
+        add_line(list, ImVec2(rect.Min.x, rect.Min.y + 0.5f), ImVec2(rect.Max.x, rect.Min.y + 0.5f),
+                 line);
         break;
       case Edge::None:
         break;

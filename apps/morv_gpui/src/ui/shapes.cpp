@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -152,7 +153,33 @@ void put(ImDrawList* list, const Stamp& stamp, ImVec2 first, ImVec2 second, ImU3
 
 }  // namespace
 
+std::optional<ImRect> rule_rect(ImVec2 a, ImVec2 b, float thickness, float scale) {
+  const bool horizontal = a.y == b.y;
+  if (!(horizontal || a.x == b.x) || !(thickness > 0) || !(scale > 0)) return std::nullopt;
+  const auto boundary = [scale](float pixels) { return std::floor(pixels + 0.5f) / scale; };
+  const float width = std::max(1.0f, std::floor(thickness * scale + 0.5f));
+  const float centre = (horizontal ? a.y : a.x) * scale;
+  const float near = boundary(centre - width / 2);
+  const float far = near + width / scale;
+  const float from = boundary(std::min(horizontal ? a.x : a.y, horizontal ? b.x : b.y) * scale);
+  const float to = boundary(std::max(horizontal ? a.x : a.y, horizontal ? b.x : b.y) * scale);
+  return horizontal ? ImRect(from, near, to, far) : ImRect(near, from, far, to);
+}
+
 void add_line(ImDrawList* list, ImVec2 a, ImVec2 b, ImU32 colour, float thickness) {
+  if ((colour & IM_COL32_A_MASK) == 0) return;
+  const auto rect = rule_rect(a, b, thickness, ImGui::GetIO().DisplayFramebufferScale.x);
+  if (!rect) {
+    list->AddLine(a, b, colour, thickness);
+    return;
+  }
+  // Edges on pixel boundaries need no anti-aliased fringe.
+  if (rect->Min.x < rect->Max.x && rect->Min.y < rect->Max.y) {
+    list->AddRectFilled(rect->Min, rect->Max, colour);
+  }
+}
+
+void add_stroke(ImDrawList* list, ImVec2 a, ImVec2 b, ImU32 colour, float thickness) {
   if ((colour & IM_COL32_A_MASK) == 0) return;
   Kind kind;
   if (a.y == b.y && a.x < b.x) {

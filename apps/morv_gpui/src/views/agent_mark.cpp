@@ -15,7 +15,7 @@ namespace morv_native {
 namespace {
 
 void line(ImDrawList* p, ImVec2 a, ImVec2 b, ui::Color32 c, float width) {
-  ui::add_line(p, a, b, ui::to_imgui(c), width);
+  ui::add_stroke(p, a, b, ui::to_imgui(c), width);
 }
 
 // ImGui strokes a circle half a point inside the radius it is given.

@@ -22,7 +22,7 @@ ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
 
 void paint_branch_glyph(ImDrawList* list, ImVec2 c) {
   const ImU32 col = im(colour::kMutedText);
-  ui::add_line(list, c + ImVec2(-3, -4), c + ImVec2(-3, 4), col, 1.2f);
+  ui::add_stroke(list, c + ImVec2(-3, -4), c + ImVec2(-3, 4), col, 1.2f);
   const ImVec2 pts[] = {c + ImVec2(3.5f, -4), c + ImVec2(3.5f, -0.5f), c + ImVec2(-3, 2)};
   list->AddPolyline(pts, 3, col, ImDrawFlags_None, 1.2f);
   for (const ImVec2 node : {ImVec2(-3, -4), ImVec2(-3, 4), ImVec2(3.5f, -4)}) {

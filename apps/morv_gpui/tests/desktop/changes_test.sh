@@ -84,6 +84,7 @@ selected=34,40,49 # #222831
 hovered=24,28,33  # #181C21
 column=11,13,16   # #0B0D10, also the file header
 labels=20,23,27   # #14171B
+border=42,47,54   # #2A2F36
 
 # click_row WHAT X Y TOP: clicks a row that takes the hovered look (its
 # background inset 4 and 1) once a frame has seen the pointer over it, so
@@ -143,6 +144,9 @@ chrome() {
     echo "500,$((${row_top[$file]} + 3))=$want"
   done
   echo "1000,40=$column 1000,83=$labels"
+  # One-pixel rules: under the file header, under the column labels and
+  # down the tree's right edge, each exactly one pixel of the border colour.
+  echo "1000,69=$border 1000,70=$labels 1000,95=$border 521,400=$border 522,400=$black"
 }
 
 # check_file FILE SUMMARY PIXELS...: chooses FILE in the tree (unless it is
