@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "full_sync.hpp"
+#include "morv_core/full_sync.hpp"
 
 namespace morv_core {
 namespace {
@@ -46,7 +46,7 @@ class RealFileOps final : public DurableFileOps {
     }
     return 0;
   }
-  int sync_file(int fd) override { return detail::full_sync(fd); }
+  int sync_file(int fd) override { return full_sync(fd); }
   int close_file(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
   int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -54,7 +54,7 @@ class RealFileOps final : public DurableFileOps {
   int sync_directory(const std::filesystem::path& dir) override {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int err = detail::full_sync(fd);
+    const int err = full_sync(fd);
     ::close(fd);
     return err;
   }

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "full_sync.hpp"
+#include "morv_core/full_sync.hpp"
 
-namespace morv_core::detail {
+namespace morv_core {
 
 int full_sync(int fd) {
   while (::fcntl(fd, F_FULLFSYNC) != 0) {
@@ -14,4 +14,4 @@ int full_sync(int fd) {
   return 0;
 }
 
-}  // namespace morv_core::detail
+}  // namespace morv_core

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "morv_core/full_sync.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_update/install_manifest.hpp"
 #include "platform_fs.hpp"
@@ -47,7 +48,7 @@ std::expected<void, std::error_code> sync_parent(const std::filesystem::path& pa
   }
   const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  const int err = platform::full_sync(fd);
+  const int err = morv_core::full_sync(fd);
   ::close(fd);
   if (err) return std::unexpected(std::error_code(err, std::generic_category()));
   return {};

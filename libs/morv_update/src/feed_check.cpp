@@ -7,9 +7,17 @@
 
 namespace morv_update {
 
+HttpLimits feed_limits() {
+  HttpLimits limits;
+  limits.timeout = std::chrono::seconds(15);
+  limits.mode = HttpLimits::TimeoutMode::WholeRequest;
+  limits.max_body_bytes = kMaxFeedBytes;
+  return limits;
+}
+
 std::expected<std::optional<UpdateInfo>, UpdateError> check_for_update(
     std::string_view running_version, const std::string& feed_url) {
-  auto client = http_client(running_version, std::chrono::seconds(15));
+  auto client = HttpClient::create(running_version, feed_limits());
   if (!client) return std::unexpected(client.error());
   return check_for_update_with(*client, running_version, feed_url);
 }

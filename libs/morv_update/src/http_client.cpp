@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -23,17 +25,26 @@ using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
 // What a transfer learned, shared with the callbacks.
 struct Transfer {
+  using Clock = std::chrono::steady_clock;
   CURL* curl = nullptr;
   const std::function<std::expected<void, UpdateError>(const HttpHead&)>* on_head = nullptr;
   const std::function<std::expected<ChunkAction, UpdateError>(std::string_view)>* on_chunk =
       nullptr;
   std::string* body = nullptr;  // whole-body mode
+  std::optional<std::uint64_t> max_body_bytes;
   bool head_seen = false;
   // Per-read time-out: the last time bytes arrived, and whether the wait
   // for more ran out.
-  std::chrono::steady_clock::time_point last_bytes = std::chrono::steady_clock::now();
-  std::chrono::seconds idle_limit{0};
+  Clock::time_point last_bytes = Clock::now();
+  std::chrono::milliseconds idle_limit{0};
   bool idle_timed_out = false;
+  // Low-speed rule: the window under way and the count at its start.
+  std::uint64_t low_speed_rate = 0;
+  std::chrono::milliseconds low_speed_window{0};
+  Clock::time_point window_start = Clock::now();
+  std::uint64_t window_bytes = 0;
+  bool too_slow = false;
+  bool body_too_long = false;
   bool stopped = false;
   std::optional<UpdateError> callback_error;
   char error_buffer[CURL_ERROR_SIZE] = {};
@@ -64,15 +75,26 @@ bool deliver_head(Transfer& t) {
 }
 
 size_t on_header(char*, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->last_bytes = std::chrono::steady_clock::now();
+  static_cast<Transfer*>(user)->last_bytes = Transfer::Clock::now();
   return size * count;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
-  if (t.idle_limit.count() > 0 && std::chrono::steady_clock::now() - t.last_bytes > t.idle_limit) {
+  const auto now = Transfer::Clock::now();
+  if (t.idle_limit.count() > 0 && now - t.last_bytes > t.idle_limit) {
     t.idle_timed_out = true;
     return 1;  // abort the transfer
+  }
+  if (t.low_speed_rate > 0 && now - t.window_start >= t.low_speed_window) {
+    const auto bytes = static_cast<std::uint64_t>(received) - t.window_bytes;
+    const auto window_ms = static_cast<std::uint64_t>(t.low_speed_window.count());
+    if (bytes * 1000 < t.low_speed_rate * window_ms) {
+      t.too_slow = true;
+      return 1;
+    }
+    t.window_start = now;
+    t.window_bytes = static_cast<std::uint64_t>(received);
   }
   return 0;
 }
@@ -80,9 +102,13 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  t.last_bytes = std::chrono::steady_clock::now();
+  t.last_bytes = Transfer::Clock::now();
   if (!deliver_head(t)) return CURL_WRITEFUNC_ERROR;
   if (t.body) {
+    if (t.max_body_bytes && t.body->size() + bytes > *t.max_body_bytes) {
+      t.body_too_long = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     t.body->append(data, bytes);
     return bytes;
   }
@@ -101,8 +127,20 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
 
 std::string describe(const Transfer& t, CURLcode code, const char* detail) {
   if (t.idle_timed_out) {
-    return fmt::format("Timeout was reached: no data received for {} seconds",
-                       t.idle_limit.count());
+    return fmt::format("Timeout was reached: no data received for {} ms", t.idle_limit.count());
+  }
+  if (t.too_slow) {
+    return fmt::format("Timeout was reached: fewer than {} bytes per second for {} ms",
+                       t.low_speed_rate, t.low_speed_window.count());
+  }
+  if (t.body_too_long) {
+    return fmt::format("response body exceeds {} bytes", *t.max_body_bytes);
+  }
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // A redirect to another scheme: name where it pointed.
+    char* target = nullptr;
+    curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &target);
+    if (target) return fmt::format("refusing to fetch {}: only https is allowed", target);
   }
   if (detail && *detail) return fmt::format("{}: {}", curl_easy_strerror(code), detail);
   return curl_easy_strerror(code);
@@ -147,8 +185,7 @@ std::string status_with_reason(long status) {
 }
 
 std::expected<HttpClient, UpdateError> HttpClient::create(std::string_view version,
-                                                          std::chrono::seconds timeout,
-                                                          TimeoutMode mode) {
+                                                          HttpLimits limits) {
   for (const char c : version) {
     const auto u = static_cast<unsigned char>(c);
     if ((u < 0x20 && c != '\t') || u == 0x7f) {
@@ -156,22 +193,33 @@ std::expected<HttpClient, UpdateError> HttpClient::create(std::string_view versi
     }
   }
   ensure_curl();
-  return HttpClient("Morv/" + std::string(version), timeout, mode);
+  return HttpClient("Morv/" + std::string(version), limits);
+}
+
+std::expected<void, UpdateError> require_https(const std::string& url) {
+  constexpr std::string_view kScheme = "https://";
+  const bool https = url.size() >= kScheme.size() &&
+                     std::equal(kScheme.begin(), kScheme.end(), url.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                     });
+  if (https) return {};
+  return std::unexpected(
+      UpdateError::http(fmt::format("refusing to fetch {}: only https is allowed", url)));
 }
 
 namespace {
 
 std::expected<Easy, UpdateError> prepare(const std::string& url, const std::string& user_agent,
-                                         std::chrono::seconds timeout, HttpClient::TimeoutMode mode,
-                                         Transfer& t) {
+                                         const HttpLimits& limits, Transfer& t) {
+  if (auto https = require_https(url); !https) return std::unexpected(https.error());
   Easy easy(curl_easy_init());
   if (!easy) return std::unexpected(UpdateError::http("builder error: cannot create a transfer"));
   CURL* c = easy.get();
   t.curl = c;
-  const long seconds = static_cast<long>(timeout.count());
+  const long timeout_ms = static_cast<long>(limits.timeout.count());
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -180,13 +228,20 @@ std::expected<Easy, UpdateError> prepare(const std::string& url, const std::stri
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, seconds);
-  if (mode == HttpClient::TimeoutMode::WholeRequest) {
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, seconds);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  std::optional<std::chrono::milliseconds> whole = limits.deadline;
+  if (limits.mode == HttpLimits::TimeoutMode::WholeRequest) {
+    whole = whole ? std::min(*whole, limits.timeout) : limits.timeout;
   } else {
-    // libcurl's own low-speed check averages over several seconds; this
+    // libcurl's own low-speed check averages over whole seconds; this
     // bounds each wait for bytes by the time-out itself.
-    t.idle_limit = timeout;
+    t.idle_limit = limits.timeout;
+  }
+  if (whole) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(whole->count()));
+  t.max_body_bytes = limits.max_body_bytes;
+  t.low_speed_rate = limits.low_speed_bytes_per_second;
+  t.low_speed_window = limits.low_speed_window;
+  if (t.idle_limit.count() > 0 || t.low_speed_rate > 0) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -217,7 +272,7 @@ std::expected<HttpResponse, UpdateError> HttpClient::get(const std::string& url)
   Transfer t;
   HttpResponse response;
   t.body = &response.body;
-  auto easy = prepare(url, user_agent_, timeout_, mode_, t);
+  auto easy = prepare(url, user_agent_, limits_, t);
   if (!easy) return std::unexpected(easy.error());
   const CURLcode code = curl_easy_perform(easy->get());
   if (code != CURLE_OK) {
@@ -239,7 +294,7 @@ std::expected<void, UpdateError> HttpClient::stream(
   Transfer t;
   t.on_head = &on_head;
   t.on_chunk = &on_chunk;
-  auto easy = prepare(url, user_agent_, timeout_, mode_, t);
+  auto easy = prepare(url, user_agent_, limits_, t);
   if (!easy) return std::unexpected(easy.error());
   const CURLcode code = curl_easy_perform(easy->get());
   if (t.callback_error) return std::unexpected(*t.callback_error);
@@ -253,7 +308,9 @@ std::expected<void, UpdateError> HttpClient::stream(
 
 std::expected<HttpClient, UpdateError> http_client(std::string_view version,
                                                    std::chrono::seconds timeout) {
-  return HttpClient::create(version, timeout);
+  HttpLimits limits;
+  limits.timeout = timeout;
+  return HttpClient::create(version, limits);
 }
 
 }  // namespace morv_update

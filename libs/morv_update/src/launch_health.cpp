@@ -88,7 +88,9 @@ std::expected<std::optional<UpdateLock>, UpdateError> acquire_update_transaction
   const fs::path dir = transactions_dir(updates_dir);
   if (auto ok = make_directories(dir); !ok) return std::unexpected(ok.error());
   const fs::path file = dir / "update.lock";
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A link planted at the lock's name would have the pid written through
+  // it into whatever file it names.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return std::unexpected(os_error());
   UpdateLock lock(fd);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,7 +1,6 @@
-// Linux: renameat2 with RENAME_EXCHANGE, and fsync as the full flush.
+// Linux: renameat2 with RENAME_EXCHANGE.
 #include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,13 +10,6 @@ namespace morv_update::platform {
 
 int exchange_entries(const char* first, const char* second) {
   return ::renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0 ? 0 : errno;
-}
-
-int full_sync(int fd) {
-  for (;;) {
-    if (::fsync(fd) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
 }
 
 }  // namespace morv_update::platform

@@ -1,7 +1,6 @@
-// macOS: renameatx_np with RENAME_SWAP, and F_FULLFSYNC as the full flush.
+// macOS: renameatx_np with RENAME_SWAP.
 #include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,13 +10,6 @@ namespace morv_update::platform {
 
 int exchange_entries(const char* first, const char* second) {
   return ::renameatx_np(AT_FDCWD, first, AT_FDCWD, second, RENAME_SWAP) == 0 ? 0 : errno;
-}
-
-int full_sync(int fd) {
-  for (;;) {
-    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
 }
 
 }  // namespace morv_update::platform

@@ -11,23 +11,26 @@
 
 #include "download_progress.hpp"
 #include "durable_file.hpp"
+#include "morv_core/full_sync.hpp"
 #include "morv_update/asset_signature.hpp"
 #include "morv_update/build_settings.hpp"
 #include "morv_update/http_client.hpp"
 #include "morv_update/install_manifest.hpp"
-#include "platform_fs.hpp"
 #include "sha256.hpp"
 
 namespace morv_update {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kBufferSize = 65536;
 
-std::unexpected<UpdateError> errno_error(int err) {
-  return std::unexpected(UpdateError::io(std::error_code(err, std::generic_category())));
+std::unexpected<UpdateError> errno_error(int err, std::string_view step, const fs::path& path) {
+  return std::unexpected(
+      UpdateError::io(std::error_code(err, std::generic_category()), step, path));
 }
 
-bool metadata_readable(const std::filesystem::path& path) {
+bool metadata_readable(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
@@ -43,13 +46,20 @@ bool same_hash(std::string_view computed, std::string_view expected) {
   return true;
 }
 
-// Opens a directory read-only and flushes it.
-std::expected<void, UpdateError> sync_directory(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno_error(errno);
-  const int err = platform::full_sync(fd);
-  ::close(fd);
-  if (err) return errno_error(err);
+// Moves `from` over `target` (removing what is there first) and flushes
+// the receiving directory, so the move survives a crash.
+std::expected<void, UpdateError> move_into_place(const fs::path& from, const fs::path& target) {
+  if (metadata_readable(target)) {
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (ec) return std::unexpected(UpdateError::io(ec, "remove the older image", target));
+  }
+  if (::rename(from.c_str(), target.c_str()) != 0) {
+    return errno_error(errno, "move the image into place", target);
+  }
+  if (auto synced = sync_parent(target); !synced) {
+    return std::unexpected(UpdateError::io(synced.error(), "flush the image's directory", target));
+  }
   return {};
 }
 
@@ -59,9 +69,16 @@ class PartFile {
   ~PartFile() {
     if (fd_ >= 0) ::close(fd_);
   }
-  std::expected<void, UpdateError> open(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return errno_error(errno);
+  // Whatever sits at `path` (a stale part, or a link planted to make the
+  // download write elsewhere) is removed, and a new file created in its
+  // place; a link that appears in between makes the creation fail.
+  std::expected<void, UpdateError> open(const fs::path& path) {
+    path_ = path;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      return errno_error(errno, "remove the old partial download", path);
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) return errno_error(errno, "create the partial download", path);
     return {};
   }
   bool is_open() const { return fd_ >= 0; }
@@ -70,7 +87,7 @@ class PartFile {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno_error(errno);
+        return errno_error(errno, "write the partial download", path_);
       }
       if (n == 0) return std::unexpected(UpdateError::io("failed to write whole buffer"));
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -78,12 +95,15 @@ class PartFile {
     return {};
   }
   std::expected<void, UpdateError> sync() {
-    if (const int err = platform::full_sync(fd_)) return errno_error(err);
+    if (const int err = morv_core::full_sync(fd_)) {
+      return errno_error(err, "flush the partial download", path_);
+    }
     return {};
   }
 
  private:
   int fd_ = -1;
+  fs::path path_;
 };
 
 }  // namespace
@@ -99,14 +119,14 @@ std::expected<void, UpdateError> verify_file(const std::filesystem::path& path,
                                              std::optional<std::uint64_t> expected_size,
                                              std::string_view expected_sha256) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno_error(errno);
+  if (fd < 0) return errno_error(errno, "open the image", path);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   if (expected_size) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return errno_error(errno);
+    if (::fstat(fd, &info) != 0) return errno_error(errno, "read the image's size", path);
     if (static_cast<std::uint64_t>(info.st_size) != *expected_size) {
       return std::unexpected(UpdateError::integrity("cached artifact size mismatch"));
     }
@@ -117,7 +137,7 @@ std::expected<void, UpdateError> verify_file(const std::filesystem::path& path,
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno_error(errno);
+      return errno_error(errno, "read the image", path);
     }
     if (n == 0) break;
     hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
@@ -136,11 +156,10 @@ std::expected<std::filesystem::path, UpdateError> stage_update(
 std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
     const UpdateInfo& release, const std::filesystem::path& updates_dir, const EmitStatus& emit,
     std::string_view public_key_text, const DownloadOptions& options) {
-  if (auto hash = required_hash(release); !hash) return std::unexpected(hash.error());
-  auto key = decode_public_key(public_key_text);
-  if (!key) return std::unexpected(key.error());
   auto expected_hash = required_hash(release);
   if (!expected_hash) return std::unexpected(expected_hash.error());
+  auto key = decode_public_key(public_key_text);
+  if (!key) return std::unexpected(key.error());
   if (auto signed_ok = verify_update_signature(release, *key); !signed_ok) {
     return std::unexpected(signed_ok.error());
   }
@@ -161,14 +180,20 @@ std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
     return authenticated;
   }
 
-  HttpClient::TimeoutMode mode = HttpClient::TimeoutMode::PerRead;
-  auto client = HttpClient::create(release.current_version.to_string(), options.timeout, mode);
+  HttpLimits limits;
+  limits.mode = HttpLimits::TimeoutMode::PerRead;
+  limits.timeout = options.read_timeout;
+  limits.deadline = options.deadline;
+  limits.low_speed_bytes_per_second = options.low_speed_bytes_per_second;
+  limits.low_speed_window = options.low_speed_window;
+  auto client = HttpClient::create(release.current_version.to_string(), limits);
   if (!client) return std::unexpected(client.error());
 
   PartFile file;
   Sha256 hash;
   DownloadProgress progress;
   const std::string& url = release.asset.url;
+  bool unsized_too_long = false;
 
   auto streamed = client->stream(
       url,
@@ -183,15 +208,15 @@ std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
       [&](std::string_view chunk) -> std::expected<ChunkAction, UpdateError> {
         // Never take more than one byte past the signed size: that byte
         // already proves the mismatch, and the rest could fill the disk.
+        // Without a signed size, the fixed maximum bounds the same way.
+        const std::uint64_t limit =
+            release.asset.size ? *release.asset.size + 1 : options.max_unsized_bytes + 1;
+        const std::uint64_t done = progress.downloaded();
+        const std::uint64_t room = limit > done ? limit - done : 0;
         bool over = false;
-        if (release.asset.size) {
-          const std::uint64_t limit = *release.asset.size + 1;
-          const std::uint64_t done = progress.downloaded();
-          const std::uint64_t room = limit > done ? limit - done : 0;
-          if (chunk.size() >= room) {
-            chunk = chunk.substr(0, static_cast<std::size_t>(room));
-            over = done + chunk.size() > *release.asset.size;
-          }
+        if (chunk.size() >= room) {
+          chunk = chunk.substr(0, static_cast<std::size_t>(room));
+          over = done + chunk.size() == limit;
         }
         if (!chunk.empty()) {
           if (auto written = file.write(chunk); !written) return std::unexpected(written.error());
@@ -202,8 +227,17 @@ std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
             if (!sent) return std::unexpected(sent.error());
           }
         }
+        if (over && !release.asset.size) {
+          unsized_too_long = true;
+          return std::unexpected(UpdateError::integrity(fmt::format(
+              "download exceeds {} bytes without a signed size", options.max_unsized_bytes)));
+        }
         return over ? ChunkAction::Stop : ChunkAction::Continue;
       });
+  if (unsized_too_long) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+  }
   if (!streamed) return std::unexpected(streamed.error());
   if (!file.is_open()) {
     if (auto opened = file.open(part); !opened) return std::unexpected(opened.error());
@@ -226,14 +260,9 @@ std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
         fmt::format("SHA-256 mismatch: expected {}, received {}", *expected_hash, computed)));
   }
 
-  if (metadata_readable(authenticated)) {
-    std::error_code ec;
-    std::filesystem::remove_all(authenticated, ec);
-    if (ec) return std::unexpected(UpdateError::io(ec));
+  if (auto moved = move_into_place(part, authenticated); !moved) {
+    return std::unexpected(moved.error());
   }
-  if (::rename(part.c_str(), authenticated.c_str()) != 0) return errno_error(errno);
-  if (auto synced = sync_directory(authenticated_dir); !synced)
-    return std::unexpected(synced.error());
   return authenticated;
 }
 
@@ -245,13 +274,9 @@ std::expected<std::filesystem::path, UpdateError> promote_verified_artifact(
   const std::filesystem::path dir = updates_dir / "verified" / *version;
   const std::filesystem::path target = dir / "Morv.dmg";
   if (auto made = make_directories(dir); !made) return std::unexpected(made.error());
-  if (metadata_readable(target)) {
-    std::error_code ec;
-    std::filesystem::remove_all(target, ec);
-    if (ec) return std::unexpected(UpdateError::io(ec));
+  if (auto moved = move_into_place(authenticated_image, target); !moved) {
+    return std::unexpected(moved.error());
   }
-  if (::rename(authenticated_image.c_str(), target.c_str()) != 0) return errno_error(errno);
-  if (auto synced = sync_directory(dir); !synced) return std::unexpected(synced.error());
   return target;
 }
 

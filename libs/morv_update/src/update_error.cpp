@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+#include "morv_core/log.hpp"
+
 namespace morv_update {
 
 std::string_view stage_name(UpdateStage stage) {
@@ -22,6 +24,13 @@ std::string_view stage_name(UpdateStage stage) {
 UpdateError UpdateError::http(std::string message) { return {Kind::Http, std::move(message)}; }
 UpdateError UpdateError::parse(std::string message) { return {Kind::Parse, std::move(message)}; }
 UpdateError UpdateError::io(std::error_code code) { return {Kind::Io, code.message(), code}; }
+UpdateError UpdateError::io(std::error_code code, std::string_view step,
+                            const std::filesystem::path& path) {
+  morv_core::log::warn(
+      "morv_update", "file operation failed",
+      {{"step", std::string(step)}, {"path", path.string()}, {"error", code.message()}});
+  return io(code);
+}
 UpdateError UpdateError::io(std::string message) { return {Kind::Io, std::move(message)}; }
 UpdateError UpdateError::unsupported(std::string message) {
   return {Kind::Unsupported, std::move(message)};

@@ -1,11 +1,11 @@
-// Fetching the feed from a loopback server: statuses, bodies, time-outs,
-// the User-Agent and the transport rules.
+// Fetching the feed from a loopback HTTPS server: statuses, bodies,
+// time-outs, the User-Agent and the transport rules.
 #include "morv_update/feed_check.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <string>
 
 #include "loopback_server.hpp"
 #include "morv_core/log.hpp"
@@ -22,8 +22,18 @@ const char* const kFeed =
 
 class FeedCheckTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+#if !defined(MORV_TEST_SEAMS)
+    GTEST_SKIP() << "trusting the loopback CA needs a build with MORV_TEST_SEAMS=ON";
+#endif
+    ASSERT_TRUE(testing::shared_certificates().ok()) << "openssl could not make the test CA";
+    no_proxy_.trust(testing::shared_certificates().ca());
+  }
+
   testing::NoProxyEnv no_proxy_;
-  LoopbackServer server_;
+  LoopbackServer server_{testing::shared_certificates()};
+  LoopbackServer plain_;
+  testing::Stall stall_;
 };
 
 TEST_F(FeedCheckTest, StatusesAndBodies) {
@@ -39,25 +49,42 @@ TEST_F(FeedCheckTest, StatusesAndBodies) {
   r.Get("/html", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html></html>", "text/html");
   });
+  r.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+      const std::string spaces(65536, ' ');
+      return sink.write(spaces.data(), spaces.size());
+    });
+  });
+  plain_.routes().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kFeed, "application/json");
+  });
+  plain_.start();
+  const std::string plain_ok = plain_.url("/ok");
+  r.Get("/to-plain", [plain_ok](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(plain_ok);
+  });
   server_.start();
 
   struct Row {
     const char* path;
     const char* offered;  // null: no update
-    const char* error;    // null: success
+    std::string error;    // empty: success
   };
   const Row rows[] = {
-      {"/ok", "0.3.0", nullptr},
-      {"/moved", "0.3.0", nullptr},
-      {"/missing", nullptr, nullptr},
+      {"/ok", "0.3.0", ""},
+      {"/moved", "0.3.0", ""},
+      {"/missing", nullptr, ""},
       {"/down", nullptr, "http: feed returned status 503 Service Unavailable"},
       {"/teapot", nullptr, "http: feed returned status 418"},
       {"/empty", nullptr, "parse: EOF while parsing a value at line 1 column 1"},
       {"/html", nullptr, "parse: expected value at line 1 column 1"},
+      {"/endless", nullptr,
+       "parse: error decoding response body: response body exceeds 1048576 bytes"},
+      {"/to-plain", nullptr, "http: refusing to fetch " + plain_ok + ": only https is allowed"},
   };
   for (const Row& row : rows) {
     auto info = check_for_update("0.2.0", server_.url(row.path));
-    if (row.error) {
+    if (!row.error.empty()) {
       ASSERT_FALSE(info) << row.path;
       EXPECT_EQ(info.error().message(), row.error);
       continue;
@@ -69,6 +96,7 @@ TEST_F(FeedCheckTest, StatusesAndBodies) {
     }
   }
   EXPECT_EQ(server_.last_user_agent(), "Morv/0.2.0");
+  EXPECT_EQ(plain_.requests(), 0) << "a redirect to plain http is not followed";
 }
 
 TEST_F(FeedCheckTest, NotPublishedIsLogged) {
@@ -88,20 +116,22 @@ TEST_F(FeedCheckTest, NotPublishedIsLogged) {
 
 TEST_F(FeedCheckTest, SlowServersHitTheLimit) {
   auto& r = server_.routes();
-  r.Get("/slow-head", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(2500ms);
+  r.Get("/slow-head", [this](const httplib::Request&, httplib::Response& res) {
+    stall_.wait();
     res.set_content(kFeed, "application/json");
   });
-  r.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+  r.Get("/slow-body", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
       sink.write("{\"version\":", 11);
-      std::this_thread::sleep_for(2500ms);
+      stall_.wait();
       sink.done();
       return true;
     });
   });
   server_.start();
-  auto client = HttpClient::create("0.2.0", 1s).value();
+  HttpLimits limits = feed_limits();
+  limits.timeout = 300ms;
+  auto client = HttpClient::create("0.2.0", limits).value();
 
   auto head = check_for_update_with(client, "0.2.0", server_.url("/slow-head"));
   ASSERT_FALSE(head);
@@ -117,51 +147,60 @@ TEST_F(FeedCheckTest, SlowServersHitTheLimit) {
 }
 
 TEST_F(FeedCheckTest, TransportRefusals) {
+  plain_.routes().Get("/feed.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kFeed, "application/json");
+  });
+  plain_.start();
   server_.start();
   const std::string port_url = server_.url("/");
   server_.stop();
   struct Row {
     std::string url;
-    const char* prefix;
+    std::string message;  // a prefix when `prefix_only`
+    bool prefix_only;
+  };
+  const auto refused = [](const std::string& url) {
+    return "http: refusing to fetch " + url + ": only https is allowed";
   };
   const Row rows[] = {
-      {port_url, "http: Couldn't connect to server"},
-      {"file:///etc/passwd", "http: Unsupported protocol"},
-      {"ftp://127.0.0.1/feed.json", "http: Unsupported protocol"},
-      {"not a url", "http: "},
+      {port_url, "http: Couldn't connect to server", true},
+      {plain_.url("/feed.json"), refused(plain_.url("/feed.json")), false},
+      {"HTTP://127.0.0.1:9/f", refused("HTTP://127.0.0.1:9/f"), false},
+      {"file:///etc/passwd", refused("file:///etc/passwd"), false},
+      {"ftp://127.0.0.1/feed.json", refused("ftp://127.0.0.1/feed.json"), false},
+      {"not a url", refused("not a url"), false},
+      {"", refused(""), false},
   };
   for (const Row& row : rows) {
     auto info = check_for_update("0.2.0", row.url);
     ASSERT_FALSE(info) << row.url;
     EXPECT_EQ(info.error().kind(), UpdateError::Kind::Http) << row.url;
-    EXPECT_TRUE(info.error().message().starts_with(row.prefix)) << info.error().message();
+    if (row.prefix_only) {
+      EXPECT_TRUE(info.error().message().starts_with(row.message)) << info.error().message();
+    } else {
+      EXPECT_EQ(info.error().message(), row.message);
+    }
   }
+  EXPECT_EQ(plain_.requests(), 0);
   auto bad_agent = check_for_update("0.2.0\r\nX-Injected: 1", port_url);
   ASSERT_FALSE(bad_agent);
   EXPECT_EQ(bad_agent.error().message(), "http: builder error: invalid User-Agent header value");
 }
 
 TEST_F(FeedCheckTest, HttpsNeedsATrustedCertificate) {
-  testing::TestCertificates certs;
-  ASSERT_TRUE(certs.ok()) << "openssl could not make the test CA";
-  LoopbackServer https(certs);
-  https.routes().Get("/f", [](const httplib::Request&, httplib::Response& res) {
+  server_.routes().Get("/f", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kFeed, "application/json");
   });
-  https.start();
-
-  auto untrusted = check_for_update("0.2.0", https.url("/f"));
+  server_.start();
+  no_proxy_.env().unset("MORV_TEST_CA_FILE");
+  auto untrusted = check_for_update("0.2.0", server_.url("/f"));
   ASSERT_FALSE(untrusted);
   EXPECT_EQ(untrusted.error().kind(), UpdateError::Kind::Http) << untrusted.error().message();
 
-#if defined(MORV_TEST_SEAMS)
-  no_proxy_.env().set("MORV_TEST_CA_FILE", certs.ca().string());
-  auto trusted = check_for_update("0.2.0", https.url("/f"));
+  no_proxy_.trust(testing::shared_certificates().ca());
+  auto trusted = check_for_update("0.2.0", server_.url("/f"));
   ASSERT_TRUE(trusted) << trusted.error().message();
   EXPECT_TRUE(trusted->has_value());
-#else
-  GTEST_SKIP() << "the trusted half needs a build with MORV_TEST_SEAMS=ON";
-#endif
 }
 
 }  // namespace

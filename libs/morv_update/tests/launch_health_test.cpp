@@ -51,6 +51,17 @@ TEST(UpdateLockTest, HeldLockMakesOthersSkipAndNoChildKeepsIt) {
   EXPECT_TRUE(*third) << "the lock outlived its holder in a child";
 }
 
+TEST(UpdateLockTest, APlantedLinkIsNotFollowed) {
+  morv_testing::TempDir dir;
+  fs::create_directories(dir / "transactions");
+  std::ofstream(dir / "victim") << "precious";
+  fs::create_symlink(dir / "victim", dir / "transactions/update.lock");
+  auto lock = acquire_update_transaction_lock(dir.path());
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error().message(), "io: Too many levels of symbolic links");
+  EXPECT_EQ(read_file(dir / "victim"), "precious");
+}
+
 #if defined(MORV_TEST_SEAMS)
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";

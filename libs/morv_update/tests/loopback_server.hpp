@@ -6,9 +6,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -41,6 +44,36 @@ class TestCertificates {
  private:
   morv_testing::TempDir dir_{"morv-test-ca"};
   bool ok_ = false;
+};
+
+// One CA for the whole test program: making it takes several openssl runs.
+inline const TestCertificates& shared_certificates() {
+  static const TestCertificates certs;
+  return certs;
+}
+
+// A pause a handler waits in until the test releases it (or `limit` has
+// passed), so that no test sits out a server's stall. Declare it after the
+// server: it is then released before the server stops.
+class Stall {
+ public:
+  ~Stall() { release(); }
+  void wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    released_cv_.wait_for(lock, limit, [this] { return released_; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;  // guarded by mutex_
 };
 
 class LoopbackServer {

@@ -1,6 +1,8 @@
 // Loopback tests must not be sent through a proxy the machine may name.
 #pragma once
 
+#include <filesystem>
+
 #include "morv_testing/scoped_env.hpp"
 
 namespace morv_update::testing {
@@ -15,6 +17,8 @@ class NoProxyEnv {
     env_.set("no_proxy", "127.0.0.1");
   }
   morv_testing::ScopedEnv& env() { return env_; }
+  // Test builds: trust the shared loopback CA.
+  void trust(const std::filesystem::path& ca) { env_.set("MORV_TEST_CA_FILE", ca.string()); }
 
  private:
   morv_testing::ScopedEnv env_;

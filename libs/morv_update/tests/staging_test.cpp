@@ -1,10 +1,12 @@
-// Download and staging on a loopback server: the statuses reported, what
-// is refused and what is left on disk, and reuse of an authenticated
-// image without a request.
+// Download and staging on a loopback HTTPS server: the statuses reported,
+// what is refused and what is left on disk, the transport's bounds, and
+// reuse of an authenticated image without a request.
 #include "morv_update/staging.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -31,6 +33,18 @@ using morv_testing::read_file;
 
 class StagingTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+#if !defined(MORV_TEST_SEAMS)
+    GTEST_SKIP() << "trusting the loopback CA needs a build with MORV_TEST_SEAMS=ON";
+#endif
+    ASSERT_TRUE(testing::shared_certificates().ok()) << "openssl could not make the test CA";
+    no_proxy_.trust(testing::shared_certificates().ca());
+    // Short enough that no refusal below waits long.
+    options_.read_timeout = std::chrono::milliseconds(100);
+    options_.deadline = std::chrono::seconds(5);
+    options_.low_speed_window = std::chrono::milliseconds(200);
+  }
+
   // A release of 0.3.0 whose asset is `image` at `path` on the server,
   // signed with the test key after `adjust` changed it.
   UpdateInfo release(const std::string& image, const std::string& path,
@@ -53,7 +67,7 @@ class StagingTest : public ::testing::Test {
           statuses_.push_back(s);
           return {};
         },
-        key_text_);
+        key_text_, options_);
   }
 
   void serve(const std::string& path, const std::string& body, bool chunked = false) {
@@ -76,9 +90,12 @@ class StagingTest : public ::testing::Test {
 
   testing::NoProxyEnv no_proxy_;
   morv_testing::TempDir dir_;
-  LoopbackServer server_;
+  LoopbackServer server_{testing::shared_certificates()};
+  LoopbackServer plain_;
+  testing::Stall stall_;
   testing::SigningKey key_;
   std::string key_text_ = key_.public_key_text();
+  DownloadOptions options_;
   std::vector<UpdateStatus> statuses_;
 };
 
@@ -241,50 +258,122 @@ TEST_F(StagingTest, AFailedStatusSaveEndsTheDownload) {
   EXPECT_TRUE(std::filesystem::exists(part())) << "left as it was for the next download";
 }
 
-TEST_F(StagingTest, AStalledBodyHitsTheReadLimitAndKeepsThePart) {
-  const std::string image(1000, 'i');
-  server_.routes().Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+// Bytes written one small piece at a time, `pause` apart, until `total`.
+void trickle(httplib::Response& res, std::size_t total, std::size_t piece,
+             std::chrono::milliseconds pause) {
+  res.set_chunked_content_provider("application/octet-stream",
+                                   [=](size_t offset, httplib::DataSink& sink) {
+                                     if (offset >= total) {
+                                       sink.done();
+                                       return true;
+                                     }
+                                     std::this_thread::sleep_for(pause);
+                                     const std::string bytes(std::min(piece, total - offset), 'i');
+                                     return sink.write(bytes.data(), bytes.size());
+                                   });
+}
+
+TEST_F(StagingTest, SlowServersAreCutOffAndKeepThePart) {
+  const std::string image(100000, 'i');
+  server_.routes().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/octet-stream",
-                                     [](size_t, httplib::DataSink& sink) {
+                                     [this](size_t, httplib::DataSink& sink) {
                                        sink.write("iiii", 4);
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+                                       stall_.wait();
                                        sink.done();
                                        return true;
                                      });
   });
+  // Never idle for long, yet far below the low-speed floor.
+  server_.routes().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    trickle(res, 100000, 1, std::chrono::milliseconds(20));
+  });
+  // Fast enough for the floor, yet longer than the whole deadline.
+  server_.routes().Get("/steady", [](const httplib::Request&, httplib::Response& res) {
+    trickle(res, 100000, 2000, std::chrono::milliseconds(20));
+  });
   server_.start();
-  DownloadOptions options;
-  options.timeout = std::chrono::seconds(1);
-  auto staged = stage_update_with_public_key(
-      release(image, "/stall"), dir_.path(),
-      [](const UpdateStatus&) -> std::expected<void, UpdateError> { return {}; }, key_text_,
-      options);
-  ASSERT_FALSE(staged);
-  EXPECT_EQ(staged.error().kind(), UpdateError::Kind::Http) << staged.error().message();
-  EXPECT_TRUE(staged.error().message().starts_with("http: Timeout was reached"))
-      << staged.error().message();
-  EXPECT_EQ(read_file(part()), "iiii") << "a failed transfer leaves the part file as it was";
+  options_.low_speed_bytes_per_second = 1024;
+  options_.deadline = std::chrono::milliseconds(300);
+
+  struct Row {
+    const char* path;
+    const char* message_start;
+  };
+  const Row rows[] = {
+      {"/stall", "http: Timeout was reached: no data received for 100 ms"},
+      {"/trickle", "http: Timeout was reached: fewer than 1024 bytes per second for 200 ms"},
+      {"/steady", "http: Timeout was reached"},
+  };
+  for (const Row& row : rows) {
+    const auto started = std::chrono::steady_clock::now();
+    auto staged = stage(release(image, row.path));
+    ASSERT_FALSE(staged) << row.path;
+    EXPECT_EQ(staged.error().kind(), UpdateError::Kind::Http) << staged.error().message();
+    EXPECT_TRUE(staged.error().message().starts_with(row.message_start))
+        << staged.error().message();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << row.path;
+    const std::string left = read_file(part());
+    EXPECT_FALSE(left.empty()) << "a failed transfer leaves the part file as it was";
+    EXPECT_LT(left.size(), image.size());
+  }
 }
 
-TEST_F(StagingTest, HttpsDownloadWithTheTestCa) {
-#if defined(MORV_TEST_SEAMS)
-  testing::TestCertificates certs;
-  ASSERT_TRUE(certs.ok());
-  LoopbackServer https(certs);
-  const std::string image = "secure image";
-  https.routes().Get("/a.dmg", [image](const httplib::Request&, httplib::Response& res) {
+TEST_F(StagingTest, AnImageWithoutASignedSizeIsBounded) {
+  serve("/big", std::string(5000, 'b'), true);
+  server_.start();
+  options_.max_unsized_bytes = 1000;
+  auto staged =
+      stage(release(std::string(5000, 'b'), "/big", [](UpdateInfo& i) { i.asset.size.reset(); }));
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.error().message(),
+            "update integrity: download exceeds 1000 bytes without a signed size");
+  EXPECT_FALSE(std::filesystem::exists(part()));
+  EXPECT_FALSE(std::filesystem::exists(authenticated()));
+
+  // The production bound is fixed: 1 GiB.
+  EXPECT_EQ(DownloadOptions{}.max_unsized_bytes, std::uint64_t{1} << 30);
+}
+
+TEST_F(StagingTest, OnlyHttpsIsFetched) {
+  const std::string image = "disk image bytes";
+  plain_.routes().Get("/a.dmg", [image](const httplib::Request&, httplib::Response& res) {
     res.set_content(image, "application/octet-stream");
   });
-  https.start();
-  no_proxy_.env().set("MORV_TEST_CA_FILE", certs.ca().string());
-  UpdateInfo r =
-      release(image, "/a.dmg", [&](UpdateInfo& i) { i.asset.url = https.url("/a.dmg"); });
-  auto staged = stage(r);
+  plain_.start();
+  const std::string plain_url = plain_.url("/a.dmg");
+  server_.routes().Get("/to-plain", [plain_url](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(plain_url);
+  });
+  server_.start();
+
+  const std::string refusal = "http: refusing to fetch " + plain_url + ": only https is allowed";
+  auto direct = stage(release(image, "/a.dmg", [&](UpdateInfo& i) { i.asset.url = plain_url; }));
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().message(), refusal);
+  auto redirected = stage(release(image, "/to-plain"));
+  ASSERT_FALSE(redirected);
+  EXPECT_EQ(redirected.error().message(), refusal);
+
+  EXPECT_EQ(plain_.requests(), 0);
+  EXPECT_FALSE(std::filesystem::exists(part()));
+  EXPECT_FALSE(std::filesystem::exists(authenticated()));
+}
+
+TEST_F(StagingTest, APlantedLinkAtThePartFileIsReplacedNotFollowed) {
+  const std::string image = "disk image bytes";
+  serve("/a.dmg", image);
+  server_.start();
+  const auto victim = dir_ / "victim";
+  std::ofstream(victim) << "precious";
+  std::filesystem::create_directories(part().parent_path());
+  std::filesystem::create_symlink(victim, part());
+
+  auto staged = stage(release(image, "/a.dmg"));
   ASSERT_TRUE(staged) << staged.error().message();
-  EXPECT_EQ(read_file(*staged), image);
-#else
-  GTEST_SKIP() << "needs a build with MORV_TEST_SEAMS=ON";
-#endif
+  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_EQ(read_file(authenticated()), image);
+  EXPECT_FALSE(std::filesystem::is_symlink(authenticated()));
 }
 
 TEST(StagedArtifactTest, VerifyFilePromoteAndStagedPath) {

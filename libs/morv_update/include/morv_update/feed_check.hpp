@@ -2,6 +2,7 @@
 // decision on what it offers. Blocking; runs on the update thread.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -13,7 +14,14 @@
 
 namespace morv_update {
 
-// GET the feed with a 15-second limit on the whole request. 404 is no
+// A feed is a few kilobytes; the body is refused while it arrives once it
+// grows past this, so an endless one cannot fill memory.
+inline constexpr std::uint64_t kMaxFeedBytes = std::uint64_t{1} << 20;
+
+// A 15-second limit on the whole request, at most `kMaxFeedBytes` of body.
+HttpLimits feed_limits();
+
+// GET the feed within `feed_limits` (an http URL is refused unfetched). 404 is no
 // update (logged as "update feed not published"); another status outside
 // 200..299 is `Http` "feed returned status {}" ("503 Service
 // Unavailable"); a body that is not a feed, or that does not arrive in

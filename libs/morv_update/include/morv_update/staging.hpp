@@ -28,9 +28,20 @@ namespace morv_update {
 // ends the staging with that error.
 using EmitStatus = std::function<std::expected<void, UpdateError>(const UpdateStatus&)>;
 
+// The bounds of one image download. Without them a server that trickles
+// bytes keeps the update lock for ever, and an asset the feed gives no
+// size for fills the disk.
 struct DownloadOptions {
   // Bounds connecting and each wait for more of the body.
-  std::chrono::seconds timeout{300};
+  std::chrono::milliseconds read_timeout{std::chrono::seconds(300)};
+  // The whole download, however steadily the bytes come.
+  std::chrono::milliseconds deadline{std::chrono::hours(2)};
+  // Abandoned when fewer bytes than this arrive per second, on average
+  // over a whole window.
+  std::uint64_t low_speed_bytes_per_second = 1024;
+  std::chrono::milliseconds low_speed_window{std::chrono::seconds(60)};
+  // An image the feed gives no size for is refused past this many bytes.
+  std::uint64_t max_unsized_bytes = std::uint64_t{1} << 30;
 };
 
 // Stages with the built-in release key; returns the authenticated image.
@@ -40,7 +51,9 @@ std::expected<std::filesystem::path, UpdateError> stage_update(
 // The same with the key given as base64 text. Progress: with a known,
 // non-zero total, one `Downloading` after the first chunk and then one per
 // twentieth of the total; then `Verifying`. A body longer than the signed
-// size is cut off one byte past it and refused as a size mismatch.
+// size is cut off one byte past it and refused as a size mismatch; one
+// without a signed size is refused past `max_unsized_bytes` (`Integrity`
+// "download exceeds {} bytes without a signed size"), the part removed.
 std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
     const UpdateInfo& release, const std::filesystem::path& updates_dir, const EmitStatus& emit,
     std::string_view public_key_text, const DownloadOptions& options = {});

@@ -4,6 +4,7 @@
 // error arose. A value type: copy it freely between threads.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ class UpdateError {
   // An operating-system error (file system, process start); the display
   // text is the error's own text.
   static UpdateError io(std::error_code code);
+  // The same, for a failure at a step on a path: the user sees only the
+  // system's text, as above; the step and the path go to the log, so the
+  // file concerned can be found.
+  static UpdateError io(std::error_code code, std::string_view step,
+                        const std::filesystem::path& path);
   // An I/O failure that has no errno of its own, such as a missing home
   // directory; the text is shown after "io: " unchanged.
   static UpdateError io(std::string message);
