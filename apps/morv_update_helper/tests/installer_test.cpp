@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "morv_testing/files.hpp"
@@ -201,6 +202,78 @@ TEST_F(InstallerTest, InvalidRecordIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(invoke_install_helper(file, updates_));
   EXPECT_FALSE(fs::exists(updates_ / "helpers"));
   EXPECT_EQ(holds(installed_), "old");
+}
+
+// The install program runs with the user's rights on what a transaction
+// file names, so its copy is checked like the application itself and made
+// without following links, and nothing runs from an updates directory
+// others can write to.
+TEST_F(InstallerTest, TheInstallProgramRunsOnlyFromACheckedPrivateCopy) {
+  const fs::path installed_helper = installed_ / "Contents/Helpers/morv-update-helper";
+  const fs::path victim = dir_ / "victim";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string message;  // empty: the install succeeds
+  };
+  const Case cases[] = {
+      {"a link planted where the copy goes",
+       [&] {
+         morv_testing::write_file(victim, "precious");
+         fs::create_directories(updates_ / "helpers/0.3.0");
+         fs::create_symlink(victim, updates_ / "helpers/0.3.0/morv-update-helper");
+       },
+       ""},
+      {"a copy signed by another team", [&] { env_.set("MORV_STANDIN_TEAM", "OTHERTEAM1"); },
+       "update authenticity: unexpected signing Team ID \"OTHERTEAM1\""},
+      {"an installed helper that is a link",
+       [&] {
+         fs::rename(installed_helper, dir_ / "real-helper");
+         fs::create_symlink(dir_ / "real-helper", installed_helper);
+       },
+       "update install: update helper is missing from " + installed_helper.string()},
+      {"transactions writable by others",
+       [&] { ::chmod((updates_ / "transactions").c_str(), 0777); },
+       "update install: untrusted updates directory " + (updates_ / "transactions").string() +
+           ": writable by group or others"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(updates_);
+    fs::remove_all(installed_);
+    make_bundle(installed_, "old");
+    fs::create_directories(installed_helper.parent_path());
+    fs::remove(dir_ / "real-helper");
+    fs::copy_file(MORV_UPDATE_HELPER_BINARY, installed_helper);
+    env_.set("MORV_STANDIN_TEAM", std::string(expected_team_identifier()));
+    InstallManifest m;
+    m.transaction_id = "0123456789abcdef0123456789abcdef";
+    m.version = "0.3.0";
+    m.architecture = "macos-aarch64";
+    m.channel = "stable";
+    m.source_bundle = updates_ / "prepared" / m.transaction_id / "Morv.app";
+    m.destination_bundle = installed_;
+    m.staging_bundle = installed_.parent_path() / (".Morv.app.update-" + m.transaction_id);
+    m.backup_bundle = installed_.parent_path() / (".Morv.app.backup-" + m.transaction_id);
+    make_bundle(m.source_bundle, "new");
+    const fs::path file = updates_ / "transactions" / install_manifest_file_name(m.transaction_id);
+    ASSERT_TRUE(persist_install_manifest(file, m));
+    c.arrange();
+
+    auto done = invoke_install_helper(file, updates_);
+    if (c.message.empty()) {
+      ASSERT_TRUE(done) << done.error().message();
+      EXPECT_EQ(holds(installed_), "new");
+      EXPECT_EQ(read_file(victim), "precious");
+      EXPECT_FALSE(fs::is_symlink(updates_ / "helpers/0.3.0/morv-update-helper"));
+      continue;
+    }
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message(), c.message);
+    EXPECT_EQ(load_install_manifest(file)->phase, InstallPhase::Prepared) << "nothing ran";
+    EXPECT_FALSE(fs::exists(m.staging_bundle));
+    EXPECT_EQ(holds(installed_), "old");
+  }
 }
 
 #endif  // MORV_TEST_SEAMS

@@ -2,6 +2,7 @@
 #include "durable_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +12,22 @@
 namespace morv_update {
 
 std::expected<void, UpdateError> make_directories(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(UpdateError::io(ec));
+  std::error_code ignored;
+  if (std::filesystem::is_directory(dir, ignored)) return {};
+  const std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto made = make_directories(parent); !made) return made;
+  }
+  // Never writable by group or others, whatever the umask: the updates
+  // directory is trusted only while it is private.
+  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+    return std::unexpected(
+        UpdateError::io(std::error_code(errno, std::generic_category()), "create directory", dir));
+  }
+  if (!std::filesystem::is_directory(dir, ignored)) {
+    return std::unexpected(
+        UpdateError::io(std::make_error_code(std::errc::not_a_directory), "create directory", dir));
+  }
   return {};
 }
 
@@ -28,14 +42,16 @@ std::expected<void, UpdateError> replace_file_durably(const std::filesystem::pat
   morv_core::DurableWriteOptions options;
   options.temp_path = temp;
   auto written = morv_core::write_file_durably(target, bytes, options, ops);
-  if (!written) return std::unexpected(UpdateError::io(written.error()));
+  if (!written) return std::unexpected(UpdateError::io(written.error(), "replace", target));
   return {};
 }
 
 std::expected<std::string, UpdateError> read_file_bytes(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::unexpected(UpdateError::io(std::error_code(errno, std::generic_category())));
+  if (fd < 0) {
+    return std::unexpected(
+        UpdateError::io(std::error_code(errno, std::generic_category()), "open", path));
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -44,7 +60,8 @@ std::expected<std::string, UpdateError> read_file_bytes(const std::filesystem::p
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      return std::unexpected(UpdateError::io(std::error_code(err, std::generic_category())));
+      return std::unexpected(
+          UpdateError::io(std::error_code(err, std::generic_category()), "read", path));
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));

@@ -13,8 +13,8 @@
 
 namespace morv_update {
 
-// Creates `dir` and its missing parents (mode 0777 before the umask); an
-// existing directory is fine.
+// Creates `dir` and its missing parents (mode 0755 before the umask, so
+// never writable by group or others); an existing directory is fine.
 std::expected<void, UpdateError> make_directories(const std::filesystem::path& dir);
 
 // Writes `bytes` to `temp` (created, or replacing a stale file of that name

@@ -16,6 +16,7 @@
 #include "morv_update/semver.hpp"
 #include "morv_update/status_file.hpp"
 #include "morv_update/updates_dir.hpp"
+#include "morv_update/updates_dir_trust.hpp"
 
 namespace morv_update {
 namespace {
@@ -23,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using ordered = nlohmann::ordered_json;
 
-UpdateError os_error() { return UpdateError::io(std::error_code(errno, std::generic_category())); }
+UpdateError os_error(std::string_view step, const fs::path& path) {
+  return UpdateError::io(std::error_code(errno, std::generic_category()), step, path);
+}
 
 bool is_transaction_file_name(const std::string& name) {
   return name.size() >= 8 && name.starts_with("install-") && name.ends_with(".json");
@@ -87,22 +90,24 @@ std::expected<std::optional<UpdateLock>, UpdateError> acquire_update_transaction
     const fs::path& updates_dir) {
   const fs::path dir = transactions_dir(updates_dir);
   if (auto ok = make_directories(dir); !ok) return std::unexpected(ok.error());
+  // Everything done under the lock trusts the transaction files.
+  if (auto ok = require_private_updates_dir(updates_dir); !ok) return std::unexpected(ok.error());
   const fs::path file = dir / "update.lock";
   // A link planted at the lock's name would have the pid written through
   // it into whatever file it names.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return std::unexpected(os_error());
+  if (fd < 0) return std::unexpected(os_error("open the update lock", file));
   UpdateLock lock(fd);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<UpdateLock>();
-    return std::unexpected(os_error());
+    return std::unexpected(os_error("take the update lock", file));
   }
   while (::ftruncate(fd, 0) != 0) {
-    if (errno != EINTR) return std::unexpected(os_error());
+    if (errno != EINTR) return std::unexpected(os_error("clear the update lock", file));
   }
   const std::string pid = process_id_text();
   if (::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    return std::unexpected(os_error());
+    return std::unexpected(os_error("write the update lock", file));
   }
   return std::optional<UpdateLock>(std::move(lock));
 }
@@ -114,16 +119,16 @@ load_install_manifests(const fs::path& updates_dir) {
   if (!dir_exists(dir)) return found;
   std::error_code error;
   fs::directory_iterator it(dir, error);
-  if (error) return std::unexpected(UpdateError::io(error));
+  if (error) return std::unexpected(UpdateError::io(error, "list transactions", dir));
   for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return std::unexpected(UpdateError::io(error));
+    if (error) return std::unexpected(UpdateError::io(error, "list transactions", dir));
     const std::string name = it->path().filename().string();
     if (!is_transaction_file_name(name)) continue;
     auto manifest = load_install_manifest(it->path());
     if (!manifest) return std::unexpected(manifest.error());
     found.emplace_back(it->path(), std::move(*manifest));
   }
-  if (error) return std::unexpected(UpdateError::io(error));
+  if (error) return std::unexpected(UpdateError::io(error, "list transactions", dir));
   return found;
 }
 
@@ -188,6 +193,8 @@ std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_
 
 std::expected<bool, UpdateError> mark_version_healthy(const fs::path& updates_dir,
                                                       std::string_view version) {
+  if (!dir_exists(transactions_dir(updates_dir))) return false;
+  if (auto ok = require_private_updates_dir(updates_dir); !ok) return std::unexpected(ok.error());
   auto manifests = load_install_manifests(updates_dir);
   if (!manifests) return std::unexpected(manifests.error());
   std::vector<std::string> ids;
@@ -221,7 +228,7 @@ std::expected<bool, UpdateError> mark_version_healthy(const fs::path& updates_di
   if (is_regular(counter)) {
     std::error_code error;
     fs::remove(counter, error);
-    if (error) return std::unexpected(UpdateError::io(error));
+    if (error) return std::unexpected(UpdateError::io(error, "remove the launch counter", counter));
   }
   return true;
 }

@@ -7,14 +7,17 @@
 #include <cerrno>
 
 #include "durable_file.hpp"
+#include "install_program_copy.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_core/uuid.hpp"
+#include "morv_update/bundle_checks.hpp"
 #include "morv_update/bundle_verifier.hpp"
 #include "morv_update/command_runners.hpp"
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/install_manifest_check.hpp"
 #include "morv_update/macos_tools.hpp"
 #include "morv_update/updates_dir.hpp"
+#include "morv_update/updates_dir_trust.hpp"
 #include "process_run.hpp"
 
 namespace morv_update {
@@ -30,7 +33,8 @@ bool has_app_extension(const std::string& name) {
 std::expected<fs::path, UpdateError> own_executable() {
   std::error_code error;
   auto path = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(UpdateError::io(error));
+  if (error)
+    return std::unexpected(UpdateError::io(error, "find the running program", "/proc/self/exe"));
   return path;
 }
 
@@ -52,7 +56,7 @@ std::expected<fs::path, UpdateError> running_bundle(const fs::path& executable) 
 std::expected<void, UpdateError> extract_install_bundle(const fs::path& mount_point,
                                                         const fs::path& prepared_bundle) {
   auto apps = find_morv_apps(mount_point);
-  if (!apps) return std::unexpected(UpdateError::io(apps.error()));
+  if (!apps) return std::unexpected(UpdateError::io(apps.error(), "search the image", mount_point));
   if (apps->size() != 1) {
     return std::unexpected(UpdateError::integrity(
         fmt::format("expected one installable Morv.app, found {}", apps->size())));
@@ -65,6 +69,7 @@ std::expected<void, UpdateError> extract_install_bundle(const fs::path& mount_po
 
 std::expected<void, UpdateError> invoke_install_helper(const fs::path& transaction_file,
                                                        const fs::path& updates_dir) {
+  if (auto trusted = require_private_updates_dir(updates_dir); !trusted) return trusted;
   auto manifest = load_install_manifest(transaction_file);
   if (!manifest) return std::unexpected(manifest.error());
   // The record's texts become paths below (the version names a directory,
@@ -74,33 +79,27 @@ std::expected<void, UpdateError> invoke_install_helper(const fs::path& transacti
     return std::unexpected(valid.error());
   }
   const fs::path helper = manifest->destination_bundle / "Contents/Helpers/morv-update-helper";
-  std::error_code error;
-  if (!fs::is_regular_file(helper, error)) {
-    return std::unexpected(
-        UpdateError::install(fmt::format("update helper is missing from {}", helper.string())));
-  }
   const fs::path dir = updates_dir / "helpers" / manifest->version;
-  if (auto ok = make_directories(dir); !ok) return ok;
-  const fs::path copy = dir / "morv-update-helper";
-  fs::copy_file(helper, copy, fs::copy_options::overwrite_existing, error);
-  if (error) return std::unexpected(UpdateError::io(error));
-  struct stat source {};
-  if (::stat(helper.c_str(), &source) != 0) {
-    return std::unexpected(UpdateError::io(std::error_code(errno, std::generic_category())));
-  }
-  while (::chmod(copy.c_str(), source.st_mode & 07777) != 0) {
-    if (errno != EINTR) {
-      return std::unexpected(UpdateError::io(std::error_code(errno, std::generic_category())));
-    }
-  }
-  if (auto ok = checked_command(
-          {tool_path(Tool::Codesign), {"--verify", "--strict", "--verbose=2", copy.string()}},
-          "verify copied update helper");
+  auto copy = copy_install_program(helper, dir);
+  if (!copy) return std::unexpected(copy.error());
+  if (auto ok = checked_command({tool_path(Tool::Codesign),
+                                 {"--verify", "--strict", "--verbose=2", copy->path().string()}},
+                                "verify copied update helper");
       !ok) {
     return ok;
   }
-  auto run = run_to_completion(copy, {"--manifest", transaction_file.string()});
-  if (!run) return std::unexpected(UpdateError::io(run.error()));
+  // The same signer as the application itself: a valid signature alone
+  // is had by anyone who signs ad hoc.
+  auto report = command_combined_output(
+      {tool_path(Tool::Codesign), {"-dv", "--verbose=4", copy->path().string()}});
+  if (!report) return std::unexpected(report.error());
+  if (auto team = require_expected_team_identifier(*report); !team) {
+    return std::unexpected(team.error());
+  }
+  if (auto same = copy->still_at_its_path(); !same) return same;
+  auto run = run_to_completion(copy->path(), {"--manifest", transaction_file.string()});
+  if (!run)
+    return std::unexpected(UpdateError::io(run.error(), "run the update helper", copy->path()));
   if (!run->success) {
     return std::unexpected(UpdateError::install(fmt::format(
         "update helper failed: {}", morv_core::trim_white_space(morv_core::utf8_lossy(run->err)))));
@@ -133,7 +132,8 @@ std::expected<void, UpdateError> MacOsUpdateInstaller::install(const UpdateInfo&
   std::error_code error;
   if (!fs::create_directory(mount_point, error) || error) {
     return std::unexpected(
-        UpdateError::io(error ? error : std::make_error_code(std::errc::file_exists)));
+        UpdateError::io(error ? error : std::make_error_code(std::errc::file_exists),
+                        "create the mount point", mount_point));
   }
   if (auto ok = checked_command({tool_path(Tool::Hdiutil),
                                  {"attach", "-readonly", "-nobrowse", "-noautoopen", "-mountpoint",

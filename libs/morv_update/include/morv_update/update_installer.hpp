@@ -49,9 +49,11 @@ std::expected<std::filesystem::path, UpdateError> running_bundle(
 std::expected<void, UpdateError> extract_install_bundle(
     const std::filesystem::path& mount_point, const std::filesystem::path& prepared_bundle);
 
-// Validates the transaction record, copies the installed application's
-// install program to helpers/{version}/, checks the copy's signature, runs
-// it on the file and requires phase ready afterwards.
+// Refuses an updates directory others could have written the record into,
+// validates the record, copies the installed application's install program
+// to helpers/{version}/ (following no link), checks the copy's signature
+// and its team as the application's are checked, runs that same file on
+// the record and requires phase ready afterwards.
 std::expected<void, UpdateError> invoke_install_helper(
     const std::filesystem::path& transaction_file, const std::filesystem::path& updates_dir);
 
