@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <set>
@@ -115,6 +116,47 @@ TEST(TerminalPaint, BoldBrightensOnlyDefaultAndTheFirstEightThenInverseSwaps) {
     const CellStyle s = cell_style(c.cell, p);
     EXPECT_EQ(s.fg, c.fg) << c.name;
     EXPECT_EQ(s.bg, c.bg) << c.name;
+  }
+}
+
+TEST(TerminalPaint, FaintMixesHalfwayTowardTheBackgroundAndConcealTakesIt) {
+  const TerminalPalette p = test_palette();  // foreground 200,201,202; background 1,2,3
+  struct Case {
+    const char* name;
+    CellColor fg, bg;
+    std::initializer_list<bool TerminalCell::*> flags;
+    PaletteColor text;
+  };
+  const Case cases[] = {
+      {"faint default", DefaultColor{}, DefaultColor{}, {&TerminalCell::dim}, {101, 102, 103, 255}},
+      {"faint red on blue", IndexedColor{1}, IndexedColor{4}, {&TerminalCell::dim}, {3, 0, 0, 255}},
+      {"faint inverse mixes toward the swapped background",
+       DefaultColor{},
+       DefaultColor{},
+       {&TerminalCell::dim, &TerminalCell::inverse},
+       {101, 102, 103, 255}},
+      {"faint bold starts from the bold colour",
+       DefaultColor{},
+       DefaultColor{},
+       {&TerminalCell::dim, &TerminalCell::bold},
+       {126, 126, 127, 255}},
+      {"concealed", RgbColor{9, 9, 9}, IndexedColor{4}, {&TerminalCell::conceal}, p.ansi[4]},
+      {"concealed inverse",
+       DefaultColor{},
+       DefaultColor{},
+       {&TerminalCell::conceal, &TerminalCell::inverse},
+       p.foreground},
+  };
+  for (const Case& c : cases) {
+    TerminalCell cell;
+    cell.fg = c.fg;
+    cell.bg = c.bg;
+    for (bool TerminalCell::*flag : c.flags) cell.*flag = true;
+    const CellStyle style = cell_style(cell, p);
+    EXPECT_EQ(style.fg, c.text) << c.name;
+    TerminalCell plain = cell;
+    plain.dim = plain.conceal = false;
+    EXPECT_EQ(style.bg, cell_style(plain, p).bg) << c.name << ": the background stays";
   }
 }
 
@@ -350,6 +392,54 @@ TEST_F(TerminalPaintDraw, KeptStylesFollowAChangeOfPalette) {
   p.foreground = {1, 2, 3, 255};
   p.ansi[1] = {4, 5, 6, 255};
   EXPECT_EQ(colours(), expected());
+}
+
+TEST_F(TerminalPaintDraw, ReverseVideoSwapsTheDefaultsAndStrikethroughCrossesTheCells) {
+  const TerminalPalette p = test_palette();
+  morv_pty::TerminalSnapshot s = blank_screen(2, 4);
+  s.reverse_video = true;
+  for (int i : {0, 1}) {  // blanks: only the line has their colour
+    s.cells[i].fg = RgbColor{9, 8, 7};
+    s.cells[i].strikethrough = true;
+  }
+  s.cells[2].contents = "t";
+  s.cells[3].contents = "r";
+  s.cells[3].fg = IndexedColor{1};
+  const ImVec2 origin(10, 20);
+  const std::vector<ImDrawVert> painted =
+      draw([&](ImDrawList* list) { paint(list, s, p, origin); });
+  const auto box_of = [&](PaletteColor colour, bool glyphs) {
+    std::optional<ImRect> box;
+    for (const ImDrawVert& v : painted) {
+      if (textured(v) != glyphs || v.col != ui::to_imgui(to_colour32(colour))) continue;
+      if (!box) box = ImRect(v.pos, v.pos);
+      box->Add(v.pos);
+    }
+    return box;
+  };
+  // The whole grid in the palette's foreground, the default text in its
+  // background; a colour the program chose stays.
+  const auto fill = box_of(p.foreground, false);
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(xy(fill->Min), xy(origin));
+  EXPECT_EQ(xy(fill->Max),
+            xy(ImVec2(origin.x + 4 * metrics_.width, origin.y + 2 * metrics_.height)));
+  const auto text = box_of(p.background, true);
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->Min.x, origin.x + 2 * metrics_.width - 1.0f) << "t";
+  EXPECT_LT(text->Max.x, origin.x + 3 * metrics_.width + 1.0f) << "t";
+  EXPECT_TRUE(box_of(p.ansi[1], true));
+  // One line through the middle of the two struck cells, in their text colour.
+  std::optional<ImRect> line;
+  for (const ImDrawVert& v : painted) {
+    if (v.col != IM_COL32(9, 8, 7, 255)) continue;
+    if (!line) line = ImRect(v.pos, v.pos);
+    line->Add(v.pos);
+  }
+  ASSERT_TRUE(line);
+  EXPECT_NEAR(line->Min.x, origin.x, 1.0f);
+  EXPECT_NEAR(line->Max.x, origin.x + 2 * metrics_.width, 1.0f);
+  EXPECT_NEAR(line->GetCenter().y, origin.y + metrics_.height * 0.5f, 1.5f);
 }
 
 TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {

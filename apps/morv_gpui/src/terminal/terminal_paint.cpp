@@ -53,6 +53,15 @@ ui::Color32 scaled(PaletteColor c, float factor) {
   return {scaled(c.r, factor), scaled(c.g, factor), scaled(c.b, factor), scaled(c.a, factor)};
 }
 
+std::uint8_t halfway(std::uint8_t from, std::uint8_t to) {
+  return static_cast<std::uint8_t>((from + to + 1) / 2);
+}
+
+PaletteColor halfway(PaletteColor from, PaletteColor to) {
+  return {halfway(from.r, to.r), halfway(from.g, to.g), halfway(from.b, to.b),
+          halfway(from.a, to.a)};
+}
+
 // A cell's colours and flags packed in one number, so that the style cache
 // compares cells with one test.
 std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
@@ -60,21 +69,27 @@ std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
          static_cast<std::uint64_t>(cell.bold) << 52 |
          static_cast<std::uint64_t>(cell.inverse) << 53 |
          static_cast<std::uint64_t>(cell.italic) << 54 |
-         static_cast<std::uint64_t>(cell.underline) << 55;
+         static_cast<std::uint64_t>(cell.underline) << 55 |
+         static_cast<std::uint64_t>(cell.dim) << 56 |
+         static_cast<std::uint64_t>(cell.conceal) << 57 |
+         static_cast<std::uint64_t>(cell.strikethrough) << 58;
 }
 
 // Whether two cells are drawn in the same colours and flags. These lie side
-// by side in a cell and are compared as bytes, a few words at a time.
+// by side at the end of a cell and are compared as bytes, a few words at a
+// time. The wide continuation flag among them is false in both: the
+// painter never styles a right half.
 bool same_rendition(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
   using morv_pty::TerminalCell;
   static_assert(std::is_standard_layout_v<TerminalCell>);
   constexpr std::size_t from = offsetof(TerminalCell, fg);
-  constexpr std::size_t to = offsetof(TerminalCell, inverse) + sizeof(bool);
-  static_assert(offsetof(TerminalCell, bg) > from && offsetof(TerminalCell, bg) < to);
-  static_assert(offsetof(TerminalCell, bold) > from && offsetof(TerminalCell, bold) < to);
-  static_assert(offsetof(TerminalCell, italic) > from && offsetof(TerminalCell, italic) < to);
-  static_assert(offsetof(TerminalCell, underline) > from && offsetof(TerminalCell, underline) < to);
-  static_assert(offsetof(TerminalCell, wide_continuation) >= to);
+  constexpr std::size_t to = sizeof(TerminalCell);
+  static_assert(offsetof(TerminalCell, contents) < from);
+  static_assert(offsetof(TerminalCell, strikethrough) + sizeof(bool) <= to);
+  static_assert(offsetof(TerminalCell, bg) > from && offsetof(TerminalCell, bold) > from &&
+                offsetof(TerminalCell, dim) > from && offsetof(TerminalCell, italic) > from &&
+                offsetof(TerminalCell, underline) > from &&
+                offsetof(TerminalCell, inverse) > from && offsetof(TerminalCell, conceal) > from);
   return std::memcmp(reinterpret_cast<const char*>(&a) + from,
                      reinterpret_cast<const char*>(&b) + from, to - from) == 0;
 }
@@ -180,8 +195,8 @@ class Spans {
 // A row's styles as its cells go by: the spans they open and close.
 class RowStyles {
  public:
-  RowStyles(TerminalStyles& styles, Spans& backgrounds, Spans& underlines)
-      : styles_(styles), backgrounds_(backgrounds), underlines_(underlines) {}
+  RowStyles(TerminalStyles& styles, Spans& backgrounds, Spans& underlines, Spans& strikes)
+      : styles_(styles), backgrounds_(backgrounds), underlines_(underlines), strikes_(strikes) {}
 
   // The text colour of `cell`, at `col`, whose rendition differs from the
   // cell before it. (Out of line: the loop over cells calls it rarely and
@@ -192,6 +207,7 @@ class RowStyles {
       // Spans only change where the style does.
       backgrounds_.extend(!style.pane_background, style.bg, col);
       underlines_.extend(style.underline, style.fg, col);
+      strikes_.extend(style.strikethrough, style.fg, col);
       spanned_ = style.key;
     }
     return style.fg;
@@ -201,6 +217,7 @@ class RowStyles {
   TerminalStyles& styles_;
   Spans& backgrounds_;
   Spans& underlines_;
+  Spans& strikes_;
   std::uint64_t spanned_ = DrawnStyle{}.key;
 };
 
@@ -259,8 +276,8 @@ template <bool kClip>
 
 // Row by row: backgrounds other than the pane's, merged along each row, go
 // into a channel drawn before every glyph, so that no row's text is covered
-// by the next row's background. Underlines are 1-point lines in the text
-// colour.
+// by the next row's background. Underlines and strikethrough are 1-point
+// lines in the text colour, at the cell's foot and across its middle.
 void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii, const Grid& grid,
                  TerminalStyles& styles) {
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
@@ -273,7 +290,7 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
   const ImVec4& clip = painter->_CmdHeader.ClipRect;
   const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x1 >= clip.x &&
                                          pen_x.back() + ascii.max_x0 <= clip.z);
-  Spans backgrounds, underlines;
+  Spans backgrounds, underlines, strikes;
   painter->ChannelsSplit(2);
   painter->ChannelsSetCurrent(1);
   ui::GlyphWriter writer(painter, font, ui::font_size(font), ascii);
@@ -283,7 +300,7 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
     const float pen_y = IM_FLOOR(top + text_offset);
     // Room for a glyph per cell; a cell of more grows the run.
     ui::GlyphWriter::Run run = writer.begin(cols);
-    RowStyles row_styles(styles, backgrounds, underlines);
+    RowStyles row_styles(styles, backgrounds, underlines, strikes);
     if (inside) {
       paint_row<false>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
     } else {
@@ -292,12 +309,19 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
     writer.end(run);
     backgrounds.close(cols);
     underlines.close(cols);
+    strikes.close(cols);
     const float bottom = top + grid.metrics.height;
     for (const Spans::Closed& u : underlines.done()) {
       ui::add_line(painter, ImVec2(grid.x(u.span.start), bottom - 1.0f),
                    ImVec2(grid.x(u.end), bottom - 1.0f), u.span.colour, 1.0f);
     }
     underlines.clear();
+    const float middle = IM_FLOOR(top + grid.metrics.height * 0.5f);
+    for (const Spans::Closed& u : strikes.done()) {
+      ui::add_line(painter, ImVec2(grid.x(u.span.start), middle), ImVec2(grid.x(u.end), middle),
+                   u.span.colour, 1.0f);
+    }
+    strikes.clear();
     if (backgrounds.done().empty()) continue;
     painter->ChannelsSetCurrent(0);
     for (const Spans::Closed& b : backgrounds.done()) {
@@ -334,6 +358,7 @@ const DrawnStyle& TerminalStyles::of(const morv_pty::TerminalCell& cell) {
   slot.bg = ui::to_imgui(to_colour32(style.bg));
   slot.pane_background = style.bg == palette_->background;
   slot.underline = style.underline;
+  slot.strikethrough = style.strikethrough;
   return slot;
 }
 
@@ -367,8 +392,11 @@ CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& 
     }
   }
   if (cell.inverse) std::swap(style.fg, style.bg);
+  if (cell.dim) style.fg = halfway(style.fg, style.bg);
+  if (cell.conceal) style.fg = style.bg;
   style.italic = cell.italic;
   style.underline = cell.underline;
+  style.strikethrough = cell.strikethrough;
   return style;
 }
 
@@ -395,10 +423,19 @@ void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiG
                              TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time) {
-  styles.use(palette);
+  TerminalPalette shown = palette;
+  if (snapshot.reverse_video) {
+    std::swap(shown.foreground, shown.background);
+    shown.bold = shown.foreground;
+    painter->AddRectFilled(
+        origin,
+        ImVec2(origin.x + snapshot.cols * metrics.width, origin.y + snapshot.rows * metrics.height),
+        ui::to_imgui(to_colour32(shown.background)));
+  }
+  styles.use(shown);
   const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
   paint_cells(painter, font, ascii, grid, styles);
-  if (const auto mark = cursor_mark(snapshot, palette, metrics, origin, focused, time)) {
+  if (const auto mark = cursor_mark(snapshot, shown, metrics, origin, focused, time)) {
     const ImU32 colour = ui::to_imgui(mark->colour);
     if (mark->block) {
       painter->AddRectFilled(mark->rect.Min, mark->rect.Max, colour);

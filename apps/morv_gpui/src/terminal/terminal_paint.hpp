@@ -45,10 +45,12 @@ struct CellStyle {
   PaletteColor bg;
   bool italic = false;
   bool underline = false;
+  bool strikethrough = false;
   bool operator==(const CellStyle&) const = default;
 };
 
-// The colours a cell is painted in, bold and inverse applied.
+// The colours a cell is painted in: bold and inverse applied, then faint
+// text mixed halfway toward its background and concealed text drawn in it.
 CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& palette);
 
 ui::Color32 to_colour32(PaletteColor colour);
@@ -72,6 +74,7 @@ struct DrawnStyle {
   ImU32 bg = 0;
   bool pane_background = true;  // nothing to fill
   bool underline = false;
+  bool strikethrough = false;
 };
 
 // The drawn styles of the renditions a terminal has shown, kept from frame
@@ -93,7 +96,9 @@ class TerminalStyles {
 // Rows of cells from `origin` (the pane's inner top-left corner), then the
 // cursor. Every cell sits at its own column, a double-width character on
 // two; backgrounds other than the palette's are filled first, merged along
-// each row, then the glyphs go straight into the draw list. `ascii` holds
+// each row, then the glyphs go straight into the draw list. A snapshot in
+// reverse video is painted with the palette's foreground and background
+// swapped, the whole grid filled with that background. `ascii` holds
 // the font's ASCII glyphs at its size; `styles` is the pane's.
 void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
                              TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
