@@ -12,6 +12,8 @@
 
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
+#include "ui/frame_damage.hpp"
+#include "ui/kept_frame_gl.hpp"
 #include "ui/shell.hpp"
 #include "ui/window_control_linux.hpp"
 
@@ -37,6 +39,7 @@ struct Recorder {
   std::optional<ImVec2> pointer;
   DoubleClickTracker clicks;
   bool activity = false;  // anything that needs a frame (resize, focus, motion)
+  bool exposed = false;   // the window's pixels were lost: draw the next frame whole
 
   ImVec2 point(double x, double y) const {
     return ImVec2(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
@@ -119,7 +122,11 @@ void on_focus(GLFWwindow* window, int focused) {
 }
 
 void on_size(GLFWwindow* window, int, int) { recorder_of(window)->activity = true; }
-void on_refresh(GLFWwindow* window) { recorder_of(window)->activity = true; }
+void on_refresh(GLFWwindow* window) {
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->exposed = true;
+}
 
 float content_scale_of(GLFWwindow* window) {
   float x = 1.0f, y = 1.0f;
@@ -204,7 +211,9 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
   repaint.request_repaint();
 
   using Clock = RepaintSignal::Clock;
-  std::uint64_t frames = 0;
+  FrameDamage damage;
+  auto kept = std::make_unique<KeptFrame>();
+  std::uint64_t frames = 0, presented = 0;
   Clock::time_point count_since = Clock::now();
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
@@ -246,21 +255,29 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
     ImGui::Render();
     int fb_w = 0, fb_h = 0;
     glfwGetFramebufferSize(window, &fb_w, &fb_h);
-    glViewport(0, 0, fb_w, fb_h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window);
+    const bool fresh = kept->ensure(fb_w, fb_h);
+    ImDrawData& draw = *ImGui::GetDrawData();
+    const FrameDamage::Plan& plan = damage.next(draw, fb_w, fb_h, fresh || recorder.exposed);
+    recorder.exposed = false;
+    if (plan.kind != FrameDamage::Kind::Unchanged) {
+      kept->render(draw, plan);
+      glfwSwapBuffers(window);
+      ++presented;
+    }
 
     ++frames;
     if (Clock::now() - count_since >= std::chrono::seconds(1)) {
-      morv_core::log::debug(kLog, "frames", {{"count", std::to_string(frames)}});
+      morv_core::log::debug(
+          kLog, "frames",
+          {{"count", std::to_string(frames)}, {"presented", std::to_string(presented)}});
       frames = 0;
+      presented = 0;
       count_since = Clock::now();
     }
   }
 
   app.reset();
+  kept.reset();
   repaint.set_waker({});
   x_errors.arm();
   ImGui_ImplOpenGL3_Shutdown();
