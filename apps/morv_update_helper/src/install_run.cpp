@@ -42,6 +42,7 @@ class Run {
     switch (manifest_.phase) {
       case InstallPhase::Ready:
         return {};
+      case InstallPhase::RollingBack:
       case InstallPhase::RolledBack:
         return std::unexpected(
             UpdateError::install("install transaction was previously rolled back"));

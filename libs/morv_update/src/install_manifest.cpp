@@ -13,7 +13,8 @@ namespace {
 
 using ordered = nlohmann::ordered_json;
 
-const std::vector<std::string_view> kPhaseNames = {"prepared", "swapped", "ready", "rolled_back"};
+const std::vector<std::string_view> kPhaseNames = {"prepared", "swapped", "ready", "rolling_back",
+                                                   "rolled_back"};
 
 UpdateError parse_error(const json::JsonError& error) {
   return UpdateError::parse(error.message());
@@ -26,7 +27,8 @@ std::string_view phase_json_name(InstallPhase phase) {
 }
 
 std::string_view phase_display_name(InstallPhase phase) {
-  static constexpr std::string_view kDisplay[] = {"Prepared", "Swapped", "Ready", "RolledBack"};
+  static constexpr std::string_view kDisplay[] = {"Prepared", "Swapped", "Ready", "RollingBack",
+                                                  "RolledBack"};
   return kDisplay[static_cast<std::size_t>(phase)];
 }
 

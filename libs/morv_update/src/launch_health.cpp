@@ -2,6 +2,7 @@
 #include "morv_update/launch_health.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "durable_file.hpp"
 #include "json_reader.hpp"
+#include "morv_update/bundle_checks.hpp"
 #include "morv_update/bundle_verifier.hpp"
 #include "morv_update/semver.hpp"
 #include "morv_update/status_file.hpp"
@@ -80,6 +82,44 @@ std::expected<void, UpdateError> write_attempts(const fs::path& counter,
                               to_pretty(doc));
 }
 
+// Whether `text` is a version below `failed`.
+bool older_version(const std::string& text, const SemVer& failed) {
+  auto parsed = SemVer::parse(text);
+  return parsed && *parsed < failed;
+}
+
+// Puts the application the failed version replaced back in place, unless
+// an earlier launch already did, then records the transaction rolled back
+// and saves `RollbackScheduled`. The backup is swapped in only when it
+// holds an older version: a backup that is anything else would replace
+// the installed application with an unknown one.
+std::expected<UpdateStatus, UpdateError> finish_rollback(const fs::path& updates_dir,
+                                                         const fs::path& file,
+                                                         InstallManifest& manifest) {
+  auto failed = SemVer::parse(manifest.version);
+  if (!failed) return std::unexpected(UpdateError::parse(failed.error()));
+  auto installed = bundle_update_version(manifest.destination_bundle);
+  if (!installed) return std::unexpected(installed.error());
+  auto backup = bundle_update_version(manifest.backup_bundle);
+  if (!backup) return std::unexpected(backup.error());
+  const bool swapped_already = older_version(*installed, *failed) && *backup == manifest.version;
+  if (!swapped_already) {
+    if (!older_version(*backup, *failed)) {
+      return std::unexpected(UpdateError::install(
+          fmt::format("last-known-good backup holds version {}, not one older than {}", *backup,
+                      manifest.version)));
+    }
+    if (auto ok = atomic_swap_bundles(manifest.destination_bundle, manifest.backup_bundle); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  manifest.phase = InstallPhase::RolledBack;
+  if (auto ok = persist_install_manifest(file, manifest); !ok) return std::unexpected(ok.error());
+  const UpdateStatus status = UpdateStatus::RollbackScheduled{manifest.version};
+  if (auto ok = persist_status(updates_dir, status); !ok) return std::unexpected(ok.error());
+  return status;
+}
+
 }  // namespace
 
 UpdateLock::~UpdateLock() {
@@ -141,6 +181,14 @@ std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_
 
   auto manifests = load_install_manifests(updates_dir);
   if (!manifests) return std::unexpected(manifests.error());
+  // A rollback that an earlier launch began is finished first, whichever
+  // version runs now: the swap may or may not have happened.
+  for (auto& [file, manifest] : *manifests) {
+    if (manifest.phase != InstallPhase::RollingBack) continue;
+    auto status = finish_rollback(updates_dir, file, manifest);
+    if (!status) return std::unexpected(status.error());
+    return Result(*status);
+  }
   std::optional<std::pair<fs::path, InstallManifest>> chosen;
   for (auto& entry : *manifests) {
     if (entry.second.version != running_version || entry.second.phase != InstallPhase::Ready) {
@@ -181,14 +229,11 @@ std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_
   }
   if (count < kLaunchLimit) return Result();
 
-  if (auto ok = atomic_swap_bundles(manifest.destination_bundle, manifest.backup_bundle); !ok) {
-    return std::unexpected(ok.error());
-  }
-  manifest.phase = InstallPhase::RolledBack;
+  manifest.phase = InstallPhase::RollingBack;
   if (auto ok = persist_install_manifest(file, manifest); !ok) return std::unexpected(ok.error());
-  const UpdateStatus status = UpdateStatus::RollbackScheduled{manifest.version};
-  if (auto ok = persist_status(updates_dir, status); !ok) return std::unexpected(ok.error());
-  return Result(status);
+  auto status = finish_rollback(updates_dir, file, manifest);
+  if (!status) return std::unexpected(status.error());
+  return Result(*status);
 }
 
 std::expected<bool, UpdateError> mark_version_healthy(const fs::path& updates_dir,
@@ -238,7 +283,8 @@ std::expected<bool, UpdateError> version_is_quarantined(const fs::path& updates_
   auto manifests = load_install_manifests(updates_dir);
   if (!manifests) return std::unexpected(manifests.error());
   return std::ranges::any_of(*manifests, [&](const auto& entry) {
-    return entry.second.version == version && entry.second.phase == InstallPhase::RolledBack;
+    return entry.second.version == version && (entry.second.phase == InstallPhase::RollingBack ||
+                                               entry.second.phase == InstallPhase::RolledBack);
   });
 }
 

@@ -50,7 +50,9 @@ bool recover_pending_install_transactions(const UpdatePassServices& services,
   for (const auto& file : candidates) {
     auto manifest = load_install_manifest(file);
     if (!manifest) return fail(manifest.error());
-    if (manifest->phase == InstallPhase::Ready || manifest->phase == InstallPhase::RolledBack) {
+    // Only an install under way is finished here; a rollback under way is
+    // the launch check's.
+    if (manifest->phase != InstallPhase::Prepared && manifest->phase != InstallPhase::Swapped) {
       continue;
     }
     if (auto ok = emit_status(updates_dir, UpdateStatus::Installing{manifest->version}, sender);

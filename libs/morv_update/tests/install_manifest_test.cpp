@@ -95,7 +95,7 @@ TEST(InstallManifestTest, ReaderRefusesWithPosition) {
   const Row rows[] = {
       {replace(golden, "\"phase\": \"prepared\"", "\"phase\": \"Ready\""),
        "parse: unknown variant `Ready`, expected one of `prepared`, `swapped`, `ready`, "
-       "`rolled_back` at line 12 column 12"},
+       "`rolling_back`, `rolled_back` at line 12 column 12"},
       {replace(golden, "\"phase\": \"prepared\"", "\"phase\": \"ready\",\n  \"phase\": \"ready\""),
        "parse: duplicate field `phase` at line 13 column 3"},
       {golden + "\n{}", "parse: trailing characters at line 14 column 1"},

@@ -233,6 +233,53 @@ TEST_F(LaunchHealthTest, FailingCheckOrMissingBackupNeverCountsOrRollsBack) {
   EXPECT_EQ(holds(manifest_.destination_bundle), "new");
 }
 
+// A rollback is recorded before the swap, so a launch after a crash at any
+// point of it finishes the rollback, and the version stays quarantined.
+TEST_F(LaunchHealthTest, ARollbackInterruptedAnywhereIsFinishedByTheNextLaunch) {
+  const struct {
+    const char* what;
+    const char* running;
+    bool swapped;  // the old application is already back in place
+  } cases[] = {
+      {"stopped before the swap", "0.3.0", false},
+      {"stopped after the swap", "0.2.0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_bundle(manifest_.destination_bundle, c.swapped ? "old" : "new");
+    make_bundle(manifest_.backup_bundle, c.swapped ? "new" : "old");
+    manifest_.phase = InstallPhase::RollingBack;
+    ASSERT_TRUE(persist_install_manifest(manifest_file(), manifest_));
+    EXPECT_EQ(version_is_quarantined(updates_, "0.3.0"), true);
+
+    auto result = record_launch_and_maybe_rollback(updates_, c.running);
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(*result, std::optional<UpdateStatus>(UpdateStatus::RollbackScheduled{"0.3.0"}));
+    EXPECT_EQ(holds(manifest_.destination_bundle), "old");
+    EXPECT_EQ(holds(manifest_.backup_bundle), "new");
+    EXPECT_EQ(load_install_manifest(manifest_file())->phase, InstallPhase::RolledBack);
+    EXPECT_EQ(version_is_quarantined(updates_, "0.3.0"), true);
+  }
+}
+
+TEST_F(LaunchHealthTest, ABackupThatIsNotAnOlderVersionIsNeverSwappedIn) {
+  make_bundle(manifest_.backup_bundle, "new");
+  std::ofstream(manifest_.backup_bundle / "Contents/MacOS/Morv") << "stranger";
+  fs::create_directories(updates_ / "health");
+  std::ofstream(counter()) << counter_text("0.3.0", kLaunchLimit - 1);
+
+  auto result = record_launch_and_maybe_rollback(updates_, "0.3.0");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(),
+            "update install: last-known-good backup holds version 0.3.0, not one older than "
+            "0.3.0");
+  EXPECT_EQ(holds(manifest_.destination_bundle), "new");
+  EXPECT_EQ(holds(manifest_.backup_bundle), "stranger");
+  EXPECT_EQ(load_install_manifest(manifest_file())->phase, InstallPhase::RollingBack)
+      << "recorded before the swap was tried";
+  EXPECT_EQ(version_is_quarantined(updates_, "0.3.0"), true);
+}
+
 #endif  // MORV_TEST_SEAMS
 
 }  // namespace

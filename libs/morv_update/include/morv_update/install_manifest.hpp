@@ -25,12 +25,21 @@
 namespace morv_update {
 
 // Only ever moves forward: prepared -> swapped -> ready or rolled_back;
-// ready -> rolled_back by the launch check.
-enum class InstallPhase : std::uint8_t { Prepared = 0, Swapped = 1, Ready = 2, RolledBack = 3 };
+// ready -> rolling_back -> rolled_back by the launch check. Rolling back
+// is recorded before the old application is swapped back in, so a launch
+// after a crash in between finishes the rollback instead of forgetting it.
+enum class InstallPhase : std::uint8_t {
+  Prepared = 0,
+  Swapped = 1,
+  Ready = 2,
+  RollingBack = 3,
+  RolledBack = 4
+};
 
-// "prepared", "swapped", "ready", "rolled_back".
+// "prepared", "swapped", "ready", "rolling_back", "rolled_back".
 std::string_view phase_json_name(InstallPhase phase);
-// "Prepared", "Swapped", "Ready", "RolledBack" (as messages show it).
+// "Prepared", "Swapped", "Ready", "RollingBack", "RolledBack" (as messages
+// show it).
 std::string_view phase_display_name(InstallPhase phase);
 
 struct InstallManifest {

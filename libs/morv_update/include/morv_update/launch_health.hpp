@@ -64,10 +64,13 @@ std::expected<std::vector<std::pair<std::filesystem::path, InstallManifest>>, Up
 load_install_manifests(const std::filesystem::path& updates_dir);
 
 // Counts this launch of `running_version` when a ready transaction
-// installed it and it is not yet confirmed; the third count swaps the
-// backup back, records the transaction rolled back and saves the status
-// `RollbackScheduled`, which is also returned. None: nothing to do (also
-// when the lock is busy).
+// installed it and it is not yet confirmed. The third count records the
+// transaction rolling back, swaps the backup back in (only when it holds
+// an older version: `Install` "last-known-good backup holds version {},
+// not one older than {}" otherwise), records it rolled back and saves the
+// status `RollbackScheduled`, which is also returned. A rollback an
+// earlier launch left unfinished is finished first, whatever version runs.
+// None: nothing to do (also when the lock is busy).
 std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_rollback(
     const std::filesystem::path& updates_dir, std::string_view running_version);
 
