@@ -62,6 +62,7 @@ void Emulator::feed(std::string_view bytes, std::string& replies) {
 // ---- Printing ------------------------------------------------------------
 
 void Emulator::print_ascii(std::string_view run) {
+  cluster_open_ = false;
   const Charset set = charsets_[static_cast<std::size_t>(shift_)];
   if (set != Charset::Ascii || insert_ || !autowrap_) {
     for (char c : run) put_char(map_charset(set, static_cast<unsigned char>(c)), 1);
@@ -90,18 +91,71 @@ void Emulator::print_ascii(std::string_view run) {
 }
 
 void Emulator::print(char32_t cp) {
+  if (join_cluster(cp)) return;
+  cluster_open_ = false;
   const int width = char_width(cp);
   if (width == 0) {
     combine(cp);
-  } else {
-    put_char(cp, std::min(width, 2));
+    return;
+  }
+  const int col = put_char(cp, std::min(width, 2));
+  if (col >= 0) {
+    cluster_ = GraphemeCluster(cp);
+    cluster_open_ = true;
+    cluster_col_ = col;
   }
 }
 
-void Emulator::put_char(char32_t cp, int width) {
+bool Emulator::join_cluster(char32_t cp) {
+  if (!cluster_open_) return false;
+  const bool emoji = cluster_.joins_emoji(cp);
+  if (!cluster_.extends(cp) || (!emoji && char_width(cp) != 0)) return false;
+  grid().row(row_).add_mark(cluster_col_, cp);
+  if (emoji) widen_cluster();
+  last_char_ = 0;  // REP repeats characters, not clusters
+  return true;
+}
+
+void Emulator::widen_cluster() {
+  Grid& g = grid();
+  Row& r = g.row(row_);
+  int c = cluster_col_;
+  if (r[c].ch & kWide) return;
+  if (c + 1 >= g.cols()) {
+    // At the margin: the cluster moves to the next line, as a double-width
+    // character that does not fit does; without autowrap it stays narrow.
+    if (!pending_wrap_ || g.cols() < 2) return;
+    const Cell cell{r[c].ch & ~kCombined, r[c].fg, r[c].bg};
+    const std::u32string marks(r.marks(c));
+    r.erase(c, c + 1, pen_.bg);
+    wrap_line();
+    Row& next = grid().row(row_);
+    if (insert_) next.insert_blanks(0, 1, pen_.bg);
+    next.prepare_write(0, 1);
+    next[0] = cell;
+    for (char32_t m : marks) next.add_mark(0, m);
+    c = cluster_col_ = 0;
+    col_ = 1;
+  } else if (col_ != c + 1) {
+    return;
+  }
+  Row& row = grid().row(row_);
+  if (insert_) row.insert_blanks(c + 1, 1, pen_.bg);
+  row.prepare_write(c + 1, c + 2);
+  row[c].ch |= kWide;
+  row[c + 1] = Cell{kContinuation | (row[c].ch & kAttrMask), row[c].fg, row[c].bg};
+  if (c + 2 >= g.cols()) {
+    col_ = g.cols() - 1;
+    pending_wrap_ = autowrap_;
+  } else {
+    col_ = c + 2;
+  }
+}
+
+int Emulator::put_char(char32_t cp, int width) {
   Grid& g = grid();
   const int cols = g.cols();
-  if (width > cols) return;  // a double-width character on a one-column screen
+  if (width > cols) return -1;  // a double-width character on a one-column screen
   if (pending_wrap_) {
     if (autowrap_) {
       wrap_line();
@@ -122,12 +176,14 @@ void Emulator::put_char(char32_t cp, int width) {
   r[col_] = Cell{cp | pen_.attrs | (width == 2 ? kWide : 0u), pen_.fg, pen_.bg};
   if (width == 2) r[col_ + 1] = Cell{kContinuation | pen_.attrs, pen_.fg, pen_.bg};
   last_char_ = cp;
+  const int written = col_;
   if (col_ + width >= cols) {
     col_ = cols - 1;
     pending_wrap_ = autowrap_;
   } else {
     col_ += width;
   }
+  return written;
 }
 
 // A zero-width character joins the character before the cursor.
@@ -218,6 +274,7 @@ void Emulator::reset_tabs() {
 
 void Emulator::execute(std::uint8_t code) {
   last_char_ = 0;
+  cluster_open_ = false;
   switch (code) {
     case 0x08:  // BS
       if (col_ > 0) --col_;
@@ -264,6 +321,7 @@ void Emulator::execute(std::uint8_t code) {
 
 void Emulator::esc_dispatch(std::string_view intermediates, char final_byte) {
   last_char_ = 0;
+  cluster_open_ = false;
   if (intermediates.empty()) {
     switch (final_byte) {
       case '7':
@@ -314,6 +372,7 @@ void Emulator::esc_dispatch(std::string_view intermediates, char final_byte) {
 
 void Emulator::osc_dispatch(std::string_view body) {
   last_char_ = 0;
+  cluster_open_ = false;
   for (int n : {10, 11, 12}) {
     if (body == std::to_string(n) + ";?") {
       const Rgb& c = n == 10 ? theme_.foreground : n == 11 ? theme_.background : theme_.cursor;
@@ -399,6 +458,7 @@ void Emulator::resize(int rows, int cols) {
   rows = std::max(rows, 1);
   cols = std::max(cols, 1);
   if (rows == this->rows() && cols == this->cols()) return;
+  cluster_open_ = false;
   if (cols != this->cols()) {
     main_.set_cols(cols);
     alt_.set_cols(cols);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cell.hpp"
+#include "grapheme.hpp"
 #include "grid.hpp"
 #include "morv_pty/terminal_snapshot.hpp"
 #include "morv_pty/terminal_theme.hpp"
@@ -70,8 +71,14 @@ class Emulator final : private VtHandler {
   Scrollback* history() { return alt_active_ ? nullptr : &history_; }
 
   // Printing
-  void put_char(char32_t cp, int width);
+  // Returns the column of the cell written.
+  int put_char(char32_t cp, int width);
   void combine(char32_t cp);
+  // Takes `cp` into the cluster of the cell written last, when it belongs
+  // there: a zero-width character or a joined emoji.
+  bool join_cluster(char32_t cp);
+  // Makes the cluster's cell double-width, as a joined emoji is.
+  void widen_cluster();
   void wrap_line();
 
   // Cursor and scrolling
@@ -125,6 +132,12 @@ class Emulator final : private VtHandler {
 
   // The last character printed, for REP; 0 after anything else.
   char32_t last_char_ = 0;
+  // The cluster of the last character printed outside ASCII, at
+  // `cluster_col_` of the cursor's row, while nothing but printing has
+  // happened since.
+  GraphemeCluster cluster_{0};
+  bool cluster_open_ = false;
+  int cluster_col_ = 0;
 
   bool insert_ = false;
   bool newline_mode_ = false;

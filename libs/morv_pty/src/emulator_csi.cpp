@@ -20,6 +20,7 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
   const char f = seq.final_byte;
   const char32_t repeat = last_char_;
   if (f != 'm') last_char_ = 0;
+  cluster_open_ = false;
 
   if (seq.marker == '?') {
     if (!seq.intermediates.empty()) return;

@@ -24,6 +24,14 @@ inline int first_char_width(std::string_view text) {
   return char_width(static_cast<char32_t>(cp));
 }
 
+// A one-column emoji that VS16 or a joiner follows is two columns wide, or
+// one where it met the margin without autowrap.
+inline bool may_be_widened(std::string_view text) {
+  return first_char_width(text) == 1 && text.size() > 4 &&
+         (text.find("\xef\xb8\x8f") != std::string_view::npos ||
+          text.find("\xe2\x80\x8d") != std::string_view::npos);
+}
+
 // Every cell present, the cursor on the screen, and every double-width
 // character whole: its left half followed by a right half, and no right
 // half without its left.
@@ -38,9 +46,11 @@ inline ::testing::AssertionResult is_consistent(const TerminalSnapshot& s) {
   for (std::uint16_t row = 0; row < s.rows; ++row) {
     for (std::uint16_t col = 0; col < s.cols; ++col) {
       const TerminalCell& cell = s.at(row, col);
-      const bool left_wide = col > 0 && !s.at(row, col - 1).wide_continuation &&
-                             first_char_width(s.at(row, col - 1).contents) == 2;
-      if (cell.wide_continuation != left_wide) {
+      const std::string_view left = col > 0 ? s.at(row, col - 1).contents.view() : "";
+      const bool left_wide =
+          col > 0 && !s.at(row, col - 1).wide_continuation && first_char_width(left) == 2;
+      if (cell.wide_continuation != left_wide &&
+          !(cell.wide_continuation && may_be_widened(left))) {
         return ::testing::AssertionFailure()
                << "broken double-width character at " << row << "," << col;
       }

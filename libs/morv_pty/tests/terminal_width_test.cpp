@@ -12,10 +12,16 @@
 #include <utf8proc.h>
 #include <wchar.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "joined_emoji.hpp"
 #include "morv_pty/terminal_screen.hpp"
+#include "morv_testing/files.hpp"
+#include "morv_testing/temp_dir.hpp"
 #include "tmux_oracle.hpp"
 
 namespace morv_pty {
@@ -129,6 +135,44 @@ TEST(TerminalWidths, MatchTmuxForEveryAssignedCodePointBelowU20000) {
   EXPECT_EQ(differ, 0) << differ << " of " << code_points.size()
                        << " code points have another width than in tmux:\n"
                        << report;
+}
+
+// Pi's own width function, from its terminal interface package under the
+// node_modules directory MORV_PI_NODE_MODULES names (scripts/agents-smoke's
+// scratch directory has one); nothing is downloaded. Empty when node or the
+// package is missing.
+std::vector<int> pi_widths(const std::vector<std::string>& texts) {
+  const char* modules = std::getenv("MORV_PI_NODE_MODULES");
+  if (modules == nullptr || std::system("command -v node >/dev/null 2>&1") != 0) return {};
+  const std::filesystem::path entry =
+      std::filesystem::path(modules) / "@earendil-works/pi-tui/dist/index.js";
+  if (!std::filesystem::exists(entry)) return {};
+  morv_testing::TempDir dir("morv-pi-width");
+  std::string script = "import { visibleWidth } from '" + entry.string() + "';\n";
+  for (const std::string& text : texts) {
+    script += "console.log(visibleWidth(" + fmt::format("'{}'", text) + "));\n";
+  }
+  const std::filesystem::path file = dir.path() / "widths.mjs";
+  morv_testing::write_file(file, script);
+  FILE* node = popen(("node '" + file.string() + "' 2>/dev/null").c_str(), "r");
+  if (node == nullptr) return {};
+  std::vector<int> out;
+  for (int width = 0; std::fscanf(node, "%d", &width) == 1;) out.push_back(width);
+  pclose(node);
+  return out;
+}
+
+TEST(TerminalWidths, JoinedEmojiTakeTheColumnsPiGivesThem) {
+  std::vector<std::string> texts;
+  for (const JoinedEmoji& e : kJoinedEmoji) texts.push_back(e.text);
+  const std::vector<int> pi = pi_widths(texts);
+  if (pi.empty()) GTEST_SKIP() << "node or Pi's package (MORV_PI_NODE_MODULES) is missing";
+  ASSERT_EQ(pi.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    TerminalScreen screen(2, 20, TerminalScreen::kDefaultScrollback, {});
+    screen.feed(texts[i]);
+    EXPECT_EQ(screen.snapshot().cursor_col, pi[i]) << kJoinedEmoji[i].name;
+  }
 }
 
 }  // namespace
