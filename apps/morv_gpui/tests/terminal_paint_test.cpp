@@ -169,6 +169,7 @@ class TerminalPaintDraw : public ::testing::Test {
     ui_.build_fonts();
     font_ = fonts_.get(ui::Family::Terminal, 12);
     metrics_ = cell_metrics(font_);
+    glyphs().atlas().set_texture(kGlyphTexture);
   }
 
   // The vertices `body` adds to a fresh draw list of the frame.
@@ -184,7 +185,9 @@ class TerminalPaintDraw : public ::testing::Test {
     return {list.VtxBuffer.begin(), list.VtxBuffer.end()};
   }
 
-  const ui::AsciiGlyphs& ascii() { return fonts_.glyph_tables().of(font_, ui::font_size(font_)); }
+  ui::GlyphCache& glyphs() { return fonts_.terminal_glyphs(); }
+  inline static const ImTextureID kGlyphTexture =
+      reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(2));
 
   // A screen of blank cells, the cursor hidden.
   static morv_pty::TerminalSnapshot blank_screen(std::uint16_t rows, std::uint16_t cols) {
@@ -199,7 +202,7 @@ class TerminalPaintDraw : public ::testing::Test {
   // Paints `s` with the fixture's font and styles.
   void paint(ImDrawList* list, const morv_pty::TerminalSnapshot& s, const TerminalPalette& p,
              ImVec2 origin) {
-    paint_terminal_snapshot(list, font_, ascii(), styles_, s, p, metrics_, origin, false, 0);
+    paint_terminal_snapshot(list, font_, glyphs(), styles_, s, p, metrics_, origin, false, 0);
   }
 
   static bool textured(const ImDrawVert& v) {
@@ -237,7 +240,7 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
     put(i, "").underline = true;
     s.cells[i].fg = RgbColor{9, 8, 7};
   }
-  put(8, "\xF0\x9F\x9A\x80");  // U+1F680, past ImGui's 16-bit characters
+  put(8, "\xF0\x9F\x9A\x80");  // U+1F680, from the colour emoji face
   put(9, "").wide_continuation = true;
   put(10, "e\xCC\x81");  // with a combining accent
   put(11, "\xE2\x94\x80").fg = IndexedColor{2};
@@ -247,33 +250,45 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
   const std::vector<ImDrawVert> painted =
       draw([&](ImDrawList* list) { paint(list, s, p, origin); });
 
-  // What ImGui's own text drawing puts down for each cell's contents at the
-  // cell's pen position, in the colour the cell should have.
+  // Each cell's glyphs from the glyph cache, pen on the cell's column (a
+  // wide character centred on its two), marks after their base, in the
+  // colour the cell should have; the emoji untinted.
   struct Expected {
     int index;
     PaletteColor colour;
   };
+  const PaletteColor untinted{255, 255, 255, 255};
   const Expected expected[] = {
       {0, p.foreground}, {1, p.ansi[9]},     {2, p.foreground}, {4, p.background},
-      {8, p.foreground}, {10, p.foreground}, {11, p.ansi[2]},   {13, {1, 2, 250, 255}},
+      {8, untinted},     {10, p.foreground}, {11, p.ansi[2]},   {13, {1, 2, 250, 255}},
   };
-  const float size = ui::font_size(font_);
   const float pen_y_offset = std::max(0.0f, (metrics_.height - ui::line_height(font_)) * 0.5f);
-  const std::vector<ImDrawVert> reference = draw([&](ImDrawList* list) {
-    for (const Expected& e : expected) {
-      const int row = e.index / s.cols, col = e.index % s.cols;
-      const std::string_view text = s.cells[e.index].contents;
-      float x = origin.x + col * metrics_.width;
-      if (s.cells[e.index + 1].wide_continuation) {
-        // Centred on its two cells.
-        const float advance = ui::text_width(font_, text);
-        x += std::max(0.0f, 2 * metrics_.width - advance) * 0.5f;
-      }
-      const float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);
-      list->AddText(font_, size, ImVec2(x, y), ui::to_imgui(to_colour32(e.colour)), text.data(),
-                    text.data() + text.size());
+  std::vector<ImDrawVert> reference;
+  for (const Expected& e : expected) {
+    const int row = e.index / s.cols, col = e.index % s.cols;
+    std::string_view text = s.cells[e.index].contents;
+    std::vector<const ui::SizedGlyph*> cluster;
+    while (!text.empty()) {
+      std::uint32_t c = 0;
+      text.remove_prefix(ui::GlyphWriter::decode(text, c));
+      cluster.push_back(&glyphs().glyph(c));
     }
-  });
+    float x = origin.x + col * metrics_.width;
+    if (s.cells[e.index + 1].wide_continuation)
+      x += std::max(0.0f, 2 * metrics_.width - cluster.front()->advance) * 0.5f;
+    x = std::floor(x);
+    const float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);
+    for (const ui::SizedGlyph* g : cluster) {
+      for (const ui::Float4& corner : g->corners) {
+        ImDrawVert v;
+        v.pos = ImVec2(corner[0] + x, corner[1] + y);
+        v.uv = ImVec2(corner[2], corner[3]);
+        v.col = ui::to_imgui(to_colour32(e.colour));
+        if (g->visible) reference.push_back(v);
+      }
+      x += g->advance;
+    }
+  }
   const ImU32 line_colour = IM_COL32(9, 8, 7, 255);
   std::vector<ImDrawVert> glyphs;
   for (const ImDrawVert& v : painted) {

@@ -138,34 +138,41 @@ struct Span {
   bool open = false;
 };
 
-// Spans of a row, closed where their colour changes or stops.
+// Spans of the rows painted, closed where their colour changes or stops;
+// each keeps its row, so that they are all drawn after the glyphs.
 class Spans {
  public:
+  void start_row(std::uint16_t row) { row_ = row; }
   void extend(bool wanted, ImU32 colour, std::uint16_t col) {
     if (open_.open && (!wanted || colour != open_.colour)) close(col);
     if (!open_.open && wanted) open_ = {col, colour, true};
   }
   void close(std::uint16_t end) {
-    if (open_.open) done_.push_back({open_, end});
+    if (open_.open) done_.push_back({open_, end, row_});
     open_.open = false;
   }
   struct Closed {
     Span span;
     std::uint16_t end;
+    std::uint16_t row;
   };
   const std::vector<Closed>& done() const { return done_; }
-  void clear() { done_.clear(); }
 
  private:
   Span open_;
+  std::uint16_t row_ = 0;
   std::vector<Closed> done_;
 };
 
 // The glyphs of a cell other than a lone ASCII character: a double-width
 // character is centred on its two cells, and combining characters follow
-// their base as laid-out text does. Keeps room in `run` for one glyph of
+// their base as laid-out text does. A cluster drawn from the colour face
+// (or asking for it with U+FE0F) is that one picture: its joiners and
+// modifiers have no glyphs of their own. Keeps room in `run` for one glyph of
 // every cell after this one. (Kept out of the loop over cells, whose
 // registers it would otherwise take.)
+constexpr std::string_view kEmojiPresentation = "\xEF\xB8\x8F";  // U+FE0F
+
 [[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
                                       const morv_pty::TerminalCell* cells, std::uint16_t col,
                                       std::uint16_t cols, float x, float pen_y, float cell_width,
@@ -178,14 +185,15 @@ class Spans {
   if (run.room() < needed) run = writer.grow(run, needed);
   std::uint32_t c = 0;
   text.remove_prefix(ui::GlyphWriter::decode(text, c));
-  const ui::SizedGlyph* glyph = &writer.glyph(c);
+  const bool emoji = text.find(kEmojiPresentation) != std::string_view::npos;
+  const ui::SizedGlyph* glyph = emoji ? &writer.emoji(c) : &writer.glyph(c);
   const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
   if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
   // Each cell's pen on a whole pixel, as ImGui places any text.
   x = IM_FLOOR(x);
   for (;;) {
     run.write(*glyph, x, pen_y, colour);
-    if (text.empty()) return;
+    if (text.empty() || glyph->coloured) return;
     x += glyph->advance;
     text.remove_prefix(ui::GlyphWriter::decode(text, c));
     glyph = &writer.glyph(c);
@@ -274,12 +282,14 @@ template <bool kClip>
   run = local;
 }
 
-// Row by row: backgrounds other than the pane's, merged along each row, go
-// into a channel drawn before every glyph, so that no row's text is covered
-// by the next row's background. Underlines and strikethrough are 1-point
-// lines in the text colour, at the cell's foot and across its middle.
-void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii, const Grid& grid,
+// Row by row, the glyphs from the glyph cache's atlas; then, under them,
+// backgrounds other than the pane's, merged along each row, and over them
+// underlines and strikethrough, 1-point lines in the text colour at the
+// cell's foot and across its middle.
+void paint_cells(ImDrawList* painter, ImFont* font, ui::GlyphCache& glyphs, const Grid& grid,
                  TerminalStyles& styles) {
+  glyphs.settle();
+  const ui::AsciiGlyphs& ascii = glyphs.ascii();
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
   // Each column's pen, on a whole pixel as ImGui places any text.
   const std::uint16_t grid_cols = grid.snapshot.cols;
@@ -291,45 +301,45 @@ void paint_cells(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii
   const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x1 >= clip.x &&
                                          pen_x.back() + ascii.max_x0 <= clip.z);
   Spans backgrounds, underlines, strikes;
-  painter->ChannelsSplit(2);
-  painter->ChannelsSetCurrent(1);
-  ui::GlyphWriter writer(painter, font, ui::font_size(font), ascii);
-  for (std::uint16_t row = grid.first_row; row < grid.end_row; ++row) {
-    const std::uint16_t cols = grid.cols_of(row);
-    const float top = grid.y(row);
-    const float pen_y = IM_FLOOR(top + text_offset);
-    // Room for a glyph per cell; a cell of more grows the run.
-    ui::GlyphWriter::Run run = writer.begin(cols);
-    RowStyles row_styles(styles, backgrounds, underlines, strikes);
-    if (inside) {
-      paint_row<false>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
-    } else {
-      paint_row<true>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
+  enum Channel { kBackgrounds, kGlyphs, kLines };
+  painter->ChannelsSplit(3);
+  painter->ChannelsSetCurrent(kGlyphs);
+  painter->PushTextureID(glyphs.atlas().texture());
+  {
+    ui::GlyphWriter writer(painter, glyphs);
+    for (std::uint16_t row = grid.first_row; row < grid.end_row; ++row) {
+      const std::uint16_t cols = grid.cols_of(row);
+      const float pen_y = IM_FLOOR(grid.y(row) + text_offset);
+      for (Spans* spans : {&backgrounds, &underlines, &strikes}) spans->start_row(row);
+      // Room for a glyph per cell; a cell of more grows the run.
+      ui::GlyphWriter::Run run = writer.begin(cols);
+      RowStyles row_styles(styles, backgrounds, underlines, strikes);
+      if (inside) {
+        paint_row<false>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
+      } else {
+        paint_row<true>(writer, run, grid, row, pen_x.data(), pen_y, row_styles);
+      }
+      writer.end(run);
+      for (Spans* spans : {&backgrounds, &underlines, &strikes}) spans->close(cols);
     }
-    writer.end(run);
-    backgrounds.close(cols);
-    underlines.close(cols);
-    strikes.close(cols);
-    const float bottom = top + grid.metrics.height;
-    for (const Spans::Closed& u : underlines.done()) {
-      ui::add_line(painter, ImVec2(grid.x(u.span.start), bottom - 1.0f),
-                   ImVec2(grid.x(u.end), bottom - 1.0f), u.span.colour, 1.0f);
-    }
-    underlines.clear();
-    const float middle = IM_FLOOR(top + grid.metrics.height * 0.5f);
-    for (const Spans::Closed& u : strikes.done()) {
-      ui::add_line(painter, ImVec2(grid.x(u.span.start), middle), ImVec2(grid.x(u.end), middle),
-                   u.span.colour, 1.0f);
-    }
-    strikes.clear();
-    if (backgrounds.done().empty()) continue;
-    painter->ChannelsSetCurrent(0);
-    for (const Spans::Closed& b : backgrounds.done()) {
-      painter->AddRectFilled(ImVec2(grid.x(b.span.start), top), ImVec2(grid.x(b.end), bottom),
-                             b.span.colour);
-    }
-    backgrounds.clear();
-    painter->ChannelsSetCurrent(1);
+  }
+  painter->PopTextureID();
+  painter->ChannelsSetCurrent(kBackgrounds);
+  for (const Spans::Closed& b : backgrounds.done()) {
+    const float top = grid.y(b.row);
+    painter->AddRectFilled(ImVec2(grid.x(b.span.start), top),
+                           ImVec2(grid.x(b.end), top + grid.metrics.height), b.span.colour);
+  }
+  painter->ChannelsSetCurrent(kLines);
+  for (const Spans::Closed& u : underlines.done()) {
+    const float y = grid.y(u.row) + grid.metrics.height - 1.0f;
+    ui::add_line(painter, ImVec2(grid.x(u.span.start), y), ImVec2(grid.x(u.end), y), u.span.colour,
+                 1.0f);
+  }
+  for (const Spans::Closed& u : strikes.done()) {
+    const float y = IM_FLOOR(grid.y(u.row) + grid.metrics.height * 0.5f);
+    ui::add_line(painter, ImVec2(grid.x(u.span.start), y), ImVec2(grid.x(u.end), y), u.span.colour,
+                 1.0f);
   }
   painter->ChannelsMerge();
 }
@@ -419,7 +429,7 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
   return CursorMark{ImRect(ImVec2(min.x, y), ImVec2(max.x, y)), colour, false};
 }
 
-void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
+void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, ui::GlyphCache& glyphs,
                              TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time) {
@@ -434,7 +444,7 @@ void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiG
   }
   styles.use(shown);
   const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
-  paint_cells(painter, font, ascii, grid, styles);
+  paint_cells(painter, font, glyphs, grid, styles);
   if (const auto mark = cursor_mark(snapshot, shown, metrics, origin, focused, time)) {
     const ImU32 colour = ui::to_imgui(mark->colour);
     if (mark->block) {

@@ -14,6 +14,7 @@
 #include "morv_pty/terminal_snapshot.hpp"
 #include "terminal/terminal_palette.hpp"
 #include "ui/colour.hpp"
+#include "ui/glyph_cache.hpp"
 #include "ui/glyph_writer.hpp"
 
 namespace morv_native {
@@ -95,12 +96,13 @@ class TerminalStyles {
 
 // Rows of cells from `origin` (the pane's inner top-left corner), then the
 // cursor. Every cell sits at its own column, a double-width character on
-// two; backgrounds other than the palette's are filled first, merged along
-// each row, then the glyphs go straight into the draw list. A snapshot in
+// two; backgrounds other than the palette's are filled under the glyphs,
+// merged along each row, and the glyphs go straight into the draw list from
+// `glyphs` (the terminal font's, whose line `font` measures). A snapshot in
 // reverse video is painted with the palette's foreground and background
-// swapped, the whole grid filled with that background. `ascii` holds
-// the font's ASCII glyphs at its size; `styles` is the pane's.
-void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, const ui::AsciiGlyphs& ascii,
+// swapped, the whole grid filled with that background. `styles` is the
+// pane's.
+void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, ui::GlyphCache& glyphs,
                              TerminalStyles& styles, const morv_pty::TerminalSnapshot& snapshot,
                              const TerminalPalette& palette, CellMetrics metrics, ImVec2 origin,
                              bool focused, double time);

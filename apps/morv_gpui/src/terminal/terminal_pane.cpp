@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr float kTerminalPoints = 12.0f;
 constexpr ui::Color32 kStartingText = ui::hex(0x919AA8);
 
 // The pane as one widget that holds keyboard focus the way a text field
@@ -71,7 +70,7 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   const bool focused = pane_focus(in.rect, in.session, in.focus.session == in.session);
   if (settle_focus_request(in.focus, in.session, focused)) ctx.request_repaint_after(16ms);
 
-  ImFont* font = ctx.fonts().get(ui::Family::Terminal, kTerminalPoints);
+  ImFont* font = ctx.fonts().get(ui::Family::Terminal, ui::Fonts::kTerminalPoints);
   const CellMetrics metrics = cell_metrics(font);
   const ImRect inner(in.rect.Min + ImVec2(10, 8), in.rect.Max - ImVec2(10, 8));
   const GridSize grid = terminal_grid_size(inner.GetSize(), metrics);
@@ -85,9 +84,8 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   }
 
   painter->PushClipRect(inner.Min, inner.Max, true);
-  const ui::AsciiGlyphs& ascii = ctx.fonts().glyph_tables().of(font, ui::font_size(font));
-  paint_terminal_snapshot(painter, font, ascii, in.memory.styles, screen, in.palette, metrics,
-                          inner.Min, focused, ctx.time());
+  paint_terminal_snapshot(painter, font, ctx.fonts().terminal_glyphs(), in.memory.styles, screen,
+                          in.palette, metrics, inner.Min, focused, ctx.time());
   painter->PopClipRect();
 
   if (!focused) return;

@@ -15,6 +15,7 @@ const std::filesystem::path kHiragino = "/System/Library/Fonts/Hiragino Sans GB.
 const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::filesystem::path kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const std::filesystem::path kWqyCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+const std::filesystem::path kNotoEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 // Latin, Greek, Cyrillic, general punctuation to dingbats (arrows, box
 // drawing, block elements, geometric shapes, symbols) and the replacement
@@ -28,19 +29,20 @@ const ImWchar kRanges[] = {
     0,
 };
 
-// CJK faces are merged only into the sizes that show user and agent text:
-// every CJK glyph at every size would make the atlas too large to build at
-// start-up. The common set covers CJK punctuation, kana, full-width forms
-// and the ideographs in everyday use.
+// CJK faces are merged only into the sizes that show names the user gave
+// (titles, branches, paths): every CJK glyph at every size would make the
+// atlas too large to build at start-up. The common set covers CJK
+// punctuation, kana, full-width forms and the ideographs in everyday use.
+// The terminal's cells come from its own glyph cache, which takes them from
+// the CJK face when a screen first shows them.
 bool wants_cjk(Family family, float points) {
-  return family == Family::Terminal ||
-         (family == Family::Proportional && points >= 12 && points <= 13);
+  return family == Family::Proportional && points >= 12 && points <= 13;
 }
 
 const std::vector<float>& sizes_of(Family family) {
   static const std::vector<float> proportional{10, 11, 12, 13, 15};
   static const std::vector<float> monospace{11, 12, 13};
-  static const std::vector<float> terminal{12};
+  static const std::vector<float> terminal{Fonts::kTerminalPoints};
   switch (family) {
     case Family::Proportional:
       return proportional;
@@ -77,6 +79,11 @@ ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Famil
 bool font_file_readable(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return in.good() && in.peek() != std::ifstream::traits_type::eof();
+}
+
+std::optional<std::filesystem::path> emoji_face(const FontProbe& probe) {
+  if (probe(kNotoEmoji)) return kNotoEmoji;
+  return std::nullopt;
 }
 
 std::vector<FontFace> monospace_family(const FontProbe& probe) {
@@ -124,6 +131,12 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
     }
   }
   if (fonts.fonts_.empty()) atlas.AddFontDefault();
+  GlyphCacheOptions glyphs;
+  for (const FontFace& face : fonts.terminal_faces_) glyphs.faces.push_back(face.file);
+  glyphs.emoji = emoji_face(probe);
+  glyphs.points = kTerminalPoints;
+  glyphs.scale = fonts.scale_;
+  fonts.terminal_glyphs_ = std::make_unique<GlyphCache>(std::move(glyphs));
   return fonts;
 }
 

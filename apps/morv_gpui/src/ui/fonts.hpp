@@ -6,7 +6,9 @@
 // before the atlas texture is made.
 //
 // ImGui 1.86 keeps characters in 16 bits: code points above U+FFFF (most
-// emoji) cannot be drawn and show as the replacement glyph U+FFFD.
+// emoji) cannot be drawn through these fonts. The terminal draws its cells
+// through a glyph cache of its own instead, which takes every plane and
+// rasterises on first use; its ImGui font only measures the cells.
 #pragma once
 
 #include <imgui.h>
@@ -14,11 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ui/glyph_writer.hpp"
+#include "ui/glyph_cache.hpp"
 
 namespace morv_native::ui {
 
@@ -39,12 +43,17 @@ struct FontFace {
 // The terminal family "morv-terminal": "morv-monaco" and "morv-cjk" when
 // their system files can be read, then the monospace family's faces.
 std::vector<FontFace> terminal_family(const FontProbe& probe);
+// The colour emoji face the terminal's glyphs fall back to last.
+std::optional<std::filesystem::path> emoji_face(const FontProbe& probe);
 // The monospace family: DejaVu Sans Mono and the CJK fallback.
 std::vector<FontFace> monospace_family(const FontProbe& probe);
 std::vector<FontFace> proportional_family(const FontProbe& probe);
 
 class Fonts {
  public:
+  // The terminal's glyphs are drawn at this size (points).
+  static constexpr float kTerminalPoints = 12.0f;
+
   // Adds every family at the sizes the views use to `atlas`.
   static Fonts load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe);
 
@@ -53,15 +62,15 @@ class Fonts {
   ImFont* get(Family family, float points) const;
   const std::vector<FontFace>& terminal_faces() const { return terminal_faces_; }
   float content_scale() const { return scale_; }
-  // The ASCII glyphs of the loaded fonts, for painters that place glyphs
-  // themselves. UI thread only.
-  GlyphTables& glyph_tables() const { return glyph_tables_; }
+  // The terminal family's glyphs at the terminal's size, rasterised on first
+  // use. UI thread only.
+  GlyphCache& terminal_glyphs() const { return *terminal_glyphs_; }
 
  private:
   float scale_ = 1.0f;
   std::map<std::pair<Family, float>, ImFont*> fonts_;
   std::vector<FontFace> terminal_faces_;
-  mutable GlyphTables glyph_tables_;
+  std::unique_ptr<GlyphCache> terminal_glyphs_ = std::make_unique<GlyphCache>(GlyphCacheOptions{});
 };
 
 }  // namespace morv_native::ui

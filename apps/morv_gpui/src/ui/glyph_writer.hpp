@@ -11,9 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
-#include <vector>
+
+#include "ui/glyph_cache.hpp"
+#include "ui/sized_glyph.hpp"
 
 namespace morv_native::ui {
 
@@ -22,68 +23,20 @@ static_assert(sizeof(ImDrawIdx) == 2 && std::endian::native == std::endian::litt
 static_assert(sizeof(ImDrawVert) == 20 && offsetof(ImDrawVert, pos) == 0 &&
               offsetof(ImDrawVert, uv) == 8 && offsetof(ImDrawVert, col) == 16);
 
-// Four floats that the compiler keeps and adds as one vector register.
-using Float4 = float __attribute__((vector_size(16)));
-
-// One glyph of a font at one drawing size: its quad's four corners as
-// vertices relative to the pen (the top-left corner of its line), each
-// {x, y, u, v} in the order ImGui's text puts them, and its advance. A glyph
-// is drawn by adding the pen to each corner.
-struct SizedGlyph {
-  std::array<Float4, 4> corners{};
-  float advance = 0;
-  bool visible = false;
-  bool coloured = false;  // drawn untinted
-
-  float x0() const { return corners[0][0]; }
-  float x1() const { return corners[1][0]; }
-};
-
-// The glyph of code point `c` of `font` drawn at `size`, or the font's
-// fallback glyph. Code points past ImGui's 16-bit characters get the
-// replacement glyph; control characters draw nothing.
-SizedGlyph sized_glyph(const ImFont* font, float size, std::uint32_t c);
-
-// The ASCII glyphs of a font at one size.
-struct AsciiGlyphs {
-  std::array<SizedGlyph, 128> glyphs;
-  // The rightmost left edge and the leftmost right edge of the visible
-  // ones, from the pen: a pen far enough inside the clip rectangle across
-  // has none of them wholly outside it.
-  float max_x0 = 0;
-  float min_x1 = 0;
-};
-
-// The ASCII glyphs of fonts at their sizes, made on first use (once the
-// atlas is built) and kept while the fonts live. UI thread only.
-class GlyphTables {
- public:
-  const AsciiGlyphs& of(const ImFont* font, float size);
-
- private:
-  struct Table {
-    const ImFont* font;
-    float size;
-    std::unique_ptr<AsciiGlyphs> glyphs;
-  };
-  std::vector<Table> tables_;
-};
-
 class GlyphWriter {
  public:
-  // Draws `font` at `size` points into `list`, whose current texture must be
-  // the font's atlas (as for ImDrawList::AddText); `ascii` holds the font's
-  // ASCII glyphs at that size.
-  GlyphWriter(ImDrawList* list, const ImFont* font, float size, const AsciiGlyphs& ascii);
+  // Draws the glyphs of `glyphs` into `list`, whose current texture must be
+  // the cache's atlas.
+  GlyphWriter(ImDrawList* list, GlyphCache& glyphs);
   GlyphWriter(const GlyphWriter&) = delete;
   GlyphWriter& operator=(const GlyphWriter&) = delete;
 
   const AsciiGlyphs& ascii() const { return ascii_; }
-  // The glyph of code point `c`, or the font's fallback glyph. Code points
-  // past ImGui's 16-bit characters get the replacement glyph.
+  // The glyph of code point `c` (see `GlyphCache::glyph`).
   const SizedGlyph& glyph(std::uint32_t c) {
-    return c < ascii_.glyphs.size() ? ascii_.glyphs[c] : other_glyph(c);
+    return c < ascii_.glyphs.size() ? ascii_.glyphs[c] : glyphs_.glyph(c);
   }
+  const SizedGlyph& emoji(std::uint32_t c) { return glyphs_.emoji(c); }
   // The code point at the start of `text` (UTF-8, not empty) and its
   // length in bytes.
   static std::size_t decode(std::string_view text, std::uint32_t& c) {
@@ -164,19 +117,11 @@ class GlyphWriter {
   }
 
  private:
-  static constexpr std::size_t kOtherSlots = 64;
-
-  const SizedGlyph& other_glyph(std::uint32_t c);
   static std::size_t decode_multibyte(std::string_view text, std::uint32_t& c);
 
   ImDrawList* list_;
-  const ImFont* font_;
-  float size_;
+  GlyphCache& glyphs_;
   const AsciiGlyphs& ascii_;
-  // Other code points, one slot each by their low bits: a screen mostly
-  // repeats a few of them (box drawing, bullets).
-  std::array<std::uint32_t, kOtherSlots> other_keys_;
-  std::array<SizedGlyph, kOtherSlots> other_;
 };
 
 }  // namespace morv_native::ui

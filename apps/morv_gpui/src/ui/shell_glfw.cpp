@@ -13,6 +13,7 @@
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
 #include "ui/frame_damage.hpp"
+#include "ui/glyph_texture_gl.hpp"
 #include "ui/kept_frame_gl.hpp"
 #include "ui/shell.hpp"
 #include "ui/window_control_linux.hpp"
@@ -204,6 +205,10 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
   CreationContext creation{repaint, fonts, scale};
   std::unique_ptr<App> app = creator(creation);
   io.FontGlobalScale = 1.0f / scale;
+  // The terminal's glyphs: their texture exists before the first frame
+  // names it, and takes what each frame rasterised before it is drawn.
+  auto glyph_texture = std::make_unique<GlyphTextureGl>();
+  glyph_texture->upload(fonts.terminal_glyphs().atlas());
 
   GlfwWindowControl control(window);
   XErrorGuard x_errors(window);
@@ -253,6 +258,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
     app->update(ctx);
 
     ImGui::Render();
+    glyph_texture->upload(fonts.terminal_glyphs().atlas());
     int fb_w = 0, fb_h = 0;
     glfwGetFramebufferSize(window, &fb_w, &fb_h);
     const bool fresh = kept->ensure(fb_w, fb_h);
@@ -278,6 +284,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
 
   app.reset();
   kept.reset();
+  glyph_texture.reset();  // while its context is current
   repaint.set_waker({});
   x_errors.arm();
   ImGui_ImplOpenGL3_Shutdown();

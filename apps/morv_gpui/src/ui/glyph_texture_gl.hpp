@@ -1,0 +1,24 @@
+// The OpenGL texture of a `GlyphAtlas`: made at the atlas's size, and given
+// the rows the cache wrote since the last upload. Needs the window's GL
+// context current; the shell uploads once before the first frame (so that
+// draw commands name the texture) and after each frame's drawing.
+#pragma once
+
+#include "ui/glyph_atlas.hpp"
+
+namespace morv_native::ui {
+
+class GlyphTextureGl {
+ public:
+  GlyphTextureGl() = default;
+  ~GlyphTextureGl();
+  GlyphTextureGl(const GlyphTextureGl&) = delete;
+  GlyphTextureGl& operator=(const GlyphTextureGl&) = delete;
+
+  void upload(GlyphAtlas& atlas);
+
+ private:
+  unsigned int texture_ = 0;
+};
+
+}  // namespace morv_native::ui
