@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_startup.hpp"
 #include "app/morv_app.hpp"
 #include "bench_timing.hpp"
 #include "fmt/format.h"

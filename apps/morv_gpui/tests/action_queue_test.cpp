@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "morv_runtime/runtime.hpp"
 #include "morv_store/store.hpp"
 #include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/scoped_env.hpp"

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/action_queue.hpp"
+#include "app/app_startup.hpp"
 #include "app/morv_app.hpp"
+#include "morv_runtime/runtime.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 

@@ -35,13 +35,14 @@ TEST(Bars, TitleBreadcrumbByProjectsAndSelection) {
 
 TEST(Bars, ChangesTabCountsOnlyThisWorktreesListedFiles) {
   AppFixture f;
-  EXPECT_EQ(changes_tab_label(f.app(), "/r/a"), "Changes");
-  f.app().diff_worktree = "/r//a/";
-  f.app().changes.resize(3);
-  EXPECT_EQ(changes_tab_label(f.app(), "/r/a"), "Changes 3");
-  EXPECT_EQ(changes_tab_label(f.app(), "/r/b"), "Changes") << "another thread's worktree";
-  f.app().changes.clear();
-  EXPECT_EQ(changes_tab_label(f.app(), "/r/a"), "Changes");
+  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/a"), "Changes");
+  f.app().changes_view.worktree = "/r//a/";
+  f.app().changes_view.files.resize(3);
+  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/a"), "Changes 3");
+  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/b"), "Changes")
+      << "another thread's worktree";
+  f.app().changes_view.files.clear();
+  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/a"), "Changes");
 }
 
 // The bottom bar's right end, from the right: the Changes tab, the Agent
@@ -66,7 +67,10 @@ TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
     ui::FrameInput input;
     input.pointer = mouse;
     const ui::Context ctx(input, f.fonts, f.repaint, &f.window);
-    draw_bottom_bar(f.app(), ctx, bar, BarInputs{snapshot, header, no_chip, no_chip, no_agent});
+    draw_bottom_bar(
+        ctx, bar,
+        BarInputs{snapshot, header, no_chip, no_chip, no_agent, f.app().title_bar, f.app().sidebar,
+                  f.app().changes_view, f.app().agent_picker, f.app()});
     const std::map<ImGuiID, std::string> names{{ImGui::GetID("Changes"), "Changes"},
                                                {ImGui::GetID("Agent"), "Agent"},
                                                {ImGui::GetID("##agent-button"), "agent button"}};
@@ -92,9 +96,9 @@ TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
   const ImVec2 tab(bar.Max.x - 10 - 4, bar.GetCenter().y);
   draw(git, tab, true);
   draw(git, tab, false);
-  EXPECT_TRUE(f.app().show_changes);
-  EXPECT_EQ(f.app().diff_worktree, std::filesystem::path("/r/a"));
-  EXPECT_FALSE(f.app().agent_picker);
+  EXPECT_TRUE(f.app().changes_view.shown);
+  EXPECT_EQ(f.app().changes_view.worktree, std::filesystem::path("/r/a"));
+  EXPECT_FALSE(f.app().agent_picker.open);
   f.settle();
 }
 

@@ -2,6 +2,8 @@
 // colours, the column's texts; the diff pane's messages, notes, column
 // width and the rows it paints (kinds, signs, line numbers), only those in
 // view.
+#include "views/changes_view.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
@@ -79,9 +81,9 @@ struct ChangesFixture {
   AppFixture f;
   ChangesFixture(std::vector<morv_git::ChangedFile> changes) {
     f.settle();
-    f.app().show_changes = true;
-    f.app().diff_worktree = f.dir() / "wt";
-    f.app().changes = std::move(changes);
+    f.app().changes_view.shown = true;
+    f.app().changes_view.worktree = f.dir() / "wt";
+    f.app().changes_view.files = std::move(changes);
   }
   // Draws the surface over the whole screen in a window of its own.
   void draw(const ui::FrameInput& input = {}) {
@@ -92,7 +94,7 @@ struct ChangesFixture {
     ImGui::SetNextWindowSize(ImVec2(1080, 720));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##surface", nullptr, ImGuiWindowFlags_NoDecoration);
-    f.app().draw_diff_surface(ctx, ImRect(0, 0, 1080, 720));
+    draw_changes_view(ctx, ImRect(0, 0, 1080, 720), f.app().changes_view, f.app());
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::Render();
@@ -113,17 +115,18 @@ TEST(ChangesView, FoldingHidesADirectoryAndUnfoldingRestoresItsInnerState) {
   ChangesFixture c({file("a.txt"), file("src/ui/b.rs"), file("src/c.rs")});
   c.draw();
   c.click(38 + 24 + 12);  // src/ui
-  EXPECT_EQ(c.f.app().collapsed_dirs, std::set<std::string>{"src/ui"});
+  EXPECT_EQ(c.f.app().changes_view.collapsed_dirs, std::set<std::string>{"src/ui"});
   c.click(38 + 12);  // src
-  EXPECT_EQ(c.f.app().collapsed_dirs, (std::set<std::string>{"src", "src/ui"}));
+  EXPECT_EQ(c.f.app().changes_view.collapsed_dirs, (std::set<std::string>{"src", "src/ui"}));
   c.click(38 + 12);
-  EXPECT_EQ(c.f.app().collapsed_dirs, std::set<std::string>{"src/ui"}) << "ui stays folded";
+  EXPECT_EQ(c.f.app().changes_view.collapsed_dirs, std::set<std::string>{"src/ui"})
+      << "ui stays folded";
   EXPECT_TRUE(c.f.app().pending.empty()) << "folding requests nothing";
 
   // Rows now: src, ui (folded), c.rs, a.txt. A click on c.rs selects it and
   // asks for its comparison.
   c.click(38 + 24 + 24 + 12);
-  EXPECT_EQ(c.f.app().selected_change, std::filesystem::path("src/c.rs"));
+  EXPECT_EQ(c.f.app().changes_view.selected, std::filesystem::path("src/c.rs"));
   ASSERT_EQ(c.f.app().pending.size(), 1u);
   const auto* loading = std::get_if<pending::LoadingDiff>(&c.f.app().pending.begin()->second);
   ASSERT_NE(loading, nullptr);
@@ -137,12 +140,12 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   const ImU32 red = ui::to_imgui(ui::hex(0xE06C75));
   c.draw();
   EXPECT_FALSE(bounds_of_colour(draw_list_of("##surface"), red)) << "No local changes is grey";
-  c.f.app().diff_error = "fatal: not a git repository";
+  c.f.app().changes_view.error = "fatal: not a git repository";
   c.draw();
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), red)) << "Could not load changes";
 
   // While the scan is pending the title turns blue and Refresh queues nothing more.
-  c.f.app().request_worktree_changes(*c.f.app().diff_worktree);
+  c.f.app().request_worktree_changes(*c.f.app().changes_view.worktree);
   ASSERT_EQ(c.f.app().pending.size(), 1u);
   c.draw();
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), blue));
@@ -173,11 +176,11 @@ TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
   morv_testing::write_file(repo / "caf\xE9.txt", "a\nB\n");
   run(repo, {"mv", "old.txt", "n\xE9w.txt"});
   ChangesFixture c({});
-  c.f.app().diff_worktree = repo;
+  c.f.app().changes_view.worktree = repo;
   c.f.app().request_worktree_changes(repo);
   c.f.settle();
-  ASSERT_EQ(c.f.app().changes.size(), 2u) << c.f.app().diff_error;
-  EXPECT_EQ(c.f.app().changes[1].old_path, "old.txt");
+  ASSERT_EQ(c.f.app().changes_view.files.size(), 2u) << c.f.app().changes_view.error;
+  EXPECT_EQ(c.f.app().changes_view.files[1].old_path, "old.txt");
 
   // Rows: caf\xE9.txt, then n\xE9w.txt, each 25 points below the header.
   const struct {
@@ -192,11 +195,11 @@ TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
     SCOPED_TRACE(morv_git::display_path(pick.path));
     c.draw();
     c.click(pick.y);
-    EXPECT_EQ(c.f.app().selected_change, std::filesystem::path(pick.path));
+    EXPECT_EQ(c.f.app().changes_view.selected, std::filesystem::path(pick.path));
     c.f.settle();
-    EXPECT_EQ(c.f.app().diff_error, "");
-    ASSERT_TRUE(c.f.app().file_diff);
-    const morv_git::FileDiff& d = *c.f.app().file_diff;
+    EXPECT_EQ(c.f.app().changes_view.error, "");
+    ASSERT_TRUE(c.f.app().changes_view.file_diff);
+    const morv_git::FileDiff& d = *c.f.app().changes_view.file_diff;
     EXPECT_EQ(d.file.path, pick.path);
     std::vector<std::optional<std::string_view>> old_texts, new_texts;
     for (const morv_git::DiffRow& r : d.rows) {
@@ -268,8 +271,8 @@ TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   d.rows[0] = row(RowKind::changed, 1, 1);
   d.rows[1] = row(RowKind::added, std::nullopt, 2);
   d.rows[2] = row(RowKind::removed, 3, std::nullopt);
-  c.f.app().selected_change = "f.txt";
-  c.f.app().file_diff = d;
+  c.f.app().changes_view.selected = "f.txt";
+  c.f.app().changes_view.file_diff = d;
   c.draw();
   c.draw();
   ImGuiWindow* child = nullptr;
@@ -299,7 +302,7 @@ TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   }
 
   // A truncated comparison keeps a 25-point strip below the rows.
-  c.f.app().file_diff->truncated = true;
+  c.f.app().changes_view.file_diff->truncated = true;
   c.draw();
   EXPECT_FLOAT_EQ(child->Size.y, 720 - 64 - 25);
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), ui::to_imgui(ui::hex(0xD9A441))));

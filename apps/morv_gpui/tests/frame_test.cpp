@@ -38,7 +38,7 @@ TEST(Frame, PanelsTakeTheirStripsInOrderWithTheirFills) {
   // The separators along the inner edges use the border colour.
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##sidebar"), to_imgui(hex(0x2A2F36))));
 
-  f.app().sidebar_hidden = true;
+  f.app().sidebar.hidden = true;
   f.frame();
   const auto top = bounds_of_colour(draw_list_of("##titlebar"), to_imgui(hex(0x0B0D10)));
   ASSERT_TRUE(top);
@@ -67,14 +67,15 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
   f.settle();
   ASSERT_TRUE(
       f.runtime().handle(morv_core::command::SetProxy{"http://p:1", "socks5://a:2", "localhost"}));
-  f.app().proxy_http = "typed but not saved";
-  f.app().modal = ModalKind::of(ModalKind::Kind::RemoveProject, morv_core::ProjectId::random());
+  f.app().modal.settings.proxy_http = "typed but not saved";
+  f.app().modal.shown =
+      ModalKind::of(ModalKind::Kind::RemoveProject, morv_core::ProjectId::random());
 
   f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl), key_press(ui::key::Comma, ui::kCtrl)}});
-  EXPECT_EQ(f.app().modal, ModalKind::settings()) << "replaces the open modal";
-  EXPECT_EQ(f.app().proxy_http, "http://p:1");
-  EXPECT_EQ(f.app().proxy_all, "socks5://a:2");
-  EXPECT_EQ(f.app().proxy_no, "localhost");
+  EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "replaces the open modal";
+  EXPECT_EQ(f.app().modal.settings.proxy_http, "http://p:1");
+  EXPECT_EQ(f.app().modal.settings.proxy_all, "socks5://a:2");
+  EXPECT_EQ(f.app().modal.settings.proxy_no, "localhost");
   EXPECT_FALSE(take_settings_request()) << "two presses before the frame open it once";
 
   // Placed by the popover rule at (centre, 40), not centred.
@@ -86,7 +87,7 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
   EXPECT_FLOAT_EQ(modal->Pos.y, expected.y);
 
   f.frame({.events = {key_press(ui::key::Comma, ui::kSuper)}});
-  EXPECT_EQ(f.app().modal, ModalKind::settings()) << "Super+, is the same shortcut";
+  EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "Super+, is the same shortcut";
 }
 
 TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
@@ -95,25 +96,25 @@ TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
   const ImVec2 outside(1000, 700);
   f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
   f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
-  EXPECT_TRUE(f.app().modal.is_open()) << "the click that opened it does not close it";
+  EXPECT_TRUE(f.app().modal.shown.is_open()) << "the click that opened it does not close it";
   f.frame({.mouse = ImVec2(400, 300)});
   f.frame(
       {.events = {press(ImVec2(400, 300)), release(ImVec2(400, 300))}, .mouse = ImVec2(400, 300)});
-  EXPECT_TRUE(f.app().modal.is_open()) << "a click inside keeps it";
+  EXPECT_TRUE(f.app().modal.shown.is_open()) << "a click inside keeps it";
   f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
-  EXPECT_FALSE(f.app().modal.is_open());
+  EXPECT_FALSE(f.app().modal.shown.is_open());
 
   // Escape closes the branch list first, then the modal; in the opening
   // frame too.
-  f.app().new_worktree_name = "kept";
+  f.app().modal.new_worktree.name = "kept";
   f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
-  f.app().branch_dropdown_open = true;
+  f.app().modal.new_worktree.branch.open = true;
   f.frame({.events = {key_press(ui::key::Escape)}});
-  EXPECT_TRUE(f.app().modal.is_open());
-  EXPECT_FALSE(f.app().branch_dropdown_open);
+  EXPECT_TRUE(f.app().modal.shown.is_open());
+  EXPECT_FALSE(f.app().modal.new_worktree.branch.open);
   f.frame({.events = {key_press(ui::key::Escape)}});
-  EXPECT_FALSE(f.app().modal.is_open());
-  EXPECT_EQ(f.app().new_worktree_name, "kept") << "closing resets no form field";
+  EXPECT_FALSE(f.app().modal.shown.is_open());
+  EXPECT_EQ(f.app().modal.new_worktree.name, "kept") << "closing resets no form field";
 }
 
 TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
@@ -122,7 +123,7 @@ TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
   f.app().open_modal_at(
       ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, morv_core::ProjectId::random()),
       ImVec2(1070, 710));
-  f.app().modal_centered = true;
+  f.app().modal.centered = true;
   f.frame();
   f.frame();
   ImGuiWindow* modal = ImGui::FindWindowByName("##modal");

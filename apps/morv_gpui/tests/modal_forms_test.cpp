@@ -1,8 +1,6 @@
 // The modal forms: the base-branch picker's filter, highlight and keys, the
 // force-removal card's detail line, the proxy note, and what each form's
 // action button queues (or refuses to queue).
-#include "views/modal_forms.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "app_fixture.hpp"
 #include "ui/colour.hpp"
+#include "views/modal_rules.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -112,16 +111,16 @@ TEST(ModalSubmit, NewWorktreeRefusesEmptyAndOptionLikeNamesWithoutQueuing) {
   };
   for (const Case& c : cases) {
     f.app().toast_text.clear();
-    f.app().modal_error.clear();
-    f.app().modal = ModalKind::of(ModalKind::Kind::NewWorktree, project);
-    f.app().new_worktree_name = c.name;
-    f.app().new_worktree_base = c.base;
+    f.app().modal.error.clear();
+    f.app().modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+    f.app().modal.new_worktree.name = c.name;
+    f.app().modal.new_worktree.branch.base = c.base;
     f.app().submit_modal();
     EXPECT_TRUE(f.app().pending.empty()) << c.name;
-    EXPECT_TRUE(f.app().modal.is_open()) << c.name;
+    EXPECT_TRUE(f.app().modal.shown.is_open()) << c.name;
     EXPECT_EQ(f.app().toast_text, c.toast) << c.name;
-    EXPECT_EQ(f.app().modal_error, c.error) << c.name;
-    EXPECT_EQ(f.app().new_worktree_name, c.name) << "the typed name stays for a fix";
+    EXPECT_EQ(f.app().modal.error, c.error) << c.name;
+    EXPECT_EQ(f.app().modal.new_worktree.name, c.name) << "the typed name stays for a fix";
   }
 }
 
@@ -130,13 +129,13 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   f.settle();
   const auto project = morv_core::ProjectId::random();
 
-  f.app().modal = ModalKind::of(ModalKind::Kind::NewWorktree, project);
-  f.app().new_worktree_name = " feat/x ";
-  f.app().new_worktree_base = "origin/main";
+  f.app().modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+  f.app().modal.new_worktree.name = " feat/x ";
+  f.app().modal.new_worktree.branch.base = "origin/main";
   f.app().submit_modal();
-  EXPECT_FALSE(f.app().modal.is_open());
-  EXPECT_EQ(f.app().new_worktree_name, "");
-  EXPECT_EQ(f.app().new_worktree_base, "origin/main") << "the base stays";
+  EXPECT_FALSE(f.app().modal.shown.is_open());
+  EXPECT_EQ(f.app().modal.new_worktree.name, "");
+  EXPECT_EQ(f.app().modal.new_worktree.branch.base, "origin/main") << "the base stays";
   ASSERT_EQ(f.app().pending.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<pending::CreatingWorktree>(f.app().pending.begin()->second));
   f.settle();
@@ -149,9 +148,9 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
       {ModalKind::Kind::RemoveProject, PendingAction(pending::RemovingProject{}).index()},
   };
   for (const auto& k : kinds) {
-    f.app().modal = ModalKind::of(k.kind, project);
+    f.app().modal.shown = ModalKind::of(k.kind, project);
     f.app().submit_modal();
-    EXPECT_FALSE(f.app().modal.is_open());
+    EXPECT_FALSE(f.app().modal.shown.is_open());
     ASSERT_EQ(f.app().pending.size(), 1u);
     EXPECT_EQ(f.app().pending.begin()->second.index(), k.variant_index);
     f.settle();
@@ -159,14 +158,14 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
 
   // Force removal needs the refused worktree's project; it carries the path,
   // the anchor and force.
-  f.app().modal = ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project);
-  f.app().force_remove_project.reset();
+  f.app().modal.shown = ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project);
+  f.app().modal.force_remove.project.reset();
   f.app().submit_modal();
-  EXPECT_TRUE(f.app().modal.is_open());
+  EXPECT_TRUE(f.app().modal.shown.is_open());
   EXPECT_TRUE(f.app().pending.empty());
-  f.app().force_remove_project = project;
-  f.app().force_remove_path = "/w/one";
-  f.app().modal_anchor = ImVec2(7, 9);
+  f.app().modal.force_remove.project = project;
+  f.app().modal.force_remove.path = "/w/one";
+  f.app().modal.anchor = ImVec2(7, 9);
   f.app().submit_modal();
   ASSERT_EQ(f.app().pending.size(), 1u);
   const auto* removing = std::get_if<pending::RemovingWorktree>(&f.app().pending.begin()->second);
@@ -177,17 +176,17 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   f.settle();
 
   // Settings saves the trimmed proxies, blanks as blanks.
-  f.app().modal = ModalKind::settings();
-  f.app().proxy_http = "  http://u:secret@h:1 ";
-  f.app().proxy_all = "";
-  f.app().proxy_no = " localhost";
+  f.app().modal.shown = ModalKind::settings();
+  f.app().modal.settings.proxy_http = "  http://u:secret@h:1 ";
+  f.app().modal.settings.proxy_all = "";
+  f.app().modal.settings.proxy_no = " localhost";
   f.app().submit_modal();
   f.settle();
   const morv_core::AppPrefs prefs = f.runtime().prefs();
   EXPECT_EQ(prefs.http_proxy, "http://u:secret@h:1");
   EXPECT_EQ(prefs.all_proxy, "");
   EXPECT_EQ(prefs.no_proxy, "localhost");
-  EXPECT_FALSE(f.app().modal.is_open());
+  EXPECT_FALSE(f.app().modal.shown.is_open());
 }
 
 TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
@@ -202,10 +201,10 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
       ModalKind::settings(),
   };
   for (const ModalKind& kind : kinds) {
-    f.app().new_worktree_base = "ma";
+    f.app().modal.new_worktree.branch.base = "ma";
     f.app().open_modal_at(kind, ImVec2(300, 100));
-    f.app().branch_options = {"main", "master", "dev"};
-    f.app().branch_dropdown_open = true;
+    f.app().modal.new_worktree.branch_options = {"main", "master", "dev"};
+    f.app().modal.new_worktree.branch.open = true;
     f.frame();
     f.frame({.seconds = 0.3});  // past the fade-in
     const ImDrawList* list = draw_list_of("##modal");
@@ -217,7 +216,7 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
         << modal_title(kind.kind);
     f.settle();
   }
-  f.app().modal = ModalKind::closed();
+  f.app().modal.shown = ModalKind::closed();
 }
 
 }  // namespace
@@ -233,7 +232,7 @@ TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   f.settle();
   ImGuiIO& io = ImGui::GetIO();
   io.KeyMap[ImGuiKey_Escape] = ui::key::Escape;
-  f.app().new_worktree_name = "";
+  f.app().modal.new_worktree.name = "";
   f.app().open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
                         ImVec2(300, 100));
   f.frame({.seconds = 0.3});
@@ -246,13 +245,13 @@ TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
   io.AddInputCharactersUTF8("feat/x");
   f.frame({.mouse = field});
-  ASSERT_EQ(f.app().new_worktree_name, "feat/x");
+  ASSERT_EQ(f.app().modal.new_worktree.name, "feat/x");
   io.KeysDown[ui::key::Escape] = true;
   f.frame({.events = {key_press(ui::key::Escape)}, .mouse = field});
   io.KeysDown[ui::key::Escape] = false;
   f.frame({.mouse = field});
-  EXPECT_FALSE(f.app().modal.is_open());
-  EXPECT_EQ(f.app().new_worktree_name, "feat/x");
+  EXPECT_FALSE(f.app().modal.shown.is_open());
+  EXPECT_EQ(f.app().modal.new_worktree.name, "feat/x");
   f.settle();
 }
 
@@ -288,10 +287,10 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
       {ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project)},
       {ModalKind::settings()},
   };
-  f.app().force_remove_path =
+  f.app().modal.force_remove.path =
       "/home/someone/projects/a-repository-with-a-long-name/worktrees/a-repository-with-a-long-"
       "name/feature-branch-with-a-long-name";
-  f.app().force_remove_detail =
+  f.app().modal.force_remove.detail =
       "git failed (128): fatal: '/home/someone/projects/a-repository-with-a-long-name/worktrees/"
       "feature-branch-with-a-long-name' contains modified or untracked files, use --force to "
       "delete it";
@@ -300,11 +299,12 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
     const std::string what = modal_title(c.kind.kind) + (c.list_open ? " list " : " ") +
                              std::to_string(c.branches) + (c.refusal.empty() ? "" : " refused");
     f.app().open_modal_at(c.kind, ImVec2(300, 60));
-    f.app().branch_options.clear();
-    for (int i = 0; i < c.branches; ++i) f.app().branch_options.push_back(fmt::format("b{}", i));
-    f.app().branch_dropdown_open = c.list_open;
+    f.app().modal.new_worktree.branch_options.clear();
+    for (int i = 0; i < c.branches; ++i)
+      f.app().modal.new_worktree.branch_options.push_back(fmt::format("b{}", i));
+    f.app().modal.new_worktree.branch.open = c.list_open;
     f.frame();
-    f.app().modal_error = c.refusal;
+    f.app().modal.error = c.refusal;
     f.frame({.seconds = 0.3});
     f.frame();
     const ImGuiWindow* window = ImGui::FindWindowByName("##modal");
@@ -317,7 +317,7 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
     heights[what] = window->Size.y;
     f.settle();
   }
-  f.app().modal = ModalKind::closed();
+  f.app().modal.shown = ModalKind::closed();
   // The list and the refusal line take room; the window follows them both ways.
   EXPECT_LT(heights["New worktree 0"], heights["New worktree 0 refused"]);
   EXPECT_LT(heights["New worktree list 0"], heights["New worktree list 3"]);
@@ -333,7 +333,7 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
   };
   EXPECT_TRUE(due_now());
   EXPECT_FALSE(due_now());
-  f.app().modal = ModalKind::closed();
+  f.app().modal.shown = ModalKind::closed();
 }
 
 }  // namespace

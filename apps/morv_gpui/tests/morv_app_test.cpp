@@ -114,7 +114,7 @@ TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
        [&](MorvApp& a) { a.request_worktree_changes(wt); }, ""},
       {"a second comparison of the file", pending::LoadingDiff{wt, "a/b.txt"},
        [&](MorvApp& a) {
-         a.changes = {changed("a/b.txt")};
+         a.changes_view.files = {changed("a/b.txt")};
          a.request_file_diff(wt, "a/b.txt");
        },
        ""},
@@ -125,11 +125,11 @@ TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
     f.app().pending.clear();
     f.app().pending.emplace(1000, c.already);
     f.app().toast_text.clear();
-    f.app().agent_picker = AgentPickerState{thread, {}};
+    f.app().agent_picker.open = AgentPickerTarget{thread, {}};
     c.request(f.app());
     EXPECT_EQ(f.app().pending.size(), 1u) << c.why;
     EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
-    EXPECT_TRUE(f.app().agent_picker) << c.why << ": an open picker stays open";
+    EXPECT_TRUE(f.app().agent_picker.open) << c.why << ": an open picker stays open";
   }
   f.app().pending.clear();
 }
@@ -148,8 +148,8 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
   };
   auto none = [](MorvApp&) {};
   auto changes_open = [&](MorvApp& a) {
-    a.show_changes = true;
-    a.diff_worktree = wt;
+    a.changes_view.shown = true;
+    a.changes_view.worktree = wt;
   };
   morv_git::FileDiff diff;
   diff.file = changed("b");
@@ -166,101 +166,105 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
       {"health confirmed", none, pending::ConfirmingUpdateHealth{}, ok(output::Done{}), "", none},
       {"branches for the open New worktree form keep the typed base",
        [&](MorvApp& a) {
-         a.new_worktree_base = "feature/x";
-         a.modal = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+         a.modal.new_worktree.branch.base = "feature/x";
+         a.modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, project);
        },
        pending::LoadingBranches{project}, ok(output::Branches{{"main", "origin/main"}}), "",
        [](MorvApp& a) {
-         EXPECT_EQ(a.branch_options,
+         EXPECT_EQ(a.modal.new_worktree.branch_options,
                    (std::vector<std::string>{"feature/x", "main", "origin/main"}));
        }},
       {"branches after the form moved to another project are dropped",
        [&](MorvApp& a) {
-         a.branch_options = {"kept"};
-         a.modal = ModalKind::of(ModalKind::Kind::NewWorktree, ProjectId::random());
+         a.modal.new_worktree.branch_options = {"kept"};
+         a.modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, ProjectId::random());
        },
        pending::LoadingBranches{project}, ok(output::Branches{{"main"}}), "",
-       [](MorvApp& a) { EXPECT_EQ(a.branch_options, std::vector<std::string>{"kept"}); }},
+       [](MorvApp& a) {
+         EXPECT_EQ(a.modal.new_worktree.branch_options, std::vector<std::string>{"kept"});
+       }},
       {"branch failure", none, pending::LoadingBranches{project}, err("e"),
        "Load branches failed: e", none},
       {"a scan keeps the selected file and asks for its comparison",
        [&](MorvApp& a) {
          changes_open(a);
-         a.selected_change = "b";
+         a.changes_view.selected = "b";
        },
        pending::ScanningChanges{wt}, ok(output::Changes{{changed("a"), changed("b")}}), "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.selected_change, std::filesystem::path("b"));
+         EXPECT_EQ(a.changes_view.selected, std::filesystem::path("b"));
          EXPECT_TRUE(a.file_diff_pending_for_path(wt, "b"));
        }},
       {"a scan without the selected file selects the first",
        [&](MorvApp& a) {
          changes_open(a);
-         a.selected_change = "gone";
+         a.changes_view.selected = "gone";
        },
        pending::ScanningChanges{wt}, ok(output::Changes{{changed("a")}}), "",
-       [&](MorvApp& a) { EXPECT_EQ(a.selected_change, std::filesystem::path("a")); }},
+       [&](MorvApp& a) { EXPECT_EQ(a.changes_view.selected, std::filesystem::path("a")); }},
       {"an empty scan clears the selection and asks for nothing",
        [&](MorvApp& a) {
          changes_open(a);
-         a.selected_change = "a";
+         a.changes_view.selected = "a";
        },
        pending::ScanningChanges{wt}, ok(output::Changes{}), "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.selected_change, std::nullopt);
+         EXPECT_EQ(a.changes_view.selected, std::nullopt);
          EXPECT_TRUE(a.pending.empty());
        }},
       {"a scan of a worktree no longer shown is dropped with its error",
        [&](MorvApp& a) {
          changes_open(a);
-         a.diff_worktree = "/src/other";
+         a.changes_view.worktree = "/src/other";
        },
        pending::ScanningChanges{wt}, err("e"), "Load changes failed: e",
-       [](MorvApp& a) { EXPECT_EQ(a.diff_error, ""); }},
+       [](MorvApp& a) { EXPECT_EQ(a.changes_view.error, ""); }},
       {"a scan failure of the shown worktree is kept", changes_open, pending::ScanningChanges{wt},
-       err("e"), "Load changes failed: e", [](MorvApp& a) { EXPECT_EQ(a.diff_error, "e"); }},
+       err("e"), "Load changes failed: e",
+       [](MorvApp& a) { EXPECT_EQ(a.changes_view.error, "e"); }},
       {"the comparison of the selected file is shown",
        [&](MorvApp& a) {
          changes_open(a);
-         a.selected_change = "b";
+         a.changes_view.selected = "b";
        },
        pending::LoadingDiff{wt, "b"}, ok(output::FileDiff{diff}), "",
-       [&](MorvApp& a) { EXPECT_EQ(a.file_diff, diff); }},
+       [&](MorvApp& a) { EXPECT_EQ(a.changes_view.file_diff, diff); }},
       {"a comparison of another file is dropped",
        [&](MorvApp& a) {
          changes_open(a);
-         a.selected_change = "c";
+         a.changes_view.selected = "c";
        },
        pending::LoadingDiff{wt, "b"}, ok(output::FileDiff{diff}), "",
-       [](MorvApp& a) { EXPECT_EQ(a.file_diff, std::nullopt); }},
+       [](MorvApp& a) { EXPECT_EQ(a.changes_view.file_diff, std::nullopt); }},
       {"a wrong output kind is dropped", changes_open, pending::LoadingDiff{wt, "b"},
-       ok(output::Done{}), "", [](MorvApp& a) { EXPECT_EQ(a.file_diff, std::nullopt); }},
+       ok(output::Done{}), "",
+       [](MorvApp& a) { EXPECT_EQ(a.changes_view.file_diff, std::nullopt); }},
       {"open with the picker flag opens the picker", none,
        pending::OpeningThread{thread, {5, 6}, true}, ok(output::Done{}), "",
        [&](MorvApp& a) {
-         ASSERT_TRUE(a.agent_picker);
-         EXPECT_EQ(a.agent_picker->thread, thread);
-         EXPECT_TRUE(a.picker_just_opened);
+         ASSERT_TRUE(a.agent_picker.open);
+         EXPECT_EQ(a.agent_picker.open->thread, thread);
+         EXPECT_TRUE(a.agent_picker.just_opened);
        }},
       {"open without a remembered agent shows the Agent tab",
-       [](MorvApp& a) { a.show_changes = true; }, pending::OpeningThread{thread, {}, false},
+       [](MorvApp& a) { a.changes_view.shown = true; }, pending::OpeningThread{thread, {}, false},
        ok(output::Done{}), "",
        [](MorvApp& a) {
-         EXPECT_FALSE(a.show_changes);
+         EXPECT_FALSE(a.changes_view.shown);
          EXPECT_TRUE(a.pending.empty());
        }},
       {"open failure", none, pending::OpeningThread{thread, {}, false}, err("e"), "Open failed: e",
        none},
       {"start success focuses the terminal", none, pending::StartingAgent{"Claude Code", thread},
        ok(output::Done{}), "Claude Code ready",
-       [](MorvApp& a) { EXPECT_EQ(a.terminal_focus_frames, 12); }},
+       [](MorvApp& a) { EXPECT_EQ(a.terminal.focus_frames, 12); }},
       {"start failure names the agent", none, pending::StartingAgent{"Codex", thread}, err("e"),
        "Start Codex failed: e", none},
       {"stop", none, pending::StoppingAgent{std::nullopt, thread}, ok(output::Done{}),
        "Coding agent stopped", none},
       {"restart", none, pending::StoppingAgent{morv_core::AgentKind::Pi{}, thread},
        ok(output::Done{}), "Coding agent resumed",
-       [](MorvApp& a) { EXPECT_EQ(a.terminal_focus_frames, 12); }},
+       [](MorvApp& a) { EXPECT_EQ(a.terminal.focus_frames, 12); }},
       {"restart failure", none, pending::StoppingAgent{morv_core::AgentKind::Pi{}, thread},
        err("e"), "Stop agent failed: e", none},
       {"worktree removed", none, pending::RemovingWorktree{wt, project, {}, false},
@@ -271,19 +275,19 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
        pending::RemovingWorktree{wt, project, {700, 500}, false}, err("git failed (128): dirty"),
        "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.modal, ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project));
-         EXPECT_TRUE(a.modal_centered);
-         EXPECT_EQ(a.modal_anchor.x, 700);
-         EXPECT_EQ(a.force_remove_detail, "git failed (128): dirty");
-         EXPECT_EQ(a.force_remove_path, wt.string());
+         EXPECT_EQ(a.modal.shown, ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project));
+         EXPECT_TRUE(a.modal.centered);
+         EXPECT_EQ(a.modal.anchor.x, 700);
+         EXPECT_EQ(a.modal.force_remove.detail, "git failed (128): dirty");
+         EXPECT_EQ(a.modal.force_remove.path, wt.string());
        }},
       {"a refused forced removal says the details changed", none,
        pending::RemovingWorktree{wt, project, {700, 500}, true}, err("still"),
        "Force removal failed · details updated",
-       [](MorvApp& a) { EXPECT_EQ(a.force_remove_detail, "still"); }},
-      {"worktree created", [](MorvApp& a) { a.show_changes = true; }, pending::CreatingWorktree{},
-       ok(output::Done{}), "Worktree created · choose a coding agent",
-       [](MorvApp& a) { EXPECT_FALSE(a.show_changes); }},
+       [](MorvApp& a) { EXPECT_EQ(a.modal.force_remove.detail, "still"); }},
+      {"worktree created", [](MorvApp& a) { a.changes_view.shown = true; },
+       pending::CreatingWorktree{}, ok(output::Done{}), "Worktree created · choose a coding agent",
+       [](MorvApp& a) { EXPECT_FALSE(a.changes_view.shown); }},
       {"create failure", none, pending::CreatingWorktree{}, err("e"), "Create failed: e", none},
       {"thread created", none, pending::CreatingThread{project}, ok(output::Done{}),
        "Thread created · choose a coding agent", none},
@@ -316,18 +320,18 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
     f.settle();
     MorvApp& a = f.app();
     a.toast_text.clear();
-    a.modal = ModalKind::closed();
-    a.modal_centered = false;
-    a.new_worktree_base.clear();
-    a.branch_options.clear();
-    a.show_changes = false;
-    a.diff_worktree.reset();
-    a.selected_change.reset();
-    a.file_diff.reset();
-    a.diff_error.clear();
-    a.agent_picker.reset();
-    a.picker_just_opened = false;
-    a.terminal_focus_frames = 0;
+    a.modal.shown = ModalKind::closed();
+    a.modal.centered = false;
+    a.modal.new_worktree.branch.base.clear();
+    a.modal.new_worktree.branch_options.clear();
+    a.changes_view.shown = false;
+    a.changes_view.worktree.reset();
+    a.changes_view.selected.reset();
+    a.changes_view.file_diff.reset();
+    a.changes_view.error.clear();
+    a.agent_picker.open.reset();
+    a.agent_picker.just_opened = false;
+    a.terminal.focus_frames = 0;
     c.before(a);
     ActionCompletion completion = c.completion;
     f.app().apply_completion(c.record, completion);
@@ -364,9 +368,9 @@ TEST(MorvAppCompletions, TheLogNamesEachFinishedActionAndTheShownDiffOnly) {
   f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
                          pending::RemovingThread{});
   f.settle();
-  f.app().show_changes = true;
-  f.app().diff_worktree = "/src/wt";
-  f.app().selected_change = "img.bin";
+  f.app().changes_view.shown = true;
+  f.app().changes_view.worktree = "/src/wt";
+  f.app().changes_view.selected = "img.bin";
   morv_git::FileDiff diff;
   diff.file = changed("img.bin");
   diff.binary = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "platform/folder_picker.hpp"
 #include "views/sidebar_rules.hpp"
 #include "views/text_case.hpp"
 
@@ -123,35 +124,35 @@ TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
 
   // B's menu opens below its header, clear of A's button.
   click(f, kMenuB);
-  EXPECT_EQ(f.app().project_menu, b);
-  EXPECT_TRUE(f.app().collapsed_projects.empty()) << "a button click is not a header click";
+  EXPECT_EQ(f.app().sidebar.project_menu, b);
+  EXPECT_TRUE(f.app().sidebar.collapsed_projects.empty()) << "a button click is not a header click";
   click(f, kMenuA);
-  EXPECT_EQ(f.app().project_menu, a) << "another project's button moves the menu";
+  EXPECT_EQ(f.app().sidebar.project_menu, a) << "another project's button moves the menu";
   click(f, kMenuA);
-  EXPECT_EQ(f.app().project_menu, std::nullopt);
+  EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt);
 
   click(f, kMenuA);
   click(f, ImVec2(130, 74));  // the menu's caption
-  EXPECT_EQ(f.app().project_menu, a) << "a click inside the menu on no item keeps it";
+  EXPECT_EQ(f.app().sidebar.project_menu, a) << "a click inside the menu on no item keeps it";
   f.frame({.events = {key_press(ui::key::Escape)}, .mouse = ImVec2(600, 300)});
-  EXPECT_EQ(f.app().project_menu, std::nullopt);
+  EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt);
 
   click(f, kMenuA);
   click(f, kHeaderA);
-  EXPECT_TRUE(f.app().collapsed_projects.contains(a));
-  EXPECT_EQ(f.app().project_menu, std::nullopt) << "a header click closes the menu";
+  EXPECT_TRUE(f.app().sidebar.collapsed_projects.contains(a));
+  EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt) << "a header click closes the menu";
   click(f, kHeaderA);
-  EXPECT_FALSE(f.app().collapsed_projects.contains(a));
+  EXPECT_FALSE(f.app().sidebar.collapsed_projects.contains(a));
 }
 
 TEST(Sidebar, ToolbarHidesTheSidebarAndTheBottomBarCopyShowsIt) {
   AppFixture f;
   f.frame();
   click(f, ImVec2(18, 704));
-  EXPECT_TRUE(f.app().sidebar_hidden);
+  EXPECT_TRUE(f.app().sidebar.hidden);
   f.frame();
   click(f, ImVec2(18, 704));
-  EXPECT_FALSE(f.app().sidebar_hidden);
+  EXPECT_FALSE(f.app().sidebar.hidden);
 }
 
 TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
@@ -165,11 +166,11 @@ TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
   click(f, add_button);
   EXPECT_EQ(cancel->titles, std::vector<std::string>{"Add project directory"});
   EXPECT_TRUE(f.app().pending.empty());
-  f.app().modal = ModalKind::settings();
+  f.app().modal.shown = ModalKind::settings();
   f.app().add_project_from_picker();
-  EXPECT_EQ(f.app().modal, ModalKind::settings()) << "a cancelled picker changes nothing";
+  EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "a cancelled picker changes nothing";
   EXPECT_TRUE(f.app().pending.empty());
-  f.app().modal = ModalKind::closed();
+  f.app().modal.shown = ModalKind::closed();
 
   f.app().folder_picker =
       std::make_unique<FakePicker>(std::unexpected(std::string("No such file or directory")));
@@ -180,7 +181,7 @@ TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
   f.app().folder_picker =
       std::make_unique<FakePicker>(std::optional<std::filesystem::path>(f.make_dir("chosen")));
   click(f, add_button);
-  EXPECT_EQ(f.app().modal, ModalKind::closed());
+  EXPECT_EQ(f.app().modal.shown, ModalKind::closed());
   ASSERT_EQ(f.app().pending.size(), 1u);
   const auto* adding = std::get_if<pending::AddingProject>(&f.app().pending.begin()->second);
   ASSERT_NE(adding, nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"

@@ -71,13 +71,13 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
   f.frame({.events = {release(sidebar), ui::TextEvent{"lost"}, key_press(ui::key::Enter)},
            .mouse = sidebar});
   f.frame({.events = {ui::TextEvent{"marker"}}, .mouse = sidebar});
-  f.app().terminal_focus_request = session;
-  f.app().terminal_focus_frames = kTerminalFocusFrames;
+  f.app().terminal.focus_request = session;
+  f.app().terminal.focus_frames = kTerminalFocusFrames;
   f.frame({.events = {ui::TextEvent{"back"}, key_press(ui::key::Enter)}, .mouse = sidebar});
   ASSERT_TRUE(wait_for_screen("back"));
   EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
             std::string::npos);
-  EXPECT_FALSE(f.app().terminal_focus_request) << "a request ends once the pane has focus";
+  EXPECT_FALSE(f.app().terminal.focus_request) << "a request ends once the pane has focus";
 }
 
 TEST(TerminalFocusRequest, WaitsItsFramesOutAndLeavesOtherSessionsAlone) {

@@ -15,8 +15,11 @@
 
 #include "app/action.hpp"
 #include "app/async_runtime.hpp"
-#include "morv_runtime/runtime.hpp"
 #include "ui/repaint.hpp"
+
+namespace morv_runtime {
+class Runtime;
+}
 
 namespace morv_native {
 

@@ -6,6 +6,7 @@
 #include "app/action_queue.hpp"
 #include "morv_git/branch.hpp"
 #include "morv_git/exec.hpp"
+#include "morv_runtime/runtime.hpp"
 #include "morv_update/update_pass.hpp"
 #include "platform/process_run.hpp"
 

@@ -1,6 +1,13 @@
 #include "app/morv_app.hpp"
 
+#include "app/action_queue.hpp"
+#include "app/app_startup.hpp"
 #include "app/app_style.hpp"
+#include "app/async_runtime.hpp"
+#include "morv_runtime/runtime.hpp"
+#include "platform/folder_picker.hpp"
+#include "ui/fonts.hpp"
+#include "ui/shell.hpp"
 
 namespace morv_native {
 
@@ -27,21 +34,21 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
       update_rx(std::move(startup.update_rx)),
       async_runtime(std::move(startup.async_runtime)),
       runtime(std::move(startup.runtime)),
-      update_status(std::move(startup.initial_update_status)),
-      palette(startup.palette) {
+      update_status(std::move(startup.initial_update_status)) {
+  terminal.palette = startup.palette;
   apply_app_style();
   creation.fonts =
       ui::Fonts::load(*ImGui::GetIO().Fonts, creation.content_scale, ui::font_file_readable);
   // Linux has no application menu: the Settings shortcut is read from the
   // frame's input instead (settings_request.hpp).
   const morv_core::AppPrefs prefs = runtime->prefs();
-  proxy_http = prefs.http_proxy;
-  proxy_all = prefs.all_proxy;
-  proxy_no = prefs.no_proxy;
+  modal.settings.proxy_http = prefs.http_proxy;
+  modal.settings.proxy_all = prefs.all_proxy;
+  modal.settings.proxy_no = prefs.no_proxy;
 
   StartedQueue started = start_action_queue(*async_runtime, runtime, repaint);
-  action_queue.emplace(std::move(started.queue));
-  completion_rx.emplace(std::move(started.completions));
+  action_queue = std::make_unique<ActionQueue>(std::move(started.queue));
+  completion_rx = std::make_unique<CompletionReceiver>(std::move(started.completions));
 
   enqueue_action(action::RunCommand{morv_core::command::Bootstrap{}},
                  pending::RefreshingProjects{});

@@ -1,16 +1,17 @@
-// `MorvApp`, the desktop program's application object: everything the frame
-// loop and the views keep between frames, the handles to the runtime, the
-// async runtime, the action queue and the channels that feed the UI. Built
-// once on the UI thread when the window exists; every member is used only
-// on the UI thread (the worker is reached through the queue alone).
+// `MorvApp`, the desktop program's application object: the handles to the
+// runtime, the async runtime, the action queue and the channels that feed
+// the UI, the pending actions and the toast, and one state struct per view,
+// which the views draw from and write into. Built once on the UI thread
+// when the window exists; every member is used only on the UI thread (the
+// worker is reached through the queue alone). The views reach the
+// application only through `ViewRequests`, which it implements.
 //
-// Sections: construction (morv_app.cpp), pending actions, completions and
-// request operations (morv_app_actions.cpp, morv_app_completions.cpp), the
-// frame (morv_app_frame.cpp).
+// Sections: construction (morv_app.cpp), pending actions and request
+// operations (morv_app_actions.cpp), completions (morv_app_completions.cpp),
+// the frame (morv_app_frame.cpp).
 #pragma once
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <atomic>
 #include <cstdint>
@@ -18,101 +19,43 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <variant>
-#include <vector>
 
 #include "app/action.hpp"
-#include "app/action_queue.hpp"
-#include "app/async_runtime.hpp"
 #include "app/pending_action.hpp"
 #include "morv_core/agent_kind.hpp"
 #include "morv_core/ids.hpp"
 #include "morv_core/snapshot.hpp"
-#include "morv_git/diff.hpp"
-#include "morv_runtime/runtime.hpp"
 #include "morv_update/status_channel.hpp"
 #include "morv_update/update_status.hpp"
-#include "platform/folder_picker.hpp"
-#include "terminal/terminal_palette.hpp"
-#include "terminal/terminal_pane.hpp"
-#include "ui/shell.hpp"
+#include "terminal/terminal_pane_state.hpp"
+#include "ui/app.hpp"
+#include "views/agent_picker_state.hpp"
+#include "views/changes_view_state.hpp"
+#include "views/modal_state.hpp"
+#include "views/sidebar_state.hpp"
+#include "views/thread_header.hpp"
+#include "views/title_bar_state.hpp"
+#include "views/view_requests.hpp"
+
+struct ImRect;
+
+namespace morv_runtime {
+class Runtime;
+}
 
 namespace morv_native {
 
 inline constexpr std::string_view kAppVersion = "0.2.0";
 inline constexpr double kToastSeconds = 2.6;
 
-struct ModalKind {
-  enum class Kind {
-    Closed,
-    NewWorktree,
-    ProjectDefaultBase,
-    RemoveProject,
-    ForceRemoveWorktree,
-    Settings
-  };
-  Kind kind = Kind::Closed;
-  std::optional<morv_core::ProjectId> project;  // for every kind but Closed and Settings
+class ActionQueue;
+class AsyncRuntime;
+class CompletionReceiver;
+class FolderPicker;
+struct AppStartup;
 
-  static ModalKind closed() { return {}; }
-  static ModalKind settings() { return {Kind::Settings, std::nullopt}; }
-  static ModalKind of(Kind kind, morv_core::ProjectId project) { return {kind, project}; }
-  bool is_open() const { return kind != Kind::Closed; }
-  bool operator==(const ModalKind&) const = default;
-};
-
-// The title text of an open modal ("New worktree", ...); empty for Closed.
-std::string modal_title(ModalKind::Kind kind);
-
-struct AgentPickerState {
-  morv_core::ThreadId thread;
-  ImVec2 anchor;
-};
-
-// What the agent picker can deliver.
-namespace agent_menu {
-struct ChooseAgent {
-  morv_core::AgentKind agent;
-};
-struct StartOrResume {
-  morv_core::AgentKind agent;
-};
-struct Restart {
-  morv_core::AgentKind agent;
-};
-struct Stop {};
-struct RevealInFinder {
-  std::filesystem::path path;
-};
-}  // namespace agent_menu
-using AgentMenuAction =
-    std::variant<agent_menu::ChooseAgent, agent_menu::StartOrResume, agent_menu::Restart,
-                 agent_menu::Stop, agent_menu::RevealInFinder>;
-
-// The selected thread as the title bar shows it.
-struct ThreadHeader {
-  std::string project_name;
-  std::string thread_title;
-  std::string branch_label;
-  bool is_git = false;
-  std::filesystem::path workspace;
-};
-
-// What start-up hands over, each moved exactly once.
-struct AppStartup {
-  std::shared_ptr<morv_runtime::Runtime> runtime;
-  std::unique_ptr<AsyncRuntime> async_runtime;
-  morv_update::StatusReceiver update_rx;
-  morv_update::UpdateStatus initial_update_status;
-  TerminalPalette palette;
-  std::optional<std::filesystem::path> project_dir;
-};
-
-struct PreparedDiff;
-
-class MorvApp final : public ui::App {
+class MorvApp final : public ui::App, public ViewRequests {
  public:
   MorvApp(ui::CreationContext& creation, AppStartup startup);
   ~MorvApp() override;
@@ -122,7 +65,7 @@ class MorvApp final : public ui::App {
   void update(ui::Context& ctx) override;
 
   // ---- Toast and queue.
-  void toast(std::string text);
+  void toast(std::string text) override;
   void enqueue_action(ActionKind action, PendingAction pending);
   void drain_action_results();
   // Every update status waiting, each turned into its toast.
@@ -131,38 +74,39 @@ class MorvApp final : public ui::App {
   void apply_completion(const PendingAction& record, ActionCompletion& completion);
 
   // ---- Guards.
-  bool agent_transition_pending_for_thread(const morv_core::ThreadId& thread) const;
-  bool remove_pending_for_path(const std::filesystem::path& path) const;
-  bool changes_pending_for_path(const std::filesystem::path& worktree) const;
+  bool agent_transition_pending_for_thread(const morv_core::ThreadId& thread) const override;
+  bool remove_pending_for_path(const std::filesystem::path& path) const override;
+  bool changes_pending_for_path(const std::filesystem::path& worktree) const override;
   bool file_diff_pending_for_path(const std::filesystem::path& worktree,
-                                  const std::filesystem::path& file) const;
+                                  const std::filesystem::path& file) const override;
 
   // ---- Requests the views make.
-  void open_modal_at(ModalKind kind, ImVec2 anchor);
-  void open_diff_view(const std::filesystem::path& worktree);
-  void request_worktree_changes(const std::filesystem::path& worktree);
-  void request_file_diff(const std::filesystem::path& worktree, const std::filesystem::path& file);
-  void start_thread_agent(const morv_core::ThreadId& thread, const morv_core::AgentKind& agent);
+  void open_modal_at(ModalKind kind, ImVec2 anchor) override;
+  void open_new_worktree_form(const morv_core::ProjectId& project, std::string base,
+                              ImVec2 anchor) override;
+  void open_default_base_form(const morv_core::ProjectId& project, std::string base,
+                              ImVec2 anchor) override;
+  void submit_modal() override;
+  void open_diff_view(const std::filesystem::path& worktree) override;
+  void request_worktree_changes(const std::filesystem::path& worktree) override;
+  void request_file_diff(const std::filesystem::path& worktree,
+                         const std::filesystem::path& file) override;
+  void show_agent_view(const std::optional<morv_core::SessionId>& session) override;
+  void open_agent_picker(const morv_core::ThreadId& thread, ImVec2 anchor) override;
+  void open_thread(const morv_core::ThreadId& thread, ImVec2 anchor, bool open_picker) override;
+  void start_thread_agent(const morv_core::ThreadId& thread,
+                          const morv_core::AgentKind& agent) override;
+  void start_fresh_agent(const morv_core::ThreadId& thread,
+                         const morv_core::AgentKind& agent) override;
   void stop_thread_agent(const morv_core::ThreadId& thread,
-                         const std::optional<morv_core::AgentKind>& restart_with);
-  void create_directory_thread(const morv_core::ProjectId& project);
-  void remove_directory_thread(const morv_core::ThreadId& thread);
+                         const std::optional<morv_core::AgentKind>& restart_with) override;
+  void create_directory_thread(const morv_core::ProjectId& project) override;
+  void remove_directory_thread(const morv_core::ThreadId& thread) override;
   void remove_worktree_with_confirmation(const morv_core::ProjectId& project,
-                                         const std::filesystem::path& path, ImVec2 anchor);
+                                         const std::filesystem::path& path, ImVec2 anchor) override;
+  void add_project_from_picker() override;
   // Carries out what the agent picker delivered for `thread`.
   void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
-
-  // ---- Sidebar.
-  void draw_sidebar(const ui::Context& ctx, const ImRect& rect,
-                    const morv_core::RuntimeSnapshot& snapshot, const std::string& filter);
-  void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& project,
-                    const morv_core::Selection& selection);
-  // At the foot of the sidebar (`sidebar_open`) or, while it is hidden, at
-  // the left end of the bottom bar.
-  void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open,
-                            float width);
-  // Asks for a folder and queues adding it as a project.
-  void add_project_from_picker();
 
   // ---- Values of one frame.
   // The frame's header into `out` (none without a selected thread that the
@@ -176,8 +120,8 @@ class MorvApp final : public ui::App {
   // the runtime first, then shuts the async runtime down, then drops the
   // queue and the receivers).
   ui::RepaintSignal& repaint;
-  std::optional<ActionQueue> action_queue;
-  std::optional<CompletionReceiver> completion_rx;
+  std::unique_ptr<ActionQueue> action_queue;
+  std::unique_ptr<CompletionReceiver> completion_rx;
   morv_update::StatusReceiver update_rx;
   std::unique_ptr<AsyncRuntime> async_runtime;
   std::shared_ptr<morv_runtime::Runtime> runtime;
@@ -189,66 +133,14 @@ class MorvApp final : public ui::App {
   std::string toast_text;
   double toast_until = 0.0;
 
-  // ---- Modal windows and their forms.
-  ModalKind modal;
-  ImVec2 modal_anchor{320, 80};
-  bool modal_centered = false;
-  bool modal_just_opened = false;
-  // The open form's height as last drawn (0 before its first frame): the
-  // window takes it, so a form never clips or scrolls.
-  float modal_form_height = 0;
-  std::string new_worktree_name;
-  std::string new_worktree_base;
-  std::vector<std::string> branch_options;
-  std::string branch_query;
-  std::size_t branch_highlight = 0;
-  bool branch_dropdown_open = false;
-  std::string default_base_input;
-  std::string proxy_http, proxy_all, proxy_no;
-  std::string force_remove_path;
-  std::string force_remove_detail;
-  std::optional<morv_core::ProjectId> force_remove_project;
-  // Why the last submit of the open form queued nothing; shown in the form.
-  std::string modal_error;
-
-  // ---- Sidebar, bars and agent picker.
-  std::string project_filter;
-  std::set<morv_core::ProjectId> collapsed_projects;
-  std::optional<morv_core::ProjectId> project_menu;
-  std::optional<morv_core::ProjectId> scroll_to_project;
-  bool sidebar_hidden = false;
-  bool signed_in = false;
-  bool show_changes = false;
-  std::optional<AgentPickerState> agent_picker;
-  bool picker_just_opened = false;
+  // ---- The views' states.
+  ModalState modal;
+  SidebarState sidebar;
+  TitleBarState title_bar;
+  AgentPickerState agent_picker;
+  TerminalPaneState terminal;
+  ChangesViewState changes_view;
   std::unique_ptr<FolderPicker> folder_picker;  // made on first use
-
-  // ---- Terminal pane.
-  TerminalPalette palette;
-  std::optional<morv_core::SessionId> terminal_focus_request;
-  std::uint8_t terminal_focus_frames = 0;
-  TerminalPaneMemory terminal_memory;
-  // The frame's runtime snapshot and thread header, made again each frame
-  // into the same buffers.
-  morv_core::RuntimeSnapshot frame_snapshot;
-  std::optional<ThreadHeader> frame_header;
-
-  // ---- Changes view.
-  std::optional<std::filesystem::path> diff_worktree;
-  std::vector<morv_git::ChangedFile> changes;
-  std::optional<std::filesystem::path> selected_change;
-  std::optional<morv_git::FileDiff> file_diff;
-  std::string diff_error;
-  std::set<std::string> collapsed_dirs;
-  // The shown comparison's rows as the pane paints them, made once per diff.
-  std::shared_ptr<PreparedDiff> prepared_diff;
-
-  // ---- Views of the modal forms and the Changes view.
-  void draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
-  // What the open form's action button does: queues its command and closes
-  // the form, or leaves it open with a toast or `modal_error`.
-  void submit_modal();
-  void draw_diff_surface(const ui::Context& ctx, const ImRect& area);
 
  private:
   void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
@@ -260,6 +152,11 @@ class MorvApp final : public ui::App {
                          const morv_core::RuntimeSnapshot& snapshot,
                          const std::optional<std::filesystem::path>& changes_path,
                          const std::optional<morv_core::AgentKind>& selected_agent);
+
+  // The frame's runtime snapshot and thread header, made again each frame
+  // into the same buffers.
+  morv_core::RuntimeSnapshot frame_snapshot_;
+  std::optional<ThreadHeader> frame_header_;
 };
 
 // The toast of an update status, or none for the statuses that only change

@@ -1,9 +1,16 @@
 // The UI's side of the action queue: numbering and sending actions,
 // the toast, the duplicate guards and the request operations the views
 // call instead of building actions themselves.
+#include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
+
+#include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
+#include "morv_runtime/runtime.hpp"
+#include "platform/folder_picker.hpp"
+#include "views/modal_rules.hpp"
 
 namespace morv_native {
 
@@ -65,51 +72,150 @@ bool MorvApp::file_diff_pending_for_path(const std::filesystem::path& worktree,
 
 void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
   if (kind.kind == ModalKind::Kind::NewWorktree && kind.project) {
-    branch_options.clear();
-    if (!new_worktree_base.empty()) branch_options.push_back(new_worktree_base);
-    branch_query.clear();
-    branch_dropdown_open = false;
-    branch_highlight = 0;
+    NewWorktreeForm& form = modal.new_worktree;
+    form.branch_options.clear();
+    if (!form.branch.base.empty()) form.branch_options.push_back(form.branch.base);
+    form.branch.query.clear();
+    form.branch.open = false;
+    form.branch.highlight = 0;
     enqueue_action(action::ListBranches{*kind.project}, pending::LoadingBranches{*kind.project});
   }
-  modal = kind;
-  modal_anchor = anchor;
-  modal_centered = false;
-  modal_just_opened = true;
-  modal_form_height = 0;
+  modal.shown = kind;
+  modal.anchor = anchor;
+  modal.centered = false;
+  modal.just_opened = true;
+  modal.form_height = 0;
+}
+
+void MorvApp::open_new_worktree_form(const morv_core::ProjectId& project, std::string base,
+                                     ImVec2 anchor) {
+  sidebar.project_menu.reset();
+  modal.new_worktree.name.clear();
+  modal.new_worktree.branch.base = std::move(base);
+  open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, project), anchor);
+}
+
+void MorvApp::open_default_base_form(const morv_core::ProjectId& project, std::string base,
+                                     ImVec2 anchor) {
+  sidebar.project_menu.reset();
+  modal.default_base = std::move(base);
+  open_modal_at(ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project), anchor);
+}
+
+void MorvApp::submit_modal() {
+  const ModalKind open = modal.shown;
+  switch (open.kind) {
+    case ModalKind::Kind::Closed:
+      return;
+    case ModalKind::Kind::NewWorktree: {
+      NewWorktreeForm& form = modal.new_worktree;
+      const std::string name = trim_white(form.name);
+      if (name.empty()) {
+        toast("Worktree name required");
+        return;
+      }
+      const std::string base = trim_white(form.branch.base);
+      if (auto refusal = option_like_refusal(name, base)) {
+        modal.error = std::move(*refusal);
+        return;
+      }
+      modal.error.clear();
+      modal.shown = ModalKind::closed();
+      form.name.clear();
+      if (!open.project) return;
+      enqueue_action(action::RunCommand{morv_core::command::CreateWorktree{
+                         *open.project, name,
+                         base.empty() ? std::nullopt : std::optional<std::string>(base), false}},
+                     pending::CreatingWorktree{});
+      return;
+    }
+    case ModalKind::Kind::ProjectDefaultBase:
+      modal.shown = ModalKind::closed();
+      if (!open.project) return;
+      enqueue_action(action::RunCommand{morv_core::command::SetQuickBase{
+                         *open.project, trim_white(modal.default_base)}},
+                     pending::SavingDefaultBase{});
+      return;
+    case ModalKind::Kind::RemoveProject:
+      modal.shown = ModalKind::closed();
+      if (!open.project) return;
+      enqueue_action(action::RunCommand{morv_core::command::RemoveProject{*open.project}},
+                     pending::RemovingProject{});
+      return;
+    case ModalKind::Kind::ForceRemoveWorktree: {
+      const ForceRemoveForm& form = modal.force_remove;
+      if (!form.project) return;
+      modal.shown = ModalKind::closed();
+      enqueue_action(
+          action::RunCommand{morv_core::command::RemoveWorktree{*form.project, form.path, true}},
+          pending::RemovingWorktree{form.path, *form.project, modal.anchor, true});
+      return;
+    }
+    case ModalKind::Kind::Settings: {
+      const SettingsForm& form = modal.settings;
+      modal.shown = ModalKind::closed();
+      enqueue_action(
+          action::RunCommand{morv_core::command::SetProxy{
+              trim_white(form.proxy_http), trim_white(form.proxy_all), trim_white(form.proxy_no)}},
+          pending::SavingSettings{});
+      return;
+    }
+  }
 }
 
 void MorvApp::open_diff_view(const std::filesystem::path& worktree) {
-  show_changes = true;
-  if (diff_worktree && same_path(*diff_worktree, worktree)) {
+  ChangesViewState& view = changes_view;
+  view.shown = true;
+  if (view.worktree && same_path(*view.worktree, worktree)) {
     request_worktree_changes(worktree);
     return;
   }
-  diff_worktree = worktree;
-  changes.clear();
-  selected_change.reset();
-  file_diff.reset();
-  diff_error.clear();
-  collapsed_dirs.clear();
+  view.worktree = worktree;
+  view.files.clear();
+  view.selected.reset();
+  view.file_diff.reset();
+  view.error.clear();
+  view.collapsed_dirs.clear();
   request_worktree_changes(worktree);
 }
 
 void MorvApp::request_worktree_changes(const std::filesystem::path& worktree) {
   if (changes_pending_for_path(worktree)) return;
-  diff_error.clear();
+  changes_view.error.clear();
   enqueue_action(action::ScanChanges{worktree}, pending::ScanningChanges{worktree});
 }
 
 void MorvApp::request_file_diff(const std::filesystem::path& worktree,
                                 const std::filesystem::path& file) {
   if (file_diff_pending_for_path(worktree, file)) return;
-  auto it = std::find_if(changes.begin(), changes.end(),
+  ChangesViewState& view = changes_view;
+  auto it = std::find_if(view.files.begin(), view.files.end(),
                          [&](const morv_git::ChangedFile& c) { return same_path(c.path, file); });
-  if (it == changes.end()) return;
-  selected_change = file;
-  file_diff.reset();
-  diff_error.clear();
+  if (it == view.files.end()) return;
+  view.selected = file;
+  view.file_diff.reset();
+  view.error.clear();
   enqueue_action(action::LoadFileDiff{worktree, *it}, pending::LoadingDiff{worktree, file});
+}
+
+void MorvApp::show_agent_view(const std::optional<morv_core::SessionId>& session) {
+  changes_view.shown = false;
+  terminal.focus_request = session;
+  terminal.focus_frames = kTerminalFocusFrames;
+}
+
+void MorvApp::open_agent_picker(const morv_core::ThreadId& thread, ImVec2 anchor) {
+  agent_picker.open = AgentPickerTarget{thread, anchor};
+  agent_picker.just_opened = true;
+}
+
+void MorvApp::open_thread(const morv_core::ThreadId& thread, ImVec2 anchor, bool open_picker) {
+  if (!open_picker && agent_transition_pending_for_thread(thread)) {
+    toast("This thread is already queued to open");
+    return;
+  }
+  enqueue_action(action::RunCommand{morv_core::command::SelectThread{thread, false}},
+                 pending::OpeningThread{thread, anchor, open_picker});
 }
 
 void MorvApp::start_thread_agent(const morv_core::ThreadId& thread,
@@ -119,9 +225,19 @@ void MorvApp::start_thread_agent(const morv_core::ThreadId& thread,
     return;
   }
   std::string label = agent.label();
-  agent_picker.reset();
+  agent_picker.open.reset();
   enqueue_action(action::RunCommand{morv_core::command::StartAgent{thread, agent}},
                  pending::StartingAgent{std::move(label), thread});
+}
+
+void MorvApp::start_fresh_agent(const morv_core::ThreadId& thread,
+                                const morv_core::AgentKind& agent) {
+  if (agent_transition_pending_for_thread(thread)) {
+    toast("An agent action is already queued for this thread");
+    return;
+  }
+  enqueue_action(action::RunCommand{morv_core::command::StartAgentFresh{thread, agent}},
+                 pending::StartingAgent{fmt::format("new {} session", agent.label()), thread});
 }
 
 void MorvApp::stop_thread_agent(const morv_core::ThreadId& thread,
@@ -143,7 +259,7 @@ void MorvApp::create_directory_thread(const morv_core::ProjectId& project) {
     toast("A new thread is already queued for this project");
     return;
   }
-  project_menu.reset();
+  sidebar.project_menu.reset();
   enqueue_action(
       action::RunCommand{morv_core::command::CreateDirectoryThread{project, std::nullopt}},
       pending::CreatingThread{project});
@@ -167,6 +283,20 @@ void MorvApp::remove_worktree_with_confirmation(const morv_core::ProjectId& proj
   }
   enqueue_action(action::RunCommand{morv_core::command::RemoveWorktree{project, path, false}},
                  pending::RemovingWorktree{path, project, anchor, false});
+}
+
+void MorvApp::add_project_from_picker() {
+  if (!folder_picker) folder_picker = make_folder_picker();
+  auto chosen = folder_picker->choose_folder("Add project directory");
+  if (!chosen) {
+    toast("Add failed: " + chosen.error());
+    return;
+  }
+  if (!*chosen) return;
+  const std::size_t count = runtime->snapshot().projects.size();
+  modal.shown = ModalKind::closed();
+  enqueue_action(action::RunCommand{morv_core::command::AddProject{**chosen}},
+                 pending::AddingProject{count});
 }
 
 void MorvApp::apply_agent_menu_action(const morv_core::ThreadId& thread,

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
 #include "morv_core/log.hpp"
+#include "morv_runtime/runtime.hpp"
 #include "morv_update/updates_dir.hpp"
 
 namespace morv_native {
@@ -106,67 +108,70 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
             auto* branches = output_of<output::Branches>(completion);
             if (branches == nullptr) return;
             std::vector<std::string> names = std::move(branches->names);
-            if (!new_worktree_base.empty() &&
-                std::find(names.begin(), names.end(), new_worktree_base) == names.end()) {
-              names.push_back(new_worktree_base);
+            const std::string& base = modal.new_worktree.branch.base;
+            if (!base.empty() && std::find(names.begin(), names.end(), base) == names.end()) {
+              names.push_back(base);
             }
             std::stable_sort(names.begin(), names.end());
             names.erase(std::unique(names.begin(), names.end()), names.end());
-            if (modal.kind == ModalKind::Kind::NewWorktree && modal.project == p.project) {
-              branch_options = std::move(names);
+            if (modal.shown.kind == ModalKind::Kind::NewWorktree &&
+                modal.shown.project == p.project) {
+              modal.new_worktree.branch_options = std::move(names);
             }
           },
           [&](const pending::ScanningChanges& p) {
-            const bool current = diff_worktree && same_path(*diff_worktree, p.worktree);
+            ChangesViewState& view = changes_view;
+            const bool current = view.worktree && same_path(*view.worktree, p.worktree);
             if (!ok) {
-              if (current) diff_error = error;
+              if (current) view.error = error;
               toast(fmt::format("Load changes failed: {}", error));
               return;
             }
             auto* scanned = output_of<output::Changes>(completion);
-            if (scanned == nullptr || !show_changes || !current) return;
+            if (scanned == nullptr || !view.shown || !current) return;
             std::optional<std::filesystem::path> selection;
-            if (selected_change &&
+            if (view.selected &&
                 std::any_of(scanned->files.begin(), scanned->files.end(),
-                            [&](const auto& f) { return same_path(f.path, *selected_change); })) {
-              selection = selected_change;
+                            [&](const auto& f) { return same_path(f.path, *view.selected); })) {
+              selection = view.selected;
             } else if (!scanned->files.empty()) {
               selection = scanned->files.front().path;
             }
-            changes = std::move(scanned->files);
-            selected_change = selection;
-            file_diff.reset();
-            diff_error.clear();
+            view.files = std::move(scanned->files);
+            view.selected = selection;
+            view.file_diff.reset();
+            view.error.clear();
             if (selection) request_file_diff(p.worktree, *selection);
           },
           [&](const pending::LoadingDiff& p) {
-            const bool current = diff_worktree && same_path(*diff_worktree, p.worktree) &&
-                                 selected_change && same_path(*selected_change, p.file);
+            ChangesViewState& view = changes_view;
+            const bool current = view.worktree && same_path(*view.worktree, p.worktree) &&
+                                 view.selected && same_path(*view.selected, p.file);
             if (!ok) {
-              if (current) diff_error = error;
+              if (current) view.error = error;
               toast(fmt::format("Load diff failed: {}", error));
               return;
             }
             auto* diff = output_of<output::FileDiff>(completion);
-            if (diff == nullptr || !show_changes || !current) return;
+            if (diff == nullptr || !view.shown || !current) return;
             morv_core::log::debug(kLog, "file diff shown",
                                   {{"file", p.file.string()},
                                    {"rows", std::to_string(diff->diff.rows.size())},
                                    {"binary", diff->diff.binary ? "true" : "false"}});
-            file_diff = std::move(diff->diff);
-            diff_error.clear();
+            view.file_diff = std::move(diff->diff);
+            view.error.clear();
           },
           [&](const pending::AddingProject& p) {
             if (!ok) {
               toast(fmt::format("Add failed: {}", error));
               return;
             }
-            project_filter.clear();
+            sidebar.project_filter.clear();
             const morv_core::RuntimeSnapshot snapshot = runtime->snapshot();
             const std::size_t n = snapshot.projects.size();
             if (const auto& selected = snapshot.selection.project_id) {
-              collapsed_projects.erase(*selected);
-              scroll_to_project = *selected;
+              sidebar.collapsed_projects.erase(*selected);
+              sidebar.scroll_to_project = *selected;
               if (n > p.count_before) {
                 const bool directory = std::any_of(
                     snapshot.projects.begin(), snapshot.projects.end(), [&](const auto& ps) {
@@ -188,14 +193,13 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
               return;
             }
             if (p.open_picker) {
-              agent_picker = AgentPickerState{p.thread, p.anchor};
-              picker_just_opened = true;
+              open_agent_picker(p.thread, p.anchor);
               return;
             }
             if (std::optional<morv_core::AgentKind> agent = runtime->agent_for_thread(p.thread)) {
               start_thread_agent(p.thread, *agent);
             } else {
-              show_changes = false;
+              changes_view.shown = false;
               repaint.request_repaint();
             }
           },
@@ -204,8 +208,8 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
               toast(fmt::format("Start {} failed: {}", p.agent_label, error));
               return;
             }
-            terminal_focus_request = runtime->snapshot().selection.session_id;
-            terminal_focus_frames = 12;
+            terminal.focus_request = runtime->snapshot().selection.session_id;
+            terminal.focus_frames = kTerminalFocusFrames;
             repaint.request_repaint();
             toast(fmt::format("{} ready", p.agent_label));
           },
@@ -218,8 +222,8 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
               toast("Coding agent stopped");
               return;
             }
-            terminal_focus_request = runtime->snapshot().selection.session_id;
-            terminal_focus_frames = 12;
+            terminal.focus_request = runtime->snapshot().selection.session_id;
+            terminal.focus_frames = kTerminalFocusFrames;
             repaint.request_repaint();
             toast("Coding agent resumed");
           },
@@ -228,11 +232,9 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
               toast(p.force ? "Worktree force removed" : "Worktree removed");
               return;
             }
-            force_remove_project = p.project;
-            force_remove_path = p.path.string();
-            force_remove_detail = error;
+            modal.force_remove = ForceRemoveForm{p.path.string(), error, p.project};
             open_modal_at(ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, p.project), p.anchor);
-            modal_centered = true;
+            modal.centered = true;
             if (p.force) toast("Force removal failed · details updated");
           },
           [&](const pending::CreatingWorktree&) {
@@ -240,7 +242,7 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
               toast(fmt::format("Create failed: {}", error));
               return;
             }
-            show_changes = false;
+            changes_view.shown = false;
             toast("Worktree created · choose a coding agent");
             repaint.request_repaint();
           },
@@ -249,7 +251,7 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
               toast(fmt::format("Create thread failed: {}", error));
               return;
             }
-            show_changes = false;
+            changes_view.shown = false;
             toast("Thread created · choose a coding agent");
             repaint.request_repaint();
           },

@@ -12,13 +12,19 @@
 #include "app/app_style.hpp"
 #include "app/morv_app.hpp"
 #include "app/settings_request.hpp"
+#include "morv_runtime/runtime.hpp"
 #include "platform/titlebar_gesture.hpp"
+#include "terminal/terminal_paint.hpp"
+#include "terminal/terminal_pane.hpp"
 #include "ui/area.hpp"
 #include "ui/panels.hpp"
 #include "ui/text.hpp"
 #include "views/agent_picker.hpp"
 #include "views/bars.hpp"
+#include "views/changes_view.hpp"
 #include "views/draw.hpp"
+#include "views/modal_forms.hpp"
+#include "views/sidebar.hpp"
 #include "views/text_case.hpp"
 
 namespace morv_native {
@@ -100,14 +106,14 @@ void MorvApp::update(ui::Context& ctx) {
   raise_settings_on_shortcut(ctx.input());
   if (take_settings_request()) {
     const morv_core::AppPrefs prefs = runtime->prefs();
-    proxy_http = prefs.http_proxy;
-    proxy_all = prefs.all_proxy;
-    proxy_no = prefs.no_proxy;
+    modal.settings.proxy_http = prefs.http_proxy;
+    modal.settings.proxy_all = prefs.all_proxy;
+    modal.settings.proxy_no = prefs.no_proxy;
     open_modal_at(ModalKind::settings(), ImVec2(screen.GetCenter().x, 40));
   }
 
-  runtime->snapshot_into(frame_snapshot);
-  const morv_core::RuntimeSnapshot& snapshot = frame_snapshot;
+  runtime->snapshot_into(frame_snapshot_);
+  const morv_core::RuntimeSnapshot& snapshot = frame_snapshot_;
 
   bool working = false;
   for (const auto& ps : snapshot.projects) {
@@ -122,15 +128,16 @@ void MorvApp::update(ui::Context& ctx) {
   }
   if (working) ctx.request_repaint_after(33ms);
 
-  const std::string filter = unicode_lower(project_filter);
+  const std::string filter = unicode_lower(sidebar.project_filter);
   ui::Panels panels(screen, colour::kBorder);
-  if (!sidebar_hidden) {
-    panels.left("##sidebar", kSidebarWidth, colour::kWindowBackground,
-                [&](const ImRect& rect) { draw_sidebar(ctx, rect, snapshot, filter); });
+  if (!sidebar.hidden) {
+    panels.left("##sidebar", kSidebarWidth, colour::kWindowBackground, [&](const ImRect& rect) {
+      draw_sidebar(ctx, rect, {sidebar, snapshot, filter, *runtime->pty(), *this});
+    });
   }
 
-  thread_header(snapshot, frame_header);
-  const std::optional<ThreadHeader>& header = frame_header;
+  thread_header(snapshot, frame_header_);
+  const std::optional<ThreadHeader>& header = frame_header_;
   std::optional<morv_core::AgentKind> selected_agent;
   if (snapshot.selection.thread_id) {
     auto store = runtime->store()->lock();
@@ -141,24 +148,26 @@ void MorvApp::update(ui::Context& ctx) {
   std::optional<std::filesystem::path> changes_path;
   if (header && header->is_git) changes_path = header->workspace;
 
-  if (show_changes && !changes_path) show_changes = false;
-  if (show_changes && (!diff_worktree || !same_path(*diff_worktree, *changes_path))) {
+  if (changes_view.shown && !changes_path) changes_view.shown = false;
+  if (changes_view.shown &&
+      (!changes_view.worktree || !same_path(*changes_view.worktree, *changes_path))) {
     open_diff_view(*changes_path);
   }
 
-  const BarInputs bars{snapshot, header, chip, update_label, selected_agent};
+  const BarInputs bars{snapshot,  header,  chip,         update_label, selected_agent,
+                       title_bar, sidebar, changes_view, agent_picker, *this};
   const ui::Response titlebar =
       panels.top("##titlebar", kBarHeight, colour::kWindowBackground,
-                 [&](const ImRect& rect) { draw_title_bar(*this, ctx, rect, bars); });
+                 [&](const ImRect& rect) { draw_title_bar(ctx, rect, bars); });
   handle_titlebar_gesture(ctx, titlebar);
   panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground,
-                [&](const ImRect& rect) { draw_bottom_bar(*this, ctx, rect, bars); });
+                [&](const ImRect& rect) { draw_bottom_bar(ctx, rect, bars); });
   panels.central("##central", ui::kBlack, [&](const ImRect& rect) {
     show_central_area(ctx, rect, snapshot, changes_path, selected_agent);
   });
 
-  if (modal.is_open()) show_modal(ctx, snapshot);
-  if (agent_picker) show_agent_picker(ctx);
+  if (modal.shown.is_open()) show_modal(ctx, snapshot);
+  if (agent_picker.open) show_agent_picker(ctx);
   if (!toast_text.empty() && ctx.time() < toast_until) show_toast(ctx);
 
   ctx.request_repaint_after(120ms);
@@ -168,17 +177,18 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
   const ImRect screen = ctx.screen_rect();
   // A form taller than its estimate is placed by its own height, so that it
   // stays on the screen.
-  const ImVec2 size(
-      482, std::max(placement_height(modal.kind, branch_dropdown_open), modal_form_height));
+  const ImVec2 size(482,
+                    std::max(placement_height(modal.shown.kind, modal.new_worktree.branch.open),
+                             modal.form_height));
   ui::AreaOptions options;
-  if (modal_centered) {
+  if (modal.centered) {
     options.pos =
-        ImVec2(clamp_or_middle(modal_anchor.x, screen.Min.x + 10 + 241, screen.Max.x - 10 - 241),
-               clamp_or_middle(modal_anchor.y, screen.Min.y + 10 + size.y / 2,
+        ImVec2(clamp_or_middle(modal.anchor.x, screen.Min.x + 10 + 241, screen.Max.x - 10 - 241),
+               clamp_or_middle(modal.anchor.y, screen.Min.y + 10 + size.y / 2,
                                screen.Max.y - 10 - size.y / 2));
     options.pivot = ImVec2(0.5f, 0.5f);
   } else {
-    options.pos = anchored_popover_pos(screen, modal_anchor, size);
+    options.pos = anchored_popover_pos(screen, modal.anchor, size);
   }
   options.layer = ui::Layer::Middle;
   options.fade_in = true;
@@ -191,32 +201,33 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
   // The window is as large as the form it holds, as the form was drawn in
   // the previous frame; a form's first frame (still faded out) takes the
   // estimate. A form that grew or shrank is drawn again at once.
-  const float window_height = modal_form_height > 0 ? modal_form_height : size.y;
+  const float window_height = modal.form_height > 0 ? modal.form_height : size.y;
   options.content_size = ImVec2(size.x, window_height);
   ui::begin_area("##modal", options);
-  if (modal_just_opened) modal_error.clear();
-  draw_modals(ctx, snapshot);
+  if (modal.just_opened) modal.error.clear();
+  draw_modal_card(ctx, modal, snapshot, *this);
   const ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float form_height = std::ceil(window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y);
   const ImRect rect = ui::end_area();
-  if (modal.is_open() && form_height != window_height) {
-    modal_form_height = form_height;
+  if (modal.shown.is_open() && form_height != window_height) {
+    modal.form_height = form_height;
     ctx.request_repaint();
   }
 
-  const bool just_opened = modal_just_opened;
-  modal_just_opened = false;
-  if (!modal.is_open()) return;
+  const bool just_opened = modal.just_opened;
+  modal.just_opened = false;
+  if (!modal.shown.is_open()) return;
   bool escape = ctx.input().key_pressed(ui::key::Escape);
-  if (escape && branch_dropdown_open) {
-    branch_dropdown_open = false;
+  if (escape && modal.new_worktree.branch.open) {
+    modal.new_worktree.branch.open = false;
     escape = false;
   }
-  if (escape || (!just_opened && clicked_outside(ctx.input(), rect))) modal = ModalKind::closed();
+  if (escape || (!just_opened && clicked_outside(ctx.input(), rect)))
+    modal.shown = ModalKind::closed();
 }
 
 void MorvApp::show_agent_picker(const ui::Context& ctx) {
-  const AgentPickerState picker = *agent_picker;
+  const AgentPickerTarget picker = *agent_picker.open;
   const morv_core::RuntimeSnapshot snapshot = runtime->snapshot();
   std::optional<morv_core::AgentKind> remembered;
   {
@@ -250,19 +261,19 @@ void MorvApp::show_agent_picker(const ui::Context& ctx) {
   const ImRect rect = ui::end_area();
 
   if (close_requested) {
-    agent_picker.reset();
+    agent_picker.open.reset();
     return;
   }
   if (chosen) {
-    agent_picker.reset();
+    agent_picker.open.reset();
     apply_agent_menu_action(picker.thread, *chosen);
     return;
   }
-  const bool just_opened = picker_just_opened;
-  picker_just_opened = false;
+  const bool just_opened = agent_picker.just_opened;
+  agent_picker.just_opened = false;
   if (!just_opened && ctx.input().pointer && clicked_outside(ctx.input(), rect))
-    agent_picker.reset();
-  if (ctx.input().key_pressed(ui::key::Escape)) agent_picker.reset();
+    agent_picker.open.reset();
+  if (ctx.input().key_pressed(ui::key::Escape)) agent_picker.open.reset();
 }
 
 void MorvApp::show_toast(const ui::Context& ctx) {
@@ -293,6 +304,28 @@ void MorvApp::show_toast(const ui::Context& ctx) {
   ImGui::PopStyleColor();
   ImGui::PopFont();
   ui::end_area();
+}
+
+void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
+                                const morv_core::RuntimeSnapshot& snapshot,
+                                const std::optional<std::filesystem::path>& changes_path,
+                                const std::optional<morv_core::AgentKind>& selected_agent) {
+  ImGui::GetWindowDrawList()->AddRectFilled(rect.Min, rect.Max,
+                                            ui::to_imgui(to_colour32(terminal.palette.background)));
+  if (changes_view.shown && changes_path) {
+    if (changes_view.worktree) draw_changes_view(ctx, rect, changes_view, *this);
+    return;
+  }
+  if (const auto& session = snapshot.selection.session_id) {
+    show_terminal_pane(ctx, *runtime->pty(),
+                       {rect,
+                        *session,
+                        terminal.palette,
+                        {terminal.focus_request, terminal.focus_frames},
+                        terminal.memory});
+    return;
+  }
+  draw_agent_empty_state(ctx, rect, snapshot.selection.thread_id, selected_agent, *this);
 }
 
 }  // namespace morv_native

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/app_icon.hpp"
+#include "app/app_startup.hpp"
 #include "app/async_runtime.hpp"
 #include "app/gui_path.hpp"
 #include "app/morv_app.hpp"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "morv_core/utf8.hpp"
 #include "platform/process_run.hpp"

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "morv_pty/pty_manager.hpp"
 #include "terminal/terminal_input.hpp"
 #include "terminal/terminal_paint.hpp"
 #include "ui/colour.hpp"

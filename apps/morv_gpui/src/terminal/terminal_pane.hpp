@@ -11,10 +11,14 @@
 #include <optional>
 
 #include "morv_core/ids.hpp"
-#include "morv_pty/pty_manager.hpp"
+#include "morv_pty/terminal_snapshot.hpp"
 #include "terminal/terminal_paint.hpp"
 #include "terminal/terminal_palette.hpp"
 #include "ui/context.hpp"
+
+namespace morv_pty {
+class PtyManager;
+}
 
 namespace morv_native {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/app.hpp"
 #include "ui/context.hpp"
 #include "ui/fonts.hpp"
 #include "ui/repaint.hpp"
@@ -28,19 +29,6 @@ struct WindowOptions {
   float width = 0, height = 0;          // inner size, points
   float min_width = 0, min_height = 0;  // points
   IconImage icon;
-};
-
-class App {
- public:
-  virtual ~App() = default;
-  virtual void update(Context& ctx) = 0;
-};
-
-// Given to the creator once the window and its drawing context exist.
-struct CreationContext {
-  RepaintSignal& repaint;
-  Fonts& fonts;  // the creator loads the application's fonts into it
-  float content_scale = 1.0f;
 };
 
 using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/morv_app.hpp"
+#include "ui/context.hpp"
+#include "views/agent_picker_state.hpp"
 
 namespace morv_native {
 

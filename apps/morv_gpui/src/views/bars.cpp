@@ -11,6 +11,7 @@
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/sidebar.hpp"
 
 namespace morv_native {
 
@@ -68,18 +69,20 @@ std::vector<TitlePiece> title_pieces(const std::optional<ThreadHeader>& header, 
   return pieces;
 }
 
-std::string changes_tab_label(const MorvApp& app, const std::filesystem::path& workspace) {
-  if (app.diff_worktree && same_path(*app.diff_worktree, workspace) && !app.changes.empty())
-    return fmt::format("Changes {}", app.changes.size());
+std::string changes_tab_label(const ChangesViewState& changes,
+                              const std::filesystem::path& workspace) {
+  if (changes.worktree && same_path(*changes.worktree, workspace) && !changes.files.empty())
+    return fmt::format("Changes {}", changes.files.size());
   return "Changes";
 }
 
-void draw_title_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect, const BarInputs& in) {
+void draw_title_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs& in) {
+  TitleBarState& state = in.title;
   ImDrawList* list = ImGui::GetWindowDrawList();
   ui::add_line(list, ImVec2(rect.Min.x, rect.Max.y - 0.5f), ImVec2(rect.Max.x, rect.Max.y - 0.5f),
                im(colour::kBorder));
   const float yc = rect.GetCenter().y;
-  float x = rect.Min.x + (app.sidebar_hidden ? 82 : 12);
+  float x = rect.Min.x + (in.sidebar.hidden ? 82 : 12);
   for (const TitlePiece& piece : title_pieces(in.header, !in.snapshot.projects.empty())) {
     if (piece.branch_glyph) {
       paint_branch_glyph(list, ImVec2(x + 7, yc));
@@ -93,36 +96,35 @@ void draw_title_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect, co
 
   // The account placeholder at the right end.
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 11);
-  const std::string text = app.signed_in ? "  you · signed in  " : "Sign in";
+  const std::string text = state.signed_in ? "  you · signed in  " : "Sign in";
   const float w = ui::text_width(font, text), h = ui::line_height(font);
   const ImVec2 min(rect.Max.x - 10 - w - 4, yc - h / 2 - 2);
   const ImRect button(min, ImVec2(rect.Max.x - 10, yc + h / 2 + 2));
   ImGui::SetCursorScreenPos(button.Min);
   const bool clicked = ImGui::InvisibleButton("##account", button.GetSize());
   const bool hovered = ImGui::IsItemHovered();
-  if (app.signed_in) {
+  if (state.signed_in) {
     list->AddRectFilled(button.Min, button.Max, im(ui::kBlack), 255);
     list->AddRect(button.Min, button.Max, im(colour::kBorder), 255, ImDrawFlags_None, 1);
   } else if (hovered) {
     list->AddRectFilled(button.Min, button.Max, im(colour::kMenuHoverFill), 6);
   }
   list->AddText(font, ui::font_size(font), ImVec2(button.Min.x + 4, yc - h / 2),
-                im(app.signed_in ? colour::kMenuText : colour::kMutedText), text.c_str());
+                im(state.signed_in ? colour::kMenuText : colour::kMutedText), text.c_str());
   if (clicked) {
-    app.signed_in = !app.signed_in;
-    app.toast(app.signed_in ? "Signed in (placeholder)" : "Signed out (placeholder)");
+    state.signed_in = !state.signed_in;
+    in.requests.toast(state.signed_in ? "Signed in (placeholder)" : "Signed out (placeholder)");
   }
 }
 
-void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
-                     const BarInputs& in) {
+void draw_bottom_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs& in) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   ui::add_line(list, ImVec2(rect.Min.x, rect.Min.y + 0.5f), ImVec2(rect.Max.x, rect.Min.y + 0.5f),
                im(colour::kBorder));
   const float yc = rect.GetCenter().y;
   float x = rect.Min.x;
-  if (app.sidebar_hidden) {
-    app.draw_sidebar_toolbar(ctx, rect.Min, false, 72);
+  if (in.sidebar.hidden) {
+    draw_sidebar_toolbar(ctx, rect.Min, false, 72, in.sidebar, in.requests);
     x += 72 + 5;
   } else {
     x += 10 + 5;
@@ -145,13 +147,10 @@ void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
       right = ImGui::GetItemRectMin().x - 5;
       return hit;
     };
-    const std::string changes = changes_tab_label(app, in.header->workspace);
-    if (tab_at(changes, app.show_changes)) app.open_diff_view(in.header->workspace);
-    if (tab_at("Agent", !app.show_changes)) {
-      app.show_changes = false;
-      app.terminal_focus_request = in.snapshot.selection.session_id;
-      app.terminal_focus_frames = 12;
-    }
+    const std::string changes = changes_tab_label(in.changes, in.header->workspace);
+    if (tab_at(changes, in.changes.shown)) in.requests.open_diff_view(in.header->workspace);
+    if (tab_at("Agent", !in.changes.shown))
+      in.requests.show_agent_view(in.snapshot.selection.session_id);
     right -= 3;
   }
 
@@ -161,7 +160,7 @@ void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
   ImGui::SetCursorScreenPos(button.Min);
   const bool clicked = ImGui::InvisibleButton("##agent-button", size);
   const bool hovered = ImGui::IsItemHovered();
-  const bool open = app.agent_picker && app.agent_picker->thread == *thread;
+  const bool open = in.picker.open && in.picker.open->thread == *thread;
   if (open || hovered)
     list->AddRectFilled(button.Min, button.Max,
                         im(open ? colour::kSelectedTabFill : colour::kMenuHoverFill), 6);
@@ -171,17 +170,16 @@ void draw_bottom_bar(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
                 im(open || hovered ? colour::kBrightText : colour::kMutedText), label.c_str());
   paint_chevron_down(list, ImVec2(button.Max.x - 11, yc));
   if (clicked) {
-    app.agent_picker = AgentPickerState{
-        *thread, ctx.input().pointer.value_or(ImVec2(rect.Max.x - 180, rect.Min.y))};
-    app.picker_just_opened = true;
+    in.requests.open_agent_picker(
+        *thread, ctx.input().pointer.value_or(ImVec2(rect.Max.x - 180, rect.Min.y)));
   }
 }
 
-void draw_agent_empty_state(MorvApp& app, const ui::Context& ctx, const ImRect& rect,
-                            const morv_core::RuntimeSnapshot& snapshot,
-                            const std::optional<morv_core::AgentKind>& selected_agent) {
+void draw_agent_empty_state(const ui::Context& ctx, const ImRect& rect,
+                            const std::optional<morv_core::ThreadId>& thread,
+                            const std::optional<morv_core::AgentKind>& selected_agent,
+                            ViewRequests& requests) {
   const ImRect area(rect.Min + ImVec2(16, 16), rect.Max - ImVec2(16, 16));
-  const auto& thread = snapshot.selection.thread_id;
   const ImVec2 want = thread ? ImVec2(468, 174) : ImVec2(360, 112);
   const float w = std::max(std::min(want.x, area.GetWidth() - 40), 0.0f);
   const ImVec2 min(area.GetCenter().x - w / 2, area.GetCenter().y - want.y / 2);
@@ -207,7 +205,7 @@ void draw_agent_empty_state(MorvApp& app, const ui::Context& ctx, const ImRect& 
     ImGui::Dummy(ImVec2(0, 10));
     centered_desc(ctx, "Select a thread, then Morv opens its coding agent here.");
   } else {
-    const bool inert = app.agent_transition_pending_for_thread(*thread);
+    const bool inert = requests.agent_transition_pending_for_thread(*thread);
     semibold_centered(ctx, inert ? "Starting coding agent…" : "Start a coding agent");
     ImGui::Dummy(ImVec2(0, 5));
     centered_desc(ctx, selected_agent
@@ -257,7 +255,7 @@ void draw_agent_empty_state(MorvApp& app, const ui::Context& ctx, const ImRect& 
               inert ? colour::kDescriptionText : colour::kBrightText);
       centred(ctx.fonts().get(ui::Family::Monospace, 10), current ? "resume" : agent.key(), 63,
               colour::kDescriptionText);
-      if (clicked) app.start_thread_agent(*thread, agent);
+      if (clicked) requests.start_thread_agent(*thread, agent);
     }
     ImGui::SetCursorScreenPos(ImVec2(min.x, top + 76));
   }

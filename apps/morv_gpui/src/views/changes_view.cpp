@@ -1,13 +1,8 @@
-// The Changes view: the tree column of changed files on the left, the
-// selected file's comparison on the right. It only requests scans and
-// comparisons; their completions fill the fields it draws from.
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "views/changes_view.hpp"
 
 #include <algorithm>
 
 #include "app/app_style.hpp"
-#include "app/morv_app.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/change_tree.hpp"
@@ -22,9 +17,10 @@ constexpr float kHeaderHeight = 38;
 
 }  // namespace
 
-void MorvApp::draw_diff_surface(const ui::Context& ctx, const ImRect& area) {
-  if (!diff_worktree) return;
-  const std::filesystem::path worktree = *diff_worktree;
+void draw_changes_view(const ui::Context& ctx, const ImRect& area, ChangesViewState& state,
+                       ViewRequests& requests) {
+  if (!state.worktree) return;
+  const std::filesystem::path worktree = *state.worktree;
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->AddRectFilled(area.Min, area.Max, ui::to_imgui(ui::kBlack));
   const float column = std::clamp(0.27f * area.GetWidth(), 224.0f, 310.0f);
@@ -33,11 +29,11 @@ void MorvApp::draw_diff_surface(const ui::Context& ctx, const ImRect& area) {
   ui::add_line(list, ImVec2(tree.Max.x - 0.5f, tree.Min.y), ImVec2(tree.Max.x - 0.5f, tree.Max.y),
                ui::to_imgui(colour::kBorder));
 
-  const bool scanning = changes_pending_for_path(worktree);
-  const std::vector<morv_git::ChangedFile> shown = changes;
+  const bool scanning = requests.changes_pending_for_path(worktree);
+  const std::vector<morv_git::ChangedFile> shown = state.files;
   std::optional<std::string> selected;
-  if (selected_change) selected = selected_change->string();
-  std::set<std::string> collapsed = collapsed_dirs;
+  if (state.selected) selected = state.selected->string();
+  std::set<std::string> collapsed = state.collapsed_dirs;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
 
   // Header strip.
@@ -72,13 +68,13 @@ void MorvApp::draw_diff_surface(const ui::Context& ctx, const ImRect& area) {
   std::optional<std::string> picked;
   if (shown.empty()) {
     ImFont* font = ctx.fonts().get(ui::Family::Proportional, 11);
-    const std::string_view text = scanning             ? "Scanning worktree\u2026"
-                                  : diff_error.empty() ? "No local changes"
-                                                       : "Could not load changes";
+    const std::string_view text = scanning              ? "Scanning worktree\u2026"
+                                  : state.error.empty() ? "No local changes"
+                                                        : "Could not load changes";
     const float tw = ui::text_width(font, text);
     list->AddText(font, ui::font_size(font),
                   ImVec2(body.GetCenter().x - tw * 0.5f, body.Min.y + 18),
-                  ui::to_imgui(diff_error.empty() ? colour::kDescriptionText : colour::kDanger),
+                  ui::to_imgui(state.error.empty() ? colour::kDescriptionText : colour::kDanger),
                   text.data(), text.data() + text.size());
   } else {
     const ChangeTreeDir root = build_change_tree(shown);
@@ -90,20 +86,21 @@ void MorvApp::draw_diff_surface(const ui::Context& ctx, const ImRect& area) {
     ImGui::EndChild();
     ImGui::PopStyleVar();
   }
-  collapsed_dirs = std::move(collapsed);
+  state.collapsed_dirs = std::move(collapsed);
   ImGui::PopStyleVar();
 
-  if (refresh_clicked && !scanning) request_worktree_changes(worktree);
-  if (picked) request_file_diff(worktree, *picked);
+  if (refresh_clicked && !scanning) requests.request_worktree_changes(worktree);
+  if (picked) requests.request_file_diff(worktree, *picked);
 
-  if (!prepared_diff) prepared_diff = std::make_shared<PreparedDiff>();
-  DiffPaneState state;
-  state.diff = file_diff ? &*file_diff : nullptr;
-  state.loading = selected_change && file_diff_pending_for_path(worktree, *selected_change);
-  state.error = diff_error;
-  state.changes_empty = changes.empty();
+  if (!state.prepared) state.prepared = std::make_shared<PreparedDiff>();
+  DiffPaneState pane_state;
+  pane_state.diff = state.file_diff ? &*state.file_diff : nullptr;
+  pane_state.loading =
+      state.selected && requests.file_diff_pending_for_path(worktree, *state.selected);
+  pane_state.error = state.error;
+  pane_state.changes_empty = state.files.empty();
   const ImRect pane(ImVec2(tree.Max.x, area.Min.y), area.Max);
-  draw_diff_pane(ctx, pane, state, *prepared_diff);
+  draw_diff_pane(ctx, pane, pane_state, *state.prepared);
 }
 
 }  // namespace morv_native

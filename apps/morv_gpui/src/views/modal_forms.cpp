@@ -10,11 +10,11 @@
 #include <cstdlib>
 
 #include "app/app_style.hpp"
-#include "app/morv_app.hpp"
 #include "morv_pty/user_shell.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/modal_rules.hpp"
 
 namespace morv_native {
 
@@ -153,66 +153,11 @@ class HiddenKey {
 
 }  // namespace
 
-void MorvApp::submit_modal() {
-  const ModalKind open = modal;
-  switch (open.kind) {
-    case ModalKind::Kind::Closed:
-      return;
-    case ModalKind::Kind::NewWorktree: {
-      const std::string name = trim_white(new_worktree_name);
-      if (name.empty()) {
-        toast("Worktree name required");
-        return;
-      }
-      const std::string base = trim_white(new_worktree_base);
-      if (auto refusal = option_like_refusal(name, base)) {
-        modal_error = std::move(*refusal);
-        return;
-      }
-      modal_error.clear();
-      modal = ModalKind::closed();
-      new_worktree_name.clear();
-      if (!open.project) return;
-      enqueue_action(action::RunCommand{morv_core::command::CreateWorktree{
-                         *open.project, name,
-                         base.empty() ? std::nullopt : std::optional<std::string>(base), false}},
-                     pending::CreatingWorktree{});
-      return;
-    }
-    case ModalKind::Kind::ProjectDefaultBase:
-      modal = ModalKind::closed();
-      if (!open.project) return;
-      enqueue_action(action::RunCommand{morv_core::command::SetQuickBase{
-                         *open.project, trim_white(default_base_input)}},
-                     pending::SavingDefaultBase{});
-      return;
-    case ModalKind::Kind::RemoveProject:
-      modal = ModalKind::closed();
-      if (!open.project) return;
-      enqueue_action(action::RunCommand{morv_core::command::RemoveProject{*open.project}},
-                     pending::RemovingProject{});
-      return;
-    case ModalKind::Kind::ForceRemoveWorktree:
-      if (!force_remove_project) return;
-      modal = ModalKind::closed();
-      enqueue_action(
-          action::RunCommand{
-              morv_core::command::RemoveWorktree{*force_remove_project, force_remove_path, true}},
-          pending::RemovingWorktree{force_remove_path, *force_remove_project, modal_anchor, true});
-      return;
-    case ModalKind::Kind::Settings:
-      modal = ModalKind::closed();
-      enqueue_action(action::RunCommand{morv_core::command::SetProxy{
-                         trim_white(proxy_http), trim_white(proxy_all), trim_white(proxy_no)}},
-                     pending::SavingSettings{});
-      return;
-  }
-}
-
-void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot) {
-  if (!modal.is_open()) return;
-  const std::string title = modal_title(modal.kind);
-  const morv_core::ProjectSnapshot* project = find_project(snapshot, modal.project);
+void draw_modal_card(const ui::Context& ctx, ModalState& modal,
+                     const morv_core::RuntimeSnapshot& snapshot, ViewRequests& requests) {
+  if (!modal.shown.is_open()) return;
+  const std::string title = modal_title(modal.shown.kind);
+  const morv_core::ProjectSnapshot* project = find_project(snapshot, modal.shown.project);
   // Escape belongs to the modal window (it closes the list, then the
   // window); a text field would also undo its edit and lose the typed text.
   const HiddenKey hidden_escape(ImGuiKey_Escape, true);
@@ -238,8 +183,9 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
   ImGui::SetCursorScreenPos(ImGui::GetCursorScreenPos() + ImVec2(kPadX, 18));
   ImGui::BeginGroup();
   ImGui::PushItemWidth(inner);
-  switch (modal.kind) {
+  switch (modal.shown.kind) {
     case ModalKind::Kind::NewWorktree: {
+      NewWorktreeForm& form = modal.new_worktree;
       ImFont* f12 = prop(ctx, 12);
       const ImVec2 row = ImGui::GetCursorScreenPos();
       const float row_h = ImGui::GetFrameHeight();
@@ -254,14 +200,14 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
       space(16);
       field_label(ctx, "Worktree / branch name");
       const FieldResult name_field =
-          text_field(ctx, "##nw-name", new_worktree_name, "feat/payment-retry", inner);
-      if (name_field.activated) branch_dropdown_open = false;
-      if (name_field.changed) modal_error.clear();
+          text_field(ctx, "##nw-name", form.name, "feat/payment-retry", inner);
+      if (name_field.activated) form.branch.open = false;
+      if (name_field.changed) modal.error.clear();
       space(16);
       field_label(ctx, "Create from branch");
 
       // Base-branch picker.
-      BranchPicker picker{new_worktree_base, branch_query, branch_highlight, branch_dropdown_open};
+      BranchPicker& picker = form.branch;
       const ImGuiID base_id = ImGui::GetID("##nw-base");
       const bool focused_before = ImGui::GetActiveID() == base_id;
       const bool enter = ctx.input().key_pressed(ui::key::Enter);
@@ -271,11 +217,11 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
       {
         const HiddenKey hidden(ImGuiKey_Enter,
                                enter && focused_before && picker.open &&
-                                   !branch_matches(branch_options, picker.query).empty());
+                                   !branch_matches(form.branch_options, picker.query).empty());
         base_field =
             text_field(ctx, "##nw-base", picker.base, "origin/main", std::max(inner - 34, 40.0f));
       }
-      if (base_field.changed) modal_error.clear();
+      if (base_field.changed) modal.error.clear();
       ImGui::SameLine(0, 4);
       ImGui::PushFont(prop(ctx, 10));
       ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMutedText));
@@ -297,7 +243,8 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
       events.down = ctx.input().key_pressed(ui::key::Down);
       events.up = ctx.input().key_pressed(ui::key::Up);
       events.enter = enter;
-      const std::vector<std::string> matches = step_branch_picker(picker, branch_options, events);
+      const std::vector<std::string> matches =
+          step_branch_picker(picker, form.branch_options, events);
       if (picker.open) {
         space(4);
         const float list_w = std::max(inner - 8, 40.0f);
@@ -341,22 +288,18 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
         ImGui::PopStyleVar(3);
         ImGui::PopStyleColor(2);
       }
-      new_worktree_base = picker.base;
-      branch_query = picker.query;
-      branch_highlight = picker.highlight;
-      branch_dropdown_open = picker.open;
       space(6);
       label(prop(ctx, 10), colour::kDescriptionText,
             "Defaults to this project\u2019s default branch");
-      if (!modal_error.empty()) {
+      if (!modal.error.empty()) {
         space(6);
-        label(prop(ctx, 11), colour::kDanger, modal_error, inner);
+        label(prop(ctx, 11), colour::kDanger, modal.error, inner);
       }
       break;
     }
     case ModalKind::Kind::ProjectDefaultBase:
       field_label(ctx, "Default base when creating worktrees");
-      text_field(ctx, "##default-base", default_base_input, "origin/main", inner);
+      text_field(ctx, "##default-base", modal.default_base, "origin/main", inner);
       break;
     case ModalKind::Kind::RemoveProject: {
       const std::string name = project ? project->project.name : "";
@@ -371,11 +314,12 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
             "Git refused to remove this worktree because it contains modified or untracked files.",
             inner);
       space(12);
-      inset_box(inner,
-                [&](float w) { label(mono(ctx, 10), colour::kMutedText, force_remove_path, w); });
+      inset_box(inner, [&](float w) {
+        label(mono(ctx, 10), colour::kMutedText, modal.force_remove.path, w);
+      });
       space(10);
-      label(prop(ctx, 10), colour::kDescriptionText, force_remove_detail_line(force_remove_detail),
-            inner);
+      label(prop(ctx, 10), colour::kDescriptionText,
+            force_remove_detail_line(modal.force_remove.detail), inner);
       space(10);
       label(prop(ctx, 11), colour::kDanger,
             "Force removal permanently deletes uncommitted changes and untracked files in this "
@@ -411,17 +355,17 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
       space(12);
       ImFont* caption = prop(ctx, 10);
       field_label(ctx, "HTTP / HTTPS proxy");
-      text_field(ctx, "##proxy-http", proxy_http, "http://127.0.0.1:7890", inner);
+      text_field(ctx, "##proxy-http", modal.settings.proxy_http, "http://127.0.0.1:7890", inner);
       space(5);
       label(caption, colour::kDescriptionText, "Sets HTTP_PROXY and HTTPS_PROXY for new sessions");
       space(14);
       field_label(ctx, "SOCKS / all proxy");
-      text_field(ctx, "##proxy-all", proxy_all, "socks5://127.0.0.1:7890", inner);
+      text_field(ctx, "##proxy-all", modal.settings.proxy_all, "socks5://127.0.0.1:7890", inner);
       space(5);
       label(caption, colour::kDescriptionText, "Sets ALL_PROXY for tools that support SOCKS");
       space(14);
       field_label(ctx, "No proxy");
-      text_field(ctx, "##proxy-no", proxy_no, "localhost,127.0.0.1,::1", inner);
+      text_field(ctx, "##proxy-no", modal.settings.proxy_no, "localhost,127.0.0.1,::1", inner);
       space(9);
       const bool detected =
           shell_proxy_detected([](const char* name) { return std::getenv(name) != nullptr; });
@@ -447,9 +391,10 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
   float right = footer.x + width - kPadX;
   const char* action = "Save";
   bool danger = false;
-  if (modal.kind == ModalKind::Kind::NewWorktree) action = "Create worktree";
-  if (modal.kind == ModalKind::Kind::RemoveProject) action = "Remove", danger = true;
-  if (modal.kind == ModalKind::Kind::ForceRemoveWorktree) action = "Force Remove", danger = true;
+  if (modal.shown.kind == ModalKind::Kind::NewWorktree) action = "Create worktree";
+  if (modal.shown.kind == ModalKind::Kind::RemoveProject) action = "Remove", danger = true;
+  if (modal.shown.kind == ModalKind::Kind::ForceRemoveWorktree)
+    action = "Force Remove", danger = true;
   right -= button_width(ctx, action);
   bool submit = false;
   if (danger) {
@@ -466,9 +411,9 @@ void MorvApp::draw_modals(const ui::Context& ctx, const morv_core::RuntimeSnapsh
   ImGui::PopStyleVar();
 
   if (submit) {
-    submit_modal();
+    requests.submit_modal();
   } else if (cancel) {
-    modal = ModalKind::closed();
+    modal.shown = ModalKind::closed();
   }
 }
 

@@ -1,7 +1,8 @@
+#include "views/modal_rules.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "views/modal_forms.hpp"
 #include "views/text_case.hpp"
 
 namespace morv_native {

@@ -1,6 +1,8 @@
 // The sidebar column: the search strip (which also moves the window), the
 // project list with its headers and project menus, and the toolbar at its
 // foot. Thread rows are drawn under each expanded header.
+#include "views/sidebar.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -8,7 +10,6 @@
 #include <cmath>
 
 #include "app/app_style.hpp"
-#include "app/morv_app.hpp"
 #include "platform/titlebar_gesture.hpp"
 #include "ui/area.hpp"
 #include "ui/item_id.hpp"
@@ -83,10 +84,13 @@ ImVec2 anchor_or(const ui::Context& ctx, ImVec2 fallback) {
   return ctx.input().pointer.value_or(fallback);
 }
 
+void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+                  const SidebarInputs& in);
+
 }  // namespace
 
-void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
-                           const morv_core::RuntimeSnapshot& snapshot, const std::string& filter) {
+void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInputs& in) {
+  const morv_core::RuntimeSnapshot& snapshot = in.snapshot;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImDrawList* list = ImGui::GetWindowDrawList();
 
@@ -109,7 +113,7 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
     const float height = ui::line_height(font) + 6;
     ImGui::SetCursorScreenPos(ImVec2(field_x, strip.GetCenter().y - height * 0.5f));
     ImGui::SetNextItemWidth(std::max(strip.Max.x - field_x - 10, 0.0f));
-    ImGui::InputTextWithHint("##project-search", "Search projects…", &project_filter);
+    ImGui::InputTextWithHint("##project-search", "Search projects…", &in.state.project_filter);
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar();
     ImGui::PopFont();
@@ -124,7 +128,7 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
   ImGui::PopStyleVar();
   bool first = true;
   for (const auto& project : snapshot.projects) {
-    if (!project_matches(project, filter)) continue;
+    if (!project_matches(project, in.filter)) continue;
     ImDrawList* child_list = ImGui::GetWindowDrawList();
     if (!first) {
       ImGui::Dummy(ImVec2(0, 5));
@@ -137,7 +141,7 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
     }
     first = false;
     const float top = ImGui::GetCursorScreenPos().y;
-    draw_project(ctx, project, snapshot.selection);
+    draw_project(ctx, project, in);
     const float used = ImGui::GetCursorScreenPos().y - top;
     if (used < 40) ImGui::Dummy(ImVec2(0, std::round((40 - used) * 32) / 32));
   }
@@ -145,15 +149,20 @@ void MorvApp::draw_sidebar(const ui::Context& ctx, const ImRect& rect,
   ImGui::EndChild();
   ImGui::PopStyleColor();
 
-  draw_sidebar_toolbar(ctx, ImVec2(rect.Min.x, rect.Max.y - kStrip), true, rect.GetWidth());
+  draw_sidebar_toolbar(ctx, ImVec2(rect.Min.x, rect.Max.y - kStrip), true, rect.GetWidth(),
+                       in.state, in.requests);
   ImGui::PopStyleVar();
 }
 
-void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
-                           const morv_core::Selection& selection) {
+namespace {
+
+void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+                  const SidebarInputs& in) {
+  SidebarState& state = in.state;
+  ViewRequests& requests = in.requests;
   const morv_core::Project& project = ps.project;
   const bool git = project.kind == morv_core::ProjectKind::Git;
-  const bool collapsed_at_start = collapsed_projects.contains(project.id);
+  const bool collapsed_at_start = state.collapsed_projects.contains(project.id);
   ImDrawList* list = ImGui::GetWindowDrawList();
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -162,9 +171,9 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
   const bool header_clicked = ui::invisible_button(project.id.uuid(), "##header", row.GetSize());
   const bool header_hovered = ImGui::IsItemHovered();
   ImGui::SetItemAllowOverlap();
-  if (scroll_to_project == project.id) {
+  if (state.scroll_to_project == project.id) {
     ImGui::SetScrollHereY(0.5f);
-    scroll_to_project.reset();
+    state.scroll_to_project.reset();
   }
   const ImVec2 after_header = ImGui::GetCursorScreenPos();
   const float x0 = row.Min.x, x1 = row.Max.x, yc = row.GetCenter().y;
@@ -189,7 +198,7 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
   paint_truncated_text(ctx, ImRect(badge_start, row.Min.y, badge_end, row.Max.y), badge,
                        badge_width, badge_font, colour::kDescriptionText, HAlign::Right);
 
-  const bool menu_open = project_menu == project.id;
+  const bool menu_open = state.project_menu == project.id;
   const IconButton add =
       icon_button("add", ImVec2(x1 - 42, yc), ImVec2(22, 22), &project.id.uuid());
   const IconButton menu =
@@ -217,32 +226,29 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
   }
   ImGui::SetCursorScreenPos(after_header);
   // The rows follow the fold state at the start of the frame.
-  if (!collapsed_at_start) draw_thread_rows(*this, ctx, ps, selection);
+  if (!collapsed_at_start)
+    draw_thread_rows(ctx, {ps, in.snapshot.selection, state, in.pty, requests});
   const ImVec2 after_rows = ImGui::GetCursorScreenPos();
 
   const std::string base = default_base_label(project);
   if (add.clicked) {
     if (git) {
-      project_menu.reset();
-      new_worktree_name.clear();
-      new_worktree_base = base;
-      open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, project.id),
-                    anchor_or(ctx, add.rect.Max));
+      requests.open_new_worktree_form(project.id, base, anchor_or(ctx, add.rect.Max));
     } else {
-      create_directory_thread(project.id);
+      requests.create_directory_thread(project.id);
     }
   } else if (menu.clicked) {
     if (menu_open) {
-      project_menu.reset();
+      state.project_menu.reset();
     } else {
-      project_menu = project.id;
+      state.project_menu = project.id;
     }
   } else if (header_clicked) {
-    if (!collapsed_projects.erase(project.id)) collapsed_projects.insert(project.id);
-    project_menu.reset();
+    if (!state.collapsed_projects.erase(project.id)) state.collapsed_projects.insert(project.id);
+    state.project_menu.reset();
   }
 
-  if (project_menu == project.id) {
+  if (state.project_menu == project.id) {
     ui::AreaOptions options;
     options.pos = ImVec2(x1 - 180, row.Max.y + 4);
     options.layer = ui::Layer::Foreground;
@@ -266,21 +272,12 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
     const ImVec2 menu_origin = ImGui::GetWindowPos();
     bool remove = false;
     if (git) {
-      if (menu_btn(ctx, "Set default base…", false)) {
-        project_menu.reset();
-        default_base_input = base;
-        open_modal_at(ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project.id),
-                      anchor_or(ctx, menu_origin));
-      }
-      if (menu_btn(ctx, "New worktree…", false)) {
-        project_menu.reset();
-        new_worktree_name.clear();
-        new_worktree_base = base;
-        open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, project.id),
-                      anchor_or(ctx, menu_origin));
-      }
+      if (menu_btn(ctx, "Set default base…", false))
+        requests.open_default_base_form(project.id, base, anchor_or(ctx, menu_origin));
+      if (menu_btn(ctx, "New worktree…", false))
+        requests.open_new_worktree_form(project.id, base, anchor_or(ctx, menu_origin));
     } else if (menu_btn(ctx, "New thread", false)) {
-      create_directory_thread(project.id);
+      requests.create_directory_thread(project.id);
     }
     ImGui::Dummy(ImVec2(0, 2));
     {
@@ -294,22 +291,24 @@ void MorvApp::draw_project(const ui::Context& ctx, const morv_core::ProjectSnaps
     ImGui::PopStyleVar();
     const ImRect menu_rect = ui::end_area();
     if (remove) {
-      project_menu.reset();
-      open_modal_at(ModalKind::of(ModalKind::Kind::RemoveProject, project.id),
-                    anchor_or(ctx, menu_rect.Min));
+      state.project_menu.reset();
+      requests.open_modal_at(ModalKind::of(ModalKind::Kind::RemoveProject, project.id),
+                             anchor_or(ctx, menu_rect.Min));
     }
     const std::optional<ImVec2> click = ctx.input().primary_click();
     const auto outside = [&](const ImRect& r) { return !r.Contains(*click); };
-    if (project_menu == project.id && !menu.clicked &&
+    if (state.project_menu == project.id && !menu.clicked &&
         ((click && ctx.input().pointer && outside(menu_rect) && outside(menu.rect)) ||
          ctx.input().key_pressed(ui::key::Escape)))
-      project_menu.reset();
+      state.project_menu.reset();
   }
   ImGui::SetCursorScreenPos(after_rows);
 }
 
-void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open,
-                                   float width) {
+}  // namespace
+
+void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open, float width,
+                          SidebarState& state, ViewRequests& requests) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImDrawList* list = window->DrawList;
   const ImRect strip(top_left, top_left + ImVec2(std::max(width, 64.0f), kStrip));
@@ -353,28 +352,14 @@ void MorvApp::draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool
   if (side.hovered) tooltip(sidebar_open ? "Hide sidebar" : "Show sidebar");
   if (add.hovered) tooltip("Add project directory");
   if (side.clicked) {
-    sidebar_hidden = sidebar_open;
-    project_menu.reset();
+    state.hidden = sidebar_open;
+    state.project_menu.reset();
     ctx.request_repaint();
   }
   if (add.clicked) {
-    project_menu.reset();
-    add_project_from_picker();
+    state.project_menu.reset();
+    requests.add_project_from_picker();
   }
-}
-
-void MorvApp::add_project_from_picker() {
-  if (!folder_picker) folder_picker = make_folder_picker();
-  auto chosen = folder_picker->choose_folder("Add project directory");
-  if (!chosen) {
-    toast("Add failed: " + chosen.error());
-    return;
-  }
-  if (!*chosen) return;
-  const std::size_t count = runtime->snapshot().projects.size();
-  modal = ModalKind::closed();
-  enqueue_action(action::RunCommand{morv_core::command::AddProject{**chosen}},
-                 pending::AddingProject{count});
 }
 
 }  // namespace morv_native

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/app_style.hpp"
+#include "morv_pty/pty_manager.hpp"
 #include "ui/item_id.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
@@ -53,16 +54,8 @@ void paint_removal(ImDrawList* list, const ImRect& inner, double time) {
                0.75f);
 }
 
-void open_thread(MorvApp& app, const morv_core::ThreadId& thread, ImVec2 anchor, bool open_picker) {
-  if (!open_picker && app.agent_transition_pending_for_thread(thread)) {
-    app.toast("This thread is already queued to open");
-    return;
-  }
-  app.enqueue_action(action::RunCommand{morv_core::command::SelectThread{thread, false}},
-                     pending::OpeningThread{thread, anchor, open_picker});
-}
-
-void empty_row(MorvApp& app, const ui::Context& ctx, const morv_core::ProjectSnapshot& ps) {
+void empty_row(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+               ViewRequests& requests) {
   const bool git = ps.project.kind == morv_core::ProjectKind::Git;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImRect row(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));
@@ -79,22 +72,21 @@ void empty_row(MorvApp& app, const ui::Context& ctx, const morv_core::ProjectSna
                 im(colour::kDescriptionText), text);
   if (!clicked) return;
   if (git) {
-    app.new_worktree_name.clear();
-    app.new_worktree_base = default_base_label(ps.project);
-    app.open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, ps.project.id),
-                      ctx.input().pointer.value_or(row.Max));
+    requests.open_new_worktree_form(ps.project.id, default_base_label(ps.project),
+                                    ctx.input().pointer.value_or(row.Max));
   } else {
-    app.create_directory_thread(ps.project.id);
+    requests.create_directory_thread(ps.project.id);
   }
 }
 
 }  // namespace
 
-void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
-                      const morv_core::Selection& selection) {
+void draw_thread_rows(const ui::Context& ctx, const ThreadRowsInputs& in) {
+  const morv_core::ProjectSnapshot& ps = in.project;
+  ViewRequests& requests = in.requests;
   const std::vector<ThreadRow> rows = thread_rows(ps);
   if (rows.empty()) {
-    empty_row(app, ctx, ps);
+    empty_row(ctx, ps, requests);
     return;
   }
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -103,13 +95,13 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
   ImFont* cross_font = ctx.fonts().get(ui::Family::Proportional, 13);
   for (const ThreadRow& row : rows) {
     const morv_core::AgentThread& thread = *row.thread;
-    const bool pending = app.remove_pending_for_path(thread.workspace.path);
-    const bool selected = selection.thread_id == thread.id;
+    const bool pending = requests.remove_pending_for_path(thread.workspace.path);
+    const bool selected = in.selection.thread_id == thread.id;
     const bool main = row.worktree && row.worktree->is_main;
     const bool dirty = row.worktree && row.worktree->dirty;
     std::optional<morv_pty::TurnActivity> activity;
     if (row.session && row.session->status.is<morv_core::SessionStatus::Running>())
-      activity = app.runtime->pty()->turn_activity(row.session->session_id);
+      activity = in.pty.turn_activity(row.session->session_id);
     const AgentMarkState state = mark_state(row.session, activity);
 
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -165,9 +157,9 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
       if (cross_clicked) {
         const ImVec2 anchor = ctx.input().pointer.value_or(ImVec2(b.Max.x, b.Min.y));
         if (row.worktree) {
-          app.remove_worktree_with_confirmation(ps.project.id, row.worktree->path, anchor);
+          requests.remove_worktree_with_confirmation(ps.project.id, row.worktree->path, anchor);
         } else {
-          app.remove_directory_thread(thread.id);
+          requests.remove_directory_thread(thread.id);
         }
       }
     } else {
@@ -198,34 +190,28 @@ void draw_thread_rows(MorvApp& app, const ui::Context& ctx, const morv_core::Pro
 
     const ImVec2 row_anchor(x1, rect.Min.y);
     if (clicked && !pending && !cross_clicked) {
-      app.project_menu.reset();
-      open_thread(app, thread.id, row_anchor, false);
+      in.sidebar.project_menu.reset();
+      requests.open_thread(thread.id, row_anchor, false);
     }
     const ui::ItemId popup("##row-menu-", thread.id.uuid());
     if (secondary && !pending) ImGui::OpenPopup(popup.c_str());
     if (ImGui::BeginPopup(popup.c_str())) {
       const ImVec2 anchor = ctx.input().pointer.value_or(row_anchor);
-      if (ImGui::MenuItem("Open coding agent")) open_thread(app, thread.id, anchor, false);
-      if (ImGui::MenuItem("Choose coding agent…")) open_thread(app, thread.id, anchor, true);
-      if (ImGui::MenuItem("Stop coding agent")) app.stop_thread_agent(thread.id, std::nullopt);
-      if (row.shown_agent && ImGui::MenuItem("New coding-agent session")) {
-        if (app.agent_transition_pending_for_thread(thread.id)) {
-          app.toast("An agent action is already queued for this thread");
-        } else {
-          app.enqueue_action(
-              action::RunCommand{morv_core::command::StartAgentFresh{thread.id, *row.shown_agent}},
-              pending::StartingAgent{fmt::format("new {} session", row.shown_agent->label()),
-                                     thread.id});
-        }
-      }
+      if (ImGui::MenuItem("Open coding agent")) requests.open_thread(thread.id, anchor, false);
+      if (ImGui::MenuItem("Choose coding agent…")) requests.open_thread(thread.id, anchor, true);
+      if (ImGui::MenuItem("Stop coding agent")) requests.stop_thread_agent(thread.id, std::nullopt);
+      if (row.shown_agent && ImGui::MenuItem("New coding-agent session"))
+        requests.start_fresh_agent(thread.id, *row.shown_agent);
       ImGui::Dummy(ImVec2(0, 3));
       ImGui::Separator();
       ImGui::Dummy(ImVec2(0, 3));
-      if (row.worktree && ImGui::MenuItem("View changes")) app.open_diff_view(row.worktree->path);
+      if (row.worktree && ImGui::MenuItem("View changes"))
+        requests.open_diff_view(row.worktree->path);
       ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDanger));
       if (row.worktree && !main && ImGui::MenuItem("Remove worktree"))
-        app.remove_worktree_with_confirmation(ps.project.id, row.worktree->path, anchor);
-      if (!row.worktree && ImGui::MenuItem("Remove thread")) app.remove_directory_thread(thread.id);
+        requests.remove_worktree_with_confirmation(ps.project.id, row.worktree->path, anchor);
+      if (!row.worktree && ImGui::MenuItem("Remove thread"))
+        requests.remove_directory_thread(thread.id);
       ImGui::PopStyleColor();
       ImGui::EndPopup();
     }

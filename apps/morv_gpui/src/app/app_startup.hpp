@@ -1,0 +1,28 @@
+// What start-up hands the application object, each part moved exactly once.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/async_runtime.hpp"
+#include "morv_update/status_channel.hpp"
+#include "morv_update/update_status.hpp"
+#include "terminal/terminal_palette.hpp"
+
+namespace morv_runtime {
+class Runtime;
+}
+
+namespace morv_native {
+
+struct AppStartup {
+  std::shared_ptr<morv_runtime::Runtime> runtime;
+  std::unique_ptr<AsyncRuntime> async_runtime;
+  morv_update::StatusReceiver update_rx;
+  morv_update::UpdateStatus initial_update_status;
+  TerminalPalette palette;
+  std::optional<std::filesystem::path> project_dir;
+};
+
+}  // namespace morv_native

@@ -1,0 +1,82 @@
+// What the modal window keeps between frames: which form is open, where it
+// sits, and the fields of every form. Owned by the application; the forms
+// draw from it and write into it on the UI thread. Closing a form resets
+// none of its fields, so a form opened again shows what was typed.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morv_core/ids.hpp"
+
+namespace morv_native {
+
+struct ModalKind {
+  enum class Kind {
+    Closed,
+    NewWorktree,
+    ProjectDefaultBase,
+    RemoveProject,
+    ForceRemoveWorktree,
+    Settings
+  };
+  Kind kind = Kind::Closed;
+  std::optional<morv_core::ProjectId> project;  // for every kind but Closed and Settings
+
+  static ModalKind closed() { return {}; }
+  static ModalKind settings() { return {Kind::Settings, std::nullopt}; }
+  static ModalKind of(Kind kind, morv_core::ProjectId project) { return {kind, project}; }
+  bool is_open() const { return kind != Kind::Closed; }
+  bool operator==(const ModalKind&) const = default;
+};
+
+// The title text of an open modal ("New worktree", ...); empty for Closed.
+std::string modal_title(ModalKind::Kind kind);
+
+// The base-branch field of the New worktree form with its dropdown.
+struct BranchPicker {
+  std::string base;
+  std::string query;
+  std::size_t highlight = 0;
+  bool open = false;
+};
+
+struct NewWorktreeForm {
+  std::string name;
+  BranchPicker branch;
+  std::vector<std::string> branch_options;  // offered for the base branch
+};
+
+struct SettingsForm {
+  std::string proxy_http, proxy_all, proxy_no;
+};
+
+// The worktree git refused to remove, offered for forced removal.
+struct ForceRemoveForm {
+  std::string path;
+  std::string detail;  // git's error text
+  std::optional<morv_core::ProjectId> project;
+};
+
+struct ModalState {
+  ModalKind shown;
+  ImVec2 anchor{320, 80};
+  bool centered = false;     // centre on `anchor` instead of the popover rule
+  bool just_opened = false;  // its dismiss test is skipped once
+  // The open form's height as last drawn (0 before its first frame): the
+  // window takes it, so a form never clips or scrolls.
+  float form_height = 0;
+  // Why the last submit of the open form queued nothing; shown in the form.
+  std::string error;
+
+  NewWorktreeForm new_worktree;
+  std::string default_base;  // the Project default branch form's text
+  SettingsForm settings;
+  ForceRemoveForm force_remove;
+};
+
+}  // namespace morv_native
