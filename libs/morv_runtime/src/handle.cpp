@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "commands.hpp"
+#include "morv_core/overloaded.hpp"
 #include "runtime_core.hpp"
 
 namespace morv_runtime {
@@ -11,13 +12,7 @@ namespace {
 
 namespace cmd = morv_core::command;
 using morv_core::AgentKind;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using morv_core::Overloaded;
 
 }  // namespace
 
