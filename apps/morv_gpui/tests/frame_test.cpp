@@ -5,6 +5,8 @@
 
 #include "app/settings_request.hpp"
 #include "app_fixture.hpp"
+#include "morv_pty/user_shell.hpp"
+#include "morv_testing/scoped_env.hpp"
 #include "views/draw.hpp"
 
 namespace morv_native::testing {
@@ -88,6 +90,25 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
 
   f.frame({.events = {key_press(ui::key::Comma, ui::kSuper)}});
   EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "Super+, is the same shortcut";
+}
+
+// The Settings form shows the login shell and whether the environment names
+// a proxy as they were when it opened; a frame reads neither again.
+TEST(Frame, SettingsFormReadsTheShellAndProxyEnvironmentWhenItOpens) {
+  AppFixture f;
+  f.settle();
+  morv_testing::ScopedEnv env;
+  for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) env.unset(name);
+  const auto open_settings = [&] { f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl)}}); };
+
+  open_settings();
+  EXPECT_EQ(f.app().modal.settings.login_shell, morv_pty::user_shell_path());
+  EXPECT_FALSE(f.app().modal.settings.shell_proxy_detected);
+  env.set("ALL_PROXY", "");
+  f.frame();
+  EXPECT_FALSE(f.app().modal.settings.shell_proxy_detected) << "kept while the form is open";
+  open_settings();
+  EXPECT_TRUE(f.app().modal.settings.shell_proxy_detected) << "an empty value counts";
 }
 
 TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {

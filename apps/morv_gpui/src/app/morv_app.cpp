@@ -11,24 +11,6 @@
 
 namespace morv_native {
 
-std::string modal_title(ModalKind::Kind kind) {
-  switch (kind) {
-    case ModalKind::Kind::Closed:
-      return "";
-    case ModalKind::Kind::NewWorktree:
-      return "New worktree";
-    case ModalKind::Kind::ProjectDefaultBase:
-      return "Project default branch";
-    case ModalKind::Kind::RemoveProject:
-      return "Remove project";
-    case ModalKind::Kind::ForceRemoveWorktree:
-      return "Force remove worktree?";
-    case ModalKind::Kind::Settings:
-      return "Settings";
-  }
-  return "";
-}
-
 MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
     : repaint(creation.repaint),
       update_rx(std::move(startup.update_rx)),

@@ -5,9 +5,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
+#include "morv_pty/user_shell.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "platform/folder_picker.hpp"
 #include "views/modal_rules.hpp"
@@ -79,6 +81,11 @@ void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
     form.branch.open = false;
     form.branch.highlight = 0;
     enqueue_action(action::ListBranches{*kind.project}, pending::LoadingBranches{*kind.project});
+  }
+  if (kind.kind == ModalKind::Kind::Settings) {
+    modal.settings.login_shell = morv_pty::user_shell_path();
+    modal.settings.shell_proxy_detected =
+        shell_proxy_detected([](const char* name) { return std::getenv(name) != nullptr; });
   }
   modal.shown = kind;
   modal.anchor = anchor;

@@ -7,10 +7,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/app_style.hpp"
-#include "morv_pty/user_shell.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
@@ -151,22 +149,262 @@ class HiddenKey {
   float saved_ = 0;
 };
 
-}  // namespace
+// ---- The forms' bodies, each drawn into a group `inner` points wide.
 
-void draw_modal_card(const ui::Context& ctx, ModalState& modal,
-                     const morv_core::RuntimeSnapshot& snapshot, ViewRequests& requests) {
-  if (!modal.shown.is_open()) return;
-  const std::string title = modal_title(modal.shown.kind);
-  const morv_core::ProjectSnapshot* project = find_project(snapshot, modal.shown.project);
-  // Escape belongs to the modal window (it closes the list, then the
-  // window); a text field would also undo its edit and lose the typed text.
-  const HiddenKey hidden_escape(ImGuiKey_Escape, true);
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 0));
+struct FormInputs {
+  const ui::Context& ctx;
+  ModalState& modal;
+  const morv_core::ProjectSnapshot* project;  // the one the form concerns, if listed
+  float inner;
+};
+
+// "Project" on the left, the project's name right-aligned.
+void project_row(const FormInputs& in) {
+  ImFont* f12 = prop(in.ctx, 12);
+  const ImVec2 row = ImGui::GetCursorScreenPos();
+  const float row_h = ImGui::GetFrameHeight();
+  label(f12, colour::kMutedText, "Project");
+  const std::string name = in.project ? in.project->project.name : "project";
+  const float name_w = ui::text_width(f12, name);
+  ImGui::GetWindowDrawList()->AddText(
+      f12, ui::font_size(f12),
+      ImVec2(row.x + in.inner - name_w,
+             row.y + (ImGui::GetItemRectSize().y - ui::line_height(f12)) * 0.5f),
+      ui::to_imgui(colour::kBrightText), name.c_str());
+  ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + row_h));
+}
+
+bool branch_toggle(const ui::Context& ctx) {
+  ImGui::PushFont(prop(ctx, 10));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMutedText));
+  ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(ui::kBlack));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(ui::kBlack));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_imgui(ui::kBlack));
+  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+  const bool toggle = ImGui::Button("v##nw-toggle", ImVec2(30, ImGui::GetItemRectSize().y));
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(5);
+  ImGui::PopFont();
+  return toggle;
+}
+
+// The open dropdown under the base-branch field; a click chooses a branch.
+void branch_list(const ui::Context& ctx, BranchPicker& picker,
+                 const std::vector<std::string>& matches, float inner) {
+  space(4);
+  const float list_w = std::max(inner - 8, 40.0f);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::to_imgui(colour::kPopoverFill));
+  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 7);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
+  ImFont* f11 = prop(ctx, 11);
+  const float content_h = matches.empty()
+                              ? 8 + ui::line_height(f11)
+                              : std::min(26.0f * static_cast<float>(matches.size()), 168.0f);
+  ImGui::BeginChild("##nw-branches", ImVec2(list_w, content_h + 8), true);
+  if (matches.empty()) {
+    space(4);
+    label(f11, colour::kDescriptionText, "No branches match this prefix");
+    space(4);
+  } else {
+    ImFont* m11 = mono(ctx, 11);
+    ImDrawList* rows = ImGui::GetWindowDrawList();
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      const bool clicked = ImGui::InvisibleButton(
+          "##branch", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 1.0f), 26));
+      const ImRect r(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+      const bool highlighted = i == picker.highlight;
+      if (highlighted) {
+        rows->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kSelectedTabFill), 4);
+      } else if (ImGui::IsItemHovered()) {
+        rows->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kMenuHoverFill), 4);
+      }
+      rows->AddText(m11, ui::font_size(m11),
+                    ImVec2(r.Min.x + 8, r.GetCenter().y - ui::line_height(m11) * 0.5f),
+                    ui::to_imgui(highlighted ? colour::kBrightText : colour::kMenuText),
+                    matches[i].c_str());
+      if (clicked) choose_branch(picker, matches[i]);
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndChild();
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(2);
+}
+
+// The base-branch field with its toggle and, while open, its dropdown.
+void branch_picker(const FormInputs& in, NewWorktreeForm& form) {
+  const ui::Context& ctx = in.ctx;
+  BranchPicker& picker = form.branch;
+  const ImGuiID base_id = ImGui::GetID("##nw-base");
+  const bool focused_before = ImGui::GetActiveID() == base_id;
+  const bool enter = ctx.input().key_pressed(ui::key::Enter);
+  // The picker takes Enter while it has a branch to choose, so the field
+  // keeps editing.
+  FieldResult base_field;
+  {
+    const HiddenKey hidden(ImGuiKey_Enter,
+                           enter && focused_before && picker.open &&
+                               !branch_matches(form.branch_options, picker.query).empty());
+    base_field =
+        text_field(ctx, "##nw-base", picker.base, "origin/main", std::max(in.inner - 34, 40.0f));
+  }
+  if (base_field.changed) in.modal.error.clear();
+  ImGui::SameLine(0, 4);
+  const bool toggle = branch_toggle(ctx);
+
+  BranchPickerEvents events;
+  events.field_activated = base_field.changed || base_field.activated;
+  events.toggle_clicked = toggle;
+  events.field_focused = base_field.focused || focused_before;
+  events.down = ctx.input().key_pressed(ui::key::Down);
+  events.up = ctx.input().key_pressed(ui::key::Up);
+  events.enter = enter;
+  const std::vector<std::string> matches = step_branch_picker(picker, form.branch_options, events);
+  if (picker.open) branch_list(ctx, picker, matches, in.inner);
+}
+
+void new_worktree_body(const FormInputs& in) {
+  const ui::Context& ctx = in.ctx;
+  NewWorktreeForm& form = in.modal.new_worktree;
+  project_row(in);
+  space(16);
+  field_label(ctx, "Worktree / branch name");
+  const FieldResult name_field =
+      text_field(ctx, "##nw-name", form.name, "feat/payment-retry", in.inner);
+  if (name_field.activated) form.branch.open = false;
+  if (name_field.changed) in.modal.error.clear();
+  space(16);
+  field_label(ctx, "Create from branch");
+  branch_picker(in, form);
+  space(6);
+  label(prop(ctx, 10), colour::kDescriptionText, "Defaults to this project\u2019s default branch");
+  if (!in.modal.error.empty()) {
+    space(6);
+    label(prop(ctx, 11), colour::kDanger, in.modal.error, in.inner);
+  }
+}
+
+void default_base_body(const FormInputs& in) {
+  field_label(in.ctx, "Default base when creating worktrees");
+  text_field(in.ctx, "##default-base", in.modal.default_base, "origin/main", in.inner);
+}
+
+void remove_project_body(const FormInputs& in) {
+  const std::string name = in.project ? in.project->project.name : "";
+  label(prop(in.ctx, 12), colour::kMenuText,
+        "Remove \u201c" + name +
+            "\u201d from Morv?\nWorktrees stay on disk; only the sidebar entry is removed.",
+        in.inner);
+}
+
+void force_remove_body(const FormInputs& in) {
+  const ui::Context& ctx = in.ctx;
+  const ForceRemoveForm& form = in.modal.force_remove;
+  label(prop(ctx, 12), colour::kBrightText,
+        "Git refused to remove this worktree because it contains modified or untracked files.",
+        in.inner);
+  space(12);
+  inset_box(in.inner, [&](float w) { label(mono(ctx, 10), colour::kMutedText, form.path, w); });
+  space(10);
+  label(prop(ctx, 10), colour::kDescriptionText, force_remove_detail_line(form.detail), in.inner);
+  space(10);
+  label(prop(ctx, 11), colour::kDanger,
+        "Force removal permanently deletes uncommitted changes and untracked files in this "
+        "worktree. The Git branch is not deleted.",
+        in.inner);
+}
+
+// The login shell the agents start in, with what loading it means.
+void terminal_environment(const ui::Context& ctx, const SettingsForm& form, float inner) {
+  label(mono(ctx, 10), colour::kDescriptionText, "TERMINAL ENVIRONMENT");
+  space(9);
+  inset_box(inner, [&](float w) {
+    const ImVec2 row = ImGui::GetCursorScreenPos();
+    label(prop(ctx, 10), colour::kDescriptionText, "System shell");
+    ImFont* m11 = mono(ctx, 11);
+    const float sw = ui::text_width(m11, form.login_shell);
+    ImGui::GetWindowDrawList()->AddText(m11, ui::font_size(m11), ImVec2(row.x + w - sw, row.y),
+                                        ui::to_imgui(colour::kMenuText), form.login_shell.c_str());
+    ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + ImGui::GetFrameHeight()));
+    space(4);
+    label(prop(ctx, 10), colour::kMutedText,
+          "Agents launch through an interactive login shell (-ilc), loading .zprofile, "
+          ".zshrc, Oh My Zsh, and shell functions.",
+          w);
+    space(3);
+    label(prop(ctx, 10), colour::kDescriptionText,
+          "iTerm2 is a separate terminal app; its profile is not embedded. Morv renders ANSI "
+          "colors with its own terminal palette.",
+          w);
+  });
+}
+
+// One proxy field with its caption under it.
+void proxy_field(const ui::Context& ctx, const char* title, const char* id, std::string& value,
+                 const char* hint, const char* caption, float inner) {
+  field_label(ctx, title);
+  text_field(ctx, id, value, hint, inner);
+  space(5);
+  label(prop(ctx, 10), colour::kDescriptionText, caption);
+  space(14);
+}
+
+void settings_body(const FormInputs& in) {
+  const ui::Context& ctx = in.ctx;
+  SettingsForm& form = in.modal.settings;
+  terminal_environment(ctx, form, in.inner);
+  space(17);
+  label(mono(ctx, 10), colour::kDescriptionText, "CODING AGENT NETWORK");
+  space(12);
+  proxy_field(ctx, "HTTP / HTTPS proxy", "##proxy-http", form.proxy_http, "http://127.0.0.1:7890",
+              "Sets HTTP_PROXY and HTTPS_PROXY for new sessions", in.inner);
+  proxy_field(ctx, "SOCKS / all proxy", "##proxy-all", form.proxy_all, "socks5://127.0.0.1:7890",
+              "Sets ALL_PROXY for tools that support SOCKS", in.inner);
+  field_label(ctx, "No proxy");
+  text_field(ctx, "##proxy-no", form.proxy_no, "localhost,127.0.0.1,::1", in.inner);
+  space(9);
+  label(prop(ctx, 10), colour::kDescriptionText,
+        std::string("Blank fields inherit from the login shell (proxy ") +
+            (form.shell_proxy_detected ? "detected" : "not detected") +
+            "). Running agents keep their existing environment until restarted.",
+        in.inner);
+}
+
+// ---- The table of forms.
+
+struct FormSpec {
+  ModalKind::Kind kind;
+  const char* title;
+  const char* action;  // the footer's action button
+  bool danger;         // drawn as the red outlined button
+  void (*body)(const FormInputs&);
+};
+
+constexpr FormSpec kForms[] = {
+    {ModalKind::Kind::NewWorktree, "New worktree", "Create worktree", false, new_worktree_body},
+    {ModalKind::Kind::ProjectDefaultBase, "Project default branch", "Save", false,
+     default_base_body},
+    {ModalKind::Kind::RemoveProject, "Remove project", "Remove", true, remove_project_body},
+    {ModalKind::Kind::ForceRemoveWorktree, "Force remove worktree?", "Force Remove", true,
+     force_remove_body},
+    {ModalKind::Kind::Settings, "Settings", "Save", false, settings_body},
+};
+
+const FormSpec* form_of(ModalKind::Kind kind) {
+  for (const FormSpec& form : kForms) {
+    if (form.kind == kind) return &form;
+  }
+  return nullptr;
+}
+
+// The card's header strip with the title; leaves the cursor under it.
+void card_header(const ui::Context& ctx, const char* title, ImVec2 origin, float width) {
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float width = std::max(ImGui::GetContentRegionAvail().x, kCardWidth);
-
-  // Header.
   ImFont* title_font = prop(ctx, 15);
   const float header_h = 14 + ui::line_height(title_font) + 14;
   list->AddRectFilled(origin, origin + ImVec2(width, header_h), ui::to_imgui(colour::kPopoverFill),
@@ -177,242 +415,70 @@ void draw_modal_card(const ui::Context& ctx, ModalState& modal,
   label(title_font, colour::kBrightText, title);
   ImGui::SetCursorScreenPos(origin + ImVec2(0, header_h));
   ImGui::Dummy(ImVec2(width, 0));
+}
 
-  // Body.
+struct FooterClicks {
+  bool submit = false;
+  bool cancel = false;
+};
+
+// The footer's buttons, right to left: the form's action, then "Cancel".
+FooterClicks card_footer(const ui::Context& ctx, const FormSpec& form, float left, float width) {
+  const ImVec2 footer = ImVec2(left, ImGui::GetCursorScreenPos().y);
+  ui::add_line(ImGui::GetWindowDrawList(), footer + ImVec2(0, 0.5f), footer + ImVec2(width, 0.5f),
+               ui::to_imgui(colour::kBorder));
+  const float row_y = footer.y + 12;
+  float right = footer.x + width - kPadX;
+  right -= button_width(ctx, form.action);
+  FooterClicks clicks;
+  if (form.danger) {
+    clicks.submit =
+        plain_button(ctx, form.action, colour::kDanger, colour::kDanger, ImVec2(right, row_y));
+  } else {
+    ImGui::SetCursorScreenPos(ImVec2(right, row_y));
+    clicks.submit = primary_btn(ctx, form.action);
+  }
+  right -= 8 + button_width(ctx, "Cancel");
+  clicks.cancel =
+      plain_button(ctx, "Cancel", colour::kMutedText, ui::kTransparent, ImVec2(right, row_y));
+  ImGui::SetCursorScreenPos(ImVec2(footer.x, row_y + 28 + 12));
+  ImGui::Dummy(ImVec2(width, 0));
+  return clicks;
+}
+
+}  // namespace
+
+std::string modal_title(ModalKind::Kind kind) {
+  const FormSpec* form = form_of(kind);
+  return form ? form->title : "";
+}
+
+void draw_modal_card(const ui::Context& ctx, ModalState& modal,
+                     const morv_core::RuntimeSnapshot& snapshot, ViewRequests& requests) {
+  const FormSpec* form = form_of(modal.shown.kind);
+  if (form == nullptr) return;
+  // Escape belongs to the modal window (it closes the list, then the
+  // window); a text field would also undo its edit and lose the typed text.
+  const HiddenKey hidden_escape(ImGuiKey_Escape, true);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 0));
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, kCardWidth);
+  card_header(ctx, form->title, origin, width);
+
   const float inner = width - 2 * kPadX;
   ImGui::SetCursorScreenPos(ImGui::GetCursorScreenPos() + ImVec2(kPadX, 18));
   ImGui::BeginGroup();
   ImGui::PushItemWidth(inner);
-  switch (modal.shown.kind) {
-    case ModalKind::Kind::NewWorktree: {
-      NewWorktreeForm& form = modal.new_worktree;
-      ImFont* f12 = prop(ctx, 12);
-      const ImVec2 row = ImGui::GetCursorScreenPos();
-      const float row_h = ImGui::GetFrameHeight();
-      label(f12, colour::kMutedText, "Project");
-      const std::string name = project ? project->project.name : "project";
-      const float name_w = ui::text_width(f12, name);
-      list->AddText(f12, ui::font_size(f12),
-                    ImVec2(row.x + inner - name_w,
-                           row.y + (ImGui::GetItemRectSize().y - ui::line_height(f12)) * 0.5f),
-                    ui::to_imgui(colour::kBrightText), name.c_str());
-      ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + row_h));
-      space(16);
-      field_label(ctx, "Worktree / branch name");
-      const FieldResult name_field =
-          text_field(ctx, "##nw-name", form.name, "feat/payment-retry", inner);
-      if (name_field.activated) form.branch.open = false;
-      if (name_field.changed) modal.error.clear();
-      space(16);
-      field_label(ctx, "Create from branch");
-
-      // Base-branch picker.
-      BranchPicker& picker = form.branch;
-      const ImGuiID base_id = ImGui::GetID("##nw-base");
-      const bool focused_before = ImGui::GetActiveID() == base_id;
-      const bool enter = ctx.input().key_pressed(ui::key::Enter);
-      // The picker takes Enter while it has a branch to choose, so the field
-      // keeps editing.
-      FieldResult base_field;
-      {
-        const HiddenKey hidden(ImGuiKey_Enter,
-                               enter && focused_before && picker.open &&
-                                   !branch_matches(form.branch_options, picker.query).empty());
-        base_field =
-            text_field(ctx, "##nw-base", picker.base, "origin/main", std::max(inner - 34, 40.0f));
-      }
-      if (base_field.changed) modal.error.clear();
-      ImGui::SameLine(0, 4);
-      ImGui::PushFont(prop(ctx, 10));
-      ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMutedText));
-      ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(ui::kBlack));
-      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(ui::kBlack));
-      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_imgui(ui::kBlack));
-      ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
-      ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
-      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
-      const bool toggle = ImGui::Button("v##nw-toggle", ImVec2(30, ImGui::GetItemRectSize().y));
-      ImGui::PopStyleVar(2);
-      ImGui::PopStyleColor(5);
-      ImGui::PopFont();
-
-      BranchPickerEvents events;
-      events.field_activated = base_field.changed || base_field.activated;
-      events.toggle_clicked = toggle;
-      events.field_focused = base_field.focused || focused_before;
-      events.down = ctx.input().key_pressed(ui::key::Down);
-      events.up = ctx.input().key_pressed(ui::key::Up);
-      events.enter = enter;
-      const std::vector<std::string> matches =
-          step_branch_picker(picker, form.branch_options, events);
-      if (picker.open) {
-        space(4);
-        const float list_w = std::max(inner - 8, 40.0f);
-        ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::to_imgui(colour::kPopoverFill));
-        ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
-        ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 7);
-        ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
-        ImFont* f11 = prop(ctx, 11);
-        const float content_h = matches.empty()
-                                    ? 8 + ui::line_height(f11)
-                                    : std::min(26.0f * static_cast<float>(matches.size()), 168.0f);
-        ImGui::BeginChild("##nw-branches", ImVec2(list_w, content_h + 8), true);
-        if (matches.empty()) {
-          space(4);
-          label(f11, colour::kDescriptionText, "No branches match this prefix");
-          space(4);
-        } else {
-          ImFont* m11 = mono(ctx, 11);
-          ImDrawList* rows = ImGui::GetWindowDrawList();
-          for (std::size_t i = 0; i < matches.size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            const bool clicked = ImGui::InvisibleButton(
-                "##branch", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 1.0f), 26));
-            const ImRect r(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-            const bool highlighted = i == picker.highlight;
-            if (highlighted) {
-              rows->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kSelectedTabFill), 4);
-            } else if (ImGui::IsItemHovered()) {
-              rows->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kMenuHoverFill), 4);
-            }
-            rows->AddText(m11, ui::font_size(m11),
-                          ImVec2(r.Min.x + 8, r.GetCenter().y - ui::line_height(m11) * 0.5f),
-                          ui::to_imgui(highlighted ? colour::kBrightText : colour::kMenuText),
-                          matches[i].c_str());
-            if (clicked) choose_branch(picker, matches[i]);
-            ImGui::PopID();
-          }
-        }
-        ImGui::EndChild();
-        ImGui::PopStyleVar(3);
-        ImGui::PopStyleColor(2);
-      }
-      space(6);
-      label(prop(ctx, 10), colour::kDescriptionText,
-            "Defaults to this project\u2019s default branch");
-      if (!modal.error.empty()) {
-        space(6);
-        label(prop(ctx, 11), colour::kDanger, modal.error, inner);
-      }
-      break;
-    }
-    case ModalKind::Kind::ProjectDefaultBase:
-      field_label(ctx, "Default base when creating worktrees");
-      text_field(ctx, "##default-base", modal.default_base, "origin/main", inner);
-      break;
-    case ModalKind::Kind::RemoveProject: {
-      const std::string name = project ? project->project.name : "";
-      label(prop(ctx, 12), colour::kMenuText,
-            "Remove \u201c" + name +
-                "\u201d from Morv?\nWorktrees stay on disk; only the sidebar entry is removed.",
-            inner);
-      break;
-    }
-    case ModalKind::Kind::ForceRemoveWorktree:
-      label(prop(ctx, 12), colour::kBrightText,
-            "Git refused to remove this worktree because it contains modified or untracked files.",
-            inner);
-      space(12);
-      inset_box(inner, [&](float w) {
-        label(mono(ctx, 10), colour::kMutedText, modal.force_remove.path, w);
-      });
-      space(10);
-      label(prop(ctx, 10), colour::kDescriptionText,
-            force_remove_detail_line(modal.force_remove.detail), inner);
-      space(10);
-      label(prop(ctx, 11), colour::kDanger,
-            "Force removal permanently deletes uncommitted changes and untracked files in this "
-            "worktree. The Git branch is not deleted.",
-            inner);
-      break;
-    case ModalKind::Kind::Settings: {
-      ImFont* section = mono(ctx, 10);
-      label(section, colour::kDescriptionText, "TERMINAL ENVIRONMENT");
-      space(9);
-      inset_box(inner, [&](float w) {
-        const ImVec2 row = ImGui::GetCursorScreenPos();
-        label(prop(ctx, 10), colour::kDescriptionText, "System shell");
-        ImFont* m11 = mono(ctx, 11);
-        const std::string shell = morv_pty::user_shell_path();
-        const float sw = ui::text_width(m11, shell);
-        ImGui::GetWindowDrawList()->AddText(m11, ui::font_size(m11), ImVec2(row.x + w - sw, row.y),
-                                            ui::to_imgui(colour::kMenuText), shell.c_str());
-        ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + ImGui::GetFrameHeight()));
-        space(4);
-        label(prop(ctx, 10), colour::kMutedText,
-              "Agents launch through an interactive login shell (-ilc), loading .zprofile, "
-              ".zshrc, Oh My Zsh, and shell functions.",
-              w);
-        space(3);
-        label(prop(ctx, 10), colour::kDescriptionText,
-              "iTerm2 is a separate terminal app; its profile is not embedded. Morv renders ANSI "
-              "colors with its own terminal palette.",
-              w);
-      });
-      space(17);
-      label(section, colour::kDescriptionText, "CODING AGENT NETWORK");
-      space(12);
-      ImFont* caption = prop(ctx, 10);
-      field_label(ctx, "HTTP / HTTPS proxy");
-      text_field(ctx, "##proxy-http", modal.settings.proxy_http, "http://127.0.0.1:7890", inner);
-      space(5);
-      label(caption, colour::kDescriptionText, "Sets HTTP_PROXY and HTTPS_PROXY for new sessions");
-      space(14);
-      field_label(ctx, "SOCKS / all proxy");
-      text_field(ctx, "##proxy-all", modal.settings.proxy_all, "socks5://127.0.0.1:7890", inner);
-      space(5);
-      label(caption, colour::kDescriptionText, "Sets ALL_PROXY for tools that support SOCKS");
-      space(14);
-      field_label(ctx, "No proxy");
-      text_field(ctx, "##proxy-no", modal.settings.proxy_no, "localhost,127.0.0.1,::1", inner);
-      space(9);
-      const bool detected =
-          shell_proxy_detected([](const char* name) { return std::getenv(name) != nullptr; });
-      label(caption, colour::kDescriptionText,
-            std::string("Blank fields inherit from the login shell (proxy ") +
-                (detected ? "detected" : "not detected") +
-                "). Running agents keep their existing environment until restarted.",
-            inner);
-      break;
-    }
-    case ModalKind::Kind::Closed:
-      break;
-  }
+  form->body({ctx, modal, find_project(snapshot, modal.shown.project), inner});
   ImGui::PopItemWidth();
   ImGui::EndGroup();
   space(18);
 
-  // Footer, right to left.
-  const ImVec2 footer = ImVec2(origin.x, ImGui::GetCursorScreenPos().y);
-  ui::add_line(list, footer + ImVec2(0, 0.5f), footer + ImVec2(width, 0.5f),
-               ui::to_imgui(colour::kBorder));
-  const float row_y = footer.y + 12;
-  float right = footer.x + width - kPadX;
-  const char* action = "Save";
-  bool danger = false;
-  if (modal.shown.kind == ModalKind::Kind::NewWorktree) action = "Create worktree";
-  if (modal.shown.kind == ModalKind::Kind::RemoveProject) action = "Remove", danger = true;
-  if (modal.shown.kind == ModalKind::Kind::ForceRemoveWorktree)
-    action = "Force Remove", danger = true;
-  right -= button_width(ctx, action);
-  bool submit = false;
-  if (danger) {
-    submit = plain_button(ctx, action, colour::kDanger, colour::kDanger, ImVec2(right, row_y));
-  } else {
-    ImGui::SetCursorScreenPos(ImVec2(right, row_y));
-    submit = primary_btn(ctx, action);
-  }
-  right -= 8 + button_width(ctx, "Cancel");
-  const bool cancel =
-      plain_button(ctx, "Cancel", colour::kMutedText, ui::kTransparent, ImVec2(right, row_y));
-  ImGui::SetCursorScreenPos(ImVec2(footer.x, row_y + 28 + 12));
-  ImGui::Dummy(ImVec2(width, 0));
+  const FooterClicks clicks = card_footer(ctx, *form, origin.x, width);
   ImGui::PopStyleVar();
-
-  if (submit) {
+  if (clicks.submit) {
     requests.submit_modal();
-  } else if (cancel) {
+  } else if (clicks.cancel) {
     modal.shown = ModalKind::closed();
   }
 }

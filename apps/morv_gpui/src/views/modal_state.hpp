@@ -53,6 +53,11 @@ struct NewWorktreeForm {
 
 struct SettingsForm {
   std::string proxy_http, proxy_all, proxy_no;
+  // Read when the form opens, not in every frame: the login shell the
+  // agents start in, and whether the program's environment names an HTTPS
+  // or all-traffic proxy.
+  std::string login_shell;
+  bool shell_proxy_detected = false;
 };
 
 // The worktree git refused to remove, offered for forced removal.
