@@ -8,6 +8,7 @@
 #include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
 #include "morv_core/log.hpp"
+#include "morv_core/overloaded.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_update/updates_dir.hpp"
 
@@ -17,16 +18,240 @@ namespace {
 
 constexpr std::string_view kLog = "morv_native::app";
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using morv_core::Overloaded;
 
-template <class T>
-T* output_of(ActionCompletion& completion) {
-  return completion.result ? std::get_if<T>(&*completion.result) : nullptr;
+// What one finished action brought: its output, or its error text.
+struct Outcome {
+  ActionCompletion& completion;
+  bool ok = false;
+  std::string error;
+
+  // The output when it is of kind `T`.
+  template <class T>
+  T* output() const {
+    return completion.result ? std::get_if<T>(&*completion.result) : nullptr;
+  }
+};
+
+// ---- One function per pending kind: what its completion changes.
+
+void on_completed(MorvApp& app, const pending::RefreshingProjects&, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Project refresh failed: {}", o.error));
+    return;
+  }
+  // Only the start-up refresh carries this record, so a launch is confirmed
+  // at most once; without an updates directory there is nothing to confirm
+  // and nothing to say.
+  auto updates_dir = morv_update::default_updates_dir();
+  if (!updates_dir) return;
+  app.enqueue_action(action::MarkHealthy{std::move(*updates_dir), std::string(kAppVersion)},
+                     pending::ConfirmingUpdateHealth{});
+}
+
+// The branches offered for the base branch, sorted and without repeats,
+// with the form's base among them; only for the form they were loaded for.
+void on_completed(MorvApp& app, const pending::LoadingBranches& p, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Load branches failed: {}", o.error));
+    return;
+  }
+  auto* branches = o.output<output::Branches>();
+  if (branches == nullptr) return;
+  ModalState& modal = app.modal;
+  std::vector<std::string> names = std::move(branches->names);
+  const std::string& base = modal.new_worktree.branch.base;
+  if (!base.empty() && std::find(names.begin(), names.end(), base) == names.end()) {
+    names.push_back(base);
+  }
+  std::stable_sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (modal.shown.kind == ModalKind::Kind::NewWorktree && modal.shown.project == p.project) {
+    modal.new_worktree.branch_options = std::move(names);
+  }
+}
+
+// The scanned list replaces the shown one while its worktree is shown; the
+// selection stays on its file when the file is still listed, else moves to
+// the first, whose comparison is then requested.
+void on_completed(MorvApp& app, const pending::ScanningChanges& p, const Outcome& o) {
+  ChangesViewState& view = app.changes_view;
+  const bool current = view.worktree && same_path(*view.worktree, p.worktree);
+  if (!o.ok) {
+    if (current) view.error = o.error;
+    app.toast(fmt::format("Load changes failed: {}", o.error));
+    return;
+  }
+  auto* scanned = o.output<output::Changes>();
+  if (scanned == nullptr || !view.shown || !current) return;
+  std::optional<std::filesystem::path> selection;
+  if (view.selected &&
+      std::any_of(scanned->files.begin(), scanned->files.end(),
+                  [&](const auto& f) { return same_path(f.path, *view.selected); })) {
+    selection = view.selected;
+  } else if (!scanned->files.empty()) {
+    selection = scanned->files.front().path;
+  }
+  view.files = std::move(scanned->files);
+  view.selected = selection;
+  view.file_diff.reset();
+  view.error.clear();
+  if (selection) app.request_file_diff(p.worktree, *selection);
+}
+
+// A comparison is shown only while its file is still the selected one.
+void on_completed(MorvApp& app, const pending::LoadingDiff& p, const Outcome& o) {
+  ChangesViewState& view = app.changes_view;
+  const bool current = view.worktree && same_path(*view.worktree, p.worktree) && view.selected &&
+                       same_path(*view.selected, p.file);
+  if (!o.ok) {
+    if (current) view.error = o.error;
+    app.toast(fmt::format("Load diff failed: {}", o.error));
+    return;
+  }
+  auto* diff = o.output<output::FileDiff>();
+  if (diff == nullptr || !view.shown || !current) return;
+  morv_core::log::debug(kLog, "file diff shown",
+                        {{"file", p.file.string()},
+                         {"rows", std::to_string(diff->diff.rows.size())},
+                         {"binary", diff->diff.binary ? "true" : "false"}});
+  view.file_diff = std::move(diff->diff);
+  view.error.clear();
+}
+
+// The added (or already present) project is unfolded and scrolled to; the
+// toast says which it was, from the project count before and after.
+void on_completed(MorvApp& app, const pending::AddingProject& p, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Add failed: {}", o.error));
+    return;
+  }
+  SidebarState& sidebar = app.sidebar;
+  sidebar.project_filter.clear();
+  const morv_core::RuntimeSnapshot snapshot = app.runtime->snapshot();
+  const std::size_t n = snapshot.projects.size();
+  const auto& selected = snapshot.selection.project_id;
+  if (!selected) {
+    app.toast(n > p.count_before ? "Git project added" : "Project already added");
+    return;
+  }
+  sidebar.collapsed_projects.erase(*selected);
+  sidebar.scroll_to_project = *selected;
+  if (n <= p.count_before) {
+    app.toast("Project already added");
+    return;
+  }
+  const bool directory =
+      std::any_of(snapshot.projects.begin(), snapshot.projects.end(), [&](const auto& ps) {
+        return ps.project.id == *selected && ps.project.kind == morv_core::ProjectKind::Directory;
+      });
+  app.toast(directory ? "Directory added · Git worktrees unavailable" : "Git project added");
+}
+
+// An opened thread shows the picker when asked for, else starts its
+// remembered agent, else the agent pane's choice.
+void on_completed(MorvApp& app, const pending::OpeningThread& p, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Open failed: {}", o.error));
+    return;
+  }
+  if (p.open_picker) {
+    app.open_agent_picker(p.thread, p.anchor);
+    return;
+  }
+  if (std::optional<morv_core::AgentKind> agent = app.runtime->agent_for_thread(p.thread)) {
+    app.start_thread_agent(p.thread, *agent);
+  } else {
+    app.changes_view.shown = false;
+    app.repaint.request_repaint();
+  }
+}
+
+// The selected session's terminal is asked to take the keyboard.
+void focus_selected_terminal(MorvApp& app) {
+  app.terminal.focus_request = app.runtime->snapshot().selection.session_id;
+  app.terminal.focus_frames = kTerminalFocusFrames;
+  app.repaint.request_repaint();
+}
+
+void on_completed(MorvApp& app, const pending::StartingAgent& p, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Start {} failed: {}", p.agent_label, o.error));
+    return;
+  }
+  focus_selected_terminal(app);
+  app.toast(fmt::format("{} ready", p.agent_label));
+}
+
+void on_completed(MorvApp& app, const pending::StoppingAgent& p, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Stop agent failed: {}", o.error));
+    return;
+  }
+  if (!p.restart_agent) {
+    app.toast("Coding agent stopped");
+    return;
+  }
+  focus_selected_terminal(app);
+  app.toast("Coding agent resumed");
+}
+
+// A refused removal opens the forced-removal form, centred where the
+// removal was asked for, with git's refusal.
+void on_completed(MorvApp& app, const pending::RemovingWorktree& p, const Outcome& o) {
+  if (o.ok) {
+    app.toast(p.force ? "Worktree force removed" : "Worktree removed");
+    return;
+  }
+  app.modal.force_remove = ForceRemoveForm{p.path.string(), o.error, p.project};
+  app.open_modal_at(ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, p.project), p.anchor);
+  app.modal.centered = true;
+  if (p.force) app.toast("Force removal failed · details updated");
+}
+
+void on_completed(MorvApp& app, const pending::CreatingWorktree&, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Create failed: {}", o.error));
+    return;
+  }
+  app.changes_view.shown = false;
+  app.toast("Worktree created · choose a coding agent");
+  app.repaint.request_repaint();
+}
+
+void on_completed(MorvApp& app, const pending::CreatingThread&, const Outcome& o) {
+  if (!o.ok) {
+    app.toast(fmt::format("Create thread failed: {}", o.error));
+    return;
+  }
+  app.changes_view.shown = false;
+  app.toast("Thread created · choose a coding agent");
+  app.repaint.request_repaint();
+}
+
+void on_completed(MorvApp& app, const pending::RemovingThread&, const Outcome& o) {
+  app.toast(o.ok ? "Thread removed" : fmt::format("Remove thread failed: {}", o.error));
+}
+
+void on_completed(MorvApp& app, const pending::SavingDefaultBase&, const Outcome& o) {
+  app.toast(o.ok ? "Default base saved" : fmt::format("Save failed: {}", o.error));
+}
+
+void on_completed(MorvApp& app, const pending::RemovingProject&, const Outcome& o) {
+  app.toast(o.ok ? "Project removed" : fmt::format("Remove failed: {}", o.error));
+}
+
+void on_completed(MorvApp& app, const pending::SavingSettings&, const Outcome& o) {
+  app.toast(o.ok ? "Proxy settings saved · restart active agents to apply"
+                 : fmt::format("Save failed: {}", o.error));
+}
+
+void on_completed(MorvApp& app, const pending::RevealingPath&, const Outcome& o) {
+  app.toast(o.ok ? "Revealed in Finder" : fmt::format("Reveal failed: {}", o.error));
+}
+
+void on_completed(MorvApp& app, const pending::ConfirmingUpdateHealth&, const Outcome& o) {
+  if (!o.ok) app.toast(fmt::format("Update health check failed: {}", o.error));
 }
 
 }  // namespace
@@ -83,199 +308,9 @@ void MorvApp::drain_action_results() {
 }
 
 void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& completion) {
-  const std::string error = completion.result ? std::string() : completion.result.error();
-  const bool ok = completion.result.has_value();
-  std::visit(
-      Overloaded{
-          [&](const pending::RefreshingProjects&) {
-            if (!ok) {
-              toast(fmt::format("Project refresh failed: {}", error));
-              return;
-            }
-            // Only the start-up refresh carries this record, so a launch is
-            // confirmed at most once; without an updates directory there is
-            // nothing to confirm and nothing to say.
-            auto updates_dir = morv_update::default_updates_dir();
-            if (!updates_dir) return;
-            enqueue_action(action::MarkHealthy{std::move(*updates_dir), std::string(kAppVersion)},
-                           pending::ConfirmingUpdateHealth{});
-          },
-          [&](const pending::LoadingBranches& p) {
-            if (!ok) {
-              toast(fmt::format("Load branches failed: {}", error));
-              return;
-            }
-            auto* branches = output_of<output::Branches>(completion);
-            if (branches == nullptr) return;
-            std::vector<std::string> names = std::move(branches->names);
-            const std::string& base = modal.new_worktree.branch.base;
-            if (!base.empty() && std::find(names.begin(), names.end(), base) == names.end()) {
-              names.push_back(base);
-            }
-            std::stable_sort(names.begin(), names.end());
-            names.erase(std::unique(names.begin(), names.end()), names.end());
-            if (modal.shown.kind == ModalKind::Kind::NewWorktree &&
-                modal.shown.project == p.project) {
-              modal.new_worktree.branch_options = std::move(names);
-            }
-          },
-          [&](const pending::ScanningChanges& p) {
-            ChangesViewState& view = changes_view;
-            const bool current = view.worktree && same_path(*view.worktree, p.worktree);
-            if (!ok) {
-              if (current) view.error = error;
-              toast(fmt::format("Load changes failed: {}", error));
-              return;
-            }
-            auto* scanned = output_of<output::Changes>(completion);
-            if (scanned == nullptr || !view.shown || !current) return;
-            std::optional<std::filesystem::path> selection;
-            if (view.selected &&
-                std::any_of(scanned->files.begin(), scanned->files.end(),
-                            [&](const auto& f) { return same_path(f.path, *view.selected); })) {
-              selection = view.selected;
-            } else if (!scanned->files.empty()) {
-              selection = scanned->files.front().path;
-            }
-            view.files = std::move(scanned->files);
-            view.selected = selection;
-            view.file_diff.reset();
-            view.error.clear();
-            if (selection) request_file_diff(p.worktree, *selection);
-          },
-          [&](const pending::LoadingDiff& p) {
-            ChangesViewState& view = changes_view;
-            const bool current = view.worktree && same_path(*view.worktree, p.worktree) &&
-                                 view.selected && same_path(*view.selected, p.file);
-            if (!ok) {
-              if (current) view.error = error;
-              toast(fmt::format("Load diff failed: {}", error));
-              return;
-            }
-            auto* diff = output_of<output::FileDiff>(completion);
-            if (diff == nullptr || !view.shown || !current) return;
-            morv_core::log::debug(kLog, "file diff shown",
-                                  {{"file", p.file.string()},
-                                   {"rows", std::to_string(diff->diff.rows.size())},
-                                   {"binary", diff->diff.binary ? "true" : "false"}});
-            view.file_diff = std::move(diff->diff);
-            view.error.clear();
-          },
-          [&](const pending::AddingProject& p) {
-            if (!ok) {
-              toast(fmt::format("Add failed: {}", error));
-              return;
-            }
-            sidebar.project_filter.clear();
-            const morv_core::RuntimeSnapshot snapshot = runtime->snapshot();
-            const std::size_t n = snapshot.projects.size();
-            if (const auto& selected = snapshot.selection.project_id) {
-              sidebar.collapsed_projects.erase(*selected);
-              sidebar.scroll_to_project = *selected;
-              if (n > p.count_before) {
-                const bool directory = std::any_of(
-                    snapshot.projects.begin(), snapshot.projects.end(), [&](const auto& ps) {
-                      return ps.project.id == *selected &&
-                             ps.project.kind == morv_core::ProjectKind::Directory;
-                    });
-                toast(directory ? "Directory added · Git worktrees unavailable"
-                                : "Git project added");
-              } else {
-                toast("Project already added");
-              }
-            } else {
-              toast(n > p.count_before ? "Git project added" : "Project already added");
-            }
-          },
-          [&](const pending::OpeningThread& p) {
-            if (!ok) {
-              toast(fmt::format("Open failed: {}", error));
-              return;
-            }
-            if (p.open_picker) {
-              open_agent_picker(p.thread, p.anchor);
-              return;
-            }
-            if (std::optional<morv_core::AgentKind> agent = runtime->agent_for_thread(p.thread)) {
-              start_thread_agent(p.thread, *agent);
-            } else {
-              changes_view.shown = false;
-              repaint.request_repaint();
-            }
-          },
-          [&](const pending::StartingAgent& p) {
-            if (!ok) {
-              toast(fmt::format("Start {} failed: {}", p.agent_label, error));
-              return;
-            }
-            terminal.focus_request = runtime->snapshot().selection.session_id;
-            terminal.focus_frames = kTerminalFocusFrames;
-            repaint.request_repaint();
-            toast(fmt::format("{} ready", p.agent_label));
-          },
-          [&](const pending::StoppingAgent& p) {
-            if (!ok) {
-              toast(fmt::format("Stop agent failed: {}", error));
-              return;
-            }
-            if (!p.restart_agent) {
-              toast("Coding agent stopped");
-              return;
-            }
-            terminal.focus_request = runtime->snapshot().selection.session_id;
-            terminal.focus_frames = kTerminalFocusFrames;
-            repaint.request_repaint();
-            toast("Coding agent resumed");
-          },
-          [&](const pending::RemovingWorktree& p) {
-            if (ok) {
-              toast(p.force ? "Worktree force removed" : "Worktree removed");
-              return;
-            }
-            modal.force_remove = ForceRemoveForm{p.path.string(), error, p.project};
-            open_modal_at(ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, p.project), p.anchor);
-            modal.centered = true;
-            if (p.force) toast("Force removal failed · details updated");
-          },
-          [&](const pending::CreatingWorktree&) {
-            if (!ok) {
-              toast(fmt::format("Create failed: {}", error));
-              return;
-            }
-            changes_view.shown = false;
-            toast("Worktree created · choose a coding agent");
-            repaint.request_repaint();
-          },
-          [&](const pending::CreatingThread&) {
-            if (!ok) {
-              toast(fmt::format("Create thread failed: {}", error));
-              return;
-            }
-            changes_view.shown = false;
-            toast("Thread created · choose a coding agent");
-            repaint.request_repaint();
-          },
-          [&](const pending::RemovingThread&) {
-            toast(ok ? "Thread removed" : fmt::format("Remove thread failed: {}", error));
-          },
-          [&](const pending::SavingDefaultBase&) {
-            toast(ok ? "Default base saved" : fmt::format("Save failed: {}", error));
-          },
-          [&](const pending::RemovingProject&) {
-            toast(ok ? "Project removed" : fmt::format("Remove failed: {}", error));
-          },
-          [&](const pending::SavingSettings&) {
-            toast(ok ? "Proxy settings saved · restart active agents to apply"
-                     : fmt::format("Save failed: {}", error));
-          },
-          [&](const pending::RevealingPath&) {
-            toast(ok ? "Revealed in Finder" : fmt::format("Reveal failed: {}", error));
-          },
-          [&](const pending::ConfirmingUpdateHealth&) {
-            if (!ok) toast(fmt::format("Update health check failed: {}", error));
-          },
-      },
-      record);
+  const Outcome outcome{completion, completion.result.has_value(),
+                        completion.result ? std::string() : completion.result.error()};
+  std::visit([&](const auto& p) { on_completed(*this, p, outcome); }, record);
 }
 
 }  // namespace morv_native

@@ -156,152 +156,193 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
 
 namespace {
 
-void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
-                  const SidebarInputs& in) {
-  SidebarState& state = in.state;
-  ViewRequests& requests = in.requests;
+// The header row of one project as drawn this frame, with its buttons.
+struct ProjectHeader {
+  ImRect row;
+  bool clicked = false;
+  bool hovered = false;
+  IconButton add;
+  IconButton menu;
+};
+
+// The project's name and, right-aligned, its badge, sharing the row.
+void paint_project_title(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+                         const ImRect& row) {
+  ImFont* title_font = ctx.fonts().get(ui::Family::Proportional, 14);
+  ImFont* badge_font = ctx.fonts().get(ui::Family::Monospace, 11);
+  const std::string badge = project_badge(ps);
+  const float badge_end = row.Max.x - 57, title_start = row.Min.x + 26;
+  const float space = std::max(std::max(badge_end - title_start, 0.0f) - 6, 0.0f);
+  const float name_width = text_width_no_wrap(ctx, ps.project.name, title_font);
+  const float badge_width = text_width_no_wrap(ctx, badge, badge_font);
+  const float badge_w = badge_share(space, name_width, badge_width);
+  const float badge_start = badge_end - badge_w;
+  paint_truncated_text(
+      ctx, ImRect(title_start, row.Min.y, std::max(badge_start - 6, title_start), row.Max.y),
+      ps.project.name, name_width, title_font, colour::kBrightText, HAlign::Left);
+  paint_truncated_text(ctx, ImRect(badge_start, row.Min.y, badge_end, row.Max.y), badge,
+                       badge_width, badge_font, colour::kDescriptionText, HAlign::Right);
+}
+
+// The "+" and "…" buttons at the row's right end, lit while hovered (the
+// "…" also while its menu is open).
+void paint_header_buttons(ImDrawList* list, const ProjectHeader& header, bool menu_open) {
+  const auto paint_button_back = [&](const IconButton& b, bool lit) {
+    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, im(kButtonHover), 4);
+  };
+  paint_button_back(header.add, header.add.hovered);
+  paint_button_back(header.menu, header.menu.hovered || menu_open);
+  {
+    const ImVec2 c = header.add.rect.GetCenter();
+    const ImU32 col = im(header.add.hovered ? colour::kBrightText : colour::kMutedText);
+    ui::add_line(list, c - ImVec2(4, 0), c + ImVec2(4, 0), col, kStroke);
+    ui::add_line(list, c - ImVec2(0, 4), c + ImVec2(0, 4), col, kStroke);
+  }
+  {
+    const ImVec2 c = header.menu.rect.GetCenter();
+    const ImU32 col = im(header.menu.hovered ? colour::kBrightText : colour::kMutedText);
+    for (const float dx : {-4.0f, 0.0f, 4.0f}) ui::add_disc(list, c + ImVec2(dx, 0), 1.2f, col);
+  }
+}
+
+// Draws the header row at the cursor; leaves the cursor under it.
+ProjectHeader project_header(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+                             SidebarState& state, bool collapsed, bool menu_open) {
   const morv_core::Project& project = ps.project;
   const bool git = project.kind == morv_core::ProjectKind::Git;
-  const bool collapsed_at_start = state.collapsed_projects.contains(project.id);
   ImDrawList* list = ImGui::GetWindowDrawList();
-
+  ProjectHeader header;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  const ImRect row(origin, origin + ImVec2(width, kStrip));
-  const bool header_clicked = ui::invisible_button(project.id.uuid(), "##header", row.GetSize());
-  const bool header_hovered = ImGui::IsItemHovered();
+  header.row = ImRect(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kStrip));
+  const ImRect& row = header.row;
+  header.clicked = ui::invisible_button(project.id.uuid(), "##header", row.GetSize());
+  header.hovered = ImGui::IsItemHovered();
   ImGui::SetItemAllowOverlap();
   if (state.scroll_to_project == project.id) {
     ImGui::SetScrollHereY(0.5f);
     state.scroll_to_project.reset();
   }
   const ImVec2 after_header = ImGui::GetCursorScreenPos();
-  const float x0 = row.Min.x, x1 = row.Max.x, yc = row.GetCenter().y;
+  const float yc = row.GetCenter().y;
 
-  if (header_hovered)
+  if (header.hovered)
     list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1), im(colour::kMenuHoverFill),
                         6);
-  paint_chevron(list, ImVec2(x0 + 17, yc), collapsed_at_start);
+  paint_chevron(list, ImVec2(row.Min.x + 17, yc), collapsed);
+  paint_project_title(ctx, ps, row);
 
-  ImFont* title_font = ctx.fonts().get(ui::Family::Proportional, 14);
-  ImFont* badge_font = ctx.fonts().get(ui::Family::Monospace, 11);
-  const std::string badge = project_badge(ps);
-  const float badge_end = x1 - 57, title_start = x0 + 26;
-  const float space = std::max(std::max(badge_end - title_start, 0.0f) - 6, 0.0f);
-  const float name_width = text_width_no_wrap(ctx, project.name, title_font);
-  const float badge_width = text_width_no_wrap(ctx, badge, badge_font);
-  const float badge_w = badge_share(space, name_width, badge_width);
-  const float badge_start = badge_end - badge_w;
-  paint_truncated_text(
-      ctx, ImRect(title_start, row.Min.y, std::max(badge_start - 6, title_start), row.Max.y),
-      project.name, name_width, title_font, colour::kBrightText, HAlign::Left);
-  paint_truncated_text(ctx, ImRect(badge_start, row.Min.y, badge_end, row.Max.y), badge,
-                       badge_width, badge_font, colour::kDescriptionText, HAlign::Right);
-
-  const bool menu_open = state.project_menu == project.id;
-  const IconButton add =
-      icon_button("add", ImVec2(x1 - 42, yc), ImVec2(22, 22), &project.id.uuid());
-  const IconButton menu =
-      icon_button("menu", ImVec2(x1 - 18, yc), ImVec2(22, 22), &project.id.uuid());
-  const auto paint_button_back = [&](const IconButton& b, bool lit) {
-    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, im(kButtonHover), 4);
-  };
-  paint_button_back(add, add.hovered);
-  paint_button_back(menu, menu.hovered || menu_open);
-  {
-    const ImVec2 c = add.rect.GetCenter();
-    const ImU32 col = im(add.hovered ? colour::kBrightText : colour::kMutedText);
-    ui::add_line(list, c - ImVec2(4, 0), c + ImVec2(4, 0), col, kStroke);
-    ui::add_line(list, c - ImVec2(0, 4), c + ImVec2(0, 4), col, kStroke);
-  }
-  {
-    const ImVec2 c = menu.rect.GetCenter();
-    const ImU32 col = im(menu.hovered ? colour::kBrightText : colour::kMutedText);
-    for (const float dx : {-4.0f, 0.0f, 4.0f}) ui::add_disc(list, c + ImVec2(dx, 0), 1.2f, col);
-  }
-  if (add.hovered) {
+  header.add = icon_button("add", ImVec2(row.Max.x - 42, yc), ImVec2(22, 22), &project.id.uuid());
+  header.menu = icon_button("menu", ImVec2(row.Max.x - 18, yc), ImVec2(22, 22), &project.id.uuid());
+  paint_header_buttons(list, header, menu_open);
+  if (header.add.hovered) {
     tooltip(git ? "New worktree" : "New thread");
-  } else if (header_hovered && !menu.hovered && !git) {
+  } else if (header.hovered && !header.menu.hovered && !git) {
     tooltip("Directory project · + creates an independent thread in the shared directory");
   }
   ImGui::SetCursorScreenPos(after_header);
-  // The rows follow the fold state at the start of the frame.
-  if (!collapsed_at_start)
-    draw_thread_rows(ctx, {ps, in.snapshot.selection, state, in.pty, requests});
-  const ImVec2 after_rows = ImGui::GetCursorScreenPos();
+  return header;
+}
 
-  const std::string base = default_base_label(project);
-  if (add.clicked) {
-    if (git) {
-      requests.open_new_worktree_form(project.id, base, anchor_or(ctx, add.rect.Max));
+// "+" opens the New worktree form (a new thread for a directory project),
+// "…" toggles the project menu, the header folds or unfolds the project.
+void apply_header_clicks(const ui::Context& ctx, const ProjectHeader& header, bool menu_open,
+                         const morv_core::Project& project, const std::string& base,
+                         SidebarState& state, ViewRequests& requests) {
+  if (header.add.clicked) {
+    if (project.kind == morv_core::ProjectKind::Git) {
+      requests.open_new_worktree_form(project.id, base, anchor_or(ctx, header.add.rect.Max));
     } else {
       requests.create_directory_thread(project.id);
     }
-  } else if (menu.clicked) {
+  } else if (header.menu.clicked) {
     if (menu_open) {
       state.project_menu.reset();
     } else {
       state.project_menu = project.id;
     }
-  } else if (header_clicked) {
+  } else if (header.clicked) {
     if (!state.collapsed_projects.erase(project.id)) state.collapsed_projects.insert(project.id);
     state.project_menu.reset();
   }
+}
 
-  if (state.project_menu == project.id) {
-    ui::AreaOptions options;
-    options.pos = ImVec2(x1 - 180, row.Max.y + 4);
-    options.layer = ui::Layer::Foreground;
-    options.frame = {
-        colour::kPopoverFill, 1.0f,
-        colour::kBorder,      4,
-        ui::Margin::all(8),   ui::Shadow{ImVec2(0, 8), 24, 0, ui::with_alpha(ui::kBlack, 140)}};
-    options.min_content_width = 168;
-    options.max_content_width = 168;
-    ImFont* caption_font = ctx.fonts().get(ui::Family::Proportional, 10);
-    const float items = git ? 2 : 1;
-    options.content_size = ImVec2(168, ui::line_height(caption_font) + 2 + items * 28 + 2 + 6 + 28);
-    ui::begin_area(ui::ItemId("##project-menu-", project.id.uuid()).c_str(), options);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    ImGui::PushFont(caption_font);
-    ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDescriptionText));
-    ImGui::TextUnformatted(git ? ("default " + base).c_str() : "Directory project");
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-    ImGui::Dummy(ImVec2(0, 2));
-    const ImVec2 menu_origin = ImGui::GetWindowPos();
-    bool remove = false;
-    if (git) {
-      if (menu_btn(ctx, "Set default base…", false))
-        requests.open_default_base_form(project.id, base, anchor_or(ctx, menu_origin));
-      if (menu_btn(ctx, "New worktree…", false))
-        requests.open_new_worktree_form(project.id, base, anchor_or(ctx, menu_origin));
-    } else if (menu_btn(ctx, "New thread", false)) {
-      requests.create_directory_thread(project.id);
-    }
-    ImGui::Dummy(ImVec2(0, 2));
-    {
-      const ImVec2 at = ImGui::GetCursorScreenPos();
-      const float y = at.y + 2 + 0.5f;
-      ui::add_line(ImGui::GetWindowDrawList(), ImVec2(at.x - 2, y), ImVec2(at.x + 168 + 2, y),
-                   im(colour::kBorder));
-    }
-    ImGui::Dummy(ImVec2(0, 6));
-    remove = menu_btn(ctx, "Remove project…", true);
-    ImGui::PopStyleVar();
-    const ImRect menu_rect = ui::end_area();
-    if (remove) {
-      state.project_menu.reset();
-      requests.open_modal_at(ModalKind::of(ModalKind::Kind::RemoveProject, project.id),
-                             anchor_or(ctx, menu_rect.Min));
-    }
-    const std::optional<ImVec2> click = ctx.input().primary_click();
-    const auto outside = [&](const ImRect& r) { return !r.Contains(*click); };
-    if (state.project_menu == project.id && !menu.clicked &&
-        ((click && ctx.input().pointer && outside(menu_rect) && outside(menu.rect)) ||
-         ctx.input().key_pressed(ui::key::Escape)))
-      state.project_menu.reset();
+// The open "…" menu under the header: its caption, the project's items and
+// "Remove project…". It closes on a click outside it and its button, and
+// on Escape.
+void project_menu(const ui::Context& ctx, const ProjectHeader& header,
+                  const morv_core::Project& project, const std::string& base, SidebarState& state,
+                  ViewRequests& requests) {
+  const bool git = project.kind == morv_core::ProjectKind::Git;
+  ui::AreaOptions options;
+  options.pos = ImVec2(header.row.Max.x - 180, header.row.Max.y + 4);
+  options.layer = ui::Layer::Foreground;
+  options.frame = {
+      colour::kPopoverFill, 1.0f,
+      colour::kBorder,      4,
+      ui::Margin::all(8),   ui::Shadow{ImVec2(0, 8), 24, 0, ui::with_alpha(ui::kBlack, 140)}};
+  options.min_content_width = 168;
+  options.max_content_width = 168;
+  ImFont* caption_font = ctx.fonts().get(ui::Family::Proportional, 10);
+  const float items = git ? 2 : 1;
+  options.content_size = ImVec2(168, ui::line_height(caption_font) + 2 + items * 28 + 2 + 6 + 28);
+  ui::begin_area(ui::ItemId("##project-menu-", project.id.uuid()).c_str(), options);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::PushFont(caption_font);
+  ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDescriptionText));
+  ImGui::TextUnformatted(git ? ("default " + base).c_str() : "Directory project");
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  ImGui::Dummy(ImVec2(0, 2));
+  const ImVec2 menu_origin = ImGui::GetWindowPos();
+  if (git) {
+    if (menu_btn(ctx, "Set default base…", false))
+      requests.open_default_base_form(project.id, base, anchor_or(ctx, menu_origin));
+    if (menu_btn(ctx, "New worktree…", false))
+      requests.open_new_worktree_form(project.id, base, anchor_or(ctx, menu_origin));
+  } else if (menu_btn(ctx, "New thread", false)) {
+    requests.create_directory_thread(project.id);
   }
+  ImGui::Dummy(ImVec2(0, 2));
+  {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float y = at.y + 2 + 0.5f;
+    ui::add_line(ImGui::GetWindowDrawList(), ImVec2(at.x - 2, y), ImVec2(at.x + 168 + 2, y),
+                 im(colour::kBorder));
+  }
+  ImGui::Dummy(ImVec2(0, 6));
+  const bool remove = menu_btn(ctx, "Remove project…", true);
+  ImGui::PopStyleVar();
+  const ImRect menu_rect = ui::end_area();
+  if (remove) {
+    state.project_menu.reset();
+    requests.open_modal_at(ModalKind::of(ModalKind::Kind::RemoveProject, project.id),
+                           anchor_or(ctx, menu_rect.Min));
+  }
+  const std::optional<ImVec2> click = ctx.input().primary_click();
+  const auto outside = [&](const ImRect& r) { return !r.Contains(*click); };
+  if (state.project_menu == project.id && !header.menu.clicked &&
+      ((click && ctx.input().pointer && outside(menu_rect) && outside(header.menu.rect)) ||
+       ctx.input().key_pressed(ui::key::Escape)))
+    state.project_menu.reset();
+}
+
+// One project's block: its header, its thread rows unless folded, and its
+// menu while open.
+void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
+                  const SidebarInputs& in) {
+  const morv_core::Project& project = ps.project;
+  // The rows follow the fold state at the start of the frame.
+  const bool collapsed_at_start = in.state.collapsed_projects.contains(project.id);
+  const bool menu_open = in.state.project_menu == project.id;
+  const ProjectHeader header = project_header(ctx, ps, in.state, collapsed_at_start, menu_open);
+  if (!collapsed_at_start)
+    draw_thread_rows(ctx, {ps, in.snapshot.selection, in.state, in.pty, in.requests});
+  const ImVec2 after_rows = ImGui::GetCursorScreenPos();
+
+  const std::string base = default_base_label(project);
+  apply_header_clicks(ctx, header, menu_open, project, base, in.state, in.requests);
+  if (in.state.project_menu == project.id)
+    project_menu(ctx, header, project, base, in.state, in.requests);
   ImGui::SetCursorScreenPos(after_rows);
 }
 

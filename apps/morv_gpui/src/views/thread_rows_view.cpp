@@ -1,6 +1,5 @@
 #include "views/thread_rows_view.hpp"
 
-#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -79,144 +78,190 @@ void empty_row(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
   }
 }
 
+// What one row is this frame: its thread, its flags and where it lies.
+struct RowFrame {
+  const ThreadRow& row;
+  const morv_core::AgentThread& thread;
+  bool pending = false;  // its worktree's removal is queued
+  bool selected = false;
+  bool main = false;  // the repository's main worktree, which is never removed
+  bool dirty = false;
+  AgentMarkState state = AgentMarkState::Idle;
+  ImRect rect;
+  bool hovered = false;
+};
+
+// The selection or hover fill, and the removal animation while queued.
+void paint_row_back(const ui::Context& ctx, ImDrawList* list, const RowFrame& r) {
+  const ImRect inner(r.rect.Min + ImVec2(4, 1), r.rect.Max - ImVec2(4, 1));
+  if (r.selected) {
+    list->AddRectFilled(inner.Min, inner.Max, im(colour::kSelectedTabFill), 6);
+  } else if (r.hovered) {
+    list->AddRectFilled(inner.Min, inner.Max, im(colour::kMenuHoverFill), 6);
+  }
+  if (r.pending) {
+    paint_removal(list, inner, ctx.time());
+    ctx.request_repaint_after(16ms);
+  }
+}
+
+// The agent's mark with its turn state, or a dot for a row without agent.
+void paint_row_mark(const ui::Context& ctx, ImDrawList* list, const RowFrame& r) {
+  const ImVec2 mark(r.rect.Min.x + 33, r.rect.GetCenter().y);
+  if (r.row.shown_agent) {
+    paint_agent_mark(list, ctx.fonts(), *r.row.shown_agent,
+                     r.pending ? AgentMarkState::Idle : r.state, r.dirty, mark, ctx.time());
+  } else {
+    const ui::Color32 dot = r.pending    ? ui::Color32{0xAF, 0x54, 0x5B, 0xC7}
+                            : r.selected ? colour::kSuccess
+                            : r.dirty    ? colour::kAttention
+                                         : colour::kDescriptionText;
+    ui::add_disc(list, mark, 3, im(dot));
+  }
+}
+
+ui::Color32 title_colour(const RowFrame& r) {
+  return r.pending    ? ui::Color32{0x68, 0x6F, 0x79, 0xB8}
+         : r.selected ? colour::kBrightText
+                      : colour::kMenuText;
+}
+
+// The "×" of a hovered row that may be removed, with the title before it;
+// true when it was clicked (the removal is then requested).
+bool removal_cross(const ui::Context& ctx, ImDrawList* list, const RowFrame& r,
+                   const morv_core::ProjectId& project, ViewRequests& requests) {
+  ImFont* title_font = ctx.fonts().get(ui::Family::Proportional, 14);
+  ImFont* cross_font = ctx.fonts().get(ui::Family::Proportional, 13);
+  const float xt = r.rect.Min.x + 46, yc = r.rect.GetCenter().y;
+  ImGui::SetCursorScreenPos(ImVec2(r.rect.Max.x - 26, yc - 10));
+  const bool clicked = ui::invisible_button(r.thread.id.uuid(), "##remove", ImVec2(20, 20));
+  const bool on_cross = ImGui::IsItemHovered();
+  const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (on_cross) list->AddRectFilled(b.Min, b.Max, im(ui::with_alpha(kRemovalRed, 50)), 4);
+  const char* glyph = "×";
+  const ImVec2 size = cross_font->CalcTextSizeA(ui::font_size(cross_font), FLT_MAX, 0, glyph);
+  list->AddText(cross_font, ui::font_size(cross_font), b.GetCenter() - size * 0.5f,
+                im(on_cross ? colour::kDanger : colour::kDescriptionText), glyph);
+  paint_truncated_text(ctx, ImRect(xt, r.rect.Min.y, std::max(b.Min.x - 6, xt), r.rect.Max.y),
+                       r.thread.title, title_font, title_colour(r), HAlign::Left);
+  if (clicked) {
+    const ImVec2 anchor = ctx.input().pointer.value_or(ImVec2(b.Max.x, b.Min.y));
+    if (r.row.worktree) {
+      requests.remove_worktree_with_confirmation(project, r.row.worktree->path, anchor);
+    } else {
+      requests.remove_directory_thread(r.thread.id);
+    }
+  }
+  return clicked;
+}
+
+// The title and the right-hand label, sharing the row's width.
+void title_and_label(const ui::Context& ctx, const RowFrame& r) {
+  ImFont* title_font = ctx.fonts().get(ui::Family::Proportional, 14);
+  ImFont* label_font = ctx.fonts().get(ui::Family::Monospace, 11);
+  const float xt = r.rect.Min.x + 46, right = r.rect.Max.x - 10;
+  const std::string label = row_label(r.row, r.hovered, r.pending);
+  const float space = std::max(right - xt - 8, 0.0f);
+  const float title_width = text_width_no_wrap(ctx, r.thread.title, title_font);
+  const float label_width = text_width_no_wrap(ctx, label, label_font);
+  const RowSplit split = split_row(space, title_width, label_width);
+  const float label_left = right - split.label;
+  const ui::Color32 label_colour = r.pending    ? ui::Color32{0xC5, 0x5F, 0x67, 0xE0}
+                                   : r.selected ? colour::kMutedText
+                                                : colour::kDescriptionText;
+  paint_truncated_text(ctx, ImRect(label_left, r.rect.Min.y, right, r.rect.Max.y), label,
+                       label_width, label_font, label_colour, HAlign::Right);
+  paint_truncated_text(
+      ctx, ImRect(xt, r.rect.Min.y, std::min(xt + split.title, label_left - 8), r.rect.Max.y),
+      r.thread.title, title_width, title_font, title_colour(r), HAlign::Left);
+}
+
+// The row's context menu, opened by a secondary click.
+void row_menu(const ui::Context& ctx, const RowFrame& r, bool open, ImVec2 row_anchor,
+              const morv_core::ProjectId& project, ViewRequests& requests) {
+  const morv_core::AgentThread& thread = r.thread;
+  const ThreadRow& row = r.row;
+  const ui::ItemId popup("##row-menu-", thread.id.uuid());
+  if (open) ImGui::OpenPopup(popup.c_str());
+  if (!ImGui::BeginPopup(popup.c_str())) return;
+  const ImVec2 anchor = ctx.input().pointer.value_or(row_anchor);
+  if (ImGui::MenuItem("Open coding agent")) requests.open_thread(thread.id, anchor, false);
+  if (ImGui::MenuItem("Choose coding agent…")) requests.open_thread(thread.id, anchor, true);
+  if (ImGui::MenuItem("Stop coding agent")) requests.stop_thread_agent(thread.id, std::nullopt);
+  if (row.shown_agent && ImGui::MenuItem("New coding-agent session"))
+    requests.start_fresh_agent(thread.id, *row.shown_agent);
+  ImGui::Dummy(ImVec2(0, 3));
+  ImGui::Separator();
+  ImGui::Dummy(ImVec2(0, 3));
+  if (row.worktree && ImGui::MenuItem("View changes")) requests.open_diff_view(row.worktree->path);
+  ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDanger));
+  if (row.worktree && !r.main && ImGui::MenuItem("Remove worktree"))
+    requests.remove_worktree_with_confirmation(project, row.worktree->path, anchor);
+  if (!row.worktree && ImGui::MenuItem("Remove thread"))
+    requests.remove_directory_thread(thread.id);
+  ImGui::PopStyleColor();
+  ImGui::EndPopup();
+}
+
+// One row at the cursor, with its clicks; leaves the cursor under it.
+void draw_row(const ui::Context& ctx, const ThreadRow& row, const ThreadRowsInputs& in) {
+  ViewRequests& requests = in.requests;
+  const morv_core::ProjectId& project = in.project.project.id;
+  RowFrame r{.row = row, .thread = *row.thread, .rect = {}};
+  const morv_core::AgentThread& thread = r.thread;
+  r.pending = requests.remove_pending_for_path(thread.workspace.path);
+  r.selected = in.selection.thread_id == thread.id;
+  r.main = row.worktree && row.worktree->is_main;
+  r.dirty = row.worktree && row.worktree->dirty;
+  std::optional<morv_pty::TurnActivity> activity;
+  if (row.session && row.session->status.is<morv_core::SessionStatus::Running>())
+    activity = in.pty.turn_activity(row.session->session_id);
+  r.state = mark_state(row.session, activity);
+
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  r.rect = ImRect(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));
+  const bool clicked = ui::invisible_button(thread.id.uuid(), "##row", r.rect.GetSize());
+  r.hovered = ImGui::IsItemHovered();
+  const bool secondary = r.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+  ImGui::SetItemAllowOverlap();
+  const ImVec2 after = ImGui::GetCursorScreenPos();
+
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  paint_row_back(ctx, list, r);
+  paint_row_mark(ctx, list, r);
+  bool cross_clicked = false;
+  if (r.hovered && !r.pending && !r.main) {
+    cross_clicked = removal_cross(ctx, list, r, project, requests);
+  } else {
+    title_and_label(ctx, r);
+  }
+  if (r.hovered) {
+    const std::string tip = row_tooltip(row, r.pending, r.state);
+    if (!tip.empty()) {
+      ImGui::BeginTooltip();
+      ImGui::TextUnformatted(tip.c_str());
+      ImGui::EndTooltip();
+    }
+  }
+
+  const ImVec2 row_anchor(r.rect.Max.x, r.rect.Min.y);
+  if (clicked && !r.pending && !cross_clicked) {
+    in.sidebar.project_menu.reset();
+    requests.open_thread(thread.id, row_anchor, false);
+  }
+  row_menu(ctx, r, secondary && !r.pending, row_anchor, project, requests);
+  ImGui::SetCursorScreenPos(after);
+}
+
 }  // namespace
 
 void draw_thread_rows(const ui::Context& ctx, const ThreadRowsInputs& in) {
-  const morv_core::ProjectSnapshot& ps = in.project;
-  ViewRequests& requests = in.requests;
-  const std::vector<ThreadRow> rows = thread_rows(ps);
+  const std::vector<ThreadRow> rows = thread_rows(in.project);
   if (rows.empty()) {
-    empty_row(ctx, ps, requests);
+    empty_row(ctx, in.project, in.requests);
     return;
   }
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  ImFont* title_font = ctx.fonts().get(ui::Family::Proportional, 14);
-  ImFont* label_font = ctx.fonts().get(ui::Family::Monospace, 11);
-  ImFont* cross_font = ctx.fonts().get(ui::Family::Proportional, 13);
-  for (const ThreadRow& row : rows) {
-    const morv_core::AgentThread& thread = *row.thread;
-    const bool pending = requests.remove_pending_for_path(thread.workspace.path);
-    const bool selected = in.selection.thread_id == thread.id;
-    const bool main = row.worktree && row.worktree->is_main;
-    const bool dirty = row.worktree && row.worktree->dirty;
-    std::optional<morv_pty::TurnActivity> activity;
-    if (row.session && row.session->status.is<morv_core::SessionStatus::Running>())
-      activity = in.pty.turn_activity(row.session->session_id);
-    const AgentMarkState state = mark_state(row.session, activity);
-
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImRect rect(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));
-    const ImRect inner(rect.Min + ImVec2(4, 1), rect.Max - ImVec2(4, 1));
-    const bool clicked = ui::invisible_button(thread.id.uuid(), "##row", rect.GetSize());
-    const bool hovered = ImGui::IsItemHovered();
-    const bool secondary = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
-    ImGui::SetItemAllowOverlap();
-    const ImVec2 after = ImGui::GetCursorScreenPos();
-    const float x0 = rect.Min.x, x1 = rect.Max.x, yc = rect.GetCenter().y;
-
-    if (selected) {
-      list->AddRectFilled(inner.Min, inner.Max, im(colour::kSelectedTabFill), 6);
-    } else if (hovered) {
-      list->AddRectFilled(inner.Min, inner.Max, im(colour::kMenuHoverFill), 6);
-    }
-    if (pending) {
-      paint_removal(list, inner, ctx.time());
-      ctx.request_repaint_after(16ms);
-    }
-
-    const ImVec2 mark(x0 + 33, yc);
-    if (row.shown_agent) {
-      paint_agent_mark(list, ctx.fonts(), *row.shown_agent, pending ? AgentMarkState::Idle : state,
-                       dirty, mark, ctx.time());
-    } else {
-      const ui::Color32 dot = pending    ? ui::Color32{0xAF, 0x54, 0x5B, 0xC7}
-                              : selected ? colour::kSuccess
-                              : dirty    ? colour::kAttention
-                                         : colour::kDescriptionText;
-      ui::add_disc(list, mark, 3, im(dot));
-    }
-
-    const float xt = x0 + 46, right = x1 - 10;
-    const ui::Color32 title_colour = pending    ? ui::Color32{0x68, 0x6F, 0x79, 0xB8}
-                                     : selected ? colour::kBrightText
-                                                : colour::kMenuText;
-    const bool cross = hovered && !pending && !main;
-    bool cross_clicked = false;
-    if (cross) {
-      ImGui::SetCursorScreenPos(ImVec2(x1 - 26, yc - 10));
-      cross_clicked = ui::invisible_button(thread.id.uuid(), "##remove", ImVec2(20, 20));
-      const bool on_cross = ImGui::IsItemHovered();
-      const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-      if (on_cross) list->AddRectFilled(b.Min, b.Max, im(ui::with_alpha(kRemovalRed, 50)), 4);
-      const char* glyph = "×";
-      const ImVec2 size = cross_font->CalcTextSizeA(ui::font_size(cross_font), FLT_MAX, 0, glyph);
-      list->AddText(cross_font, ui::font_size(cross_font), b.GetCenter() - size * 0.5f,
-                    im(on_cross ? colour::kDanger : colour::kDescriptionText), glyph);
-      paint_truncated_text(ctx, ImRect(xt, rect.Min.y, std::max(b.Min.x - 6, xt), rect.Max.y),
-                           thread.title, title_font, title_colour, HAlign::Left);
-      if (cross_clicked) {
-        const ImVec2 anchor = ctx.input().pointer.value_or(ImVec2(b.Max.x, b.Min.y));
-        if (row.worktree) {
-          requests.remove_worktree_with_confirmation(ps.project.id, row.worktree->path, anchor);
-        } else {
-          requests.remove_directory_thread(thread.id);
-        }
-      }
-    } else {
-      const std::string label = row_label(row, hovered, pending);
-      const float space = std::max(right - xt - 8, 0.0f);
-      const float title_width = text_width_no_wrap(ctx, thread.title, title_font);
-      const float label_width = text_width_no_wrap(ctx, label, label_font);
-      const RowSplit split = split_row(space, title_width, label_width);
-      const float label_left = right - split.label;
-      const ui::Color32 label_colour = pending    ? ui::Color32{0xC5, 0x5F, 0x67, 0xE0}
-                                       : selected ? colour::kMutedText
-                                                  : colour::kDescriptionText;
-      paint_truncated_text(ctx, ImRect(label_left, rect.Min.y, right, rect.Max.y), label,
-                           label_width, label_font, label_colour, HAlign::Right);
-      paint_truncated_text(
-          ctx, ImRect(xt, rect.Min.y, std::min(xt + split.title, label_left - 8), rect.Max.y),
-          thread.title, title_width, title_font, title_colour, HAlign::Left);
-    }
-
-    if (hovered) {
-      const std::string tip = row_tooltip(row, pending, state);
-      if (!tip.empty()) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted(tip.c_str());
-        ImGui::EndTooltip();
-      }
-    }
-
-    const ImVec2 row_anchor(x1, rect.Min.y);
-    if (clicked && !pending && !cross_clicked) {
-      in.sidebar.project_menu.reset();
-      requests.open_thread(thread.id, row_anchor, false);
-    }
-    const ui::ItemId popup("##row-menu-", thread.id.uuid());
-    if (secondary && !pending) ImGui::OpenPopup(popup.c_str());
-    if (ImGui::BeginPopup(popup.c_str())) {
-      const ImVec2 anchor = ctx.input().pointer.value_or(row_anchor);
-      if (ImGui::MenuItem("Open coding agent")) requests.open_thread(thread.id, anchor, false);
-      if (ImGui::MenuItem("Choose coding agent…")) requests.open_thread(thread.id, anchor, true);
-      if (ImGui::MenuItem("Stop coding agent")) requests.stop_thread_agent(thread.id, std::nullopt);
-      if (row.shown_agent && ImGui::MenuItem("New coding-agent session"))
-        requests.start_fresh_agent(thread.id, *row.shown_agent);
-      ImGui::Dummy(ImVec2(0, 3));
-      ImGui::Separator();
-      ImGui::Dummy(ImVec2(0, 3));
-      if (row.worktree && ImGui::MenuItem("View changes"))
-        requests.open_diff_view(row.worktree->path);
-      ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDanger));
-      if (row.worktree && !main && ImGui::MenuItem("Remove worktree"))
-        requests.remove_worktree_with_confirmation(ps.project.id, row.worktree->path, anchor);
-      if (!row.worktree && ImGui::MenuItem("Remove thread"))
-        requests.remove_directory_thread(thread.id);
-      ImGui::PopStyleColor();
-      ImGui::EndPopup();
-    }
-    ImGui::SetCursorScreenPos(after);
-  }
+  for (const ThreadRow& row : rows) draw_row(ctx, row, in);
 }
 
 }  // namespace morv_native
