@@ -54,6 +54,7 @@ void KeptFrame::release() {
   if (scratch_texture_ != 0) glDeleteTextures(1, &scratch_texture_);
   kept_fbo_ = scratch_fbo_ = kept_texture_ = scratch_texture_ = 0;
   usable_ = false;
+  back_is_kept_ = false;
 }
 
 bool KeptFrame::ensure(int width, int height) {
@@ -71,23 +72,44 @@ bool KeptFrame::ensure(int width, int height) {
   return true;
 }
 
-void KeptFrame::render(ImDrawData& draw, const FrameDamage::Plan& plan) {
-  if (plan.kind == FrameDamage::Kind::Unchanged) return;
+bool KeptFrame::render(ImDrawData& draw, const FrameDamage::Plan& plan) {
+  if (plan.kind == FrameDamage::Kind::Unchanged) return false;
+  const PixelRect whole{0, 0, width_, height_};
   if (!usable_) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     render_whole(draw);
-    return;
+    return true;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
-  if (plan.kind == FrameDamage::Kind::Full) {
-    render_whole(draw);
-  } else {
+  const bool region = plan.kind == FrameDamage::Kind::Region;
+  if (region) {
     for (const PixelRect& rect : plan.rects) render_region(draw, rect);
+  } else {
+    render_whole(draw);
   }
+  if (region && sub_buffer_) {
+    if (back_is_kept_) {
+      for (const PixelRect& rect : plan.rects) copy_to_back(rect);
+    } else {
+      copy_to_back(whole);
+    }
+    for (const PixelRect& rect : plan.rects) sub_buffer_->copy(rect, height_);
+    back_is_kept_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+  }
+  copy_to_back(whole);
+  back_is_kept_ = false;  // once swapped
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+void KeptFrame::copy_to_back(const PixelRect& rect) {
+  const int y0 = height_ - rect.y1, y1 = height_ - rect.y0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBlitFramebuffer(rect.x0, y0, rect.x1, y1, rect.x0, y0, rect.x1, y1, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
 }
 
 void KeptFrame::render_whole(ImDrawData& draw) {

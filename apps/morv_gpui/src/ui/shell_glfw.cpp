@@ -217,7 +217,9 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
 
   using Clock = RepaintSignal::Clock;
   FrameDamage damage;
-  auto kept = std::make_unique<KeptFrame>();
+  std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
+  morv_core::log::debug(kLog, "present", {{"partial", sub_buffer ? "yes" : "no"}});
+  auto kept = std::make_unique<KeptFrame>(std::move(sub_buffer));
   std::uint64_t frames = 0, presented = 0;
   Clock::time_point count_since = Clock::now();
   while (!glfwWindowShouldClose(window)) {
@@ -266,8 +268,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
     const FrameDamage::Plan& plan = damage.next(draw, fb_w, fb_h, fresh || recorder.exposed);
     recorder.exposed = false;
     if (plan.kind != FrameDamage::Kind::Unchanged) {
-      kept->render(draw, plan);
-      glfwSwapBuffers(window);
+      if (kept->render(draw, plan)) glfwSwapBuffers(window);
       ++presented;
     }
 

@@ -1,0 +1,36 @@
+// Puts chosen rectangles of the window's back buffer on the screen without
+// a swap, where the GL driver offers it (GLX_MESA_copy_sub_buffer, which
+// the software rasteriser has). A swap hands the whole window to the X
+// server, three megabytes at 1080 x 720; an echoed character needs a few
+// rows of it. The back buffer keeps its pixels, as no swap happened.
+#pragma once
+
+#include <memory>
+
+#include "ui/frame_damage.hpp"
+
+struct GLFWwindow;
+
+namespace morv_native::ui {
+
+class SubBufferCopy {
+ public:
+  // None when the driver does not offer the copy. The window's context
+  // must be current.
+  static std::unique_ptr<SubBufferCopy> find(GLFWwindow* window);
+
+  // Puts `rect` (framebuffer pixels, origin top-left) of the back buffer
+  // on the window, whose framebuffer is `fb_height` pixels high.
+  void copy(const PixelRect& rect, int fb_height) const;
+
+ private:
+  using AnyFn = void (*)();
+  SubBufferCopy(void* display, unsigned long drawable, AnyFn fn)
+      : display_(display), drawable_(drawable), copy_(fn) {}
+
+  void* display_;           // the X display
+  unsigned long drawable_;  // the window's GLX drawable
+  AnyFn copy_;              // glXCopySubBufferMESA
+};
+
+}  // namespace morv_native::ui
