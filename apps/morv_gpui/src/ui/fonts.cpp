@@ -29,6 +29,15 @@ const ImWchar kRanges[] = {
     0,
 };
 
+// The terminal's ImGui font only measures cells and writes the pane's
+// waiting text: its glyphs come from the terminal's own cache.
+const ImWchar kTerminalRanges[] = {
+    0x0020, 0x007E,  // ASCII
+    0x2026, 0x2026,  // ellipsis
+    0xFFFD, 0xFFFD,  // replacement
+    0,
+};
+
 // CJK faces are merged only into the sizes that show names the user gave
 // (titles, branches, paths): every CJK glyph at every size would make the
 // atlas too large to build at start-up. The common set covers CJK
@@ -67,7 +76,9 @@ ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Famil
     config.PixelSnapH = false;
     // Each face is sized by its own em, so merged glyphs match in size.
     config.SizePixels = points * scale * imgui_size_per_em(face.file);
-    const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon() : kRanges;
+    const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon()
+                            : family == Family::Terminal ? kTerminalRanges
+                                                         : kRanges;
     ImFont* added = atlas.AddFontFromFileTTF(face.file.c_str(), config.SizePixels, &config, ranges);
     if (font == nullptr) font = added;
   }

@@ -240,6 +240,9 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
     repaint.clear();
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The backend made the font texture from the atlas's pixels on its
+    // first frame; the atlas's own copies of them are not read again.
+    io.Fonts->ClearTexData();
     ImGui_ImplGlfw_NewFrame();
     // The backend reads the window's size: the first request that finds the
     // window gone, and leaves the size unset.
