@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "char_width.hpp"
+#include "reflow.hpp"
 #include "snapshot_row.hpp"
 
 namespace morv_pty {
@@ -200,6 +201,7 @@ void Emulator::combine(char32_t cp) {
 }
 
 void Emulator::wrap_line() {
+  grid().row(row_).set_wrapped(true);
   pending_wrap_ = false;
   col_ = 0;
   index();
@@ -459,22 +461,37 @@ void Emulator::resize(int rows, int cols) {
   cols = std::max(cols, 1);
   if (rows == this->rows() && cols == this->cols()) return;
   cluster_open_ = false;
+  // The cursor belongs to the screen in use; the other screen's content is
+  // kept around the cursor it had.
+  const bool main_saved = alt_active_ && saved_valid_[0];
+  ReflowCursor main_cursor{row_, col_, pending_wrap_ && !alt_active_};
+  if (main_saved) main_cursor = {saved_[0].row, saved_[0].col, saved_[0].pending_wrap};
+  int alt_row = row_;
+  if (rows != this->rows()) {
+    resize_rows(main_, rows, main_cursor.row, &history_);
+    resize_rows(alt_, rows, alt_row, nullptr);
+  }
   if (cols != this->cols()) {
-    main_.set_cols(cols);
+    // The main screen's lines are rewrapped; the alternate screen's are cut
+    // or extended, as the full-screen program redraws it anyway.
+    reflow(main_, history_, cols, main_cursor);
     alt_.set_cols(cols);
     const std::size_t old = tabs_.size();
     tabs_.resize(static_cast<std::size_t>(cols), false);
     for (std::size_t c = old; c < tabs_.size(); ++c) tabs_[c] = c % 8 == 0;
-    pending_wrap_ = false;
   }
-  if (rows != this->rows()) {
-    // The cursor belongs to the screen in use; the other screen's content is
-    // kept around the cursor it had.
-    int other = row_;
-    if (alt_active_ && saved_valid_[0]) other = saved_[0].row;
-    resize_rows(main_, rows, alt_active_ ? other : row_, &history_);
-    resize_rows(alt_, rows, alt_active_ ? row_ : other, nullptr);
-    if (alt_active_ && saved_valid_[0]) saved_[0].row = other;
+  pending_wrap_ = false;
+  if (!alt_active_) {
+    row_ = main_cursor.row;
+    col_ = main_cursor.col;
+    pending_wrap_ = main_cursor.pending_wrap && autowrap_;
+  } else {
+    row_ = alt_row;
+    if (main_saved) {
+      saved_[0].row = main_cursor.row;
+      saved_[0].col = main_cursor.col;
+      saved_[0].pending_wrap = main_cursor.pending_wrap;
+    }
   }
   top_ = 0;
   bottom_ = rows - 1;

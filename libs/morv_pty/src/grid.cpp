@@ -85,6 +85,17 @@ int Grid::grow(int n, Scrollback* history) {
   return from_history;
 }
 
+std::vector<Row> Grid::take_rows() {
+  normalise();
+  return std::move(rows_);
+}
+
+void Grid::replace_rows(std::vector<Row> rows, int cols) {
+  rows_ = std::move(rows);
+  start_ = 0;
+  cols_ = cols;
+}
+
 std::size_t Grid::memory_bytes() const {
   std::size_t bytes = rows_.capacity() * sizeof(Row);
   for (const Row& r : rows_) bytes += r.memory_bytes();

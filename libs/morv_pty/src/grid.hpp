@@ -40,6 +40,11 @@ class Grid {
   // returns how many came from it; the rest are added blank at the bottom.
   int grow(int n, Scrollback* history);
 
+  // The rows from the top, leaving none; `replace_rows` puts rows of a new
+  // width in their place.
+  std::vector<Row> take_rows();
+  void replace_rows(std::vector<Row> rows, int cols);
+
   std::size_t memory_bytes() const;
 
  private:

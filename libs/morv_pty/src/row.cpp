@@ -59,6 +59,7 @@ void Row::erase(int from, int to, std::uint32_t bg) {
 
 void Row::clear(std::uint32_t bg) {
   marks_.clear();
+  wrapped_ = false;
   std::fill(cells_.begin(), cells_.end(), blank_cell(bg));
 }
 

@@ -48,6 +48,11 @@ class Row {
   // new end is blanked.
   void resize(int cols);
 
+  // The line goes on in the next row: the text reached the margin and the
+  // terminal wrapped it there, so a resize joins the two again.
+  bool wrapped() const { return wrapped_; }
+  void set_wrapped(bool wrapped) { wrapped_ = wrapped; }
+
   std::size_t memory_bytes() const;
 
  private:
@@ -56,6 +61,7 @@ class Row {
 
   std::vector<Cell> cells_;
   std::vector<Mark> marks_;
+  bool wrapped_ = false;
 };
 
 }  // namespace morv_pty

@@ -1,6 +1,7 @@
-// The line encoding. UTF-8 never uses the bytes 0xF8..0xFF, so three of them
+// The line encoding. UTF-8 never uses the bytes 0xF8..0xFF, so four of them
 // mark what is not a character: a style record, the right half of a
-// double-width character, and a combining character of the cell before.
+// double-width character, a combining character of the cell before, and at
+// the end a line that wrapped into the next.
 // An empty cell is the byte 0 (NUL is never printed).
 #include "scrollback.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr char kStyle = '\xFE';      // then attrs byte, fg, bg
 constexpr char kContinued = '\xFD';  // right half of a double-width character
 constexpr char kCombining = '\xFC';  // then one character in UTF-8
+constexpr char kWrapped = '\xFB';    // last: the line goes on in the next one
 
 void put_color(std::string& out, std::uint32_t c) {
   switch (c & kColorTagMask) {
@@ -31,7 +33,7 @@ void put_color(std::string& out, std::uint32_t c) {
   }
 }
 
-std::uint32_t get_color(const std::string& in, std::size_t& at) {
+std::uint32_t get_color(std::string_view in, std::size_t& at) {
   auto byte = [&]() -> std::uint32_t {
     return at < in.size() ? static_cast<unsigned char>(in[at++]) : 0;
   };
@@ -49,7 +51,7 @@ std::uint32_t get_color(const std::string& in, std::size_t& at) {
 }
 
 // Decodes one character of our own encoding (always valid UTF-8).
-char32_t get_char(const std::string& in, std::size_t& at) {
+char32_t get_char(std::string_view in, std::size_t& at) {
   const auto b0 = static_cast<unsigned char>(in[at++]);
   int extra = b0 < 0x80 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : 3;
   char32_t cp = extra == 0 ? b0 : extra == 1 ? (b0 & 0x1F) : extra == 2 ? (b0 & 0x0F) : (b0 & 0x07);
@@ -64,12 +66,10 @@ bool is_trailing_blank(const Cell& c) {
 
 }  // namespace
 
-void Scrollback::push(const Row& row) {
-  if (capacity_ == 0) return;
+void Scrollback::encode(const Row& row, std::string& line) {
   int used = row.cols();
-  while (used > 0 && is_trailing_blank(row[used - 1])) --used;
-  // Encoded into a reused buffer, then copied once at its exact size.
-  std::string& line = scratch_;
+  // A wrapped line keeps its blanks: they lie inside the text.
+  while (!row.wrapped() && used > 0 && is_trailing_blank(row[used - 1])) --used;
   line.clear();
   Pen style;
   line.reserve(static_cast<std::size_t>(used) * 2 + 16);
@@ -101,6 +101,14 @@ void Scrollback::push(const Row& row) {
       }
     }
   }
+  if (row.wrapped()) line.push_back(kWrapped);
+}
+
+void Scrollback::push(const Row& row) {
+  if (capacity_ == 0) return;
+  // Encoded into a reused buffer, then copied once at its exact size.
+  std::string& line = scratch_;
+  encode(row, line);
   if (lines_.size() < capacity_) {
     lines_.emplace_back(line);
     return;
@@ -120,8 +128,18 @@ bool Scrollback::pop(Row& row) {
   if (lines_.empty()) return false;
   const std::string line = std::move(lines_.back());
   lines_.pop_back();
+  decode(line, row);
+  return true;
+}
 
+void Scrollback::decode(std::string_view line, Row& row) {
   row.clear(kColorDefault);
+  // A style record is always followed by a character, so a last byte
+  // kWrapped is the mark, never a style's argument.
+  if (!line.empty() && line.back() == kWrapped) {
+    line.remove_suffix(1);
+    row.set_wrapped(true);
+  }
   const int cols = row.cols();
   Pen style;
   int col = -1;  // the last cell filled
@@ -162,7 +180,52 @@ bool Scrollback::pop(Row& row) {
     const char32_t cp = get_char(line, at);
     row[col] = Cell{cp | style.attrs, style.fg, style.bg};
   }
-  return true;
+}
+
+std::size_t Scrollback::cells(std::size_t i) const {
+  const std::string& line = lines_[i];
+  const auto utf8_length = [](unsigned char b) {
+    return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  };
+  const auto color_length = [](unsigned char tag) { return tag == 1 ? 2 : tag == 2 ? 4 : 1; };
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    const char b = line[at];
+    if (b == kStyle) {
+      at += 2;  // the mark and the attributes
+      for (int k = 0; k < 2 && at < line.size(); ++k)
+        at += static_cast<std::size_t>(color_length(static_cast<unsigned char>(line[at])));
+    } else if (b == kCombining) {
+      ++at;
+      if (at < line.size())
+        at += static_cast<std::size_t>(utf8_length(static_cast<unsigned char>(line[at])));
+    } else if (b == kWrapped) {
+      ++at;
+    } else {
+      ++count;
+      at += b == kContinued ? 1
+                            : static_cast<std::size_t>(utf8_length(static_cast<unsigned char>(b)));
+    }
+  }
+  return count;
+}
+
+bool Scrollback::wrapped(std::size_t i) const {
+  return !lines_[i].empty() && lines_[i].back() == kWrapped;
+}
+
+void Scrollback::decode(std::size_t i, Row& row) const { decode(lines_[i], row); }
+
+std::string Scrollback::take(std::size_t i) { return std::move(lines_[i]); }
+
+std::string Scrollback::encoded(const Row& row) {
+  encode(row, scratch_);
+  return scratch_;
+}
+
+void Scrollback::assign(std::deque<std::string> lines) {
+  while (lines.size() > capacity_) lines.pop_front();
+  lines_ = std::move(lines);
 }
 
 std::size_t Scrollback::memory_bytes() const {

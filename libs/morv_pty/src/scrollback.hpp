@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "row.hpp"
 
@@ -26,7 +27,21 @@ class Scrollback {
   std::size_t size() const { return lines_.size(); }
   std::size_t memory_bytes() const;  // heap bytes held
 
+  // For rewrapping, line `i` from the oldest: how many cells it holds,
+  // whether it goes on in the next line, its cells in `row` (at least that
+  // wide), and its bytes moved out. `assign` replaces every line (the newest
+  // that fit), `encoded` gives a row's line for it.
+  std::size_t cells(std::size_t i) const;
+  bool wrapped(std::size_t i) const;
+  void decode(std::size_t i, Row& row) const;
+  std::string take(std::size_t i);
+  std::string encoded(const Row& row);
+  void assign(std::deque<std::string> lines);
+
  private:
+  static void encode(const Row& row, std::string& line);
+  static void decode(std::string_view line, Row& row);
+
   std::size_t capacity_;
   std::deque<std::string> lines_;
   std::string scratch_;

@@ -109,11 +109,14 @@ TEST(TerminalScreenRegression, ScrollbackLineWithADoubleWidthCharacterAtTheNewLa
   TerminalScreen screen = make_screen(2, 10);
   screen.feed("12345678\xe4\xb8\xad\r\nb\r\nc");
   ASSERT_EQ(screen.scrollback_lines(), 1u);
-  screen.resize(4, 9);  // the line comes back one column narrower
+  // The line comes back, then is rewrapped one column narrower: its first
+  // row goes back to the scrollback, as the last rows are what shows.
+  screen.resize(4, 9);
   const TerminalSnapshot s = screen.snapshot();
   EXPECT_TRUE(is_consistent(s));
-  EXPECT_EQ(row_text(s, 0), "12345678");
+  EXPECT_EQ(row_text(s, 0), "\xe4\xb8\xad");
   EXPECT_EQ(row_text(s, 2), "c");
+  EXPECT_EQ(screen.scrollback_lines(), 1u);
 
   // With a combining mark the double-width character comes back whole too.
   TerminalScreen marked = make_screen(2, 4);

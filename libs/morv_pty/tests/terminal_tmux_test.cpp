@@ -98,9 +98,25 @@ std::string numbered_lines(int n) {
   return out;
 }
 
+// Four wide characters: columns 0-1, 2-3, 4-5 and 6-7.
+const std::string kWide = "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6";
+
+// Lines of 40 to 70 characters, each wrapping on a screen 30 wide, more of
+// them than a screen holds; a prompt last.
+std::string long_lines() {
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    while (line.size() < static_cast<std::size_t>(40 + i * 2)) line += static_cast<char>('a' + i);
+    out += line + "\r\n";
+  }
+  return out + "$ ";
+}
+
 // A resize after the output: rows given up go to the scrollback and come back
-// when the screen grows, the cursor stays on its line. Every line fits the
-// new width, since tmux also reflows wrapped lines, which the model need not.
+// when the screen grows, lines that wrapped are joined and split again at
+// the new width, on the screen and in the scrollback, and the cursor stays
+// on its character.
 TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
   struct Case {
@@ -144,6 +160,25 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
       {"more columns", numbered_lines(12) + "\x1b[44mabc\x1b[K", 10, 20, {10, 40}},
       {"fewer columns, every line still fitting", numbered_lines(12) + "$ ", 10, 30, {10, 12}},
       {"fewer rows and columns at once", numbered_lines(30) + "$ ", 10, 30, {7, 12}},
+      {"fewer columns rewrap long lines, the scrollback's too", long_lines(), 10, 30, {10, 17}},
+      {"more columns join wrapped lines again", long_lines(), 10, 30, {10, 47}},
+      {"more columns and rows bring rewrapped lines back", long_lines(), 10, 30, {14, 61}},
+      {"fewer columns with double-width characters and colours at the new margin",
+       "\x1b[44m" + kWide + kWide + "ab" + kWide + "\x1b[m\r\n$ ",
+       6,
+       20,
+       {6, 7}},
+      {"fewer columns with the cursor inside a wrapped line",
+       std::string(50, 'c') + "\x1b[2;5H",
+       6,
+       30,
+       {6, 13}},
+      {"fewer columns with a wrap pending at the margin", std::string(60, 'w'), 6, 30, {6, 20}},
+      {"fewer columns on the alternate screen cut its lines",
+       numbered_lines(3) + std::string(40, 'm') + alternate + std::string(25, 'a'),
+       6,
+       30,
+       {6, 12}},
   };
   std::vector<TmuxOracle::Pending> played;
   for (const Case& c : cases) {
@@ -166,9 +201,6 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
     }
   }
 }
-
-// Four wide characters: columns 0-1, 2-3, 4-5 and 6-7.
-const std::string kWide = "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6";
 
 TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
@@ -290,6 +322,30 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
           << c.why << ", " << pieces.name << ", input " << c_string(c.bytes);
       EXPECT_EQ(s.cursor_row, c.cursor_row) << c.why << ", " << pieces.name;
       EXPECT_EQ(s.cursor_col, c.cursor_col) << c.why << ", " << pieces.name;
+    }
+  }
+}
+
+// A bash session at 80 columns (recordings/bash_resize.typescript: a
+// full-width CJK run, a box-drawing line to the margin, a line of text
+// wrapped at it, a typed command line) narrowed to 50 columns, widened to
+// 100, then lowered to 10 rows: every screen on the way as tmux shows it.
+TEST(TerminalMatchesTmuxAfterResize, ABashSessionRewrapsThroughEachResize) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  const std::string bytes = read_recording("bash_resize.typescript");
+  ASSERT_FALSE(bytes.empty()) << "recording missing";
+  const std::vector<TmuxOracle::Size> sizes = {{24, 50}, {24, 100}, {10, 100}};
+  auto pending = oracle().start(bytes, 24, 80);
+  ASSERT_TRUE(pending.has_value()) << pending.error();
+  const auto want = oracle().finish_each(*pending, sizes);
+  ASSERT_TRUE(want.has_value()) << want.error();
+  for (const Pieces& pieces : kPieces) {
+    TerminalScreen screen(24, 80, TerminalScreen::kDefaultScrollback, {});
+    feed_in_pieces(screen, bytes, pieces, 13);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      screen.resize(sizes[i].rows, sizes[i].cols);
+      EXPECT_EQ(diff_screens((*want)[i], screen.snapshot(), screen.alternate_screen()), "")
+          << "at " << sizes[i].rows << "x" << sizes[i].cols << ", " << pieces.name;
     }
   }
 }

@@ -270,25 +270,51 @@ std::expected<TmuxScreen, std::string> TmuxOracle::show(std::string_view bytes, 
 
 std::expected<TmuxScreen, std::string> TmuxOracle::finish(const Pending& pending,
                                                           std::optional<Size> resize_to) {
+  std::vector<Size> sizes;
+  if (resize_to) sizes.push_back(*resize_to);
+  auto screens = finish_each(pending, sizes);
+  if (!screens) return std::unexpected(screens.error());
+  return screens->back();
+}
+
+std::expected<std::vector<TmuxScreen>, std::string> TmuxOracle::finish_each(
+    const Pending& pending, const std::vector<Size>& sizes) {
   const std::string& name = pending.name;
-  TmuxScreen screen;
+  std::string replies;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
-    screen.replies = morv_testing::read_file(pending.replies);
-    if (screen.replies.find(kEndReply) != std::string::npos) break;
+    replies = morv_testing::read_file(pending.replies);
+    if (replies.find(kEndReply) != std::string::npos) break;
     if (std::chrono::steady_clock::now() > deadline) {
       tmux({"kill-session", "-t", name});
       return std::unexpected("tmux did not answer the end-of-stream status report");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  screen.replies.resize(screen.replies.find(kEndReply));
+  replies.resize(replies.find(kEndReply));
+  std::vector<TmuxScreen> screens;
+  std::optional<Size> resize_to;
+  Size size{pending.rows, pending.cols};
+  for (std::size_t i = 0; i == 0 || i < sizes.size(); ++i) {
+    if (i < sizes.size()) resize_to = sizes[i];
+    auto screen = capture(name, size, resize_to, i + 1 >= sizes.size());
+    if (!screen) return std::unexpected(screen.error());
+    screen->replies = replies;
+    screens.push_back(std::move(*screen));
+    if (resize_to) size = *resize_to;
+  }
+  return screens;
+}
 
+std::expected<TmuxScreen, std::string> TmuxOracle::capture(const std::string& name, Size size,
+                                                           std::optional<Size> resize_to,
+                                                           bool last) {
+  TmuxScreen screen;
   // One client runs the whole sequence, in order: the resize is done before
   // the capture, and the state line comes last.
   std::vector<std::string> commands;
-  std::uint16_t rows = pending.rows;
-  std::uint16_t cols = pending.cols;
+  std::uint16_t rows = size.rows;
+  std::uint16_t cols = size.cols;
   if (resize_to) {
     commands = {"resize-window",
                 "-t",
@@ -305,8 +331,8 @@ std::expected<TmuxScreen, std::string> TmuxOracle::finish(const Pending& pending
   commands.insert(commands.end(),
                   {name, ";", "display", "-p", "-t", name,
                    "#{cursor_x},#{cursor_y},#{cursor_flag},#{keypad_cursor_flag},#{alternate_on},"
-                   "#{pane_width},#{pane_height}",
-                   ";", "kill-session", "-t", name});
+                   "#{pane_width},#{pane_height}"});
+  if (last) commands.insert(commands.end(), {";", "kill-session", "-t", name});
   std::string text = tmux(commands);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   const std::size_t last_line = text.rfind('\n');

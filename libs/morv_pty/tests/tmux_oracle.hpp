@@ -93,8 +93,15 @@ class TmuxOracle {
                                             std::uint16_t cols);
   std::expected<TmuxScreen, std::string> finish(const Pending& pending,
                                                 std::optional<Size> resize_to = std::nullopt);
+  // The screen after each resize in turn.
+  std::expected<std::vector<TmuxScreen>, std::string> finish_each(const Pending& pending,
+                                                                  const std::vector<Size>& sizes);
 
  private:
+  // Resizes the pane when asked, then reads its screen; the last read ends
+  // the session.
+  std::expected<TmuxScreen, std::string> capture(const std::string& name, Size size,
+                                                 std::optional<Size> resize_to, bool last);
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
 
   morv_testing::TempDir dir_{"morv-tmux"};

@@ -3,7 +3,8 @@
 # source file, less paging coloured text, top and htop, each run by `script` in a 100x32 tmux pane with
 # TERM=xterm-256color and driven by keys sent to the pane. The output files
 # keep only the program's bytes (script's header and trailer lines removed).
-# vttest's autowrap page is recorded at 80x24, up to the end of that page.
+# vttest's autowrap page is recorded at 80x24, up to the end of that page;
+# a bash session at 80x24 (which the resize tests narrow and widen) after it.
 # Needs vim, less, top, htop, vttest and tmux; the tests themselves need only the recordings.
 # Usage: record.sh [output directory]   (default: beside this script)
 set -euo pipefail
@@ -100,3 +101,18 @@ end = data.index(b'Push <RETURN>', page) + len(b'Push <RETURN>')
 open(sys.argv[2], 'wb').write(data[:end])
 PY
 rm "$out/vttest.typescript"
+
+# bash: a CJK run, a box-drawing line to the margin, a line wrapped at it and
+# a typed command line, kept up to that last prompt.
+tmux -L "$sock" -f /dev/null new-session -d -s rec -x 80 -y 24 \
+  "env -i TERM=xterm-256color HOME='$work' LANG=C.UTF-8 PATH=/usr/bin:/bin PS1='\$ ' script -q -f -c 'bash --norc --noprofile -i' '$work/bash.raw'; exec sleep 60"
+wait_for '$'
+keys "printf '%s\\n' $(printf '中文字符%.0s' 1 2 3 4 5 6 7 8 9 10)" Enter
+keys "printf '┌%.0s' 1; printf '─%.0s' {1..78}; printf '┐\\n'" Enter
+keys "echo The quick brown fox jumps over the lazy dog, then keeps running far past the right margin of the screen." Enter
+keys "seq 1 5" Enter
+keys "echo done" Enter
+keys "echo a typed command line"
+sleep 0.5
+tmux -L "$sock" kill-session -t rec
+LC_ALL=C sed '1d' "$work/bash.raw" >"$out/bash_resize.typescript"
