@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_update/build_settings.hpp"
 #include "morv_update/bundle_checks.hpp"
@@ -198,6 +199,13 @@ std::expected<void, UpdateError> confirm_update_health(const fs::path& updates_d
                                                        std::string_view running_version) {
   auto marked = mark_version_healthy(updates_dir, running_version);
   if (!marked) return std::unexpected(marked.error());
+  // Usual for a version installed by hand; for an update it means the
+  // program runs as another version than the one installed, which would
+  // then be rolled back.
+  if (!*marked) {
+    morv_core::log::info("morv_update", "no installed update of the running version to confirm",
+                         {{"version", std::string(running_version)}});
+  }
   return {};
 }
 

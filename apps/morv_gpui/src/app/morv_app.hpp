@@ -46,7 +46,8 @@ class Runtime;
 
 namespace morv_native {
 
-inline constexpr std::string_view kAppVersion = "0.2.0";
+// The project's version (a build setting), as the bundle announces it.
+inline constexpr std::string_view kAppVersion = MORV_APP_VERSION;
 inline constexpr double kToastSeconds = 2.6;
 
 class ActionQueue;

@@ -7,10 +7,15 @@
 # screenshot shows the two panes as the file's rows paint them: the
 # removed tint on the left, the added tint on the right, the gutters, or
 # no rows at all for the binary file.
-# Usage: changes_test.sh MORV_NATIVE MORV_CLI
+# The state also holds a project whose directory was deleted, and the
+# updates directory a ready install of the version the program runs as:
+# the start-up refresh still succeeds and confirms that version's health,
+# so the update is never rolled back for a repository the user removed.
+# Usage: changes_test.sh MORV_NATIVE MORV_CLI VERSION
 set -euo pipefail
 bin=$1
 cli=$2
+version=$3
 . "$(dirname "$0")/x_session.sh"
 
 export SHELL=/bin/sh
@@ -32,6 +37,30 @@ git_ add added.txt
 printf 'PNG\0\4\5\6\7' >"$repo/image.bin"
 
 "$cli" project add "$repo" >"$work/cli.out" 2>&1 || fail "project add: $(cat "$work/cli.out")"
+gone=$work/gone
+git init -q -b main "$gone"
+"$cli" project add "$gone" >"$work/cli.out" 2>&1 || fail "project add: $(cat "$work/cli.out")"
+rm -rf "$gone"
+
+updates=$XDG_DATA_HOME/morv/updates
+id=0123456789abcdef0123456789abcdef
+mkdir -p "$updates/transactions"
+chmod 755 "$updates" "$updates/transactions"
+cat >"$updates/transactions/install-$id.json" <<EOF
+{
+  "schema_version": 1,
+  "transaction_id": "$id",
+  "version": "$version",
+  "architecture": "macos-aarch64",
+  "minimum_macos": null,
+  "channel": "stable",
+  "source_bundle": "$updates/prepared/$id/Morv.app",
+  "destination_bundle": "$work/Applications/Morv.app",
+  "staging_bundle": "$work/Applications/.Morv.app.update-$id",
+  "backup_bundle": "$work/Applications/.Morv.app.backup-$id",
+  "phase": "ready"
+}
+EOF
 
 start_display
 MORV_LOG=morv_native=debug start_app "$bin"
@@ -103,6 +132,9 @@ pointer_away() { xdotool mousemove --window "$win" --sync 700 16; }
 # the bottom bar 32 high. The project list starts under the sidebar's
 # 32-high top strip with the 32-high project header, then 28-high rows.
 wait_until 15 "the start-up refresh" log_grew "action=Refreshing projects ok=true" 0
+confirmed() { [ -f "$updates/health/$version.json" ]; }
+wait_until 10 "version $version to be confirmed healthy" confirmed
+grep -q "\"$id\"" "$updates/health/$version.json" || fail "the marker names no transaction"
 click_row "the thread's row" 150 $((32 + 32 + 28 / 2)) $((32 + 32))
 wait_until 10 "the thread to open" log_grew "action=Opening thread ok=true" 0
 # The bottom bar ends with 10 points of space, then the Changes tab.
