@@ -65,4 +65,9 @@ struct Pen {
 // An erased cell keeps only the background colour of the pen.
 constexpr Cell blank_cell(std::uint32_t bg) { return Cell{0, kColorDefault, bg}; }
 
+// Nothing written and nothing coloured: what a line may drop at its end.
+constexpr bool is_blank(const Cell& c) {
+  return c.ch == 0 && c.fg == kColorDefault && c.bg == kColorDefault;
+}
+
 }  // namespace morv_pty

@@ -12,8 +12,6 @@
 namespace morv_pty {
 namespace {
 
-bool is_blank(const Cell& c) { return c.ch == 0 && c.fg == kColorDefault && c.bg == kColorDefault; }
-
 // Lays cells out in rows of one width.
 class Layout {
  public:
@@ -130,12 +128,8 @@ void reflow(Grid& grid, Scrollback& history, int cols, ReflowCursor& cursor) {
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const Row& row = rows[static_cast<std::size_t>(i)];
     if (!line_open) layout.start_line();
-    // Trailing blanks end a line that did not wrap; the cursor's row keeps
-    // the cells up to the cursor.
-    int used = row.cols();
-    if (!row.wrapped()) {
-      while (used > 0 && is_blank(row[used - 1])) --used;
-    }
+    // The cursor's row keeps the cells up to the cursor.
+    int used = row.used();
     const bool has_cursor = i == cursor_at;
     if (has_cursor) used = std::max(used, cursor.pending_wrap ? row.cols() : cursor.col + 1);
     lay_out(layout, row, used, has_cursor ? &cursor : nullptr, new_cursor);

@@ -52,6 +52,14 @@ class Row {
   // terminal wrapped it there, so a resize joins the two again.
   bool wrapped() const { return wrapped_; }
   void set_wrapped(bool wrapped) { wrapped_ = wrapped; }
+  // The cells that hold the line's text: up to the last one that is not
+  // blank, or all of them when the line wraps (its blanks lie inside the
+  // text). Inline: every line that scrolls off asks.
+  int used() const {
+    int used = cols();
+    while (!wrapped_ && used > 0 && is_blank(cells_[static_cast<std::size_t>(used - 1)])) --used;
+    return used;
+  }
 
   std::size_t memory_bytes() const;
 

@@ -60,16 +60,10 @@ char32_t get_char(std::string_view in, std::size_t& at) {
   return cp;
 }
 
-bool is_trailing_blank(const Cell& c) {
-  return c.ch == 0 && c.fg == kColorDefault && c.bg == kColorDefault;
-}
-
 }  // namespace
 
 void Scrollback::encode(const Row& row, std::string& line) {
-  int used = row.cols();
-  // A wrapped line keeps its blanks: they lie inside the text.
-  while (!row.wrapped() && used > 0 && is_trailing_blank(row[used - 1])) --used;
+  const int used = row.used();
   line.clear();
   Pen style;
   line.reserve(static_cast<std::size_t>(used) * 2 + 16);
