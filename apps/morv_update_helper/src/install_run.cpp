@@ -84,7 +84,8 @@ class Run {
       }
       std::error_code error;
       std::filesystem::remove_all(staging(), error);
-      if (error) return std::unexpected(UpdateError::io(error));
+      if (error)
+        return std::unexpected(UpdateError::io(error, "remove the partial copy", staging()));
     }
     if (auto ok =
             morv_update::checked_command({morv_update::tool_path(morv_update::Tool::Ditto),
@@ -99,7 +100,7 @@ class Run {
       return std::unexpected(ok.error());
     }
     if (auto ok = morv_update::sync_parent(staging()); !ok) {
-      return std::unexpected(UpdateError::io(ok.error()));
+      return std::unexpected(UpdateError::io(ok.error(), "flush the directory of", staging()));
     }
     if (auto ok = morv_update::atomic_swap_bundles(destination(), staging()); !ok) return ok;
     stop_point("exchanged");
@@ -135,9 +136,9 @@ class Run {
       }
       std::error_code error;
       std::filesystem::rename(staging(), backup(), error);
-      if (error) return std::unexpected(UpdateError::io(error));
+      if (error) return std::unexpected(UpdateError::io(error, "keep the backup", backup()));
       if (auto ok = morv_update::sync_parent(backup()); !ok) {
-        return std::unexpected(UpdateError::io(ok.error()));
+        return std::unexpected(UpdateError::io(ok.error(), "flush the directory of", backup()));
       }
       stop_point("backed-up");
       return persist(InstallPhase::Ready);

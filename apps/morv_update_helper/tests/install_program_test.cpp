@@ -254,6 +254,10 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
       {"rolled back", InstallPhase::RolledBack, "old", "new", "", false,
        "update install: install transaction was previously rolled back", InstallPhase::RolledBack,
        "old", "new", ""},
+      // The launch check is rolling it back; nothing here may move.
+      {"rolling back", InstallPhase::RollingBack, "new", "", "old", false,
+       "update install: install transaction was previously rolled back", InstallPhase::RollingBack,
+       "new", "", "old"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

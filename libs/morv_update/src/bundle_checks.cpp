@@ -41,7 +41,7 @@ std::expected<std::optional<std::string>, UpdateError> plist_value_optional(
     const std::filesystem::path& plist) {
   const ToolCommand command = plist_print(plist, "MorvUpdateVersion");
   auto run = run_to_completion(command.program, command.args);
-  if (!run) return std::unexpected(UpdateError::io(run.error()));
+  if (!run) return std::unexpected(UpdateError::io(run.error(), "start", command.program));
   if (!run->success) return std::optional<std::string>();
   if (const std::string why = utf8_error_description(run->out); !why.empty()) {
     return std::unexpected(

@@ -29,11 +29,11 @@ std::expected<void, UpdateError> atomic_swap_bundles(const std::filesystem::path
   // Without this flush a crash could leave the old entries on disk while
   // the transaction file already says "swapped".
   if (auto synced = sync_parent(first); !synced)
-    return std::unexpected(UpdateError::io(synced.error()));
+    return std::unexpected(UpdateError::io(synced.error(), "flush the directory of", first));
   if (!morv_core::lexically_equal_paths(first.parent_path().native(),
                                         second.parent_path().native())) {
     if (auto synced = sync_parent(second); !synced) {
-      return std::unexpected(UpdateError::io(synced.error()));
+      return std::unexpected(UpdateError::io(synced.error(), "flush the directory of", second));
     }
   }
   return {};

@@ -176,7 +176,7 @@ std::expected<std::vector<std::filesystem::path>, std::error_code> find_morv_app
 std::expected<BundleVerification, UpdateError> verify_mounted_app(
     const UpdateInfo& release, const std::filesystem::path& mount_point) {
   auto apps = find_morv_apps(mount_point);
-  if (!apps) return std::unexpected(UpdateError::io(apps.error()));
+  if (!apps) return std::unexpected(UpdateError::io(apps.error(), "search the image", mount_point));
   if (apps->size() != 1) {
     return std::unexpected(UpdateError::integrity(
         fmt::format("expected exactly one Morv.app, found {}", apps->size())));

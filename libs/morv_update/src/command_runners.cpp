@@ -50,7 +50,7 @@ std::string utf8_error_description(std::string_view bytes) {
 std::expected<std::string, UpdateError> command_stdout(const ToolCommand& command,
                                                        std::string_view description) {
   auto run = run_to_completion(command.program, command.args);
-  if (!run) return std::unexpected(UpdateError::io(run.error()));
+  if (!run) return std::unexpected(UpdateError::io(run.error(), "start", command.program));
   if (!run->success)
     return std::unexpected(UpdateError::authenticity(fmt::format("{} failed", description)));
   if (const std::string why = utf8_error_description(run->out); !why.empty()) {
@@ -63,7 +63,7 @@ std::expected<std::string, UpdateError> command_stdout(const ToolCommand& comman
 std::expected<void, UpdateError> checked_command(const ToolCommand& command,
                                                  std::string_view description) {
   auto run = run_to_completion(command.program, command.args);
-  if (!run) return std::unexpected(UpdateError::io(run.error()));
+  if (!run) return std::unexpected(UpdateError::io(run.error(), "start", command.program));
   if (run->success) return {};
   const std::string err = morv_core::utf8_lossy(run->err);
   const std::string_view trimmed = morv_core::trim_white_space(err);
@@ -75,7 +75,7 @@ std::expected<void, UpdateError> checked_command(const ToolCommand& command,
 
 std::expected<std::string, UpdateError> command_combined_output(const ToolCommand& command) {
   auto run = run_to_completion(command.program, command.args);
-  if (!run) return std::unexpected(UpdateError::io(run.error()));
+  if (!run) return std::unexpected(UpdateError::io(run.error(), "start", command.program));
   if (!run->success) {
     return std::unexpected(UpdateError::authenticity("inspect application code signature failed"));
   }

@@ -38,7 +38,8 @@ std::expected<BundleVerification, UpdateError> MacOsBundleVerifier::verify(
   }
   std::error_code ec;
   if (!std::filesystem::create_directory(mount_point, ec) || ec) {
-    return std::unexpected(UpdateError::io(ec ? ec : std::make_error_code(std::errc::file_exists)));
+    return std::unexpected(UpdateError::io(ec ? ec : std::make_error_code(std::errc::file_exists),
+                                           "create the mount point", mount_point));
   }
 
   if (auto attached = checked_command({tool_path(Tool::Hdiutil),

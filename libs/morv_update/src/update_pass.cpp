@@ -39,7 +39,7 @@ bool recover_pending_install_transactions(const UpdatePassServices& services,
   if (!fs::is_directory(dir, error)) return true;
   std::vector<fs::path> candidates;
   fs::directory_iterator it(dir, error);
-  if (error) return fail(UpdateError::io(error));
+  if (error) return fail(UpdateError::io(error, "list transactions", dir));
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
     const std::string name = it->path().filename().string();
