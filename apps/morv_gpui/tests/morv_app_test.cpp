@@ -9,6 +9,8 @@
 
 #include "app_fixture.hpp"
 #include "morv_core/log.hpp"
+#include "morv_testing/eventually.hpp"
+#include "morv_testing/files.hpp"
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/updates_dir.hpp"
 
@@ -353,6 +355,41 @@ TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
   f.frame();
   EXPECT_TRUE(f.app().pending.empty());
   EXPECT_TRUE(f.app().toast_text.starts_with("Remove thread failed: ")) << f.app().toast_text;
+}
+
+// An agent that cannot start ends at once: its start is reported as the
+// failure it is, with the status and its last words, whichever of the
+// start's completion and the end of its session comes first; one that runs
+// is ready.
+TEST(MorvAppAgents, AnAgentThatEndsAtOnceWithAFailureIsToastedAsFailed) {
+  AppFixture f({.stored_projects = 1});
+  f.settle();
+  const morv_testing::ScopedEnv shell("SHELL", "/bin/sh");
+  const morv_core::ThreadId thread = f.runtime().snapshot().projects.at(0).threads.at(0).id;
+  struct Case {
+    const char* script;
+    const char* toast;  // after the agent's name
+  };
+  const Case cases[] = {
+      {"printf 'agent: no API key found\\n\\n'; exit 3",
+       " exited with status 3: agent: no API key found"},
+      {"exit 127", " exited with status 127"},
+      {"exec sleep 30", " ready"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path agent = f.dir() / "agent.sh";
+    morv_testing::write_executable(agent, std::string("#!/bin/sh\n") + c.script + "\n");
+    const morv_core::AgentKind kind = morv_core::AgentKind::Custom{agent.string(), {}};
+    const std::string want = kind.label() + c.toast;
+    f.app().start_thread_agent(thread, kind);
+    EXPECT_TRUE(morv_testing::eventually([&] {
+      f.frame();
+      return f.app().pending.empty() && f.app().toast_text == want;
+    })) << want
+        << ", not " << f.app().toast_text;
+    f.frame();
+    EXPECT_EQ(f.app().toast_text, want) << "no later toast hides it";
+  }
 }
 
 // The log says which action finished and how, and which comparison the

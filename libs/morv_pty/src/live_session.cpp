@@ -122,4 +122,19 @@ void end_session(LiveSession& session, std::chrono::milliseconds grace) {
   stop_threads(session);
 }
 
+std::string final_line(LiveSession& session) {
+  // Bounded: a child's children may hold the terminal open and keep writing.
+  constexpr int kReads = 16;
+  const int fd = session.process->master();
+  char buffer[kReadBuffer];
+  std::lock_guard lock(session.screen_mutex);
+  for (int i = 0; i < kReads; ++i) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    (void)session.screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+  return last_text_line(session.screen.snapshot());
+}
+
 }  // namespace morv_pty

@@ -74,4 +74,9 @@ void stop_threads(LiveSession& session);
 // activity file deleted, the threads joined.
 void end_session(LiveSession& session, std::chrono::milliseconds grace);
 
+// After `end_session`: feeds the screen what the terminal still held (a
+// reader stopped at the child's exit may not have read it all) and returns
+// the screen's last line of text.
+std::string final_line(LiveSession& session);
+
 }  // namespace morv_pty

@@ -163,12 +163,15 @@ std::vector<ReapedSession> PtyManager::reaps() {
       if (!*state) continue;
       morv_core::log::debug("morv_pty", "pty child exited",
                             {{"id", id.to_string()}, {"status", std::to_string(**state)}});
-      reaped.push_back(ReapedSession{id, clamp_exit_code(static_cast<std::uint32_t>(**state))});
+      reaped.push_back(ReapedSession{id, clamp_exit_code(static_cast<std::uint32_t>(**state)), {}});
       ended.push_back(session);
     }
     for (const ReapedSession& r : reaped) sessions_.erase(r.session_id);
   }
-  for (const auto& session : ended) end_session(*session, std::chrono::milliseconds(0));
+  for (std::size_t i = 0; i < ended.size(); ++i) {
+    end_session(*ended[i], std::chrono::milliseconds(0));
+    reaped[i].last_line = final_line(*ended[i]);
+  }
   return reaped;
 }
 

@@ -53,4 +53,25 @@ void PrintTo(const CellColor& colour, std::ostream* out) {
 
 void PrintTo(const CellText& text, std::ostream* out) { *out << '"' << text.view() << '"'; }
 
+std::string row_text(const TerminalSnapshot& snapshot, std::uint16_t row) {
+  std::string text;
+  for (std::uint16_t col = 0; col < snapshot.cols; ++col) {
+    const TerminalCell& cell = snapshot.at(row, col);
+    if (cell.wide_continuation) continue;
+    text += cell.contents.empty() ? " " : cell.contents.view();
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string last_text_line(const TerminalSnapshot& snapshot) {
+  for (std::uint16_t row = snapshot.rows; row-- > 0;) {
+    std::string text = row_text(snapshot, row);
+    if (const std::size_t first = text.find_first_not_of(' '); first != std::string::npos) {
+      return text.substr(first);
+    }
+  }
+  return {};
+}
+
 }  // namespace morv_pty

@@ -95,6 +95,8 @@ morv_core::AppPrefs Runtime::prefs() const { return core_->prefs(); }
 
 void Runtime::reap_sessions() { core_->reap_sessions(); }
 
+std::vector<FailedStart> Runtime::take_failed_starts() { return core_->take_failed_starts(); }
+
 std::optional<morv_core::AgentKind> Runtime::agent_for_thread(morv_core::ThreadId thread) const {
   return core_->agent_for_thread(thread);
 }

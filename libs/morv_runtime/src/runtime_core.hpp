@@ -118,6 +118,7 @@ class RuntimeCore {
   // Marks the sessions whose process ended `Exited`; never writes the state
   // file. Costs one `PtyManager` call when nothing ended.
   void reap_sessions();
+  std::vector<FailedStart> take_failed_starts();
   // `close`: the instance is also marked closed in the store (not restored
   // at the next start); false for a restart.
   [[nodiscard]] Result<void> stop_agent_instance(morv_core::AgentInstanceId instance, bool close);
@@ -176,6 +177,7 @@ class RuntimeCore {
   mutable Guarded<WorktreeCache> worktrees_;
   mutable Guarded<std::vector<morv_core::TermSession>> sessions_;
   mutable Guarded<morv_core::Selection> selection_;
+  Guarded<std::vector<FailedStart>> failed_starts_;  // its lock is taken alone
   EventSender events_;
   std::shared_ptr<morv_pty::PtyManager> pty_;
 };

@@ -1,8 +1,11 @@
 // Ending agent sessions on request and noticing those that ended by
 // themselves. The session list and the selection follow the `PtyManager`;
 // reaping never touches the store, so an agent that exited on its own stays
-// desired open and is restored at the next start.
+// desired open and is restored at the next start. One that ended soon after
+// it started, with a non-zero status, is kept as a failed start for the UI
+// to report.
 #include <algorithm>
+#include <utility>
 
 #include "runtime_core.hpp"
 
@@ -26,6 +29,7 @@ void RuntimeCore::reap_sessions() {
 
   std::vector<TermSession> changed;
   std::vector<morv_core::SessionId> ids;
+  std::vector<FailedStart> failed;
   {
     auto sessions = sessions_.lock();
     auto now = deps_.clock();
@@ -38,7 +42,14 @@ void RuntimeCore::reap_sessions() {
       it->status = SessionStatus::Exited{entry.exit_code};
       it->ended_at = now;
       changed.push_back(*it);
+      if (entry.exit_code != 0 && now - it->started_at <= kFailedStartWindow) {
+        failed.push_back(FailedStart{it->thread_id, it->agent, entry.exit_code, entry.last_line});
+      }
     }
+  }
+  if (!failed.empty()) {
+    auto list = failed_starts_.lock();
+    list->insert(list->end(), failed.begin(), failed.end());
   }
   {
     auto selection = selection_.lock();
@@ -48,6 +59,10 @@ void RuntimeCore::reap_sessions() {
   }
   for (auto& session : changed) send_event(morv_core::event::SessionChanged{std::move(session)});
   emit_projects_changed();
+}
+
+std::vector<FailedStart> RuntimeCore::take_failed_starts() {
+  return std::exchange(*failed_starts_.lock(), {});
 }
 
 Result<void> RuntimeCore::stop_agent_instance(morv_core::AgentInstanceId instance, bool close) {

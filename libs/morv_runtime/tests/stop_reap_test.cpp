@@ -16,6 +16,7 @@ using morv_core::DesiredProcessState;
 using morv_core::ProjectKind;
 using morv_core::SessionStatus;
 using morv_core::TermSession;
+using morv_runtime::FailedStart;
 using testing::events_of;
 
 class StopReap : public testing::RuntimeFixture {
@@ -25,8 +26,9 @@ class StopReap : public testing::RuntimeFixture {
     testing::write_executable(
         agent_,
         "#!/bin/sh\n"
-        "# Stand-in agent: 'exit N' ends at once with N, anything else runs on.\n"
-        "if [ \"$1\" = exit ]; then exit \"$2\"; fi\n"
+        "# Stand-in agent: 'exit N [WORDS]' says WORDS and ends at once with N,\n"
+        "# anything else runs on.\n"
+        "if [ \"$1\" = exit ]; then printf '%s\\n\\n' \"$3\"; exit \"$2\"; fi\n"
         "exec sleep 60\n");
     project_dir_ = dir_ / "project";
     std::filesystem::create_directories(project_dir_);
@@ -38,13 +40,14 @@ class StopReap : public testing::RuntimeFixture {
   // the start flow does.
   TermSession start(const morv_core::AgentThread& thread,
                     const morv_core::ThreadAgentBinding& instance,
-                    std::vector<std::string> args = {}) {
+                    std::vector<std::string> args = {},
+                    std::chrono::seconds age = std::chrono::seconds(0)) {
     auto id = morv_core::SessionId::random();
     auto spawned =
         rt().pty()->spawn(id, agent_.string(), args, thread.workspace.path.string(), {}, 100, 32);
     EXPECT_TRUE(spawned) << spawned.error().message();
     auto session = TermSession::make(thread.workspace.path, instance.agent_kind, id, instance.id,
-                                     thread.id, thread.project_id, morv_core::now_utc());
+                                     thread.id, thread.project_id, morv_core::now_utc() - age);
     rt().record_session(session);
     return session;
   }
@@ -99,6 +102,39 @@ TEST_F(StopReap, SelfExitedAgentIsReapedAsExitedWithoutWritingTheStateFile) {
   // Nothing more to reap: no lock, no event.
   rt().reap_sessions();
   EXPECT_TRUE(take_events().empty());
+}
+
+// An agent that cannot start (a program not found) ends at once with a
+// non-zero status, and the last words on its screen say why.
+TEST_F(StopReap, QuickNonZeroExitsAreKeptAsFailedStartsWithTheirLastLine) {
+  auto instance = launch_instance(thread_.id, AgentKind::Pi{});
+  struct Case {
+    std::vector<std::string> args;
+    std::chrono::seconds age;
+    std::vector<FailedStart> want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"exit", "127", "  sh: 1: pi: not found  "},
+       std::chrono::seconds(0),
+       {FailedStart{thread_.id, AgentKind::Pi{}, 127, "sh: 1: pi: not found"}},
+       "at once, with a message and a blank line after it"},
+      {{"exit", "2"},
+       std::chrono::seconds(0),
+       {FailedStart{thread_.id, AgentKind::Pi{}, 2, ""}},
+       "silently"},
+      {{"exit", "0", "bye"}, std::chrono::seconds(0), {}, "a clean exit"},
+      {{"exit", "1", "late"}, kFailedStartWindow + std::chrono::seconds(5), {}, "after a while"},
+  };
+  for (const Case& c : cases) {
+    auto session = start(thread_, instance, c.args, c.age);
+    ASSERT_TRUE(testing::eventually([&] {
+      rt().reap_sessions();
+      return !record(session.session_id)->status.is<SessionStatus::Running>();
+    })) << c.why;
+    EXPECT_EQ(rt().take_failed_starts(), c.want) << c.why;
+  }
+  EXPECT_TRUE(rt().take_failed_starts().empty()) << "taken once";
 }
 
 TEST_F(StopReap, ReapedSessionWithoutRecordStillClearsTheSelectionAndNotifies) {

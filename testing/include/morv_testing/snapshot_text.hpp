@@ -12,16 +12,7 @@
 
 namespace morv_testing {
 
-inline std::string row_text(const morv_pty::TerminalSnapshot& snapshot, std::uint16_t row) {
-  std::string text;
-  for (std::uint16_t col = 0; col < snapshot.cols; ++col) {
-    const morv_pty::TerminalCell& cell = snapshot.at(row, col);
-    if (cell.wide_continuation) continue;
-    text += cell.contents.empty() ? " " : cell.contents;
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using morv_pty::row_text;
 
 // One line per row, blank rows included.
 inline std::vector<std::string> snapshot_lines(const morv_pty::TerminalSnapshot& snapshot) {

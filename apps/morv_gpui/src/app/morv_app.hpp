@@ -76,6 +76,12 @@ class MorvApp final : public ui::App, public ViewRequests {
 
   // ---- Guards.
   bool agent_transition_pending_for_thread(const morv_core::ThreadId& thread) const override;
+  // A start or restart of the thread's agent is queued or running.
+  bool agent_start_pending_for_thread(const morv_core::ThreadId& thread) const;
+  // Toasts each agent that failed soon after its start, once no start of
+  // its thread is pending: that start's completion toasts its success,
+  // which must not hide the failure.
+  void report_failed_starts();
   bool remove_pending_for_path(const std::filesystem::path& path) const override;
   bool changes_pending_for_path(const std::filesystem::path& worktree) const override;
   bool file_diff_pending_for_path(const std::filesystem::path& worktree,
@@ -133,6 +139,8 @@ class MorvApp final : public ui::App, public ViewRequests {
   // ---- Toast.
   std::string toast_text;
   double toast_until = 0.0;
+  // Failed starts not yet toasted, with their texts.
+  std::vector<std::pair<morv_core::ThreadId, std::string>> failed_starts;
 
   // ---- The views' states.
   ModalState modal;

@@ -55,6 +55,13 @@ bool MorvApp::agent_transition_pending_for_thread(const morv_core::ThreadId& thr
                                              [&](const auto& p) { return p.thread == thread; });
 }
 
+bool MorvApp::agent_start_pending_for_thread(const morv_core::ThreadId& thread) const {
+  return any_pending<pending::StartingAgent>(pending,
+                                             [&](const auto& p) { return p.thread == thread; }) ||
+         any_pending<pending::StoppingAgent>(
+             pending, [&](const auto& p) { return p.thread == thread && p.restart_agent; });
+}
+
 bool MorvApp::remove_pending_for_path(const std::filesystem::path& path) const {
   return any_pending<pending::RemovingWorktree>(
       pending, [&](const auto& p) { return same_path(p.path, path); });

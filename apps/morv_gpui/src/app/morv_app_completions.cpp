@@ -313,4 +313,22 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
   std::visit([&](const auto& p) { on_completed(*this, p, outcome); }, record);
 }
 
+void MorvApp::report_failed_starts() {
+  for (const morv_runtime::FailedStart& failed : runtime->take_failed_starts()) {
+    std::string text =
+        fmt::format("{} exited with status {}", failed.agent.label(), failed.exit_code);
+    if (!failed.last_line.empty()) text += ": " + failed.last_line;
+    failed_starts.emplace_back(failed.thread, std::move(text));
+  }
+  std::vector<std::pair<morv_core::ThreadId, std::string>> waiting;
+  for (auto& entry : failed_starts) {
+    if (agent_start_pending_for_thread(entry.first)) {
+      waiting.push_back(std::move(entry));
+    } else {
+      toast(std::move(entry.second));
+    }
+  }
+  failed_starts = std::move(waiting);
+}
+
 }  // namespace morv_native

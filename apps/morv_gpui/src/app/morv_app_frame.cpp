@@ -99,6 +99,7 @@ void MorvApp::update(ui::Context& ctx) {
   drain_action_results();
   drain_update_statuses();
   runtime->reap_sessions();
+  report_failed_starts();
 
   const ImRect screen = ctx.screen_rect();
   ImGui::GetBackgroundDrawList()->AddRectFilled(screen.Min, screen.Max, ui::to_imgui(ui::kBlack));

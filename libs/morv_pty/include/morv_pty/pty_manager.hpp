@@ -43,6 +43,10 @@ struct ReapedSession {
   SessionId session_id;
   // The exit status, or 128 + the signal number for a signal death.
   std::int32_t exit_code = 0;
+  // The last line of its screen that holds text (see `last_text_line`),
+  // once all it wrote before it ended was read: what a program that could
+  // not start said about it.
+  std::string last_line;
   bool operator==(const ReapedSession&) const = default;
 };
 

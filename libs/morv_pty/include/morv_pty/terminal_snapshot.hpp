@@ -164,4 +164,11 @@ struct TerminalSnapshot {
   }
 };
 
+// A row's text, a blank for each cell nothing was written to, without
+// trailing blanks.
+std::string row_text(const TerminalSnapshot& snapshot, std::uint16_t row);
+// The text of the lowest row that holds more than blanks, without leading
+// and trailing blanks; empty for a blank screen.
+std::string last_text_line(const TerminalSnapshot& snapshot);
+
 }  // namespace morv_pty

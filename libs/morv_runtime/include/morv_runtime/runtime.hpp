@@ -12,8 +12,12 @@
 // `Store::agent_for_thread` only) calls no other member meanwhile.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "morv_core/agent_kind.hpp"
 #include "morv_core/command.hpp"
@@ -39,6 +43,18 @@ using SharedStore = Guarded<morv_store::Store>;
 
 class RuntimeCore;
 
+// A session that ended by itself with a non-zero status within
+// `kFailedStartWindow` of its start: its agent most likely never ran (a
+// program not found, a bad argument, a refused login).
+struct FailedStart {
+  morv_core::ThreadId thread;
+  morv_core::AgentKind agent;
+  std::int32_t exit_code = 0;
+  std::string last_line;  // the last line of its screen that holds text
+  bool operator==(const FailedStart&) const = default;
+};
+inline constexpr std::chrono::seconds kFailedStartWindow{5};
+
 class Runtime {
  public:
   // Takes over an opened store; cannot fail.
@@ -61,6 +77,9 @@ class Runtime {
   // Marks the sessions whose process ended `Exited`; never writes the state
   // file.
   void reap_sessions();
+  // The failed starts that reaping found since the last call, in the order
+  // found (whichever thread reaped them).
+  std::vector<FailedStart> take_failed_starts();
   std::optional<morv_core::AgentKind> agent_for_thread(morv_core::ThreadId thread) const;
   // True when the thread's first instance of that agent was started before
   // and holds a Pi, Codex or Claude conversation reference.
