@@ -99,6 +99,21 @@ class InstallerTest : public ::testing::Test {
         .install(release_, image, updates_);
   }
 
+  // A transaction of 0.3.0 over the installed application, in phase
+  // prepared, as the installer writes it.
+  InstallManifest prepared_record() const {
+    InstallManifest m;
+    m.transaction_id = "0123456789abcdef0123456789abcdef";
+    m.version = "0.3.0";
+    m.architecture = "macos-aarch64";
+    m.channel = "stable";
+    m.source_bundle = updates_ / "prepared" / m.transaction_id / "Morv.app";
+    m.destination_bundle = installed_;
+    m.staging_bundle = installed_.parent_path() / (".Morv.app.update-" + m.transaction_id);
+    m.backup_bundle = installed_.parent_path() / (".Morv.app.backup-" + m.transaction_id);
+    return m;
+  }
+
   std::vector<InstallManifest> transactions() const {
     std::vector<InstallManifest> found;
     if (!fs::exists(updates_ / "transactions")) return found;
@@ -178,15 +193,8 @@ TEST_F(InstallerTest, FailuresNameTheirCauseAndKeepTheInstalledApplication) {
 // A transaction file is outside input for the recovery pass: a record the
 // install program would refuse is refused before anything is copied or run.
 TEST_F(InstallerTest, InvalidRecordIsRefusedBeforeAnythingRuns) {
-  InstallManifest m;
-  m.transaction_id = "0123456789abcdef0123456789abcdef";
-  m.version = "0.3.0";
-  m.architecture = "macos-aarch64";
-  m.channel = "stable";
-  m.source_bundle = updates_ / "prepared" / m.transaction_id / "Morv.app";
-  m.destination_bundle = installed_;
+  InstallManifest m = prepared_record();
   m.staging_bundle = dir_ / "elsewhere" / (".Morv.app.update-" + m.transaction_id);
-  m.backup_bundle = installed_.parent_path() / (".Morv.app.backup-" + m.transaction_id);
   const fs::path file = updates_ / "transactions" / install_manifest_file_name(m.transaction_id);
   ASSERT_TRUE(persist_install_manifest(file, m));
   auto done = invoke_install_helper(file, updates_);
@@ -246,15 +254,7 @@ TEST_F(InstallerTest, TheInstallProgramRunsOnlyFromACheckedPrivateCopy) {
     fs::remove(dir_ / "real-helper");
     fs::copy_file(MORV_UPDATE_HELPER_BINARY, installed_helper);
     env_.set("MORV_STANDIN_TEAM", std::string(expected_team_identifier()));
-    InstallManifest m;
-    m.transaction_id = "0123456789abcdef0123456789abcdef";
-    m.version = "0.3.0";
-    m.architecture = "macos-aarch64";
-    m.channel = "stable";
-    m.source_bundle = updates_ / "prepared" / m.transaction_id / "Morv.app";
-    m.destination_bundle = installed_;
-    m.staging_bundle = installed_.parent_path() / (".Morv.app.update-" + m.transaction_id);
-    m.backup_bundle = installed_.parent_path() / (".Morv.app.backup-" + m.transaction_id);
+    InstallManifest m = prepared_record();
     make_bundle(m.source_bundle, "new");
     const fs::path file = updates_ / "transactions" / install_manifest_file_name(m.transaction_id);
     ASSERT_TRUE(persist_install_manifest(file, m));

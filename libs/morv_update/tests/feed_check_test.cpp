@@ -7,34 +7,18 @@
 #include <chrono>
 #include <string>
 
-#include "loopback_server.hpp"
+#include "https_test.hpp"
 #include "morv_core/log.hpp"
-#include "no_proxy_env.hpp"
 
 namespace morv_update {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LoopbackServer;
 
 const char* const kFeed =
     R"({"version":"0.3.0","assets":{"macos-aarch64":{"url":"https://h/a.dmg"}}})";
 
-class FeedCheckTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-#if !defined(MORV_TEST_SEAMS)
-    GTEST_SKIP() << "trusting the loopback CA needs a build with MORV_TEST_SEAMS=ON";
-#endif
-    ASSERT_TRUE(testing::shared_certificates().ok()) << "openssl could not make the test CA";
-    no_proxy_.trust(testing::shared_certificates().ca());
-  }
-
-  testing::NoProxyEnv no_proxy_;
-  LoopbackServer server_{testing::shared_certificates()};
-  LoopbackServer plain_;
-  testing::Stall stall_;
-};
+class FeedCheckTest : public testing::HttpsTest {};
 
 TEST_F(FeedCheckTest, StatusesAndBodies) {
   auto& r = server_.routes();

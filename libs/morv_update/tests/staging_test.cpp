@@ -13,17 +13,15 @@
 #include <vector>
 
 #include "download_progress.hpp"
-#include "loopback_server.hpp"
+#include "https_test.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/asset_signature.hpp"
-#include "no_proxy_env.hpp"
 #include "signing_key.hpp"
 
 namespace morv_update {
 namespace {
 
-using testing::LoopbackServer;
 using testing::sha256_hex;
 
 // The public half of a fresh key pair, as base64.
@@ -31,14 +29,10 @@ std::string other_key() { return testing::SigningKey().public_key_text(); }
 
 using morv_testing::read_file;
 
-class StagingTest : public ::testing::Test {
+class StagingTest : public testing::HttpsTest {
  protected:
   void SetUp() override {
-#if !defined(MORV_TEST_SEAMS)
-    GTEST_SKIP() << "trusting the loopback CA needs a build with MORV_TEST_SEAMS=ON";
-#endif
-    ASSERT_TRUE(testing::shared_certificates().ok()) << "openssl could not make the test CA";
-    no_proxy_.trust(testing::shared_certificates().ca());
+    HttpsTest::SetUp();
     // Short enough that no refusal below waits long.
     options_.read_timeout = std::chrono::milliseconds(100);
     options_.deadline = std::chrono::seconds(5);
@@ -88,11 +82,7 @@ class StagingTest : public ::testing::Test {
   std::filesystem::path part() const { return dir_ / "downloads/0.3.0.dmg.part"; }
   std::filesystem::path authenticated() const { return dir_ / "authenticated/0.3.0/Morv.dmg"; }
 
-  testing::NoProxyEnv no_proxy_;
   morv_testing::TempDir dir_;
-  LoopbackServer server_{testing::shared_certificates()};
-  LoopbackServer plain_;
-  testing::Stall stall_;
   testing::SigningKey key_;
   std::string key_text_ = key_.public_key_text();
   DownloadOptions options_;
