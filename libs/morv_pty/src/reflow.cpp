@@ -109,6 +109,9 @@ void rewrap_history(Scrollback& history, int cols) {
 void reflow(Grid& grid, Scrollback& history, int cols, ReflowCursor& cursor) {
   const int old_cols = grid.cols();
   const int height = grid.rows();
+  // A saved cursor may lie off a screen that shrank since it was saved.
+  cursor.row = std::clamp(cursor.row, 0, height - 1);
+  cursor.col = std::clamp(cursor.col, 0, old_cols - 1);
   // The lines of the history that go on into the screen are laid out with
   // it; the rest of the history on its own.
   std::vector<Row> rows;

@@ -129,5 +129,28 @@ TEST(TerminalScreenRegression, ScrollbackLineWithADoubleWidthCharacterAtTheNewLa
   EXPECT_EQ(m.at(0, 2).contents, "x");
 }
 
+TEST(TerminalScreenRegression, ResizeWithACursorSavedOffTheNarrowerScreen) {
+  // The main screen's cursor is saved at column 15, the screen narrowed to
+  // 10, then narrowed again while the alternate screen is in use: the
+  // rewrapping starts from a saved cursor past the margin.
+  TerminalScreen screen = make_screen(3, 20);
+  screen.feed(std::string(15, 's') +
+              "\x1b"
+              "7");
+  screen.resize(3, 10);
+  screen.feed("\x1b[?47halt");
+  screen.resize(3, 8);
+  EXPECT_TRUE(is_consistent(screen.snapshot()));
+  screen.feed(
+      "\x1b[?47l\x1b"
+      "8x");
+  const TerminalSnapshot s = screen.snapshot();
+  EXPECT_TRUE(is_consistent(s));
+  // The saved cursor was taken to the margin and moved with the text.
+  ASSERT_GT(s.cursor_col, 0);
+  EXPECT_EQ(s.at(s.cursor_row, s.cursor_col - 1).contents, "x");
+  EXPECT_EQ(screen.scrollback_lines(), 2u) << "the rows of s above the cursor";
+}
+
 }  // namespace
 }  // namespace morv_pty
