@@ -145,6 +145,39 @@ TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
   EXPECT_FALSE(f.app().sidebar.collapsed_projects.contains(a));
 }
 
+// A directory project's thread row lies at y 64..92; hovered, it shows its
+// "×" centred 16 points in from its right end.
+TEST(Sidebar, TheRowsCrossRemovesTheThreadWhetherClickedQuicklyOrHeld) {
+  const ImVec2 cross(298 - 16, 64 + 14);
+  struct Case {
+    const char* why;
+    std::vector<FrameScript> frames;
+  };
+  const Case cases[] = {
+      {"a quick click: the press and release in one poll",
+       {{.events = {press(cross), release(cross)}, .mouse = cross, .mouse_down = true},
+        {.mouse = cross}}},
+      {"a held click",
+       {{.events = {press(cross)}, .mouse = cross, .mouse_down = true},
+        {.mouse = cross, .mouse_down = true},
+        {.mouse = cross, .mouse_down = true},
+        {.events = {release(cross)}, .mouse = cross}}},
+  };
+  for (const Case& c : cases) {
+    AppFixture f({.stored_projects = 1});
+    f.settle();
+    f.frame();
+    const auto threads = f.runtime().snapshot().projects.at(0).threads;
+    ASSERT_EQ(threads.size(), 1u) << c.why;
+    f.frame({.mouse = cross});
+    for (const FrameScript& frame : c.frames) f.frame(frame);
+    ASSERT_EQ(f.app().pending.size(), 1u) << c.why;
+    const auto* removing = std::get_if<pending::RemovingThread>(&f.app().pending.begin()->second);
+    ASSERT_NE(removing, nullptr) << c.why << ": and the thread is not opened";
+    EXPECT_EQ(removing->thread, threads[0].id) << c.why;
+  }
+}
+
 TEST(Sidebar, ToolbarHidesTheSidebarAndTheBottomBarCopyShowsIt) {
   AppFixture f;
   f.frame();

@@ -49,4 +49,15 @@ inline bool invisible_button(const morv_core::Uuid& scope, const char* label, Im
   return clicked;
 }
 
+// The id `invisible_button` gives the item `label` within `scope` in the
+// current window, for asking about it before it is drawn.
+inline ImGuiID item_id(const morv_core::Uuid& scope, const char* label) {
+  const auto& bytes = scope.bytes();
+  ImGui::PushOverrideID(
+      ImHashData(bytes.data(), bytes.size(), ImGui::GetCurrentWindow()->IDStack.back()));
+  const ImGuiID id = ImGui::GetID(label);
+  ImGui::PopID();
+  return id;
+}
+
 }  // namespace morv_native::ui

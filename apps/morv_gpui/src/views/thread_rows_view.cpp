@@ -126,6 +126,8 @@ ui::Color32 title_colour(const RowFrame& r) {
                       : colour::kMenuText;
 }
 
+constexpr const char* kCrossLabel = "##remove";
+
 // The "×" of a hovered row that may be removed, with the title before it;
 // true when it was clicked (the removal is then requested).
 bool removal_cross(const ui::Context& ctx, ImDrawList* list, const RowFrame& r,
@@ -134,7 +136,7 @@ bool removal_cross(const ui::Context& ctx, ImDrawList* list, const RowFrame& r,
   ImFont* cross_font = ctx.fonts().get(ui::Family::Proportional, 13);
   const float xt = r.rect.Min.x + 46, yc = r.rect.GetCenter().y;
   ImGui::SetCursorScreenPos(ImVec2(r.rect.Max.x - 26, yc - 10));
-  const bool clicked = ui::invisible_button(r.thread.id.uuid(), "##remove", ImVec2(20, 20));
+  const bool clicked = ui::invisible_button(r.thread.id.uuid(), kCrossLabel, ImVec2(20, 20));
   const bool on_cross = ImGui::IsItemHovered();
   const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   if (on_cross) list->AddRectFilled(b.Min, b.Max, im(ui::with_alpha(kRemovalRed, 50)), 4);
@@ -223,6 +225,12 @@ void draw_row(const ui::Context& ctx, const ThreadRow& row, const ThreadRowsInpu
   const bool clicked = ui::invisible_button(thread.id.uuid(), "##row", r.rect.GetSize());
   r.hovered = ImGui::IsItemHovered();
   const bool secondary = r.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+  // A press on the "×" makes it the active item, which ImGui then counts as
+  // covering the row; the row must stay hovered until the release, or the
+  // "×" would vanish before it could be clicked.
+  if (!r.hovered && ImGui::GetActiveID() == ui::item_id(thread.id.uuid(), kCrossLabel)) {
+    r.hovered = true;
+  }
   ImGui::SetItemAllowOverlap();
   const ImVec2 after = ImGui::GetCursorScreenPos();
 
