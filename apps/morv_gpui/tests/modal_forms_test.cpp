@@ -338,3 +338,57 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
 
 }  // namespace
 }  // namespace morv_native::testing
+namespace morv_native::testing {
+namespace {
+
+// In the New worktree form's base field, as a user drives it: each press of
+// Down moves the highlight one row, the field keeps the keyboard, and Enter
+// takes the highlighted branch into the field.
+TEST(ModalFrame, BranchPickerKeysMoveOneRowAndEnterTakesTheBranch) {
+  AppFixture f;
+  f.settle();
+  ImGuiIO& io = ImGui::GetIO();
+  for (const auto& [imgui_key, key] :
+       {std::pair{ImGuiKey_DownArrow, ui::key::Down}, std::pair{ImGuiKey_UpArrow, ui::key::Up},
+        std::pair{ImGuiKey_Enter, ui::key::Enter}, std::pair{ImGuiKey_Escape, ui::key::Escape}}) {
+    io.KeyMap[imgui_key] = key;
+  }
+  f.app().open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+                        ImVec2(300, 100));
+  BranchPicker& picker = f.app().modal.new_worktree.branch;
+  f.app().modal.new_worktree.branch_options = {"main", "dev", "feat/a", "feat/b"};
+  f.frame({.seconds = 0.3});
+  ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
+  ASSERT_NE(modal, nullptr);
+  const ImGuiID field_id = modal->GetID("##nw-base");
+  // The base field: under the name field and its own label.
+  const ImVec2 field = modal->Pos + ImVec2(100, 204);
+  f.frame({.mouse = field});
+  f.frame({.events = {press(field)}, .mouse = field, .mouse_down = true});
+  f.frame({.events = {release(field)}, .mouse = field});
+  ASSERT_EQ(ImGui::GetActiveID(), field_id) << "the base field is being edited";
+  ASSERT_TRUE(picker.open);
+  auto key = [&](int code) {
+    io.KeysDown[code] = true;
+    f.frame({.events = {key_press(code)}, .mouse = field});
+    f.frame({.mouse = field});
+    io.KeysDown[code] = false;
+    f.frame({.mouse = field});
+  };
+  for (const std::size_t row : {1u, 2u}) {
+    key(ui::key::Down);
+    EXPECT_EQ(picker.highlight, row);
+    EXPECT_EQ(ImGui::GetActiveID(), field_id) << "the field keeps the keyboard";
+  }
+  key(ui::key::Enter);
+  EXPECT_EQ(picker.base, "feat/a");
+  EXPECT_FALSE(picker.open);
+  EXPECT_EQ(ImGui::GetActiveID(), field_id);
+  f.frame({.mouse = field});
+  EXPECT_EQ(picker.base, "feat/a") << "the field shows the branch and keeps it";
+  f.app().modal.shown = ModalKind::closed();
+  f.settle();
+}
+
+}  // namespace
+}  // namespace morv_native::testing

@@ -149,6 +149,22 @@ class HiddenKey {
   float saved_ = 0;
 };
 
+// An active text field edits its own copy of the text and writes that back
+// over its value every frame: a value chosen for it from outside (a branch
+// picked from the list) must go into the copy as well, with the cursor at
+// its end, or the field would put back what it held.
+void show_in_active_field(ImGuiID id, const std::string& text) {
+  ImGuiInputTextState* state = ImGui::GetInputTextState(id);
+  if (state == nullptr) return;
+  const char* end = text.c_str() + text.size();
+  state->TextW.resize(ImTextCountCharsFromUtf8(text.c_str(), end) + 1);
+  state->CurLenW = ImTextStrFromUtf8(state->TextW.Data, state->TextW.Size, text.c_str(), end);
+  state->CurLenA = static_cast<int>(text.size());
+  state->TextAIsValid = false;
+  state->Stb.cursor = state->CurLenW;
+  state->ClearSelection();
+}
+
 // ---- The forms' bodies, each drawn into a group `inner` points wide.
 
 struct FormInputs {
@@ -264,8 +280,10 @@ void branch_picker(const FormInputs& in, NewWorktreeForm& form) {
   events.down = ctx.input().key_pressed(ui::key::Down);
   events.up = ctx.input().key_pressed(ui::key::Up);
   events.enter = enter;
+  const std::string before = picker.base;
   const std::vector<std::string> matches = step_branch_picker(picker, form.branch_options, events);
   if (picker.open) branch_list(ctx, picker, matches, in.inner);
+  if (picker.base != before) show_in_active_field(base_id, picker.base);
 }
 
 void new_worktree_body(const FormInputs& in) {
