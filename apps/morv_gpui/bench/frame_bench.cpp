@@ -25,8 +25,8 @@
 #include "app/morv_app.hpp"
 #include "bench_timing.hpp"
 #include "fmt/format.h"
+#include "morv_runtime/runtime_testing.hpp"
 #include "morv_store/store.hpp"
-#include "runtime_core.hpp"
 #include "terminal/terminal_paint.hpp"
 
 namespace {
@@ -107,12 +107,13 @@ int main() {
                              project.project.main_path.string(), {}, kCols, kRows)) {
     return 1;
   }
-  morv_runtime::RuntimeCore& core = morv_runtime::core_of(*runtime);
-  core.record_session(morv_core::TermSession::make(
-      project.project.main_path, morv_core::AgentKind::Custom{"cat", {}}, session,
-      morv_core::AgentInstanceId::random(), thread, project.project.id, morv_core::Timestamp{}));
+  morv_runtime::testing::record_session(
+      *runtime, morv_core::TermSession::make(project.project.main_path,
+                                             morv_core::AgentKind::Custom{"cat", {}}, session,
+                                             morv_core::AgentInstanceId::random(), thread,
+                                             project.project.id, morv_core::Timestamp{}));
   if (!runtime->handle(morv_core::command::SelectThread{thread})) return 1;
-  core.selection().lock()->session_id = session;
+  morv_runtime::testing::select_session(*runtime, session);
 
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();

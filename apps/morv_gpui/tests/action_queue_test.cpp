@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "morv_runtime/runtime.hpp"
+#include "morv_runtime/runtime_testing.hpp"
 #include "morv_store/store.hpp"
 #include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/scoped_env.hpp"
@@ -71,7 +72,7 @@ TEST_F(ActionQueueTest, HoldsOneHundredTwentyEightWaitingActionsBesideTheRunning
   StartedQueue q = start();
   {
     // The first action blocks on the store lock, so nothing else runs.
-    auto held = runtime_->store()->lock();
+    auto held = morv_runtime::testing::hold_store(*runtime_);
     ASSERT_TRUE(q.queue.try_send({1, action::RunCommand{SetProxy{"1", "", ""}}}));
     while (q.queue.waiting() != 0) std::this_thread::yield();
     for (std::uint64_t id = 2; id <= 129; ++id) {

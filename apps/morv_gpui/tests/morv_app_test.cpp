@@ -9,6 +9,7 @@
 
 #include "app_fixture.hpp"
 #include "morv_core/log.hpp"
+#include "morv_runtime/runtime_testing.hpp"
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_update/install_manifest.hpp"
@@ -56,7 +57,7 @@ TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {
   AppFixture f;
   f.settle();
   {
-    auto held = f.runtime().store()->lock();
+    auto held = morv_runtime::testing::hold_store(f.runtime());
     f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"a", "", ""}},
                            pending::SavingSettings{});
     while (f.app().action_queue->waiting() != 0) std::this_thread::yield();

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
-#include "runtime_core.hpp"
+#include "morv_runtime/runtime_testing.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -29,11 +29,11 @@ TEST(RepaintCadence, WorkingTurnAsksForFramesFasterThanIdle) {
   const morv_core::SessionId session = morv_core::SessionId::random();
   ASSERT_TRUE(f.runtime().pty()->spawn(session, "/bin/cat", {}, project.project.main_path.string(),
                                        {}, 80, 24));
-  morv_runtime::core_of(f.runtime())
-      .record_session(morv_core::TermSession::make(
-          project.project.main_path, morv_core::AgentKind::Pi{}, session,
-          morv_core::AgentInstanceId::random(), project.threads.at(0).id, project.project.id,
-          morv_core::Timestamp{}));
+  morv_runtime::testing::record_session(
+      f.runtime(),
+      morv_core::TermSession::make(project.project.main_path, morv_core::AgentKind::Pi{}, session,
+                                   morv_core::AgentInstanceId::random(), project.threads.at(0).id,
+                                   project.project.id, morv_core::Timestamp{}));
   ASSERT_TRUE(f.runtime().pty()->write(session, "hello\r"));
   ASSERT_EQ(f.runtime().pty()->turn_activity(session), morv_pty::TurnActivity::Working);
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "morv_runtime/runtime_testing.hpp"
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/snapshot_text.hpp"
-#include "runtime_core.hpp"
 #include "terminal/terminal_paint.hpp"
 
 namespace morv_native::testing {
@@ -21,7 +21,7 @@ class TerminalPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(f.runtime().pty()->spawn(session, "cat", {}, f.dir().string(), {}, 80, 24));
-    morv_runtime::core_of(f.runtime()).selection().lock()->session_id = session;
+    morv_runtime::testing::select_session(f.runtime(), session);
   }
   void TearDown() override { (void)f.runtime().pty()->kill(session); }
 

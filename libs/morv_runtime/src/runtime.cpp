@@ -110,8 +110,6 @@ Result<morv_core::Project> Runtime::ensure_worktree_project(morv_core::ProjectId
   return core_->ensure_worktree_project(id);
 }
 
-const std::shared_ptr<SharedStore>& Runtime::store() const { return core_->store(); }
-
 const std::shared_ptr<morv_pty::PtyManager>& Runtime::pty() const { return core_->pty(); }
 
 }  // namespace morv_runtime

@@ -140,10 +140,8 @@ void MorvApp::update(ui::Context& ctx) {
   thread_header(snapshot, frame_header_);
   const std::optional<ThreadHeader>& header = frame_header_;
   std::optional<morv_core::AgentKind> selected_agent;
-  if (snapshot.selection.thread_id) {
-    auto store = runtime->store()->lock();
-    selected_agent = store->agent_for_thread(*snapshot.selection.thread_id);
-  }
+  if (snapshot.selection.thread_id)
+    selected_agent = runtime->agent_for_thread(*snapshot.selection.thread_id);
   const std::optional<std::string> chip = queue_chip();
   const std::optional<std::string> update_label = update_chip();
   std::optional<std::filesystem::path> changes_path;
@@ -230,11 +228,7 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
 void MorvApp::show_agent_picker(const ui::Context& ctx) {
   const AgentPickerTarget picker = *agent_picker.open;
   const morv_core::RuntimeSnapshot snapshot = runtime->snapshot();
-  std::optional<morv_core::AgentKind> remembered;
-  {
-    auto store = runtime->store()->lock();
-    remembered = store->agent_for_thread(picker.thread);
-  }
+  const std::optional<morv_core::AgentKind> remembered = runtime->agent_for_thread(picker.thread);
   const bool live = snapshot.selection.thread_id == picker.thread && snapshot.selection.session_id;
   const float height = !remembered ? 158.0f : live ? 214.0f : 186.0f;
   const ImVec2 size(224, height);

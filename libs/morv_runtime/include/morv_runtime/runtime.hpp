@@ -7,9 +7,8 @@
 // Threads: the UI thread calls the cheap reads (`snapshot`, `prefs`,
 // `agent_for_thread`, `has_saved_agent_session`, `reap_sessions`) every
 // frame; one action worker runs `handle` one command at a time. Every member
-// is safe to call from any thread. The store's lock comes first of the
-// runtime's locks: whoever holds it (the frame loop, around
-// `Store::agent_for_thread` only) calls no other member meanwhile.
+// is safe to call from any thread; the store is never lent out, so its lock,
+// the first of the runtime's locks, is taken only inside.
 #pragma once
 
 #include <chrono>
@@ -88,12 +87,11 @@ class Runtime {
   // "Git worktrees are unavailable for directory project '{}'".
   [[nodiscard]] Result<morv_core::Project> ensure_worktree_project(morv_core::ProjectId id) const;
 
-  const std::shared_ptr<SharedStore>& store() const;
   const std::shared_ptr<morv_pty::PtyManager>& pty() const;
 
  private:
-  // The library's own steps, and tests that must set state up directly,
-  // reach the core through this (declared with the core).
+  // The library's own steps and its test seam (runtime_testing.hpp) reach
+  // the core through this (declared with the core).
   friend RuntimeCore& core_of(Runtime& runtime);
 
   std::unique_ptr<RuntimeCore> core_;
