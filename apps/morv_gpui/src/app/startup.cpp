@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
   AppStartup startup{std::move(runtime), std::move(*async), std::move(update_rx),
                      initial_status,     palette,           std::move(project_dir)};
-  auto result = ui::run_native(options, repaint, [&](ui::CreationContext& creation) {
+  auto result = ui::run_native(std::move(options), repaint, [&](ui::CreationContext& creation) {
     return std::make_unique<MorvApp>(creation, std::move(startup));
   });
   if (!result) {

@@ -122,6 +122,9 @@ std::vector<FontFace> terminal_family(const FontProbe& probe) {
 Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe) {
   Fonts fonts;
   fonts.scale_ = content_scale > 0.0f ? content_scale : 1.0f;
+  // The texture as tall as its glyphs need: rounded up to a power of two it
+  // can be nearly twice that.
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   fonts.terminal_faces_ = terminal_family(probe);
   const std::vector<FontFace> proportional = proportional_family(probe);
   const std::vector<FontFace> monospace = monospace_family(probe);

@@ -36,8 +36,8 @@ using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
 // Runs until the window is closed; `repaint` schedules its frames and may be
 // requested from any thread before, during and after the run. Errors: the
 // toolkit's description when the display, the window or its drawing context
-// cannot be had.
-std::expected<void, std::string> run_native(const WindowOptions& options, RepaintSignal& repaint,
+// cannot be had. The icon's pixels are let go once the window has them.
+std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
                                             const AppCreator& creator);
 
 }  // namespace morv_native::ui

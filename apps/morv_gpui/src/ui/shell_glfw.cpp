@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
+#include "ui/font_texture_gl.hpp"
 #include "ui/frame_damage.hpp"
 #include "ui/glyph_texture_gl.hpp"
 #include "ui/kept_frame_gl.hpp"
@@ -136,11 +138,25 @@ float content_scale_of(GLFWwindow* window) {
   return s > 0.0f ? s : 1.0f;
 }
 
+// The backend made the font texture from the atlas's pixels on its first
+// frame: a one-channel copy takes its place, and neither the atlas's own
+// copies of the pixels nor the font files it was built from are read again.
+// What they took goes back to the system rather than stay in the heap.
+void release_font_sources(FontTextureGl& font_texture) {
+  ImGuiIO& io = ImGui::GetIO();
+  font_texture.replace_backend_texture(*io.Fonts);
+  io.Fonts->ClearTexData();
+  io.Fonts->ClearInputData();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 int pixels(float points, float scale) { return static_cast<int>(std::lround(points * scale)); }
 
 }  // namespace
 
-std::expected<void, std::string> run_native(const WindowOptions& options, RepaintSignal& repaint,
+std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
                                             const AppCreator& creator) {
   if (!glfwInit()) {
     const char* description = nullptr;
@@ -151,6 +167,10 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  // ImGui draws flat triangles in order: no depth or stencil buffer, whose
+  // pixels a software renderer would keep in the process.
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
 
   // The content scale is known only per monitor before a window exists.
   float scale = 1.0f;
@@ -175,6 +195,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
     GLFWimage image{options.icon.width, options.icon.height,
                     const_cast<unsigned char*>(options.icon.rgba.data())};
     glfwSetWindowIcon(window, 1, &image);
+    options.icon = {};  // the window system keeps its own copy
   }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
@@ -208,6 +229,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
   // The terminal's glyphs: their texture exists before the first frame
   // names it, and takes what each frame rasterised before it is drawn.
   auto glyph_texture = std::make_unique<GlyphTextureGl>();
+  auto font_texture = std::make_unique<FontTextureGl>();
   glyph_texture->upload(fonts.terminal_glyphs().atlas());
 
   GlfwWindowControl control(window);
@@ -215,6 +237,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
   glfwShowWindow(window);
   repaint.request_repaint();
 
+  bool fonts_uploaded = false;
   using Clock = RepaintSignal::Clock;
   FrameDamage damage;
   std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
@@ -240,9 +263,10 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
     repaint.clear();
 
     ImGui_ImplOpenGL3_NewFrame();
-    // The backend made the font texture from the atlas's pixels on its
-    // first frame; the atlas's own copies of them are not read again.
-    io.Fonts->ClearTexData();
+    if (!fonts_uploaded) {
+      fonts_uploaded = true;
+      release_font_sources(*font_texture);
+    }
     ImGui_ImplGlfw_NewFrame();
     // The backend reads the window's size: the first request that finds the
     // window gone, and leaves the size unset.
@@ -288,7 +312,8 @@ std::expected<void, std::string> run_native(const WindowOptions& options, Repain
 
   app.reset();
   kept.reset();
-  glyph_texture.reset();  // while its context is current
+  glyph_texture.reset();  // while their context is current
+  font_texture.reset();
   repaint.set_waker({});
   x_errors.arm();
   ImGui_ImplOpenGL3_Shutdown();
