@@ -393,6 +393,52 @@ TEST(MorvAppAgents, AnAgentThatEndsAtOnceWithAFailureIsToastedAsFailed) {
   }
 }
 
+// Keys typed while something covers the window are its own, not the agent's
+// (Escape would interrupt the agent's turn); once it closes, the pane that
+// had the keyboard has it again.
+TEST(MorvAppAgents, ThePaneSendsNothingWhileAModalOrThePickerIsOpen) {
+  AppFixture f({.stored_projects = 1});
+  f.settle();
+  const morv_testing::ScopedEnv shell("SHELL", "/bin/sh");
+  const morv_core::ThreadId thread = f.runtime().snapshot().projects.at(0).threads.at(0).id;
+  const std::filesystem::path agent = f.dir() / "agent.sh", bytes = f.dir() / "agent.bytes";
+  morv_testing::write_executable(agent,
+                                 "#!/bin/sh\nstty raw -echo\nexec cat >'" + bytes.string() + "'\n");
+  f.app().start_thread_agent(thread, morv_core::AgentKind::Custom{agent.string(), {}});
+  const ImVec2 away(600, 300);
+  ASSERT_TRUE(morv_testing::eventually([&] {
+    f.frame({.mouse = away});
+    return f.app().pending.empty() && std::filesystem::exists(bytes);
+  }));
+  auto typed = [&](std::string text) {
+    f.frame({.events = {ui::TextEvent{std::move(text)}}, .mouse = away});
+  };
+  typed("a");
+  const std::pair<const char*, std::function<void()>> covers[] = {
+      {"Settings",
+       [&] { f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl)}, .mouse = away}); }},
+      {"the agent picker",
+       [&] {
+         f.app().agent_picker.open = AgentPickerTarget{thread, away};
+       }},
+  };
+  for (const auto& [what, open] : covers) {
+    open();
+    f.frame({.mouse = away});
+    typed("xyz");
+    f.frame({.events = {key_press(ui::key::Escape)}, .mouse = away});  // closes it
+    f.frame({.mouse = away});
+    EXPECT_FALSE(f.app().modal.shown.is_open() || f.app().agent_picker.open) << what;
+    typed("b");
+  }
+  auto received = [&] {
+    std::ifstream in(bytes, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_TRUE(morv_testing::eventually([&] { return received().size() >= 3; }));
+  EXPECT_EQ(received(), "abb");
+}
+
 // The log says which action finished and how, and which comparison the
 // Changes view took, but never a command's payload (proxy addresses may
 // carry a password).

@@ -312,11 +312,15 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
     return;
   }
   if (const auto& session = snapshot.selection.session_id) {
+    const bool covered = modal.shown.is_open() || agent_picker.open.has_value() ||
+                         sidebar.project_menu.has_value() ||
+                         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     show_terminal_pane(ctx, *runtime->pty(),
                        {rect,
                         *session,
                         terminal.palette,
                         {terminal.focus_request, terminal.focus_frames},
+                        covered,
                         terminal.memory});
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "morv_pty/pty_manager.hpp"
 #include "terminal/terminal_input.hpp"
@@ -21,15 +22,23 @@ constexpr ui::Color32 kStartingText = ui::hex(0x919AA8);
 // The pane as one widget that holds keyboard focus the way a text field
 // does: ImGui's active item, kept while nothing else is clicked. Its
 // identity comes from the session, so each session has its own focus.
-bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool requested) {
+bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool requested,
+                bool covered, bool& refocus) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const std::string name = "##terminal-" + session.to_string();
   const ImGuiID id = window->GetID(name.c_str());
   ImGui::ItemAdd(rect, id);
+  if (covered) {
+    if (g.ActiveId == id) {
+      ImGui::ClearActiveID();
+      refocus = true;
+    }
+    return false;
+  }
   const bool hovered = ImGui::ItemHoverable(rect, id);
   const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  if ((hovered && pressed) || requested) {
+  if ((hovered && pressed) || requested || std::exchange(refocus, false)) {
     if (g.ActiveId != id) ImGui::SetActiveID(id, window);
     ImGui::FocusWindow(window);
   } else if (g.ActiveId == id && pressed) {
@@ -68,8 +77,12 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   painter->AddRectFilled(in.rect.Min, in.rect.Max,
                          ui::to_imgui(to_colour32(in.palette.background)));
 
-  const bool focused = pane_focus(in.rect, in.session, in.focus.session == in.session);
-  if (settle_focus_request(in.focus, in.session, focused)) ctx.request_repaint_after(16ms);
+  const bool focused = pane_focus(in.rect, in.session, in.focus.session == in.session, in.covered,
+                                  in.memory.refocus);
+  // A request waits while the pane is covered.
+  if (!in.covered && settle_focus_request(in.focus, in.session, focused)) {
+    ctx.request_repaint_after(16ms);
+  }
 
   ImFont* font = ctx.fonts().get(ui::Family::Terminal, ui::Fonts::kTerminalPoints);
   const CellMetrics metrics = cell_metrics(font);

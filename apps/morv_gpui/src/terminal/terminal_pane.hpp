@@ -41,6 +41,9 @@ bool settle_focus_request(FocusRequest request, const morv_core::SessionId& sess
 struct TerminalPaneMemory {
   morv_pty::TerminalSnapshot screen;
   TerminalStyles styles;
+  // The pane had the keyboard when something covered it, and takes it back
+  // once nothing does.
+  bool refocus = false;
 };
 
 struct TerminalPaneInputs {
@@ -48,6 +51,9 @@ struct TerminalPaneInputs {
   morv_core::SessionId session;
   const TerminalPalette& palette;
   FocusRequest focus;
+  // A modal, the agent picker, a menu or a popup is open: it takes the
+  // keys, and the pane sends the agent nothing.
+  bool covered = false;
   // What the pane keeps from frame to frame.
   TerminalPaneMemory& memory;
 };
