@@ -31,7 +31,11 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
   if (!resolved) return std::unexpected(resolved.error());
   const std::filesystem::path dir = std::move(*resolved);
 
-  const bool is_git = morv_git::worktree::is_inside_work_tree(dir);
+  // A repository that git is missing for or refuses is an error, never a
+  // directory project: the wrong kind would stick once saved.
+  auto inside = morv_git::worktree::is_inside_work_tree(dir);
+  if (!inside) return std::unexpected(from_git(inside.error()));
+  const bool is_git = *inside;
   std::filesystem::path project_path = dir;
   if (is_git) {
     auto main = morv_git::worktree::main_worktree_path(dir);

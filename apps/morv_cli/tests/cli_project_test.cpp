@@ -1,6 +1,7 @@
 // Black-box: project add / list / set-quick-base, branches and
 // default-base against real repositories in a temporary HOME.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -135,11 +136,42 @@ TEST_F(CliProject, RootDirectoryIsNamedProject) {
   EXPECT_THAT(cli({"project", "list"}).out, StartsWith("project\t/\tthreads=1\t"));
 }
 
-TEST_F(CliProject, WithoutGitOnPathARepositoryIsAPlainDirectory) {
-  make_repo("app");
-  Finished f = cli({"project", "add", "app"}, root_, {{"PATH", bin_.string()}});
-  ASSERT_EQ(f.exit_code, 0) << f.err;
-  EXPECT_THAT(lines_of(f.out).back(), StartsWith("added directory project  path="));
+// A repository that git cannot read must not be saved as a directory
+// project: that kind would stick, since adding again finds it present.
+TEST_F(CliProject, ARepositoryGitCannotReadIsRefusedAndNothingIsSaved) {
+  const auto app = make_repo("app");
+  const auto theirs = make_repo("theirs");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(theirs)) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 12345, 12345), 0);
+    }
+    ASSERT_EQ(::lchown(theirs.c_str(), 12345, 12345), 0);
+  }
+  struct Case {
+    const char* why;
+    std::string dir;
+    Environment env;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"git missing from PATH", "app", {{"PATH", bin_.string()}}, "git not found on PATH"},
+  };
+  if (root) {
+    cases.push_back({"a repository of another owner", "theirs", {}, "dubious ownership"});
+  }
+  for (const Case& c : cases) {
+    Finished f = cli({"project", "add", c.dir}, root_, c.env);
+    EXPECT_EQ(f.exit_code, 1) << c.why << ": " << f.out;
+    EXPECT_THAT(f.err, StartsWith("Error: ")) << c.why;
+    EXPECT_THAT(f.err, HasSubstr(c.error)) << c.why;
+    EXPECT_EQ(f.out, "") << c.why;
+    EXPECT_FALSE(std::filesystem::exists(state_file())) << c.why << ": nothing is written";
+  }
+
+  Finished fixed = cli({"project", "add", "app"});
+  ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
+  EXPECT_THAT(lines_of(fixed.out).back(), StartsWith("added Git project  path=" + app.string()));
 }
 
 TEST_F(CliProject, AddErrorsWithAndWithoutCause) {

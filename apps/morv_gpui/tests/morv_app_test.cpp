@@ -150,6 +150,10 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
     std::function<void(MorvApp&)> check;
   };
   auto none = [](MorvApp&) {};
+  auto health_queued = [](MorvApp& a) {
+    ASSERT_EQ(a.pending.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<pending::ConfirmingUpdateHealth>(a.pending.begin()->second));
+  };
   auto changes_open = [&](MorvApp& a) {
     a.changes_view.shown = true;
     a.changes_view.worktree = wt;
@@ -157,15 +161,11 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
   morv_git::FileDiff diff;
   diff.file = changed("b");
   const Case cases[] = {
-      {"refresh failure", none, pending::RefreshingProjects{}, err("boom"),
-       "Project refresh failed: boom", [](MorvApp& a) { EXPECT_TRUE(a.pending.empty()); }},
+      {"a failed refresh is told and still confirms the launch", none,
+       pending::RefreshingProjects{}, err("git not found on PATH"),
+       "Project refresh failed: git not found on PATH", health_queued},
       {"a successful refresh queues the health confirmation", none, pending::RefreshingProjects{},
-       ok(output::Done{}), "",
-       [](MorvApp& a) {
-         ASSERT_EQ(a.pending.size(), 1u);
-         EXPECT_TRUE(
-             std::holds_alternative<pending::ConfirmingUpdateHealth>(a.pending.begin()->second));
-       }},
+       ok(output::Done{}), "", health_queued},
       {"health confirmed", none, pending::ConfirmingUpdateHealth{}, ok(output::Done{}), "", none},
       {"branches for the open New worktree form keep the typed base",
        [&](MorvApp& a) {

@@ -10,10 +10,11 @@ namespace morv_git {
 std::expected<void, GitError> detail::run_git(const ProcessLauncher& launcher,
                                               const std::filesystem::path& dir,
                                               std::span<const std::string_view> args,
-                                              OutputSink& out) {
+                                              OutputSink& out, const morv_core::EnvOverlay& env) {
   morv_core::ProcessRequest request;
   request.program = "git";
   request.args.assign(args.begin(), args.end());
+  request.env = env;
   request.cwd = dir;
   auto exit = launcher.run(request, out);
   if (!exit) {

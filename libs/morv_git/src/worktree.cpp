@@ -12,6 +12,7 @@
 #include "morv_git/exec.hpp"
 #include "morv_git/status.hpp"
 #include "parallel_each.hpp"
+#include "run_git.hpp"
 
 namespace morv_git::worktree {
 namespace {
@@ -162,9 +163,29 @@ std::expected<fs::path, GitError> main_worktree_path(const fs::path& dir) {
   return *top;
 }
 
-bool is_inside_work_tree(const fs::path& dir) {
-  const auto text = exec::git(dir, {"rev-parse", "--is-inside-work-tree"});
-  return text && morv_core::trim_white_space(*text) == "true";
+std::expected<bool, GitError> is_inside_work_tree(const fs::path& dir) {
+  // git's messages follow the user's language; only the untranslated one can
+  // tell "no repository here" from a repository git refuses.
+  static const morv_core::EnvOverlay kUntranslated = {{"LC_ALL", "C"}};
+  static constexpr std::string_view kArgs[] = {"rev-parse", "--is-inside-work-tree"};
+  detail::StringSink out;
+  auto ran = detail::run_git(detail::system_launcher(), dir, kArgs, out, kUntranslated);
+  if (!ran) {
+    const GitError& error = ran.error();
+    // Only the refusals of the search upwards; "not a git repository: {}"
+    // without them names a repository git cannot read (a broken ".git" file).
+    if (error.kind() == GitError::Kind::CommandFailed && error.status() == 128 &&
+        error.stderr_text().starts_with("fatal: not a git repository (or any ")) {
+      return false;
+    }
+    return std::unexpected(ran.error());
+  }
+  const std::string_view answer = morv_core::trim_white_space(out.bytes);
+  if (answer == "true") return true;
+  if (answer == "false") return false;
+  return std::unexpected(
+      GitError::other(fmt::format("unexpected answer of git rev-parse --is-inside-work-tree: {}",
+                                  morv_core::utf8_lossy(answer))));
 }
 
 std::expected<void, GitError> create_worktree(const NewWorktree& request) {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <morv_core/utf8.hpp>
 #include <type_traits>
@@ -174,14 +176,72 @@ TEST_F(WorktreeTest, RootMainPathAndInsideTest) {
   EXPECT_EQ(worktree::main_worktree_path(linked / "sub").value_or("?"), repo);
   EXPECT_EQ(worktree::main_worktree_path(root() / "plain").error().kind(),
             GitError::Kind::CommandFailed);
+}
 
-  EXPECT_TRUE(worktree::is_inside_work_tree(repo / "a"));
-  EXPECT_TRUE(worktree::is_inside_work_tree(linked));
-  EXPECT_FALSE(worktree::is_inside_work_tree(repo / ".git"));
-  EXPECT_FALSE(worktree::is_inside_work_tree(root() / "plain"));
-  EXPECT_FALSE(worktree::is_inside_work_tree(root() / "missing"));
+// Only git's own "no repository here" makes a plain directory: a git that is
+// missing, or that refuses or cannot read a repository, is an error, or a
+// repository would be registered as a directory project for good.
+TEST_F(WorktreeTest, InsideWorkTreeTellsNoRepositoryFromFailures) {
+  const fs::path repo = make_repo("r");
+  fs::create_directories(repo / "a");
+  const fs::path linked = root() / "linked";
+  add_worktree(repo, linked, "l");
+  fs::create_directories(root() / "plain");
+  const fs::path broken = root() / "broken";
+  testing::write_file(broken / ".git", "gitdir: " + (root() / "gone").string() + "\n");
+
+  struct Case {
+    const char* name;
+    fs::path dir;
+    std::expected<bool, GitError::Kind> expected;
+  };
+  const Case cases[] = {
+      {"inside the main worktree", repo / "a", true},
+      {"a linked worktree", linked, true},
+      {"the git directory itself", repo / ".git", false},
+      {"no repository around", root() / "plain", false},
+      {"a .git file naming no repository", broken, std::unexpected(GitError::Kind::CommandFailed)},
+      {"a missing directory", root() / "missing", std::unexpected(GitError::Kind::Io)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto inside = worktree::is_inside_work_tree(c.dir);
+    if (c.expected) {
+      EXPECT_EQ(inside, *c.expected);
+    } else {
+      ASSERT_FALSE(inside.has_value());
+      EXPECT_EQ(inside.error().kind(), c.expected.error());
+    }
+  }
+
   env_.set("PATH", (root() / "plain").string());
-  EXPECT_FALSE(worktree::is_inside_work_tree(repo));
+  EXPECT_EQ(worktree::is_inside_work_tree(repo), std::unexpected(GitError::git_not_found()));
+}
+
+TEST_F(WorktreeTest, InsideWorkTreeRefusesARepositoryOfAnotherOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the repository away";
+  const fs::path repo = make_repo("theirs");
+  for (const auto& entry : fs::recursive_directory_iterator(repo)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), 12345, 12345), 0);
+  }
+  ASSERT_EQ(::lchown(repo.c_str(), 12345, 12345), 0);
+
+  const auto inside = worktree::is_inside_work_tree(repo);
+  ASSERT_FALSE(inside.has_value());
+  EXPECT_EQ(inside.error().kind(), GitError::Kind::CommandFailed);
+  EXPECT_THAT(inside.error().message(), HasSubstr("dubious ownership"));
+}
+
+// git speaks the user's language; the test must still read its refusal.
+TEST_F(WorktreeTest, InsideWorkTreeReadsGitsUntranslatedRefusal) {
+  use_fake_git(
+      "if [ \"$LC_ALL\" = C ]; then\n"
+      "  echo 'fatal: not a git repository (or any of the parent directories): .git' >&2\n"
+      "else\n"
+      "  echo 'fatal: Kein Git-Repository (oder irgendeines der Elternverzeichnisse): .git' >&2\n"
+      "fi\n"
+      "exit 128");
+  EXPECT_EQ(worktree::is_inside_work_tree(root()), false);
 }
 
 // Blanks, line breaks and bytes that are not UTF-8 are part of a path; a

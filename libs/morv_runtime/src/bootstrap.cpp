@@ -4,8 +4,12 @@
 // can resume their conversation come back, and of those only the last
 // selected thread's and the ones that were working, so a restart does not
 // wake every agent ever opened. Restores never change the selection; the
-// last selected thread is selected again in memory only at the end. Nothing
-// here fails the request: problems are logged or noticed and passed over.
+// last selected thread is selected again in memory only at the end.
+// Problems are logged or noticed and passed over. A project whose
+// directory the user deleted is only logged; any other failed refresh (git
+// missing leaves every git project unlisted, git may refuse a repository)
+// also fails the request once everything else is done, so that the desktop
+// program tells the user.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -18,17 +22,21 @@
 
 namespace morv_runtime {
 
-void RuntimeCore::bootstrap() {
+Result<void> RuntimeCore::bootstrap() {
   using morv_core::PersistedTurnHint;
   using morv_core::ProviderSessionRef;
   using morv_core::ThreadAgentBinding;
 
+  std::optional<Error> refresh_failure;
   std::vector<morv_core::Project> projects = store_->lock()->data().projects;
   for (const auto& project : projects) {
     if (auto refreshed = refresh_project_inner(project); !refreshed) {
       morv_core::log::warn(
           kLogTarget, "refresh on bootstrap failed",
           {{"id", project.id.to_string()}, {"error", refreshed.error().message()}});
+      if (!refresh_failure && names_directory(project.main_path)) {
+        refresh_failure = std::move(refreshed.error());
+      }
     }
   }
 
@@ -71,6 +79,8 @@ void RuntimeCore::bootstrap() {
     }
   }
   emit_projects_changed();
+  if (refresh_failure) return std::unexpected(std::move(*refresh_failure));
+  return {};
 }
 
 }  // namespace morv_runtime

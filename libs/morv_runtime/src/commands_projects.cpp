@@ -21,8 +21,12 @@ Result<void> RuntimeCore::add_project(const std::filesystem::path& path) {
   if (!directory) return std::unexpected(directory.error());
   const std::filesystem::path canonical = std::move(*directory);
 
+  // Only git's answer that no repository is here makes a directory project:
+  // a repository that git is missing for or refuses must not be saved as one.
+  auto inside = morv_git::worktree::is_inside_work_tree(canonical);
+  if (!inside) return std::unexpected(Error::from(inside.error()));
+  const bool git = *inside;
   std::error_code ec;
-  bool git = morv_git::worktree::is_inside_work_tree(canonical);
   std::filesystem::path main_path = canonical;
   std::vector<morv_core::WorktreeView> listed;
   if (git) {

@@ -49,10 +49,7 @@ Result<void> RuntimeCore::handle(morv_core::Command command) {
           [&](const cmd::RestartAgentInstance& c) { return restart_agent_instance(rt, c); },
           [&](const cmd::OpenInEditor& c) { return open_in_editor(rt, c); },
           [&](const cmd::RefreshProject& c) { return refresh_project(c.project_id); },
-          [&](const cmd::Bootstrap&) -> Result<void> {
-            bootstrap();
-            return {};
-          },
+          [&](const cmd::Bootstrap&) { return bootstrap(); },
       },
       command);
 }

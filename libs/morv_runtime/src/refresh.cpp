@@ -13,14 +13,11 @@
 #include "runtime_core.hpp"
 
 namespace morv_runtime {
-namespace {
 
 bool names_directory(const std::filesystem::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-}  // namespace
 
 Result<void> RuntimeCore::refresh_project(morv_core::ProjectId id) {
   auto project = this->project(id);

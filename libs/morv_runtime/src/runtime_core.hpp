@@ -56,6 +56,9 @@ using EventReceiver = BroadcastReceiver<morv_core::Event>;
 inline constexpr std::size_t kEventCapacity = 256;
 
 // How an agent start goes on once the agent is chosen.
+// Whether `path` names a directory (a symbolic link to one counts).
+bool names_directory(const std::filesystem::path& path);
+
 struct StartOptions {
   // A new conversation: the saved one is neither resumed nor guarded.
   bool fresh = false;
@@ -138,8 +141,10 @@ class RuntimeCore {
   // Refreshes every project, reads back agent events, restores the open
   // instances of the last selected thread and the working ones (without
   // touching the selection), then selects the last selected thread in
-  // memory. Never fails: problems are logged or sent as notices.
-  void bootstrap();
+  // memory. Problems are logged or sent as notices and the rest goes on;
+  // then the first failed refresh of a project whose directory exists is
+  // returned.
+  [[nodiscard]] Result<void> bootstrap();
   // Starts or resumes the agent in the thread (by default selecting the
   // thread); the same agent already running there is left running.
   [[nodiscard]] Result<void> start_agent(morv_core::ThreadId thread,

@@ -109,6 +109,7 @@ TEST_F(Bootstrap, FailuresAreNoticedOrLoggedAndTheRestGoesOn) {
 
   open_runtime();
   morv_core::log::LogCapture log;
+  // A project whose directory the user deleted is only logged.
   must(cmd::Bootstrap{});
 
   auto failures = events_of<morv_core::event::Notice>(take_events());
@@ -126,6 +127,24 @@ TEST_F(Bootstrap, FailuresAreNoticedOrLoggedAndTheRestGoesOn) {
   EXPECT_EQ(selection(), morv_core::Selection{});
   (void)codex;
   (void)gone;
+}
+
+// Without git no git project can be listed; the desktop program must say
+// so, and everything else still comes back.
+TEST_F(Bootstrap, AFailedRefreshIsReportedAfterTheRestIsDone) {
+  make_repo(root() / "app");
+  add_project(root() / "app");
+  fs::create_directories(root() / "empty-path");
+  process_env_.set("PATH", (root() / "empty-path").string());
+
+  open_runtime();
+  auto booted = handle(cmd::Bootstrap{});
+
+  ASSERT_FALSE(booted.has_value());
+  EXPECT_EQ(booted.error().message(), "git not found on PATH");
+  auto events = take_events();
+  EXPECT_FALSE(events_of<morv_core::event::ProjectsChanged>(events).empty());
+  EXPECT_EQ(selection().thread_id, data().last_selected_thread_id);
 }
 
 TEST_F(Bootstrap, WithNothingStoredItStillSendsOneSnapshot) {

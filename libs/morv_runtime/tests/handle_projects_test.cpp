@@ -70,19 +70,25 @@ TEST_F(HandleProjects, APlainDirectoryBecomesADirectoryProjectWithOneThread) {
             std::vector<std::string>{"Directory project added \u00b7 Git worktrees unavailable"});
 }
 
-TEST_F(HandleProjects, WithoutGitARepositoryIsAddedAsADirectoryProject) {
+// Saved as a directory project, a repository would keep that kind for good:
+// adding it again only finds it present.
+TEST_F(HandleProjects, WithoutGitAddingARepositoryFailsAndSavesNothing) {
   auto repo = root() / "app";
   make_repo(repo);
   fs::create_directories(root() / "empty-path");
+  const std::string path = std::getenv("PATH");
   process_env_.set("PATH", (root() / "empty-path").string());
 
-  auto project = add_project(repo);
+  auto added = handle(cmd::AddProject{repo});
 
-  EXPECT_EQ(project.kind, ProjectKind::Directory);
-  EXPECT_EQ(project.main_path, repo);
-  EXPECT_EQ(threads_of(project.id).size(), 1u);
-  EXPECT_EQ(notices(take_events()),
-            std::vector<std::string>{"Directory project added \u00b7 Git worktrees unavailable"});
+  ASSERT_FALSE(added.has_value());
+  EXPECT_EQ(added.error().message(), "git not found on PATH");
+  EXPECT_TRUE(data().projects.empty());
+  EXPECT_FALSE(fs::exists(store().lock()->path()));
+  EXPECT_TRUE(notices(take_events()).empty());
+
+  process_env_.set("PATH", path);
+  EXPECT_EQ(add_project(repo).kind, ProjectKind::Git);
 }
 
 TEST_F(HandleProjects, AddingRefusesPathsThatAreNoDirectory) {

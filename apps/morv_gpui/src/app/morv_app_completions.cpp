@@ -36,10 +36,10 @@ struct Outcome {
 // ---- One function per pending kind: what its completion changes.
 
 void on_completed(MorvApp& app, const pending::RefreshingProjects&, const Outcome& o) {
-  if (!o.ok) {
-    app.toast(fmt::format("Project refresh failed: {}", o.error));
-    return;
-  }
+  // A failed refresh still ran the whole start-up: a repository that git
+  // cannot list says nothing about this version's health, so the launch is
+  // confirmed all the same.
+  if (!o.ok) app.toast(fmt::format("Project refresh failed: {}", o.error));
   // Only the start-up refresh carries this record, so a launch is confirmed
   // at most once; without an updates directory there is nothing to confirm
   // and nothing to say.

@@ -61,8 +61,13 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
 [[nodiscard]] std::expected<std::filesystem::path, GitError> main_worktree_path(
     const std::filesystem::path& dir);
 
-// True exactly when git says `dir` is inside a work tree; every failure is false.
-bool is_inside_work_tree(const std::filesystem::path& dir);
+// Whether `dir` is inside a work tree, by git's own answer: true for
+// "true"; false for "false" (inside a repository's git directory) and for
+// git's refusal because no repository contains `dir`. Anything else is the
+// error: git missing (GitNotFound), a repository git will not read (for
+// example one it finds of dubious ownership) or any other failure, so that
+// a repository is never taken for a plain directory.
+[[nodiscard]] std::expected<bool, GitError> is_inside_work_tree(const std::filesystem::path& dir);
 
 // Makes the branch at the base and checks it out in a new directory.
 // Refused before git runs: a branch or base beginning with "-" (git would
