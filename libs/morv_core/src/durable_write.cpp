@@ -3,6 +3,7 @@
 #include "morv_core/durable_write.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,12 @@ class RealFileOps final : public DurableFileOps {
     ::close(fd);
     return err;
   }
+  int change_owner(int fd, uid_t uid, gid_t gid) override {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if (info.st_uid == uid && info.st_gid == gid) return 0;
+    return ::fchown(fd, uid, gid) == 0 ? 0 : errno;
+  }
   void remove_file(const std::filesystem::path& path) override { ::unlink(path.c_str()); }
 };
 
@@ -97,6 +104,10 @@ std::expected<void, std::error_code> write_file_durably(const std::filesystem::p
     ops.remove_file(temp);
     return failure(err);
   };
+  if (options.owner) {
+    const int err = ops.change_owner(fd, options.owner->uid, options.owner->gid);
+    if (err != 0 && err != EPERM) return abandon(err);
+  }
   if (const int err = ops.write_all(fd, bytes)) return abandon(err);
   if (const int err = ops.sync_file(fd)) return abandon(err);
   if (const int err = ops.rename_over(temp, target)) return abandon(err);

@@ -63,7 +63,8 @@ TEST_F(DurableWriteTest, FailedStepKeepsOldFileAndRemovesTemporary) {
 
 TEST_F(DurableWriteTest, DefaultTemporaryNameAndMode) {
   const mode_t old_mask = umask(0);
-  const auto result = write_file_durably(target_, "x", {.mode = 0600, .temp_path = {}});
+  const auto result =
+      write_file_durably(target_, "x", {.mode = 0600, .temp_path = {}, .owner = {}});
   umask(old_mask);
   ASSERT_TRUE(result);
   struct stat st {};
@@ -74,7 +75,8 @@ TEST_F(DurableWriteTest, DefaultTemporaryNameAndMode) {
 TEST_F(DurableWriteTest, ExistingTemporaryIsNeverWrittenInto) {
   const fs::path temp = dir_ / ".state.json.tmp-fixed";
   morv_testing::write_file(temp, "someone else's");
-  const auto result = write_file_durably(target_, "new", {.mode = 0666, .temp_path = temp});
+  const auto result =
+      write_file_durably(target_, "new", {.mode = 0666, .temp_path = temp, .owner = {}});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), std::error_code(EEXIST, std::generic_category()));
   EXPECT_FALSE(fs::exists(target_));

@@ -72,7 +72,7 @@ void remove_leftover_temporaries(const std::filesystem::path& state_path) {
   // file.
   if (candidates.empty()) return;
 
-  auto lock = StateLock::try_acquire(StateLock::path_for(state_path));
+  auto lock = StateLock::try_acquire(state_path);
   if (!lock || !*lock) return;
   const auto limit = std::chrono::system_clock::now() - kAbandonedTemporaryAge;
   for (const std::filesystem::path& candidate : candidates) {

@@ -63,6 +63,12 @@ StoreResult<std::optional<FileIdentity>> identify_state_file(const std::filesyst
   return identity_of(st);
 }
 
+std::optional<morv_core::FileOwner> state_file_owner(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return morv_core::FileOwner{st.st_uid, st.st_gid};
+}
+
 StoreResult<std::optional<LoadedState>> load_state_file(const std::filesystem::path& path) {
   // Non-blocking, so that opening a FIFO returns at once; it changes
   // nothing for a regular file.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "morv_core/durable_write.hpp"
 #include "morv_store/file_identity.hpp"
 #include "morv_store/store_data.hpp"
 #include "morv_store/store_error.hpp"
@@ -23,6 +24,10 @@ struct LoadedState {
 
 // The identity of what `path` names now; none when nothing exists there.
 StoreResult<std::optional<FileIdentity>> identify_state_file(const std::filesystem::path& path);
+
+// The owner and group of what `path` names now; none when nothing is
+// there or it cannot be examined. A save and the lock file keep them.
+std::optional<morv_core::FileOwner> state_file_owner(const std::filesystem::path& path);
 
 // Reads and converts the state file; none when it does not exist (a
 // dangling link counts as missing). Anything but a regular file is refused

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <thread>
 
+#include "morv_core/durable_write.hpp"
 #include "morv_core/utf8.hpp"
+#include "state_file.hpp"
 
 namespace morv_store {
 namespace {
@@ -18,9 +20,15 @@ StoreError errno_error(int err) {
   return StoreError::io(std::error_code(err, std::generic_category()));
 }
 
-StoreResult<int> open_lock_file(const std::filesystem::path& lock_path) {
+StoreResult<int> open_lock_file(const std::filesystem::path& state_path) {
+  const std::filesystem::path lock_path = StateLock::path_for(state_path);
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(errno_error(errno));
+  // Only root can give the file away, and only root needs to; for anyone
+  // else a refusal changes nothing they could not already do.
+  if (const auto owner = state_file_owner(state_path)) {
+    (void)morv_core::real_file_ops().change_owner(fd, owner->uid, owner->gid);
+  }
   return fd;
 }
 
@@ -40,9 +48,9 @@ std::filesystem::path StateLock::path_for(const std::filesystem::path& state_pat
   return lock;
 }
 
-StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& lock_path,
+StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& state_path,
                                           std::chrono::milliseconds wait) {
-  auto fd = open_lock_file(lock_path);
+  auto fd = open_lock_file(state_path);
   if (!fd) return std::unexpected(fd.error());
   StateLock lock(*fd);
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -58,7 +66,7 @@ StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& lock_path
       return std::unexpected(
           StoreError::io(std::make_error_code(std::errc::timed_out),
                          fmt::format("timed out waiting for the lock {}",
-                                     morv_core::utf8_lossy(lock_path.native()))));
+                                     morv_core::utf8_lossy(path_for(state_path).native()))));
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
@@ -67,8 +75,8 @@ StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& lock_path
 }
 
 StoreResult<std::optional<StateLock>> StateLock::try_acquire(
-    const std::filesystem::path& lock_path) {
-  auto fd = open_lock_file(lock_path);
+    const std::filesystem::path& state_path) {
+  auto fd = open_lock_file(state_path);
   if (!fd) return std::unexpected(fd.error());
   StateLock lock(*fd);
   const int err = try_lock(lock.fd_);

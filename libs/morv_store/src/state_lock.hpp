@@ -18,13 +18,16 @@ class StateLock {
   // "<state file>.lock" beside the state file.
   static std::filesystem::path path_for(const std::filesystem::path& state_path);
 
-  // Waits up to `wait` for the lock; a lock still held by someone else
-  // after that is an Io error naming the lock file. The lock file is
-  // created (mode 0600) when missing; its directory must exist.
-  static StoreResult<StateLock> acquire(const std::filesystem::path& lock_path,
+  // Waits up to `wait` for the lock of the state file at `state_path`; a
+  // lock still held by someone else after that is an Io error naming the
+  // lock file. The lock file is created (mode 0600) when missing; its
+  // directory must exist. It is given the state file's owner and group, so
+  // that a run as root in another user's data directory leaves them a lock
+  // they can still take.
+  static StoreResult<StateLock> acquire(const std::filesystem::path& state_path,
                                         std::chrono::milliseconds wait);
   // The lock when it is free at this instant; none when someone holds it.
-  static StoreResult<std::optional<StateLock>> try_acquire(const std::filesystem::path& lock_path);
+  static StoreResult<std::optional<StateLock>> try_acquire(const std::filesystem::path& state_path);
 
   StateLock(StateLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   StateLock& operator=(StateLock&&) = delete;

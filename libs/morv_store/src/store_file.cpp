@@ -61,7 +61,7 @@ StoreResult<void> Store::take_lock(std::optional<StateLock>& lock) const {
   if (auto made = create_private_directories(path_.parent_path()); !made) {
     return std::unexpected(StoreError::io(made.error()));
   }
-  auto acquired = StateLock::acquire(StateLock::path_for(path_), lock_wait_);
+  auto acquired = StateLock::acquire(path_, lock_wait_);
   if (!acquired) return std::unexpected(acquired.error());
   lock.emplace(std::move(*acquired));
   return {};
@@ -100,6 +100,7 @@ StoreResult<void> Store::write_file() const {
   morv_core::DurableWriteOptions options;
   options.mode = 0600;  // proxy settings may carry credentials
   options.temp_path = temporary_path(path_);
+  options.owner = state_file_owner(path_);
   // After a failed write the store keeps the identity of the file it knew.
   // When only the directory flush failed, the new file is already in place
   // while the caller puts its memory back; the identities then differ and

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <regex>
@@ -179,6 +180,40 @@ TEST(StoreSave, SaveRecreatesAMissingDirectory) {
   std::filesystem::remove(tmp / "d");
   ASSERT_TRUE(store->save());
   EXPECT_TRUE(std::filesystem::exists(tmp / "d" / "state.json"));
+}
+
+// Run as root with another user's HOME (as `sudo -E` gives), a change must
+// leave that user a state file and a lock file they can still open.
+TEST(StoreSave, ARunAsRootKeepsTheOwnerAndGroupOfTheReplacedFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  constexpr uid_t kUser = 12345;
+  constexpr gid_t kGroup = 23456;
+  struct Case {
+    const char* why;
+    bool stale_root_lock;  // an earlier run as root left its own lock file
+  } cases[] = {{"no lock file yet", false}, {"a lock file owned by root", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir tmp;
+    const auto state = tmp / "state.json";
+    const auto lock = tmp / "state.json.lock";
+    ASSERT_TRUE(Store::open(state)->set_proxy("theirs", "", ""));
+    if (!c.stale_root_lock) std::filesystem::remove(lock);
+    ASSERT_EQ(::chown(state.c_str(), kUser, kGroup), 0);
+
+    auto store = Store::open(state);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->set_proxy("root's", "", ""));
+
+    for (const auto& file : {state, lock}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_uid, kUser) << file;
+      EXPECT_EQ(st.st_gid, kGroup) << file;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    }
+    EXPECT_EQ(Store::open(state)->data().prefs.http_proxy, "root's");
+  }
 }
 
 // Reads the numbers the save loop printed; the last complete line is the

@@ -78,6 +78,9 @@ class FaultyFileOps final : public morv_core::DurableFileOps {
     if (const int error = failure(Step::SyncDirectory)) return error;
     return flushes_ == Flushes::Real ? real().sync_directory(dir) : 0;
   }
+  int change_owner(int fd, uid_t uid, gid_t gid) override {
+    return real().change_owner(fd, uid, gid);
+  }
   void remove_file(const std::filesystem::path& path) override { real().remove_file(path); }
 
  private:

@@ -11,6 +11,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,10 +31,17 @@ class DurableFileOps {
   virtual int close_file(int fd) = 0;
   virtual int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int sync_directory(const std::filesystem::path& dir) = 0;
+  // Gives the open file this owner and group when it has others.
+  virtual int change_owner(int fd, uid_t uid, gid_t gid) = 0;
   virtual void remove_file(const std::filesystem::path& path) = 0;
 };
 
 DurableFileOps& real_file_ops();
+
+struct FileOwner {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
 
 struct DurableWriteOptions {
   // Mode of the new file before the umask.
@@ -41,6 +49,11 @@ struct DurableWriteOptions {
   // The temporary sibling's path; empty means "<target>.tmp-<random>" in the
   // same directory.
   std::filesystem::path temp_path;
+  // The owner and group the new file must have: those of the file it
+  // replaces, so that a write by root into another user's file does not take
+  // it away from them. Only root can give a file away; for any other writer
+  // a refusal (EPERM) leaves the new file its own, as a plain rename would.
+  std::optional<FileOwner> owner;
 };
 
 // Errors carry the failing step's errno as a std::error_code (generic
