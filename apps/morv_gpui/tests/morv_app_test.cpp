@@ -351,8 +351,7 @@ TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
                          pending::SavingSettings{});
   f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
                          pending::RemovingThread{});
-  while (f.app().action_queue->waiting() != 0) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(morv_testing::eventually([&] { return f.app().completion_rx->ready() == 2; }));
   f.frame();
   EXPECT_TRUE(f.app().pending.empty());
   EXPECT_TRUE(f.app().toast_text.starts_with("Remove thread failed: ")) << f.app().toast_text;

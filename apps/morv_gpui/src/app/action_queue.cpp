@@ -33,6 +33,11 @@ CompletionReceiver::~CompletionReceiver() {
   channel_->receiver_gone = true;
 }
 
+std::size_t CompletionReceiver::ready() const {
+  std::lock_guard lock(channel_->mutex);
+  return channel_->done.size();
+}
+
 std::optional<ActionCompletion> CompletionReceiver::try_recv() {
   std::lock_guard lock(channel_->mutex);
   if (channel_->done.empty()) return std::nullopt;

@@ -64,6 +64,8 @@ class CompletionReceiver {
   CompletionReceiver& operator=(CompletionReceiver&&) = default;
 
   std::optional<ActionCompletion> try_recv();
+  // Completions sent and not yet received.
+  std::size_t ready() const;
 
  private:
   std::shared_ptr<ActionChannel> channel_;
