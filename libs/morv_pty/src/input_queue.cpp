@@ -33,6 +33,20 @@ std::expected<void, std::error_code> InputQueue::push(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   if (failure_) return std::unexpected(failure_);
   if (bytes.empty()) return {};
+  if (queue_.empty() && !writing_ && !stopping_) {
+    // Nothing can come before these bytes; what the terminal does not take
+    // now is left to the writer.
+    for (;;) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (bytes.empty()) return {};
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
   queue_.emplace_back(bytes);
   queued_bytes_ += bytes.size();
   cv_.notify_one();
@@ -60,10 +74,12 @@ void InputQueue::run() {
       if (stopping_) return;
       bytes = std::move(queue_.front());
       queue_.pop_front();
+      writing_ = true;
     }
     const int result = write_all(bytes);
     if (result < 0) return;
     std::lock_guard lock(mutex_);
+    writing_ = false;
     queued_bytes_ -= bytes.size();
     if (result > 0) {
       failure_ = std::error_code(result, std::generic_category());

@@ -3,7 +3,9 @@
 // Callers never block on a program that is not reading its input: a large
 // paste into a busy agent would otherwise fill the terminal's input buffer
 // while the reader waits to send a reply, and nothing would drain the
-// output. Bytes leave in the order they were queued. Thread-safe.
+// output. When nothing is queued or being written, `push` first writes what
+// the terminal takes at once itself, so a key costs no hand-over to the
+// writer thread. Bytes leave in the order they were queued. Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -63,6 +65,7 @@ class InputQueue {
   std::condition_variable cv_;
   std::deque<std::string> queue_;  // guarded by mutex_
   std::size_t queued_bytes_ = 0;   // guarded by mutex_
+  bool writing_ = false;           // guarded by mutex_: the writer holds taken bytes
   std::error_code failure_;        // guarded by mutex_
   bool stopping_ = false;          // guarded by mutex_
   // Also read without the lock while writing, so that a terminal that keeps
