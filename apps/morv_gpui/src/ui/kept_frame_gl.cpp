@@ -5,8 +5,6 @@
 #include <GL/glext.h>
 #include <imgui_impl_opengl3.h>
 
-#include <cmath>
-
 #include "morv_core/log.hpp"
 
 namespace morv_native::ui {
@@ -35,26 +33,15 @@ void clear(int x, int y, int width, int height) {
   glDisable(GL_SCISSOR_TEST);
 }
 
-// The size in points whose pixels, as the renderer truncates them, are
-// exactly `pixels`.
-float points_for(int pixels, float scale) {
-  float points = static_cast<float>(pixels) / scale;
-  while (static_cast<int>(points * scale) < pixels) points = std::nextafter(points, 1e30f);
-  return points;
-}
-
 }  // namespace
 
 KeptFrame::~KeptFrame() { release(); }
 
 void KeptFrame::release() {
   if (kept_fbo_ != 0) glDeleteFramebuffers(1, &kept_fbo_);
-  if (scratch_fbo_ != 0) glDeleteFramebuffers(1, &scratch_fbo_);
   if (kept_texture_ != 0) glDeleteTextures(1, &kept_texture_);
-  if (scratch_texture_ != 0) glDeleteTextures(1, &scratch_texture_);
-  kept_fbo_ = scratch_fbo_ = kept_texture_ = scratch_texture_ = 0;
+  kept_fbo_ = kept_texture_ = 0;
   usable_ = false;
-  back_is_kept_ = false;
 }
 
 bool KeptFrame::ensure(int width, int height) {
@@ -62,9 +49,8 @@ bool KeptFrame::ensure(int width, int height) {
   release();
   width_ = width;
   height_ = height;
-  if (width <= 0 || height <= 0) return true;
-  usable_ = make_target(width, height, kept_fbo_, kept_texture_) &&
-            make_target(width, height, scratch_fbo_, scratch_texture_);
+  if (width <= 0 || height <= 0 || sub_buffer_) return true;
+  usable_ = make_target(width, height, kept_fbo_, kept_texture_);
   if (!usable_) {
     morv_core::log::debug("morv_native::ui", "no kept frame texture; frames are drawn whole");
     release();
@@ -74,42 +60,35 @@ bool KeptFrame::ensure(int width, int height) {
 
 bool KeptFrame::render(ImDrawData& draw, const FrameDamage::Plan& plan) {
   if (plan.kind == FrameDamage::Kind::Unchanged) return false;
+  const bool region = plan.kind == FrameDamage::Kind::Region;
   const PixelRect whole{0, 0, width_, height_};
+  if (sub_buffer_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (region) {
+      for (const PixelRect& rect : plan.rects) render_region(draw, rect);
+      for (const PixelRect& rect : plan.rects) sub_buffer_->copy(rect, height_);
+    } else {
+      render_whole(draw);
+      sub_buffer_->copy(whole, height_);
+    }
+    return false;
+  }
   if (!usable_) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     render_whole(draw);
     return true;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
-  const bool region = plan.kind == FrameDamage::Kind::Region;
   if (region) {
     for (const PixelRect& rect : plan.rects) render_region(draw, rect);
   } else {
     render_whole(draw);
   }
-  if (region && sub_buffer_) {
-    if (back_is_kept_) {
-      for (const PixelRect& rect : plan.rects) copy_to_back(rect);
-    } else {
-      copy_to_back(whole);
-    }
-    for (const PixelRect& rect : plan.rects) sub_buffer_->copy(rect, height_);
-    back_is_kept_ = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return false;
-  }
-  copy_to_back(whole);
-  back_is_kept_ = false;  // once swapped
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return true;
-}
-
-void KeptFrame::copy_to_back(const PixelRect& rect) {
-  const int y0 = height_ - rect.y1, y1 = height_ - rect.y0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(rect.x0, y0, rect.x1, y1, rect.x0, y0, rect.x1, y1, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
 }
 
 void KeptFrame::render_whole(ImDrawData& draw) {
@@ -118,28 +97,11 @@ void KeptFrame::render_whole(ImDrawData& draw) {
   ImGui_ImplOpenGL3_RenderDrawData(&draw);
 }
 
-// The renderer always draws at the corner of its target, so the region is
-// drawn as a frame of its own (the draw data's display moved onto it) into
-// the scratch texture's corner, then copied into place.
 void KeptFrame::render_region(ImDrawData& draw, const PixelRect& rect) {
-  const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
-  const ImVec2 pos = draw.DisplayPos, size = draw.DisplaySize;
-  const ImVec2 scale = draw.FramebufferScale;
-  draw.DisplayPos = ImVec2(pos.x + static_cast<float>(rect.x0) / scale.x,
-                           pos.y + static_cast<float>(rect.y0) / scale.y);
-  draw.DisplaySize = ImVec2(points_for(w, scale.x), points_for(h, scale.y));
-  glBindFramebuffer(GL_FRAMEBUFFER, scratch_fbo_);
-  glViewport(0, 0, w, h);
-  clear(0, 0, w, h);
-  ImGui_ImplOpenGL3_RenderDrawData(&draw);
-  draw.DisplayPos = pos;
-  draw.DisplaySize = size;
+  glViewport(0, 0, width_, height_);
   // GL counts rows from the bottom.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scratch_fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_fbo_);
-  glBlitFramebuffer(0, 0, w, h, rect.x0, height_ - rect.y1, rect.x1, height_ - rect.y0,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+  clear(rect.x0, height_ - rect.y1, rect.x1 - rect.x0, rect.y1 - rect.y0);
+  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, rect));
 }
 
 }  // namespace morv_native::ui

@@ -1,11 +1,12 @@
-// The window's picture kept in a texture of ours: each frame redraws only
-// what `FrameDamage` says changed into it, then copies it to the window's
-// back buffer. A swap leaves the back buffer undefined, so the kept
-// texture, not the back buffer, is what later frames build on. Where the
-// driver can put part of the back buffer on the screen (`SubBufferCopy`),
-// a region's frame copies just its rectangles there and needs no swap.
-// Where the driver cannot make the texture, every presented frame is drawn
-// whole straight into the window.
+// The window's picture, kept so that each frame redraws only what
+// `FrameDamage` says changed. Where the driver can put part of the back
+// buffer on the screen (`SubBufferCopy`), the back buffer itself is the
+// kept picture: it is never swapped, so it keeps its pixels, and a frame
+// draws its regions there and puts just those rectangles on the window.
+// Elsewhere the picture is kept in a texture of ours, because a swap
+// leaves the back buffer undefined: each frame draws into the texture,
+// copies it whole to the back buffer and swaps. Where the driver cannot
+// make the texture either, every presented frame is drawn whole.
 //
 // Needs the window's GL context current for every call, the destructor too.
 #pragma once
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "ui/frame_damage.hpp"
+#include "ui/region_draw.hpp"
 #include "ui/sub_buffer_glx.hpp"
 
 namespace morv_native::ui {
@@ -32,23 +34,20 @@ class KeptFrame {
   bool ensure(int width, int height);
 
   // Draws what `plan` asks of `draw` and puts the result on the window, or
-  // into its back buffer when that must be swapped: true then. `draw` is
-  // left as it came.
+  // into its back buffer when that must be swapped: true then.
   [[nodiscard]] bool render(ImDrawData& draw, const FrameDamage::Plan& plan);
 
  private:
   void release();
   void render_whole(ImDrawData& draw);
   void render_region(ImDrawData& draw, const PixelRect& rect);
-  void copy_to_back(const PixelRect& rect);
 
   std::unique_ptr<SubBufferCopy> sub_buffer_;
-  bool back_is_kept_ = false;  // the back buffer holds the kept picture
+  RegionDraw region_;
 
   int width_ = 0, height_ = 0;
   unsigned int kept_fbo_ = 0, kept_texture_ = 0;
-  unsigned int scratch_fbo_ = 0, scratch_texture_ = 0;
-  bool usable_ = false;
+  bool usable_ = false;  // the texture exists
 };
 
 }  // namespace morv_native::ui

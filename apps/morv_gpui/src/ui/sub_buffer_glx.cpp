@@ -3,6 +3,8 @@
 #include <GL/glx.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 // GLFW's native access, declared here: its own header wants the headers of
@@ -21,6 +23,13 @@ std::unique_ptr<SubBufferCopy> SubBufferCopy::find(GLFWwindow* window) {
   Display* display = glfwGetX11Display();
   const GLXWindow drawable = glfwGetGLXWindow(window);
   if (display == nullptr || drawable == 0) return nullptr;
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string_view software[] = {"llvmpipe", "softpipe", "swrast"};
+  if (renderer == nullptr ||
+      std::none_of(std::begin(software), std::end(software), [&](std::string_view name) {
+        return std::string_view(renderer).find(name) != std::string_view::npos;
+      }))
+    return nullptr;
   const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
   if (extensions == nullptr) return nullptr;
   // Whole words only.

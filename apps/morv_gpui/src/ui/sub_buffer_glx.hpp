@@ -1,8 +1,9 @@
 // Puts chosen rectangles of the window's back buffer on the screen without
-// a swap, where the GL driver offers it (GLX_MESA_copy_sub_buffer, which
-// the software rasteriser has). A swap hands the whole window to the X
-// server, three megabytes at 1080 x 720; an echoed character needs a few
-// rows of it. The back buffer keeps its pixels, as no swap happened.
+// a swap, where GL draws in software and the driver offers it
+// (GLX_MESA_copy_sub_buffer). There a swap hands the whole window to the X
+// server, three megabytes at 1080 x 720, where an echoed character needs a
+// few rows of it. The back buffer keeps its pixels, as no swap happened.
+// A hardware driver keeps swapping, which it does in step with the display.
 #pragma once
 
 #include <memory>
@@ -15,8 +16,8 @@ namespace morv_native::ui {
 
 class SubBufferCopy {
  public:
-  // None when the driver does not offer the copy. The window's context
-  // must be current.
+  // None when GL does not draw in software or the driver does not offer
+  // the copy. The window's context must be current.
   static std::unique_ptr<SubBufferCopy> find(GLFWwindow* window);
 
   // Puts `rect` (framebuffer pixels, origin top-left) of the back buffer
