@@ -1,34 +1,43 @@
 #!/usr/bin/env bash
 # Key echo: from a key press (XTest) to the first change of the window's
-# pixels that shows its echo, 25 keys each, for us with the stand-in agent
-# focused in the terminal pane and for the peers. Prints "key-echo:
-# <ratio>", our median over alacritty's (at most 0.6 meets the limit), and
-# the ratio over xterm's (at most 3 is the target).
-# Usage: key_echo.sh MORV_NATIVE XPROBE
+# pixels that shows its echo, for us with the stand-in agent focused in the
+# terminal pane and for the peers; three rounds of nine keys each, the
+# sides taking turns, so that a machine whose load drifts weighs on all of
+# them alike. Prints "key-echo: <ratio>", our median over alacritty's (at
+# most 0.6 meets the limit), and the ratio over xterm's (at most 3 is the
+# target). Usage: key_echo.sh MORV_NATIVE XPROBE
 set -euo pipefail
 bin=$1 xprobe=$2
 . "$(dirname "$0")/harness.sh"
-keys=25
+rounds=3 keys=9
 
 start_display
 write_state 1
-start_app "$bin"
-activate
-open_thread 0
-# The pane takes the keyboard when clicked.
-click 700 400
-park_pointer
-ours=$("$xprobe" echo "$win" "$keys") || fail "our echo was not seen"
-stop_program
-
-declare -a medians
-for i in "${!peer_names[@]}"; do
-  start_peer "$i"
+# samples SIDE: types the keys into `win`; adds the times to samples.SIDE.
+samples() {
+  local line
+  line=$("$xprobe" echo "$win" "$keys") || fail "the echo of side $1 was not seen"
+  printf '%s\n' ${line#* } >>"$work/samples.$1"
+}
+for _ in $(seq "$rounds"); do
+  start_app "$bin"
   activate
-  line=$("$xprobe" echo "$win" "$keys") || fail "${peer_names[$i]}'s echo was not seen"
-  medians+=("${line%% *}")
+  open_thread 0
+  # The pane takes the keyboard when clicked.
+  click 700 400
+  park_pointer
+  samples ours
   stop_program
+  for i in "${!peer_names[@]}"; do
+    start_peer "$i"
+    activate
+    samples "${peer_names[$i]}"
+    stop_program
+  done
 done
-ours_median=${ours%% *}
-echo "key-echo: $(ratio "$ours_median" "${medians[0]}") (${ours_median} ms over alacritty's" \
-  "${medians[0]} ms; over xterm's ${medians[1]} ms: $(ratio "$ours_median" "${medians[1]}"))"
+# shellcheck disable=SC2046 # one number a line
+ours=$(median $(cat "$work/samples.ours")) alacritty=$(median $(cat "$work/samples.alacritty"))
+# shellcheck disable=SC2046
+xterm=$(median $(cat "$work/samples.xterm"))
+echo "key-echo: $(ratio "$ours" "$alacritty") (${ours} ms over alacritty's ${alacritty} ms;" \
+  "over xterm's ${xterm} ms: $(ratio "$ours" "$xterm"); medians of $((rounds * keys)) keys)"
