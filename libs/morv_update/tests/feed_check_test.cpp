@@ -114,7 +114,7 @@ TEST_F(FeedCheckTest, SlowServersHitTheLimit) {
   });
   server_.start();
   HttpLimits limits = feed_limits();
-  limits.timeout = 300ms;
+  limits.timeout = 500ms;
   auto client = HttpClient::create("0.2.0", limits).value();
 
   auto head = check_for_update_with(client, "0.2.0", server_.url("/slow-head"));

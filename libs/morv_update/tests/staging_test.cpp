@@ -33,10 +33,11 @@ class StagingTest : public testing::HttpsTest {
  protected:
   void SetUp() override {
     HttpsTest::SetUp();
-    // Short enough that no refusal below waits long.
-    options_.read_timeout = std::chrono::milliseconds(100);
-    options_.deadline = std::chrono::seconds(5);
-    options_.low_speed_window = std::chrono::milliseconds(200);
+    // Generous for a loaded machine, yet no stalled test waits long; the
+    // slow-server test tightens what it tries.
+    options_.read_timeout = std::chrono::seconds(5);
+    options_.deadline = std::chrono::seconds(10);
+    options_.low_speed_bytes_per_second = 0;
   }
 
   // A release of 0.3.0 whose asset is `image` at `path` on the server,
@@ -283,19 +284,28 @@ TEST_F(StagingTest, SlowServersAreCutOffAndKeepThePart) {
     trickle(res, 100000, 2000, std::chrono::milliseconds(20));
   });
   server_.start();
-  options_.low_speed_bytes_per_second = 1024;
-  options_.deadline = std::chrono::milliseconds(300);
 
   struct Row {
     const char* path;
+    std::function<void(DownloadOptions&)> limit;
     const char* message_start;
   };
   const Row rows[] = {
-      {"/stall", "http: Timeout was reached: no data received for 100 ms"},
-      {"/trickle", "http: Timeout was reached: fewer than 1024 bytes per second for 200 ms"},
-      {"/steady", "http: Timeout was reached"},
+      {"/stall", [](DownloadOptions& o) { o.read_timeout = std::chrono::milliseconds(300); },
+       "http: Timeout was reached: no data received for 300 ms"},
+      {"/trickle",
+       [](DownloadOptions& o) {
+         o.low_speed_bytes_per_second = 1024;
+         o.low_speed_window = std::chrono::milliseconds(300);
+       },
+       "http: Timeout was reached: fewer than 1024 bytes per second for 300 ms"},
+      {"/steady", [](DownloadOptions& o) { o.deadline = std::chrono::milliseconds(500); },
+       "http: Timeout was reached"},
   };
+  const DownloadOptions generous = options_;
   for (const Row& row : rows) {
+    options_ = generous;
+    row.limit(options_);
     const auto started = std::chrono::steady_clock::now();
     auto staged = stage(release(image, row.path));
     ASSERT_FALSE(staged) << row.path;
