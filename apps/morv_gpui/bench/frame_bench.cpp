@@ -129,7 +129,8 @@ int main() {
                                    std::move(rx),
                                    morv_update::UpdateStatus::Idle{},
                                    builtin_palette(),
-                                   {}});
+                                   {},
+                                   DesktopDeps{}});
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

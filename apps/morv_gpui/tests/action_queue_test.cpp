@@ -14,6 +14,7 @@
 #include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
+#include "platform/desktop_deps.hpp"
 
 namespace morv_native {
 namespace {
@@ -31,7 +32,7 @@ class ActionQueueTest : public ::testing::Test {
     async_ = std::move(*async);
   }
 
-  StartedQueue start() { return start_action_queue(*async_, runtime_, repaint_); }
+  StartedQueue start() { return start_action_queue(*async_, runtime_, repaint_, deps_); }
 
   static ActionCompletion next(CompletionReceiver& rx) {
     for (int i = 0; i < 4000; ++i) {
@@ -43,7 +44,7 @@ class ActionQueueTest : public ::testing::Test {
   }
 
   std::string fail_text(const ActionKind& action) {
-    auto result = run_action(*runtime_, action);
+    auto result = run_action(*runtime_, action, deps_);
     EXPECT_FALSE(result);
     return result ? std::string() : result.error();
   }
@@ -52,6 +53,7 @@ class ActionQueueTest : public ::testing::Test {
   std::shared_ptr<morv_runtime::Runtime> runtime_;
   std::unique_ptr<AsyncRuntime> async_;
   ui::RepaintSignal repaint_;
+  DesktopDeps deps_;
 };
 
 TEST_F(ActionQueueTest, ActionsCompleteOneAtATimeInQueueOrderAndAskForARepaint) {
@@ -127,8 +129,8 @@ TEST_F(ActionQueueTest, BranchListIsSortedWithoutDuplicatesOrRemoteHeads) {
   git.git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   git.git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
   ASSERT_TRUE(runtime_->handle(morv_core::command::AddProject{repo}));
-  auto result =
-      run_action(*runtime_, action::ListBranches{runtime_->snapshot().projects.at(0).project.id});
+  auto result = run_action(
+      *runtime_, action::ListBranches{runtime_->snapshot().projects.at(0).project.id}, deps_);
   ASSERT_TRUE(result);
   EXPECT_EQ(std::get<output::Branches>(*result).names,
             (std::vector<std::string>{"Alpha", "main", "origin/main", "zeta"}));
@@ -148,7 +150,7 @@ TEST_F(ActionQueueTest, RevealOpensTheParentFolderWithTheFileManager) {
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   morv_testing::ScopedEnv path("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
 
-  auto done = run_action(*runtime_, action::RevealPath{temp_.path() / "src/main.cpp"});
+  auto done = run_action(*runtime_, action::RevealPath{temp_.path() / "src/main.cpp"}, deps_);
   EXPECT_TRUE(done && std::holds_alternative<output::Done>(*done));
   EXPECT_EQ(fail_text(action::RevealPath{temp_.path() / "missing/file"}),
             "reveal command exited with exit status: 3");

@@ -38,7 +38,7 @@ TEST(LoginEnvironment, RunsTheShellAsALoginShellAndSetsWhatItPrints) {
   env.unset("MORV_T_A");
   env.set("MORV_T_B", "old");
   env.set("TERM", "xterm");
-  import_login_environment(shell.string());
+  import_login_environment(shell.string(), run_process);
   EXPECT_STREQ(std::getenv("MORV_T_A"), "1");
   EXPECT_STREQ(std::getenv("MORV_T_B"), "x y") << "a later value replaces the earlier one";
   EXPECT_STREQ(std::getenv("TERM"), "xterm");
@@ -54,9 +54,9 @@ TEST(LoginEnvironment, RunsTheShellAsALoginShellAndSetsWhatItPrints) {
     std::ofstream out(shell);
     out << "#!/bin/sh\nprintf 'MORV_T_A=2\\0'\nexit 1\n";
   }
-  import_login_environment(shell.string());
+  import_login_environment(shell.string(), run_process);
   EXPECT_STREQ(std::getenv("MORV_T_A"), "1");
-  import_login_environment((dir.path() / "missing").string());
+  import_login_environment((dir.path() / "missing").string(), run_process);
 }
 
 TEST(PathCompletion, MissingCandidatesGoInFrontAndSystemDirectoriesAtTheEnd) {

@@ -11,7 +11,7 @@
 #include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
-#include "platform/tool_paths_testing.hpp"
+#include "platform/desktop_deps.hpp"
 
 namespace morv_native {
 namespace {
@@ -86,12 +86,11 @@ TEST(ItermPalette, ChoosesTheDefaultProfileAndFallsBackPerColour) {
 
 class ToolStandIns : public ::testing::Test {
  protected:
-  ToolStandIns() : saved_(tool_paths_for_tests()) {
+  ToolStandIns() {
     env_.set("HOME", dir_.path().string());
-    tool_paths_for_tests().plutil = write("plutil", plutil_);
-    tool_paths_for_tests().defaults = write("defaults", "#!/bin/sh\necho '  M  '\n");
+    deps_.tools.plutil = write("plutil", plutil_);
+    deps_.tools.defaults = write("defaults", "#!/bin/sh\necho '  M  '\n");
   }
-  ~ToolStandIns() override { tool_paths_for_tests() = saved_; }
 
   std::string write(const std::string& name, const std::string& body) {
     const auto path = dir_.path() / name;
@@ -101,7 +100,7 @@ class ToolStandIns : public ::testing::Test {
 
   morv_testing::TempDir dir_;
   morv_testing::ScopedEnv env_;
-  ToolPaths saved_;
+  DesktopDeps deps_;
   std::string plutil_ =
       "#!/bin/sh\n"
       "[ \"$1 $2 $3 $4 $5\" = '-extract New Bookmarks json -o -' ] || exit 9\n"
@@ -116,20 +115,22 @@ TEST_F(ToolStandIns, ReadsTheProfilesThroughTheTools) {
        {"Background Color", colour(0, 1, 0)},
        {"Foreground Color", colour(1, 1, 1)}}};
   std::ofstream(dir_.path() / "profiles.json") << profiles.dump() << "\n\n";
-  EXPECT_EQ(load_iterm2_terminal_theme().background, (PaletteColor{0, 255, 0, 255}))
+  EXPECT_EQ(load_iterm2_terminal_theme(deps_).background, (PaletteColor{0, 255, 0, 255}))
       << "the defaults tool's answer, trimmed, picks the profile";
 
   std::ofstream(dir_.path() / "profiles.json") << profiles.dump() << " trailing";
-  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette())
+  EXPECT_EQ(load_iterm2_terminal_theme(deps_), builtin_palette())
       << "output that is not one JSON document";
   std::filesystem::remove(dir_.path() / "profiles.json");
-  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette()) << "plutil fails without the file";
+  EXPECT_EQ(load_iterm2_terminal_theme(deps_), builtin_palette())
+      << "plutil fails without the file";
 }
 
 TEST(TerminalPalette, WithoutTheToolsOrHomeTheBuiltInPalette) {
-  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette()) << "no iTerm2 here";
-  morv_testing::ScopedEnv no_home("HOME", nullptr);
-  EXPECT_EQ(load_iterm2_terminal_theme(), builtin_palette());
+  EXPECT_EQ(load_iterm2_terminal_theme(DesktopDeps{}), builtin_palette()) << "no iTerm2 here";
+  DesktopDeps no_home;
+  no_home.env = [](std::string_view) { return std::optional<std::string>(); };
+  EXPECT_EQ(load_iterm2_terminal_theme(no_home), builtin_palette());
   const TerminalPalette b = builtin_palette();
   EXPECT_EQ(b.background, (PaletteColor{0, 0, 0, 255}));
   EXPECT_EQ(b.foreground, (PaletteColor{0xD8, 0xDD, 0xE5, 255}));

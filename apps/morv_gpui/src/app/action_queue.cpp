@@ -49,7 +49,8 @@ std::optional<ActionCompletion> CompletionReceiver::try_recv() {
 namespace {
 
 void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& async,
-                 morv_runtime::Runtime& runtime, ui::RepaintSignal& repaint) {
+                 morv_runtime::Runtime& runtime, ui::RepaintSignal& repaint,
+                 const DesktopDeps& deps) {
   for (;;) {
     QueuedAction next;
     {
@@ -61,7 +62,7 @@ void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& as
       next = std::move(channel->queued.front());
       channel->queued.pop_front();
     }
-    ActionCompletion completion{next.id, run_action(runtime, next.action)};
+    ActionCompletion completion{next.id, run_action(runtime, next.action, deps)};
     {
       std::lock_guard lock(channel->mutex);
       if (channel->receiver_gone || async.shutting_down()) break;
@@ -78,7 +79,7 @@ void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& as
 }  // namespace
 
 StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtime::Runtime> runtime,
-                                ui::RepaintSignal& repaint) {
+                                ui::RepaintSignal& repaint, const DesktopDeps& deps) {
   auto channel = std::make_shared<ActionChannel>();
   // A shut-down runtime abandons the worker, whether it had started or
   // not: the queue closes at once and whatever waits is dropped.
@@ -92,8 +93,8 @@ StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtim
       c->wake.notify_all();
     }
   });
-  async.spawn([channel, &async, runtime = std::move(runtime), &repaint] {
-    worker_loop(channel, async, *runtime, repaint);
+  async.spawn([channel, &async, runtime = std::move(runtime), &repaint, &deps] {
+    worker_loop(channel, async, *runtime, repaint, deps);
   });
   return StartedQueue{ActionQueue(channel), CompletionReceiver(channel)};
 }

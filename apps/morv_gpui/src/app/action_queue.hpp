@@ -23,6 +23,8 @@ class Runtime;
 
 namespace morv_native {
 
+struct DesktopDeps;
+
 inline constexpr std::size_t kActionQueueCapacity = 128;
 
 // What the sending side, the worker and the receiving side share.
@@ -78,12 +80,15 @@ struct StartedQueue {
 
 // Creates the queue and the completion channel and spawns the worker on
 // `async`. The worker ends when the queue is closed and drained, when the
-// receiver is gone or when `async` shuts down; `repaint` must outlive it.
+// receiver is gone or when `async` shuts down; `repaint` and `deps` must
+// outlive it.
 StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtime::Runtime> runtime,
-                                ui::RepaintSignal& repaint);
+                                ui::RepaintSignal& repaint, const DesktopDeps& deps);
 
-// Runs one action to its end on the calling thread.
+// Runs one action to its end on the calling thread; external tools run
+// through `deps`.
 std::expected<ActionOutput, std::string> run_action(morv_runtime::Runtime& runtime,
-                                                    const ActionKind& action);
+                                                    const ActionKind& action,
+                                                    const DesktopDeps& deps);
 
 }  // namespace morv_native

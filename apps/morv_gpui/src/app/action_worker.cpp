@@ -8,20 +8,28 @@
 #include "morv_git/exec.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_update/update_pass.hpp"
-#include "platform/process_run.hpp"
+#include "platform/desktop_deps.hpp"
 
 namespace morv_native {
 namespace {
 
 using Outcome = std::expected<ActionOutput, std::string>;
 
-Outcome run(morv_runtime::Runtime& runtime, const action::RunCommand& a) {
+// What a run may use beside the action itself.
+struct RunContext {
+  morv_runtime::Runtime& runtime;
+  const DesktopDeps& deps;
+};
+
+Outcome run(const RunContext& rc, const action::RunCommand& a) {
+  morv_runtime::Runtime& runtime = rc.runtime;
   auto done = runtime.handle(a.command);
   if (!done) return std::unexpected(done.error().message());
   return output::Done{};
 }
 
-Outcome run(morv_runtime::Runtime& runtime, const action::ListBranches& a) {
+Outcome run(const RunContext& rc, const action::ListBranches& a) {
+  morv_runtime::Runtime& runtime = rc.runtime;
   auto project = runtime.ensure_worktree_project(a.project);
   if (!project) return std::unexpected(project.error().message());
   auto listing = morv_git::exec::git(
@@ -31,13 +39,13 @@ Outcome run(morv_runtime::Runtime& runtime, const action::ListBranches& a) {
   return output::Branches{morv_git::branch::parse_branch_list(*listing)};
 }
 
-Outcome run(morv_runtime::Runtime&, const action::ScanChanges& a) {
+Outcome run(const RunContext&, const action::ScanChanges& a) {
   auto changes = morv_git::diff::worktree_changes(a.worktree);
   if (!changes) return std::unexpected(changes.error().message());
   return output::Changes{std::move(*changes)};
 }
 
-Outcome run(morv_runtime::Runtime&, const action::LoadFileDiff& a) {
+Outcome run(const RunContext&, const action::LoadFileDiff& a) {
   auto diff = morv_git::diff::file_diff(a.worktree, a.file);
   if (!diff) return std::unexpected(diff.error().message());
   return output::FileDiff{std::move(*diff)};
@@ -45,10 +53,10 @@ Outcome run(morv_runtime::Runtime&, const action::LoadFileDiff& a) {
 
 // Linux has no "reveal": the file manager opens the folder that holds the
 // path. Never `open`, which on Debian is openvt.
-Outcome run(morv_runtime::Runtime&, const action::RevealPath& a) {
+Outcome run(const RunContext& rc, const action::RevealPath& a) {
   std::filesystem::path folder = a.path.parent_path();
   if (folder.empty()) folder = a.path;
-  auto outcome = run_process("xdg-open", {folder.string()}, false);
+  auto outcome = rc.deps.run_process("xdg-open", {folder.string()}, false);
   if (!outcome) return std::unexpected(outcome.error());
   if (!outcome->success()) {
     return std::unexpected(
@@ -59,7 +67,7 @@ Outcome run(morv_runtime::Runtime&, const action::RevealPath& a) {
 
 // Blocking file work, run on the worker itself; whether a marker was
 // written does not matter here.
-Outcome run(morv_runtime::Runtime&, const action::MarkHealthy& a) {
+Outcome run(const RunContext&, const action::MarkHealthy& a) {
   auto confirmed = morv_update::confirm_update_health(a.updates_dir, a.version);
   if (!confirmed) return std::unexpected(confirmed.error().message());
   return output::Done{};
@@ -68,8 +76,10 @@ Outcome run(morv_runtime::Runtime&, const action::MarkHealthy& a) {
 }  // namespace
 
 std::expected<ActionOutput, std::string> run_action(morv_runtime::Runtime& runtime,
-                                                    const ActionKind& action) {
-  return std::visit([&](const auto& a) { return run(runtime, a); }, action);
+                                                    const ActionKind& action,
+                                                    const DesktopDeps& deps) {
+  const RunContext rc{runtime, deps};
+  return std::visit([&](const auto& a) { return run(rc, a); }, action);
 }
 
 }  // namespace morv_native

@@ -8,6 +8,7 @@
 #include "app/async_runtime.hpp"
 #include "morv_update/status_channel.hpp"
 #include "morv_update/update_status.hpp"
+#include "platform/desktop_deps.hpp"
 #include "terminal/terminal_palette.hpp"
 
 namespace morv_runtime {
@@ -23,6 +24,7 @@ struct AppStartup {
   morv_update::UpdateStatus initial_update_status;
   TerminalPalette palette;
   std::optional<std::filesystem::path> project_dir;
+  DesktopDeps deps;
 };
 
 }  // namespace morv_native

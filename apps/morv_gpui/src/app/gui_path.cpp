@@ -7,7 +7,7 @@
 
 #include "morv_core/utf8.hpp"
 #include "morv_pty/user_shell.hpp"
-#include "platform/process_run.hpp"
+#include "platform/desktop_deps.hpp"
 
 namespace morv_native {
 namespace {
@@ -59,8 +59,8 @@ std::vector<std::pair<std::string, std::string>> importable_env_records(std::str
   return records;
 }
 
-void import_login_environment(const std::string& shell) {
-  auto outcome = run_process(shell, {"-ilc", "/usr/bin/env -0"}, true);
+void import_login_environment(const std::string& shell, const ProcessRun& run) {
+  auto outcome = run(shell, {"-ilc", "/usr/bin/env -0"}, true);
   if (!outcome || !outcome->success()) return;
   for (const auto& [name, value] : importable_env_records(outcome->stdout_bytes)) {
     ::setenv(name.c_str(), value.c_str(), 1);
@@ -109,14 +109,13 @@ std::string complete_path(std::string_view current,
   return joined;
 }
 
-void ensure_gui_path() {
-  import_login_environment(morv_pty::user_shell_path());
-  const char* home = std::getenv("HOME");
-  const char* path = std::getenv("PATH");
+void ensure_gui_path(const DesktopDeps& deps) {
+  import_login_environment(morv_pty::user_shell_path(), deps.run_process);
+  const std::optional<std::string> home = deps.env("HOME");
+  const std::optional<std::string> path = deps.env("PATH");
   const std::optional<std::filesystem::path> home_path =
-      home != nullptr ? std::optional<std::filesystem::path>(home) : std::nullopt;
-  const std::string completed =
-      complete_path(path != nullptr ? path : "", path_candidates(home_path));
+      home ? std::optional<std::filesystem::path>(*home) : std::nullopt;
+  const std::string completed = complete_path(path.value_or(""), path_candidates(home_path));
   ::setenv("PATH", completed.c_str(), 1);
 }
 

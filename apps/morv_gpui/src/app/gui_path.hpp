@@ -11,16 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_run.hpp"
+
 namespace morv_native {
+
+struct DesktopDeps;
 
 // The records of `env -0` output that may be imported, in output order:
 // non-empty names and values that are valid UTF-8, without "_", "PWD",
 // "TERM", "SHLVL", "OLDPWD", "TERM_PROGRAM" and "TERM_PROGRAM_VERSION".
 std::vector<std::pair<std::string, std::string>> importable_env_records(std::string_view output);
 
-// Runs `shell -ilc "/usr/bin/env -0"` and sets every importable record in
-// this process. Nothing happens when the shell cannot run or fails.
-void import_login_environment(const std::string& shell);
+// Runs `shell -ilc "/usr/bin/env -0"` through `run` and sets every
+// importable record in this process. Nothing happens when the shell cannot
+// run or fails.
+void import_login_environment(const std::string& shell, const ProcessRun& run);
 
 // The tool directories that belong on PATH, in order (see `complete_path`).
 std::vector<std::filesystem::path> path_candidates(
@@ -32,8 +37,8 @@ std::vector<std::filesystem::path> path_candidates(
 std::string complete_path(std::string_view current,
                           const std::vector<std::filesystem::path>& candidates);
 
-// Both halves over the process environment: the login shell's environment,
-// then PATH.
-void ensure_gui_path();
+// Both halves: the login shell's environment, then PATH, completed from
+// HOME and PATH as `deps.env` reads them after the import.
+void ensure_gui_path(const DesktopDeps& deps);
 
 }  // namespace morv_native

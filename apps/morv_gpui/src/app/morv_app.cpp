@@ -13,6 +13,7 @@ namespace morv_native {
 
 MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
     : repaint(creation.repaint),
+      deps(std::move(startup.deps)),
       update_rx(std::move(startup.update_rx)),
       async_runtime(std::move(startup.async_runtime)),
       runtime(std::move(startup.runtime)),
@@ -28,7 +29,7 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
   modal.settings.proxy_all = prefs.all_proxy;
   modal.settings.proxy_no = prefs.no_proxy;
 
-  StartedQueue started = start_action_queue(*async_runtime, runtime, repaint);
+  StartedQueue started = start_action_queue(*async_runtime, runtime, repaint, deps);
   action_queue = std::make_unique<ActionQueue>(std::move(started.queue));
   completion_rx = std::make_unique<CompletionReceiver>(std::move(started.completions));
 

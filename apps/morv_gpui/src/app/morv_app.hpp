@@ -28,6 +28,7 @@
 #include "morv_core/snapshot.hpp"
 #include "morv_update/status_channel.hpp"
 #include "morv_update/update_status.hpp"
+#include "platform/desktop_deps.hpp"
 #include "terminal/terminal_pane_state.hpp"
 #include "ui/app.hpp"
 #include "views/agent_picker_state.hpp"
@@ -127,6 +128,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   // the runtime first, then shuts the async runtime down, then drops the
   // queue and the receivers).
   ui::RepaintSignal& repaint;
+  const DesktopDeps deps;  // the worker borrows it
   std::unique_ptr<ActionQueue> action_queue;
   std::unique_ptr<CompletionReceiver> completion_rx;
   morv_update::StatusReceiver update_rx;

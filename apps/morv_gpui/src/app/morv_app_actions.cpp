@@ -5,7 +5,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
@@ -92,7 +91,7 @@ void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
   if (kind.kind == ModalKind::Kind::Settings) {
     modal.settings.login_shell = morv_pty::user_shell_path();
     modal.settings.shell_proxy_detected =
-        shell_proxy_detected([](const char* name) { return std::getenv(name) != nullptr; });
+        shell_proxy_detected([&](const char* name) { return deps.env(name).has_value(); });
   }
   modal.shown = kind;
   modal.anchor = anchor;
@@ -300,7 +299,7 @@ void MorvApp::remove_worktree_with_confirmation(const morv_core::ProjectId& proj
 }
 
 void MorvApp::add_project_from_picker() {
-  if (!folder_picker) folder_picker = make_folder_picker();
+  if (!folder_picker) folder_picker = make_folder_picker(deps);
   auto chosen = folder_picker->choose_folder("Add project directory");
   if (!chosen) {
     toast("Add failed: " + chosen.error());

@@ -31,11 +31,12 @@ namespace morv_native {
 
 namespace {
 
-void install_logging() {
-  const bool colours = morv_core::log::colours_enabled(std::getenv("NO_COLOR"));
-  const char* directives = std::getenv("MORV_LOG");
-  auto filter = std::make_shared<morv_core::log::DirectiveFilter>(morv_core::log::build_log_filter(
-      directives != nullptr ? directives : "", [](std::string_view) {}));
+void install_logging(const DesktopDeps& deps) {
+  const std::optional<std::string> no_colour = deps.env("NO_COLOR");
+  const bool colours = morv_core::log::colours_enabled(no_colour ? no_colour->c_str() : nullptr);
+  const std::optional<std::string> directives = deps.env("MORV_LOG");
+  auto filter = std::make_shared<morv_core::log::DirectiveFilter>(
+      morv_core::log::build_log_filter(directives.value_or(""), [](std::string_view) {}));
   morv_core::log::install(std::move(filter),
                           std::make_shared<morv_core::log::LineSink>(stderr, colours));
 }
@@ -74,8 +75,9 @@ morv_pty::Rgb rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
 int main(int argc, char** argv) {
   if (morv_runtime::handle_agent_event_mode(argc, argv)) return 0;
 
-  ensure_gui_path();
-  install_logging();
+  DesktopDeps desktop;
+  ensure_gui_path(desktop);
+  install_logging(desktop);
 
   // Outlives the window and everything that asks it for frames: the
   // terminal readers, the action worker and the detached update thread,
@@ -85,9 +87,9 @@ int main(int argc, char** argv) {
   // window closes, so the UI never sees the channel closed.
   auto [update_tx, update_rx] = morv_update::make_status_channel([] { repaint.request_repaint(); });
   const morv_update::UpdateStatus initial_status = initial_update_status();
-  if (std::getenv("MORV_SKIP_UPDATE") == nullptr) start_update_thread(std::move(update_tx));
+  if (!desktop.env("MORV_SKIP_UPDATE")) start_update_thread(std::move(update_tx));
 
-  const TerminalPalette palette = load_iterm2_terminal_theme();
+  const TerminalPalette palette = load_iterm2_terminal_theme(desktop);
 
   auto store = morv_store::Store::open_default();
   if (!store) fatal(fmt::format("store: {}", store.error().message()));
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
   options.icon = std::move(*icon);
 
   AppStartup startup{std::move(runtime), std::move(*async), std::move(update_rx),
-                     initial_status,     palette,           std::move(project_dir)};
+                     initial_status,     palette,           std::move(project_dir),
+                     std::move(desktop)};
   auto result = ui::run_native(std::move(options), repaint, [&](ui::CreationContext& creation) {
     return std::make_unique<MorvApp>(creation, std::move(startup));
   });

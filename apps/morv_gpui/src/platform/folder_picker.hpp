@@ -9,6 +9,8 @@
 
 namespace morv_native {
 
+struct DesktopDeps;
+
 class FolderPicker {
  public:
   virtual ~FolderPicker() = default;
@@ -18,6 +20,7 @@ class FolderPicker {
       const std::string& title) = 0;
 };
 
-std::unique_ptr<FolderPicker> make_folder_picker();
+// The platform's picker, running its tool through `deps` (which it copies).
+std::unique_ptr<FolderPicker> make_folder_picker(const DesktopDeps& deps);
 
 }  // namespace morv_native

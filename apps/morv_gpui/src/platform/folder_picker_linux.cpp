@@ -1,8 +1,7 @@
 // The folder picker is a `yad` directory dialog: it prints the chosen path
 // and a line break, and exits non-zero when cancelled.
+#include "platform/desktop_deps.hpp"
 #include "platform/folder_picker.hpp"
-#include "platform/process_run.hpp"
-#include "platform/tool_paths.hpp"
 
 namespace morv_native {
 
@@ -10,9 +9,11 @@ namespace {
 
 class YadFolderPicker final : public FolderPicker {
  public:
+  YadFolderPicker(std::string yad, ProcessRun run) : yad_(std::move(yad)), run_(std::move(run)) {}
+
   std::expected<std::optional<std::filesystem::path>, std::string> choose_folder(
       const std::string& title) override {
-    auto outcome = run_process(tool_paths().yad, {"--file", "--directory", "--title", title}, true);
+    auto outcome = run_(yad_, {"--file", "--directory", "--title", title}, true);
     if (!outcome) return std::unexpected(outcome.error());
     if (!outcome->success()) return std::nullopt;
     std::string path = std::move(outcome->stdout_bytes);
@@ -20,10 +21,16 @@ class YadFolderPicker final : public FolderPicker {
     if (path.empty()) return std::nullopt;
     return std::filesystem::path(path);
   }
+
+ private:
+  std::string yad_;
+  ProcessRun run_;
 };
 
 }  // namespace
 
-std::unique_ptr<FolderPicker> make_folder_picker() { return std::make_unique<YadFolderPicker>(); }
+std::unique_ptr<FolderPicker> make_folder_picker(const DesktopDeps& deps) {
+  return std::make_unique<YadFolderPicker>(deps.tools.yad, deps.run_process);
+}
 
 }  // namespace morv_native

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct ProcessOutcome {
 std::expected<ProcessOutcome, std::string> run_process(const std::string& program,
                                                        const std::vector<std::string>& args,
                                                        bool capture_stdout);
+
+// A runner with `run_process`'s contract, as the dependencies carry it.
+using ProcessRun = std::function<std::expected<ProcessOutcome, std::string>(
+    const std::string& program, const std::vector<std::string>& args, bool capture_stdout)>;
 
 // "exit status: 3", "signal: 9 (SIGKILL)", with " (core dumped)" when so.
 std::string exit_status_text(int wait_status);

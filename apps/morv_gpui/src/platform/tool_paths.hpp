@@ -1,7 +1,6 @@
-// The fixed paths of the external tools the desktop program runs. Release
-// code only reads them; the test suite substitutes stand-in executables
-// through `tool_paths_for_tests` (tool_paths_testing.hpp), which nothing
-// outside the tests includes. No environment variable can change them.
+// The fixed paths of the external tools the desktop program runs, part of
+// its `DesktopDeps`. No environment variable can change them; tests hand in
+// stand-in executables through the dependencies.
 #pragma once
 
 #include <string>
@@ -13,7 +12,5 @@ struct ToolPaths {
   std::string defaults = "/usr/bin/defaults";
   std::string yad = "/usr/bin/yad";  // the folder picker
 };
-
-const ToolPaths& tool_paths();
 
 }  // namespace morv_native

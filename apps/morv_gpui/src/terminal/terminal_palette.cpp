@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morv_core/utf8.hpp"
-#include "platform/process_run.hpp"
-#include "platform/tool_paths.hpp"
+#include "platform/desktop_deps.hpp"
 
 namespace morv_native {
 namespace {
@@ -100,21 +99,21 @@ TerminalPalette palette_from_profiles(const nlohmann::json& profiles,
   return palette;
 }
 
-TerminalPalette load_iterm2_terminal_theme() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr) return builtin_palette();
+TerminalPalette load_iterm2_terminal_theme(const DesktopDeps& deps) {
+  const std::optional<std::string> home = deps.env("HOME");
+  if (!home) return builtin_palette();
   const std::filesystem::path prefs =
-      std::filesystem::path(home) / "Library/Preferences/com.googlecode.iterm2.plist";
-  const ToolPaths& tools = tool_paths();
-  auto extracted = run_process(
+      std::filesystem::path(*home) / "Library/Preferences/com.googlecode.iterm2.plist";
+  const ToolPaths& tools = deps.tools;
+  auto extracted = deps.run_process(
       tools.plutil, {"-extract", "New Bookmarks", "json", "-o", "-", prefs.string()}, true);
   if (!extracted || !extracted->success()) return builtin_palette();
   const nlohmann::json profiles = nlohmann::json::parse(extracted->stdout_bytes, nullptr, false);
   if (profiles.is_discarded() || !profiles.is_array()) return builtin_palette();
 
   std::optional<std::string> guid;
-  auto read =
-      run_process(tools.defaults, {"read", "com.googlecode.iterm2", "Default Bookmark Guid"}, true);
+  auto read = deps.run_process(tools.defaults,
+                               {"read", "com.googlecode.iterm2", "Default Bookmark Guid"}, true);
   if (read && read->success() && morv_core::is_valid_utf8(read->stdout_bytes)) {
     guid = std::string(morv_core::trim_white_space(read->stdout_bytes));
   }

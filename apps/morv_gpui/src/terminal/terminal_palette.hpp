@@ -13,6 +13,8 @@
 
 namespace morv_native {
 
+struct DesktopDeps;
+
 struct PaletteColor {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
   bool operator==(const PaletteColor&) const = default;
@@ -38,6 +40,7 @@ std::optional<PaletteColor> iterm_profile_color(const nlohmann::json& profile,
 TerminalPalette palette_from_profiles(const nlohmann::json& profiles,
                                       const std::optional<std::string>& default_guid);
 
-TerminalPalette load_iterm2_terminal_theme();
+// Runs the tools and reads HOME through `deps`.
+TerminalPalette load_iterm2_terminal_theme(const DesktopDeps& deps);
 
 }  // namespace morv_native
