@@ -84,9 +84,9 @@ morv_core::Result<void> wt_new(const ParsedArgs& args, const Console& console) {
   console.line("path  " + morv_core::path_text(dir));
   if (args.flag("path_only")) return {};
 
-  if (auto created = morv_git::worktree::create_worktree(
-          morv_git::NewWorktree{*repo, morv_git::BranchName(name), dir, morv_git::BaseRef(base)});
-      !created) {
+  const morv_git::NewWorktree request{*repo, morv_git::BranchName(name), dir,
+                                      morv_git::BaseRef(base)};
+  if (auto created = morv_git::worktree::create_worktree(request); !created) {
     return std::unexpected(from_git(created.error()));
   }
 
@@ -96,7 +96,17 @@ morv_core::Result<void> wt_new(const ParsedArgs& args, const Console& console) {
     if (const Project* project = registered_project(*store, *repo)) {
       auto thread =
           store->ensure_git_thread(project->id, dir, morv_store::worktree_thread_title(dir, name));
-      if (!thread) return std::unexpected(from_store(thread.error()));
+      if (!thread) {
+        // A worktree without its thread is half-done work, and a retry
+        // would find its path taken: take back what git made.
+        morv_core::Error error = from_store(thread.error());
+        if (auto discarded = morv_git::worktree::discard_created_worktree(request); !discarded) {
+          error = std::move(error).context(
+              fmt::format("could not remove the new worktree {} after saving failed: {}",
+                          morv_core::path_text(dir), discarded.error().message()));
+        }
+        return std::unexpected(std::move(error));
+      }
     }
   }
   console.line(fmt::format("created worktree {} from {}", name, base));

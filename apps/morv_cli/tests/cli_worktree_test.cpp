@@ -87,6 +87,30 @@ TEST_F(CliWorktree, PathOnlyAndExistingPathStopBeforeCreating) {
   EXPECT_EQ(git(app, {"branch", "--list", "b"}), "") << "git was not run";
 }
 
+// The state file cannot be saved (here its lock cannot be opened, as in a
+// read-only data directory): the worktree and branch git made are taken
+// back, so nothing is left without its thread and a retry goes through.
+TEST_F(CliWorktree, NewWhoseSaveFailsTakesBackTheWorktreeAndBranch) {
+  const auto app = registered_app();
+  const auto wt = root_ / "worktrees" / "app" / "feat-a";
+  const auto lock = state_file().string() + ".lock";
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+
+  Finished failed = cli({"wt", "new", "feat/a"}, app);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_THAT(failed.err, StartsWith("Error: io: "));
+  EXPECT_THAT(failed.out, Not(HasSubstr("created worktree")));
+  EXPECT_FALSE(std::filesystem::exists(wt));
+  EXPECT_EQ(git(app, {"branch", "--list", "feat/a"}), "");
+  EXPECT_EQ(git(app, {"worktree", "list", "--porcelain"}).find(wt.string()), std::string::npos);
+
+  std::filesystem::remove(lock);
+  Finished retried = cli({"wt", "new", "feat/a"}, app);
+  ASSERT_EQ(retried.exit_code, 0) << retried.err;
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
+}
+
 TEST_F(CliWorktree, BaseComesFromOptionThenQuickBaseThenDefault) {
   const auto app = make_repo("app");
   git(app, {"branch", "dev"});

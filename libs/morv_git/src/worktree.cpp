@@ -212,6 +212,11 @@ std::expected<void, GitError> create_worktree(const NewWorktree& request) {
                                      path_arg(request.path), request.base.value});
 }
 
+std::expected<void, GitError> discard_created_worktree(const NewWorktree& request) {
+  if (auto removed = remove_worktree(request.repo, request.path, true); !removed) return removed;
+  return exec::git_ok(request.repo, {"branch", "-D", "--", request.branch.value});
+}
+
 std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path,
                                               bool force) {
   if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", path_arg(path)});

@@ -325,6 +325,22 @@ TEST_F(WorktreeTest, CreateMakesBranchAndParents) {
   EXPECT_FALSE(fs::exists(elsewhere));
 }
 
+TEST_F(WorktreeTest, DiscardTakesBackACreationSoItCanBeMadeAgain) {
+  const fs::path repo = make_repo("r");
+  const NewWorktree request{.repo = repo,
+                            .branch = BranchName("feat/a"),
+                            .path = root() / "worktrees" / "r" / "feat-a",
+                            .base = BaseRef("main")};
+  ASSERT_TRUE(worktree::create_worktree(request));
+  testing::write_file(request.path / "untracked", "left by a checkout hook\n");
+
+  const auto discarded = worktree::discard_created_worktree(request);
+  ASSERT_TRUE(discarded) << discarded.error().message();
+  EXPECT_FALSE(fs::exists(request.path));
+  EXPECT_EQ(run(repo, {"branch", "--list", "feat/a"}), "");
+  EXPECT_TRUE(worktree::create_worktree(request));
+}
+
 TEST_F(WorktreeTest, CreateRefusesBeforeRunningGit) {
   const fs::path repo = make_repo("r");
   const fs::path log = root() / "git-ran";

@@ -7,6 +7,7 @@
 #include "commands.hpp"
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_git/path.hpp"
 #include "morv_git/worktree.hpp"
 
@@ -33,29 +34,21 @@ Result<void> RuntimeCore::create_worktree(morv_core::ProjectId project_id, const
       fmt::format("Creating {} from {}\u2026", morv_core::path_text(directory), chosen_base),
       false});
 
-  if (auto created = morv_git::worktree::create_worktree(
-          morv_git::NewWorktree{project->main_path, morv_git::BranchName(name), directory,
-                                morv_git::BaseRef(chosen_base)});
-      !created) {
+  const morv_git::NewWorktree request{project->main_path, morv_git::BranchName(name), directory,
+                                      morv_git::BaseRef(chosen_base)};
+  if (auto created = morv_git::worktree::create_worktree(request); !created) {
     return std::unexpected(Error::from(created.error()));
   }
   morv_core::log::info(
       kLogTarget, "worktree created",
       {{"name", name}, {"base", chosen_base}, {"path", morv_core::path_text(directory)}});
 
-  auto fresh = this->project(project_id);
-  if (!fresh) return std::unexpected(fresh.error());
-  if (auto refreshed = refresh_project_inner(*fresh); !refreshed) return refreshed;
-
-  std::optional<morv_core::ThreadId> found;
-  {
-    auto store = this->store()->lock();
-    if (const auto* thread = store->thread_for_git_worktree(project_id, directory)) {
-      found = thread->id;
-    }
+  auto thread = record_new_worktree_thread(project_id, directory);
+  if (!thread) {
+    discard_new_worktree(project_id, request);
+    return std::unexpected(thread.error());
   }
-  if (!found) return morv_core::fail("new worktree thread was not reconciled");
-  const auto thread_id = *found;
+  const auto thread_id = *thread;
   if (auto selected = select_thread(thread_id); !selected) return selected;
 
   emit_projects_changed();
@@ -63,6 +56,42 @@ Result<void> RuntimeCore::create_worktree(morv_core::ProjectId project_id, const
 
   if (start_pi) return start_agent(thread_id, morv_core::AgentKind::Pi{});
   return {};
+}
+
+Result<morv_core::ThreadId> RuntimeCore::record_new_worktree_thread(
+    morv_core::ProjectId project_id, const std::filesystem::path& directory) {
+  auto fresh = project(project_id);
+  if (!fresh) return std::unexpected(fresh.error());
+  if (auto refreshed = refresh_project_inner(*fresh); !refreshed) {
+    return std::unexpected(refreshed.error());
+  }
+  auto store = store_->lock();
+  if (const auto* thread = store->thread_for_git_worktree(project_id, directory)) {
+    return thread->id;
+  }
+  return morv_core::fail("new worktree thread was not reconciled");
+}
+
+void RuntimeCore::discard_new_worktree(morv_core::ProjectId project_id,
+                                       const morv_git::NewWorktree& request) {
+  // A worktree without its thread would be half-done work, and a retry of
+  // the same name would find its path taken. git may list it by its
+  // canonical path, which can be told only while it exists.
+  const auto canonical = morv_core::canonical_path(request.path);
+  if (auto discarded = morv_git::worktree::discard_created_worktree(request); !discarded) {
+    morv_core::log::warn(
+        kLogTarget, "could not take back the new worktree",
+        {{"path", morv_core::path_text(request.path)}, {"error", discarded.error().message()}});
+    return;
+  }
+  auto cache = worktrees_.lock();
+  if (auto entry = cache->find(project_id); entry != cache->end()) {
+    std::erase_if(entry->second, [&](const morv_core::WorktreeView& view) {
+      const std::string& listed = view.path.native();
+      return morv_core::lexically_equal_paths(listed, request.path.native()) ||
+             (canonical && morv_core::lexically_equal_paths(listed, canonical->native()));
+    });
+  }
 }
 
 namespace commands {

@@ -40,6 +40,7 @@
 #include "morv_core/snapshot.hpp"
 #include "morv_core/term_session.hpp"
 #include "morv_core/worktree_view.hpp"
+#include "morv_git/worktree.hpp"
 #include "morv_pty/pty_manager.hpp"
 #include "morv_runtime/guarded.hpp"
 #include "morv_runtime/runtime.hpp"
@@ -138,6 +139,12 @@ class RuntimeCore {
   [[nodiscard]] Result<void> add_project(const std::filesystem::path& path);
   Result<void> create_worktree(morv_core::ProjectId project, const std::string& name,
                                const std::optional<std::string>& base, bool start_pi);
+  // The new worktree's thread, made by a refresh of the project.
+  [[nodiscard]] Result<morv_core::ThreadId> record_new_worktree_thread(
+      morv_core::ProjectId project, const std::filesystem::path& directory);
+  // Takes back a worktree whose thread could not be recorded: the worktree,
+  // its branch and its cache entry go; a failure to do so is logged.
+  void discard_new_worktree(morv_core::ProjectId project, const morv_git::NewWorktree& request);
   // Refreshes every project, reads back agent events, restores the open
   // instances of the last selected thread and the working ones (without
   // touching the selection), then selects the last selected thread in

@@ -99,6 +99,26 @@ TEST_F(HandleWorktrees, CreationFailuresReportTheirStepAndSendNoDone) {
   EXPECT_EQ(threads_of(project_.id).size(), 1u);
 }
 
+// A full disk or a read-only data directory: git made the worktree and its
+// branch, but its thread cannot be saved. Left behind, the worktree would
+// have no thread and a retry would find its path taken.
+TEST_F(HandleWorktrees, AWorktreeWhoseThreadCannotBeSavedIsTakenBack) {
+  ops_.fail(morv_testing::FaultyFileOps::Step::Rename, ENOSPC);
+  auto failed = handle(cmd::CreateWorktree{project_.id, "feat/x", std::nullopt, false});
+  ops_.heal();
+
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message(), "io: " + std::generic_category().message(ENOSPC));
+  EXPECT_FALSE(fs::exists(worktree_dir("feat-x")));
+  EXPECT_EQ(git(repo_, "branch --list feat/x"), "");
+  EXPECT_EQ(threads_of(project_.id).size(), 1u);
+  EXPECT_EQ(rt().worktrees().lock()->at(project_.id).size(), 1u);
+  EXPECT_EQ(progress(take_events()).back().second, false) << "no Done";
+
+  must(cmd::CreateWorktree{project_.id, "feat/x", std::nullopt, false});
+  EXPECT_EQ(threads_of(project_.id).size(), 2u);
+}
+
 TEST_F(HandleWorktrees, CreatingWithStartPiStartsPiInTheNewThread) {
   env_.set("MORV_DRY_RUN_PI", "1");
 

@@ -76,6 +76,12 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
 // git then fails.
 [[nodiscard]] std::expected<void, GitError> create_worktree(const NewWorktree& request);
 
+// Takes back a `create_worktree` of `request` that succeeded, for a caller
+// whose next step failed: removes the new worktree (forced: checkout hooks
+// may have written into it) and deletes the branch the creation made, so
+// that the same request can be made again. The first failure is returned.
+[[nodiscard]] std::expected<void, GitError> discard_created_worktree(const NewWorktree& request);
+
 // "worktree remove [--force] <path>" in `repo`; git's refusal of a dirty
 // worktree comes back as CommandFailed.
 [[nodiscard]] std::expected<void, GitError> remove_worktree(const std::filesystem::path& repo,
