@@ -218,6 +218,7 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
   EXPECT_GT(cache.glyph(c).advance, 0.0f) << "a dropped glyph keeps its advance";
   cache.settle();
   EXPECT_EQ(cache.atlas().height(), 64);
+  EXPECT_FALSE(cache.atlas().take_changes().reused) << "growing keeps every glyph's pixels";
   for (const auto& [k, pixels] : kept) {
     EXPECT_EQ(alpha_of(cache.atlas(), region_of(cache.glyph(k), cache.atlas())), pixels)
         << std::hex << k;
@@ -229,6 +230,8 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
   ASSERT_LT(c, 0x5000u);
   cache.settle();
   EXPECT_EQ(cache.atlas().height(), 64) << "at its largest: emptied, not grown";
+  EXPECT_TRUE(cache.atlas().take_changes().reused)
+      << "an emptied atlas hands the pixels of drawn glyphs to others";
   const SizedGlyph& again = cache.glyph(c);
   ASSERT_TRUE(again.visible);
   EXPECT_EQ(region_of(again, cache.atlas()).y, 1) << "at the top of an empty atlas";

@@ -44,6 +44,7 @@ void GlyphAtlas::clear() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   shelf_y_ = shelf_height_ = shelf_x_ = 0;
   touch(0, height_);
+  changes_.reused = true;
 }
 
 GlyphAtlas::Changes GlyphAtlas::take_changes() {

@@ -48,6 +48,9 @@ class GlyphAtlas {
     int first_row = 0;
     int end_row = 0;
     bool resized = false;
+    // Pixels that glyphs already drawn use were replaced (the atlas was
+    // emptied): a picture drawn with them is stale.
+    bool reused = false;
     bool empty() const { return first_row >= end_row && !resized; }
   };
   Changes take_changes();

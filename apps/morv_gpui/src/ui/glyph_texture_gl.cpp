@@ -10,13 +10,13 @@ GlyphTextureGl::~GlyphTextureGl() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
 }
 
-void GlyphTextureGl::upload(GlyphAtlas& atlas) {
+bool GlyphTextureGl::upload(GlyphAtlas& atlas) {
   const GlyphAtlas::Changes changes = atlas.take_changes();
   if (texture_ == 0) {
     glGenTextures(1, &texture_);
     atlas.set_texture(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
   }
-  if (changes.empty() && texture_ != 0) return;
+  if (changes.empty() && texture_ != 0) return false;
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glBindTexture(GL_TEXTURE_2D, texture_);
@@ -33,6 +33,7 @@ void GlyphTextureGl::upload(GlyphAtlas& atlas) {
                     atlas.pixel(0, changes.first_row));
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return changes.resized || changes.reused;
 }
 
 }  // namespace morv_native::ui

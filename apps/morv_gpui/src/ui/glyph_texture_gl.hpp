@@ -15,7 +15,9 @@ class GlyphTextureGl {
   GlyphTextureGl(const GlyphTextureGl&) = delete;
   GlyphTextureGl& operator=(const GlyphTextureGl&) = delete;
 
-  void upload(GlyphAtlas& atlas);
+  // True when texels that earlier frames drew with may have changed, so
+  // that a kept picture of them must be drawn again whole.
+  [[nodiscard]] bool upload(GlyphAtlas& atlas);
 
  private:
   unsigned int texture_ = 0;

@@ -230,7 +230,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   // names it, and takes what each frame rasterised before it is drawn.
   auto glyph_texture = std::make_unique<GlyphTextureGl>();
   auto font_texture = std::make_unique<FontTextureGl>();
-  glyph_texture->upload(fonts.terminal_glyphs().atlas());
+  (void)glyph_texture->upload(fonts.terminal_glyphs().atlas());
 
   GlfwWindowControl control(window);
   XErrorGuard x_errors(window);
@@ -287,12 +287,13 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     app->update(ctx);
 
     ImGui::Render();
-    glyph_texture->upload(fonts.terminal_glyphs().atlas());
+    const bool glyphs_replaced = glyph_texture->upload(fonts.terminal_glyphs().atlas());
     int fb_w = 0, fb_h = 0;
     glfwGetFramebufferSize(window, &fb_w, &fb_h);
     const bool fresh = kept->ensure(fb_w, fb_h);
     ImDrawData& draw = *ImGui::GetDrawData();
-    const FrameDamage::Plan& plan = damage.next(draw, fb_w, fb_h, fresh || recorder.exposed);
+    const FrameDamage::Plan& plan =
+        damage.next(draw, fb_w, fb_h, fresh || recorder.exposed || glyphs_replaced);
     recorder.exposed = false;
     if (plan.kind != FrameDamage::Kind::Unchanged) {
       if (kept->render(draw, plan)) glfwSwapBuffers(window);
