@@ -119,6 +119,28 @@ TEST_F(DrawTest, TruncatedTextEndsInAnEllipsisAndStaysInsideItsRectangle) {
   EXPECT_TRUE(vertices(list, colour).empty()) << "a rectangle under one point draws nothing";
 }
 
+// Letter spacing goes between characters, not after the last, and moves
+// each drawn character along by it.
+TEST_F(DrawTest, SpacedTextIsWiderByItsSpacingBetweenCharacters) {
+  const ImFont* font = fonts_.get(ui::Family::Monospace, 12);
+  EXPECT_FLOAT_EQ(ui::spaced_text_width(font, "CODING AGENT", 1.4f),
+                  ui::text_width(font, "CODING AGENT") + 11 * 1.4f);
+  EXPECT_FLOAT_EQ(ui::spaced_text_width(font, "A", 1.4f), ui::text_width(font, "A"));
+  const ImU32 colour = ui::to_imgui(ui::hex(0x6F7886));
+  auto drawn_width = [&](float spacing) {
+    const ImDrawList* list = draw([&](const ui::Context&, ImDrawList* l) {
+      ui::add_spaced_text(l, font, ImVec2(100, 100), colour, "AB", spacing);
+    });
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (const ImVec2& v : vertices(list, colour)) {
+      lo = std::min(lo, v.x);
+      hi = std::max(hi, v.x);
+    }
+    return hi - lo;
+  };
+  EXPECT_NEAR(drawn_width(10) - drawn_width(0), 10, 0.01f);
+}
+
 TEST_F(DrawTest, WorkingMarkBreathesAndCirclesWithTime) {
   const ImVec2 c(200, 200);
   const morv_core::AgentKind claude = morv_core::AgentKind::Claude{};

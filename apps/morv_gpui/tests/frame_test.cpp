@@ -47,6 +47,22 @@ TEST(Frame, PanelsTakeTheirStripsInOrderWithTheirFills) {
   EXPECT_FLOAT_EQ(top->Min.x, 0) << "without the sidebar the bars span the window";
 }
 
+// The first screen: with no project the central area (298..1080 wide)
+// shows its card centred, every line of it centred on the card.
+TEST(Frame, EmptyStateCardCentresItsHeadingAndDescription) {
+  AppFixture f;
+  f.settle();
+  f.frame();
+  const float centre = 298 + (1080 - 298) / 2.0f;
+  const ImDrawList* central = draw_list_of("##central");
+  for (const ImU32 colour : {to_imgui(hex(0xD8DDE5)), to_imgui(hex(0x6F7886))}) {
+    const auto text = bounds_of_colour(central, colour);
+    ASSERT_TRUE(text);
+    // Glyph outlines, not advances: within a point and a half.
+    EXPECT_NEAR(text->GetCenter().x, centre, 1.5f) << "colour " << std::hex << colour;
+  }
+}
+
 TEST(Frame, ToastShowsFromItsFrameForTwoPointSixSecondsOfInputTime) {
   AppFixture f;
   f.settle();

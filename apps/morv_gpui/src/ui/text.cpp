@@ -1,5 +1,7 @@
 #include "ui/text.hpp"
 
+#include <imgui_internal.h>
+
 #include <cfloat>
 
 namespace morv_native::ui {
@@ -33,6 +35,44 @@ std::string cut_one_line(const ImFont* font, std::string_view text, float width)
     i = next;
   }
   return std::string(text.substr(0, keep)) + std::string(kEllipsis);
+}
+
+namespace {
+
+// Calls `each(start, end, advance)` for every character of `text`.
+template <class F>
+void for_each_char(const ImFont* font, std::string_view text, F&& each) {
+  const float scale = font_size(font) / font->FontSize;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    unsigned int c = 0;
+    const int length = ImTextCharFromUtf8(&c, p, end);
+    const char* next = p + (length > 0 ? length : 1);
+    each(p, next, font->GetCharAdvance(static_cast<ImWchar>(c)) * scale);
+    p = next;
+  }
+}
+
+}  // namespace
+
+float spaced_text_width(const ImFont* font, std::string_view text, float spacing) {
+  float width = 0;
+  int count = 0;
+  for_each_char(font, text, [&](const char*, const char*, float advance) {
+    width += advance;
+    ++count;
+  });
+  return count > 1 ? width + spacing * static_cast<float>(count - 1) : width;
+}
+
+void add_spaced_text(ImDrawList* list, const ImFont* font, ImVec2 at, ImU32 colour,
+                     std::string_view text, float spacing) {
+  const float size = font_size(font);
+  for_each_char(font, text, [&](const char* start, const char* next, float advance) {
+    list->AddText(font, size, at, colour, start, next);
+    at.x += advance + spacing;
+  });
 }
 
 }  // namespace morv_native::ui

@@ -23,4 +23,11 @@ std::string fit_one_line(const ImFont* font, std::string_view text, float width)
 // `width`.
 std::string cut_one_line(const ImFont* font, std::string_view text, float width);
 
+// One line with `spacing` points of letter spacing after every character
+// but the last (ImGui's layout has none): its width, and its drawing from
+// `at` (the line's top left).
+float spaced_text_width(const ImFont* font, std::string_view text, float spacing);
+void add_spaced_text(ImDrawList* list, const ImFont* font, ImVec2 at, ImU32 colour,
+                     std::string_view text, float spacing);
+
 }  // namespace morv_native::ui

@@ -188,30 +188,31 @@ void draw_agent_empty_state(const ui::Context& ctx, const ImRect& rect,
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushTextWrapPos(min.x + w);
   {
+    constexpr float kLetterSpacing = 1.4f;
     ImFont* font = ctx.fonts().get(ui::Family::Monospace, 12);
     const char* heading = "CODING AGENT";
-    const float tw = ui::text_width(font, heading);
-    ImGui::SetCursorScreenPos(ImVec2(min.x + (w - tw) / 2, ImGui::GetCursorScreenPos().y));
-    ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDescriptionText));
-    ImGui::TextUnformatted(heading);
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
+    const float tw = ui::spaced_text_width(font, heading, kLetterSpacing);
+    const float y = ImGui::GetCursorScreenPos().y;
+    ui::add_spaced_text(ImGui::GetWindowDrawList(), font, ImVec2(min.x + (w - tw) / 2, y),
+                        im(colour::kDescriptionText), heading, kLetterSpacing);
+    ImGui::Dummy(ImVec2(w, ui::line_height(font)));
     ImGui::SetCursorScreenPos(ImVec2(min.x, ImGui::GetCursorScreenPos().y + 10));
   }
   ImGui::Dummy(ImVec2(w, 0));
   if (!thread) {
-    semibold_centered(ctx, "Waiting for a thread");
+    semibold_centered(ctx, "Waiting for a thread", w);
     ImGui::Dummy(ImVec2(0, 10));
-    centered_desc(ctx, "Select a thread, then Morv opens its coding agent here.");
+    centered_desc(ctx, "Select a thread, then Morv opens its coding agent here.", w);
   } else {
     const bool inert = requests.agent_transition_pending_for_thread(*thread);
-    semibold_centered(ctx, inert ? "Starting coding agent…" : "Start a coding agent");
+    semibold_centered(ctx, inert ? "Starting coding agent…" : "Start a coding agent", w);
     ImGui::Dummy(ImVec2(0, 5));
-    centered_desc(ctx, selected_agent
-                           ? fmt::format("Resume {} or switch this worktree to another agent.",
-                                         selected_agent->label())
-                           : std::string("Choose one for this worktree. Morv starts it here."));
+    centered_desc(ctx,
+                  selected_agent
+                      ? fmt::format("Resume {} or switch this worktree to another agent.",
+                                    selected_agent->label())
+                      : std::string("Choose one for this worktree. Morv starts it here."),
+                  w);
     ImGui::Dummy(ImVec2(0, 14));
     const float tile_w = std::max((w - 20) / 3, 72.0f);
     const float top = ImGui::GetCursorScreenPos().y;

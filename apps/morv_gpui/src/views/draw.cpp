@@ -64,14 +64,13 @@ bool hdr_tab(const ui::Context& ctx, std::string_view text, bool selected) {
              : button_with(ctx, text, 11, colour::kMutedText, ui::kTransparent, colour::kBorder, 6);
 }
 
-void centered_desc(const ui::Context& ctx, std::string_view text) {
-  // ImGui has no letter spacing; the lines keep the font's own advances.
+void centered_desc(const ui::Context& ctx, std::string_view text, float width) {
   constexpr float kLineHeight = 18.6f;
+  constexpr float kLetterSpacing = 0.12f;
   const ImFont* font = proportional(ctx, 12);
   const float size = ui::font_size(font);
-  const float wrap = std::min(ImGui::GetContentRegionAvail().x, 360.0f);
+  const float wrap = std::min(width, 360.0f);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float avail = ImGui::GetContentRegionAvail().x;
   ImDrawList* list = ImGui::GetWindowDrawList();
   const char* p = text.data();
   const char* end = text.data() + text.size();
@@ -81,19 +80,23 @@ void centered_desc(const ui::Context& ctx, std::string_view text) {
     if (line_end == p) line_end = p + 1;
     const char* newline = std::find(p, line_end, '\n');
     if (newline < line_end) line_end = newline;
-    const float w = font->CalcTextSizeA(size, FLT_MAX, 0, p, line_end).x;
-    list->AddText(font, size,
-                  ImVec2(origin.x + (avail - w) * 0.5f, y + (kLineHeight - size) * 0.5f),
-                  ui::to_imgui(colour::kDescriptionText), p, line_end);
+    const std::string_view line(p, static_cast<std::size_t>(line_end - p));
+    const float w = ui::spaced_text_width(font, line, kLetterSpacing);
+    ui::add_spaced_text(list, font,
+                        ImVec2(origin.x + (width - w) * 0.5f, y + (kLineHeight - size) * 0.5f),
+                        ui::to_imgui(colour::kDescriptionText), line, kLetterSpacing);
     y += kLineHeight;
     p = line_end;
     while (p < end && (*p == ' ' || *p == '\n')) ++p;
   }
-  ImGui::Dummy(ImVec2(avail, y - origin.y));
+  ImGui::Dummy(ImVec2(width, y - origin.y));
 }
 
-void semibold_centered(const ui::Context& ctx, std::string_view text) {
+void semibold_centered(const ui::Context& ctx, std::string_view text, float width) {
   ImFont* font = proportional(ctx, 15);
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(
+      ImVec2(origin.x + (width - ui::text_width(font, text)) * 0.5f, origin.y));
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -107,6 +110,7 @@ void semibold_centered(const ui::Context& ctx, std::string_view text) {
                   label.GetCenter().y - extent.y * 0.5f);
   ImGui::GetWindowDrawList()->AddText(font, size, at, ui::to_imgui(colour::kBrightText),
                                       text.data(), text.data() + text.size());
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, label.Max.y));
 }
 
 float text_width_no_wrap(const ui::Context&, std::string_view text, const ImFont* font) {

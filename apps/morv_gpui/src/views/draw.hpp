@@ -24,8 +24,10 @@ enum class HAlign { Left, Center, Right };
 
 void field_label(const ui::Context& ctx, std::string_view text);
 bool primary_btn(const ui::Context& ctx, std::string_view text);
-void centered_desc(const ui::Context& ctx, std::string_view text);
-void semibold_centered(const ui::Context& ctx, std::string_view text);
+// Both centred across the region `width` points wide that starts at the
+// cursor; the cursor ends under them at the region's left edge.
+void centered_desc(const ui::Context& ctx, std::string_view text, float width);
+void semibold_centered(const ui::Context& ctx, std::string_view text, float width);
 float text_width_no_wrap(const ui::Context& ctx, std::string_view text, const ImFont* font);
 void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
                           const ImFont* font, ui::Color32 colour, HAlign align);
