@@ -82,5 +82,41 @@ TEST(FontFamilies, AskedSizesGetTheNearestLoadedSizeAndTiesTheSmaller) {
   ImGui::DestroyContext();
 }
 
+TEST(FontFamilies, CjkJoinsTheFontsOfNamesOnlyWhenTheDeferredFacesAreAdded) {
+  ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
+  const auto build = [&] {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+  };
+  build();
+  const ImWchar sun = 0x65E5;
+  ImFont* title = fonts.get(Family::Proportional, 13);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->FindGlyphNoFallback(sun), nullptr) << "not before the first frame";
+
+  ASSERT_TRUE(fonts.add_deferred(atlas));
+  build();
+  EXPECT_EQ(fonts.get(Family::Proportional, 13), title) << "the same font, rebuilt";
+  const struct {
+    Family family;
+    float points;
+    bool cjk;
+  } cases[] = {
+      {Family::Proportional, 12, true},  {Family::Proportional, 13, true},
+      {Family::Proportional, 15, false}, {Family::Monospace, 12, false},
+      {Family::Terminal, 12, false},  // its cells come from its glyph cache
+  };
+  for (const auto& c : cases) {
+    ImFont* font = fonts.get(c.family, c.points);
+    EXPECT_EQ(font->FindGlyphNoFallback(sun) != nullptr, c.cjk) << c.points;
+    EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << c.points;
+  }
+  EXPECT_FALSE(fonts.add_deferred(atlas)) << "added once";
+  ImGui::DestroyContext();
+}
+
 }  // namespace
 }  // namespace morv_native::ui

@@ -12,13 +12,18 @@ FontTextureGl::~FontTextureGl() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
 }
 
-void FontTextureGl::replace_backend_texture(ImFontAtlas& atlas) {
-  if (tried_) return;
-  tried_ = true;
+void FontTextureGl::upload(ImFontAtlas& atlas) {
+  if (!swizzle_failed_ && one_channel(atlas)) return;
+  swizzle_failed_ = true;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+bool FontTextureGl::one_channel(ImFontAtlas& atlas) {
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
-  if (pixels == nullptr) return;
+  if (pixels == nullptr) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
   GLint bound = 0, alignment = 4;
@@ -38,11 +43,13 @@ void FontTextureGl::replace_backend_texture(ImFontAtlas& atlas) {
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &texture);
-    return;
+    return false;
   }
-  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();  // the backend's, if it still has one
+  if (texture_ != 0) glDeleteTextures(1, &texture_);
   texture_ = texture;
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
+  return true;
 }
 
 }  // namespace morv_native::ui

@@ -16,15 +16,17 @@ class FontTextureGl {
   FontTextureGl(const FontTextureGl&) = delete;
   FontTextureGl& operator=(const FontTextureGl&) = delete;
 
-  // Takes the place of the backend's texture, made by its first NewFrame:
-  // call after that and before the atlas's pixels are cleared, with the
-  // window's context current. Keeps the backend's when the context cannot
-  // swizzle a texture's channels. Only the first call does anything.
-  void replace_backend_texture(ImFontAtlas& atlas);
+  // Makes the atlas's texture from its pixels, in the place of the one the
+  // backend made on its first NewFrame or of the last one made here; with
+  // the window's context current, outside a frame. Where the context cannot
+  // swizzle a texture's channels, the backend makes its own again.
+  void upload(ImFontAtlas& atlas);
 
  private:
+  bool one_channel(ImFontAtlas& atlas);
+
   unsigned int texture_ = 0;
-  bool tried_ = false;
+  bool swizzle_failed_ = false;
 };
 
 }  // namespace morv_native::ui

@@ -39,8 +39,8 @@ const ImWchar kTerminalRanges[] = {
 };
 
 // CJK faces are merged only into the sizes that show names the user gave
-// (titles, branches, paths): every CJK glyph at every size would make the
-// atlas too large to build at start-up. The common set covers CJK
+// (titles, branches, paths), and only after the first frame: every CJK
+// glyph at every size would make the atlas too large to build quickly. The common set covers CJK
 // punctuation, kana, full-width forms and the ideographs in everyday use.
 // The terminal's cells come from its own glyph cache, which takes them from
 // the CJK face when a screen first shows them.
@@ -63,29 +63,49 @@ const std::vector<float>& sizes_of(Family family) {
   return terminal;
 }
 
-ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
-                   float points, float scale) {
+// Adds `face` at `points` to `atlas`: as a font of its own, or merged into
+// `into`.
+ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family family,
+                 float points, float scale) {
+  ImFontConfig config;
+  config.MergeMode = into != nullptr;
+  config.DstFont = into;
+  // CJK glyphs are many and dense: no horizontal oversampling for them keeps
+  // the atlas small enough to build quickly.
+  config.OversampleH = face.cjk ? 1 : 2;
+  config.PixelSnapH = false;
+  // Each face is sized by its own em, so merged glyphs match in size.
+  config.SizePixels = points * scale * imgui_size_per_em(face.file);
+  const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon()
+                          : family == Family::Terminal ? kTerminalRanges
+                                                       : kRanges;
+  return atlas.AddFontFromFileTTF(face.file.c_str(), config.SizePixels, &config, ranges);
+}
+
+}  // namespace
+
+ImFont* Fonts::add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
+                          float points) {
   ImFont* font = nullptr;
   for (const FontFace& face : faces) {
     if (face.cjk && (font == nullptr || !wants_cjk(family, points))) continue;
-    ImFontConfig config;
-    config.MergeMode = font != nullptr;
-    // CJK glyphs are many and dense: no horizontal oversampling for them keeps
-    // the atlas small enough to build quickly at start-up.
-    config.OversampleH = face.cjk ? 1 : 2;
-    config.PixelSnapH = false;
-    // Each face is sized by its own em, so merged glyphs match in size.
-    config.SizePixels = points * scale * imgui_size_per_em(face.file);
-    const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon()
-                            : family == Family::Terminal ? kTerminalRanges
-                                                         : kRanges;
-    ImFont* added = atlas.AddFontFromFileTTF(face.file.c_str(), config.SizePixels, &config, ranges);
+    if (face.cjk) {
+      deferred_.push_back({font, face, family, points});
+      continue;
+    }
+    ImFont* added = add_face(atlas, font, face, family, points, scale_);
     if (font == nullptr) font = added;
   }
   return font;
 }
 
-}  // namespace
+bool Fonts::add_deferred(ImFontAtlas& atlas) {
+  for (const DeferredFace& d : deferred_)
+    add_face(atlas, d.into, d.face, d.family, d.points, scale_);
+  const bool added = !deferred_.empty();
+  deferred_.clear();
+  return added;
+}
 
 bool font_file_readable(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -135,13 +155,13 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
       {Family::Terminal, &fonts.terminal_faces_}};
   if (!proportional.empty()) {
     fonts.fonts_[{Family::Proportional, 13}] =
-        add_family(atlas, proportional, Family::Proportional, 13, fonts.scale_);
+        fonts.add_family(atlas, proportional, Family::Proportional, 13);
   }
   for (const auto& [family, faces] : families) {
     if (faces->empty()) continue;
     for (float size : sizes_of(family)) {
       if (fonts.fonts_.contains({family, size})) continue;
-      fonts.fonts_[{family, size}] = add_family(atlas, *faces, family, size, fonts.scale_);
+      fonts.fonts_[{family, size}] = fonts.add_family(atlas, *faces, family, size);
     }
   }
   if (fonts.fonts_.empty()) atlas.AddFontDefault();

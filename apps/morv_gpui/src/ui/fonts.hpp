@@ -54,8 +54,13 @@ class Fonts {
   // The terminal's glyphs are drawn at this size (points).
   static constexpr float kTerminalPoints = 12.0f;
 
-  // Adds every family at the sizes the views use to `atlas`.
+  // Adds every family at the sizes the views use to `atlas`, all but the
+  // CJK fallbacks, whose many glyphs would delay the first frame.
   static Fonts load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe);
+  // Merges the CJK fallbacks into the fonts that show them; true when any
+  // were added, and the atlas must be built and uploaded again. The fonts
+  // stay the same objects.
+  bool add_deferred(ImFontAtlas& atlas);
 
   // The loaded font of the family whose size is nearest to `points`;
   // ImGui's default font when the family has none.
@@ -67,7 +72,17 @@ class Fonts {
   GlyphCache& terminal_glyphs() const { return *terminal_glyphs_; }
 
  private:
+  struct DeferredFace {
+    ImFont* into;
+    FontFace face;
+    Family family;
+    float points;
+  };
+  ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
+                     float points);
+
   float scale_ = 1.0f;
+  std::vector<DeferredFace> deferred_;
   std::map<std::pair<Family, float>, ImFont*> fonts_;
   std::vector<FontFace> terminal_faces_;
   std::unique_ptr<GlyphCache> terminal_glyphs_ = std::make_unique<GlyphCache>(GlyphCacheOptions{});

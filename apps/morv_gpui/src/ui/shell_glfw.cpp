@@ -138,13 +138,13 @@ float content_scale_of(GLFWwindow* window) {
   return s > 0.0f ? s : 1.0f;
 }
 
-// The backend made the font texture from the atlas's pixels on its first
-// frame: a one-channel copy takes its place, and neither the atlas's own
-// copies of the pixels nor the font files it was built from are read again.
-// What they took goes back to the system rather than stay in the heap.
-void release_font_sources(FontTextureGl& font_texture) {
+// After the first frame: the fonts' deferred faces join the atlas, whose
+// texture is made again; then neither the atlas's own copies of its pixels
+// nor the font files it was built from are read again, and what they took
+// goes back to the system rather than stay in the heap.
+void complete_fonts(Fonts& fonts, FontTextureGl& font_texture) {
   ImGuiIO& io = ImGui::GetIO();
-  font_texture.replace_backend_texture(*io.Fonts);
+  if (fonts.add_deferred(*io.Fonts)) font_texture.upload(*io.Fonts);
   io.Fonts->ClearTexData();
   io.Fonts->ClearInputData();
 #ifdef __GLIBC__
@@ -237,7 +237,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   glfwShowWindow(window);
   repaint.request_repaint();
 
-  bool fonts_uploaded = false;
+  bool fonts_uploaded = false, fonts_complete = false;
   using Clock = RepaintSignal::Clock;
   FrameDamage damage;
   std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
@@ -263,9 +263,11 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     repaint.clear();
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The backend made the font texture from the atlas on its first frame:
+    // a one-channel copy takes its place.
     if (!fonts_uploaded) {
       fonts_uploaded = true;
-      release_font_sources(*font_texture);
+      font_texture->upload(*io.Fonts);
     }
     ImGui_ImplGlfw_NewFrame();
     // The backend reads the window's size: the first request that finds the
@@ -298,6 +300,11 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     if (plan.kind != FrameDamage::Kind::Unchanged) {
       if (kept->render(draw, plan)) glfwSwapBuffers(window);
       ++presented;
+    }
+    if (!fonts_complete) {
+      fonts_complete = true;
+      complete_fonts(fonts, *font_texture);
+      repaint.request_repaint();
     }
 
     ++frames;
