@@ -11,7 +11,8 @@ namespace {
 
 // Makes `to` equal to `from`. Most of a snapshot is as it was a frame ago,
 // and comparing reads what copying would write (paths copy component by
-// component).
+// component): the frame's snapshot costs under half of what plain copies
+// cost (apps/morv_gpui/bench/ledger.md).
 template <class T>
 void assign_changed(T& to, const T& from) {
   if (!(to == from)) to = from;

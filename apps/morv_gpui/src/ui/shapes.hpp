@@ -3,8 +3,9 @@
 // few sizes many times a frame. ImGui works out every outline and its
 // anti-aliased fringe anew each time; here it draws each kind of stroke and
 // circle once into a scratch list, and later ones are its vertices,
-// indices and texture coordinates moved to where they go. What is drawn is
-// ImGui's own shape to within rounding. UI thread only.
+// indices and texture coordinates moved to where they go (what that buys
+// is in apps/morv_gpui/bench/ledger.md). What is drawn is ImGui's own shape
+// to within rounding. UI thread only.
 #pragma once
 
 #include <imgui.h>

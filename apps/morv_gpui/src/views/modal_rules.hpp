@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "views/modal_state.hpp"
+#include "views/branch_picker.hpp"
 
 namespace morv_native {
 

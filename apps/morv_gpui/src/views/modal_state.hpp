@@ -6,12 +6,12 @@
 
 #include <imgui.h>
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "morv_core/ids.hpp"
+#include "views/branch_picker.hpp"
 
 namespace morv_native {
 
@@ -36,14 +36,6 @@ struct ModalKind {
 
 // The title text of an open modal ("New worktree", ...); empty for Closed.
 std::string modal_title(ModalKind::Kind kind);
-
-// The base-branch field of the New worktree form with its dropdown.
-struct BranchPicker {
-  std::string base;
-  std::string query;
-  std::size_t highlight = 0;
-  bool open = false;
-};
 
 struct NewWorktreeForm {
   std::string name;
