@@ -51,9 +51,10 @@ class ActionQueueTest : public ::testing::Test {
 
   morv_testing::TempDir temp_;
   std::shared_ptr<morv_runtime::Runtime> runtime_;
-  std::unique_ptr<AsyncRuntime> async_;
+  // The worker borrows these two, so they outlive the async runtime.
   ui::RepaintSignal repaint_;
   DesktopDeps deps_;
+  std::unique_ptr<AsyncRuntime> async_;
 };
 
 TEST_F(ActionQueueTest, ActionsCompleteOneAtATimeInQueueOrderAndAskForARepaint) {

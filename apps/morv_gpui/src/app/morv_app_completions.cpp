@@ -209,24 +209,24 @@ void on_completed(MorvApp& app, const pending::RemovingWorktree& p, const Outcom
   if (p.force) app.toast("Force removal failed · details updated");
 }
 
-void on_completed(MorvApp& app, const pending::CreatingWorktree&, const Outcome& o) {
+// A new worktree or thread is selected: the agent pane shows, to choose
+// its agent.
+void show_created(MorvApp& app, const Outcome& o, std::string_view failed, std::string done) {
   if (!o.ok) {
-    app.toast(fmt::format("Create failed: {}", o.error));
+    app.toast(fmt::format("{}: {}", failed, o.error));
     return;
   }
   app.changes_view.shown = false;
-  app.toast("Worktree created · choose a coding agent");
+  app.toast(std::move(done));
   app.repaint.request_repaint();
 }
 
+void on_completed(MorvApp& app, const pending::CreatingWorktree&, const Outcome& o) {
+  show_created(app, o, "Create failed", "Worktree created · choose a coding agent");
+}
+
 void on_completed(MorvApp& app, const pending::CreatingThread&, const Outcome& o) {
-  if (!o.ok) {
-    app.toast(fmt::format("Create thread failed: {}", o.error));
-    return;
-  }
-  app.changes_view.shown = false;
-  app.toast("Thread created · choose a coding agent");
-  app.repaint.request_repaint();
+  show_created(app, o, "Create thread failed", "Thread created · choose a coding agent");
 }
 
 void on_completed(MorvApp& app, const pending::RemovingThread&, const Outcome& o) {
