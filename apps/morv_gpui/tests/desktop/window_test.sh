@@ -33,8 +33,9 @@ check_pixel 600,688 "srgb(42,47,54)" "bottom bar separator"
 check_pixel 600,300 "srgb(0,0,0)" "central panel"
 
 # Idle: with nothing to show, about 8 frames a second (one every 120 ms),
-# counted over the next three one-second reports; since none of them
-# differs from the one on screen, next to none is drawn and presented.
+# counted over the next three one-second reports; since next to none of
+# them differs from the one on screen, only those few (the start-up
+# refresh's queue chip coming and going) are drawn and presented.
 before=$(grep -c 'frames count=' "$work/log" || true)
 wait_until 10 "three more frame counts" frames_reported $((before + 3))
 # sum FIELD: the total of a field over those three reports.
@@ -46,7 +47,7 @@ frames=$(sum count) presented=$(sum presented)
 echo "idle frames over 3 s: $frames, presented: $presented"
 [ "$frames" -le 29 ] || fail "idle window drew $frames frames in 3 s"
 [ "$frames" -ge 12 ] || fail "idle window drew only $frames frames in 3 s (the 120 ms repaint is missing)"
-[ "$presented" -le 3 ] || fail "idle window presented $presented unchanged frames in 3 s"
+[ "$presented" -le 6 ] || fail "idle window presented $presented unchanged frames in 3 s"
 
 # A double click on the title bar maximises the window, another restores it.
 # A quick click reaches the program as a press and a release in one poll.
