@@ -1,7 +1,6 @@
 #include "ui/font_metrics.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -18,9 +17,16 @@ float imgui_size_per_em(const std::filesystem::path& file) {
   if (auto it = cache.find(file); it != cache.end()) return it->second;
 
   float ratio = 1.0f;
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
+  // Read whole, not a character at a time: a CJK face is megabytes.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::vector<unsigned char> data;
+  if (in) {
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    data.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+      data.clear();
+  }
   stbtt_fontinfo info;
   if (!data.empty()) {
     const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);

@@ -166,12 +166,8 @@ bool GlyphCache::rasterise_outline(std::size_t face_index, std::uint32_t index, 
     g.advance = advance / options_.scale;
     return true;
   }
-  const auto at = atlas_.reserve(w, h);
-  if (!at) {
-    want_room();
-    g.advance = advance / options_.scale;
-    return false;
-  }
+  const auto at = reserve(w, h, advance, g);
+  if (!at) return false;
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
     for (int x = 0; x < w; ++x) {
@@ -208,12 +204,8 @@ bool GlyphCache::rasterise_colour(std::uint32_t index, SizedGlyph& g) {
   const float fit = std::min(box_w / static_cast<float>(bw), box_h / static_cast<float>(bh));
   const int w = std::max(1, static_cast<int>(std::lround(bw * fit)));
   const int h = std::max(1, static_cast<int>(std::lround(bh * fit)));
-  const auto at = atlas_.reserve(w, h);
-  if (!at) {
-    want_room();
-    g.advance = box_w / options_.scale;
-    return false;
-  }
+  const auto at = reserve(w, h, box_w, g);
+  if (!at) return false;
   // Each pixel the mean of the source pixels it covers, taken while the
   // colours are premultiplied (as FreeType gives them), so that the
   // transparent surround does not darken the edges.
@@ -262,8 +254,12 @@ SizedGlyph GlyphCache::placed(GlyphAtlas::Place at, int w, int h, float left, fl
   return g;
 }
 
-void GlyphCache::want_room() {
+std::optional<GlyphAtlas::Place> GlyphCache::reserve(int w, int h, float advance, SizedGlyph& g) {
+  const auto at = atlas_.reserve(w, h);
+  if (at) return at;
   if (room_ == Room::Enough) room_ = atlas_.can_grow() ? Room::Grow : Room::Restart;
+  g.advance = advance / options_.scale;
+  return std::nullopt;
 }
 
 void GlyphCache::settle() {

@@ -75,7 +75,9 @@ class GlyphCache {
   bool rasterise_colour(std::uint32_t index, SizedGlyph& g);
   SizedGlyph placed(GlyphAtlas::Place at, int w, int h, float left, float top, float advance,
                     bool coloured) const;
-  void want_room();
+  // Room for a `w` x `h` bitmap; none when the atlas is full, `g` then
+  // keeping only its advance (pixels) and the next `settle` making room.
+  std::optional<GlyphAtlas::Place> reserve(int w, int h, float advance, SizedGlyph& g);
 
   GlyphCacheOptions options_;
   std::unique_ptr<Faces> faces_;
