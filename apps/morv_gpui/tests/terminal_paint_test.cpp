@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <set>
@@ -23,6 +22,7 @@ namespace {
 using morv_pty::CellColor;
 using morv_pty::DefaultColor;
 using morv_pty::IndexedColor;
+using morv_pty::Rendition;
 using morv_pty::RgbColor;
 using morv_pty::TerminalCell;
 
@@ -85,16 +85,14 @@ TEST(TerminalPaint, BoldBrightensOnlyDefaultAndTheFirstEightThenInverseSwaps) {
   const TerminalPalette p = test_palette();
   struct Case {
     const char* name;
-    TerminalCell cell;
+    Rendition cell;
     PaletteColor fg, bg;
   };
   const auto cell = [](CellColor fg, CellColor bg, bool bold, bool inverse) {
-    TerminalCell c;
-    c.fg = fg;
-    c.bg = bg;
-    c.bold = bold;
-    c.inverse = inverse;
-    return c;
+    Rendition r(fg, bg);
+    if (bold) r.set(Rendition::kBold);
+    if (inverse) r.set(Rendition::kInverse);
+    return r;
   };
   const Case cases[] = {
       {"bold red", cell(IndexedColor{1}, DefaultColor{}, true, false), p.ansi[9], p.background},
@@ -124,38 +122,32 @@ TEST(TerminalPaint, FaintMixesHalfwayTowardTheBackgroundAndConcealTakesIt) {
   struct Case {
     const char* name;
     CellColor fg, bg;
-    std::initializer_list<bool TerminalCell::*> flags;
+    Rendition::Attrs attrs;
     PaletteColor text;
   };
   const Case cases[] = {
-      {"faint default", DefaultColor{}, DefaultColor{}, {&TerminalCell::dim}, {101, 102, 103, 255}},
-      {"faint red on blue", IndexedColor{1}, IndexedColor{4}, {&TerminalCell::dim}, {3, 0, 0, 255}},
+      {"faint default", DefaultColor{}, DefaultColor{}, Rendition::kDim, {101, 102, 103, 255}},
+      {"faint red on blue", IndexedColor{1}, IndexedColor{4}, Rendition::kDim, {3, 0, 0, 255}},
       {"faint inverse mixes toward the swapped background",
        DefaultColor{},
        DefaultColor{},
-       {&TerminalCell::dim, &TerminalCell::inverse},
+       Rendition::kDim | Rendition::kInverse,
        {101, 102, 103, 255}},
       {"faint bold starts from the bold colour",
        DefaultColor{},
        DefaultColor{},
-       {&TerminalCell::dim, &TerminalCell::bold},
+       Rendition::kDim | Rendition::kBold,
        {126, 126, 127, 255}},
-      {"concealed", RgbColor{9, 9, 9}, IndexedColor{4}, {&TerminalCell::conceal}, p.ansi[4]},
-      {"concealed inverse",
-       DefaultColor{},
-       DefaultColor{},
-       {&TerminalCell::conceal, &TerminalCell::inverse},
-       p.foreground},
+      {"concealed", RgbColor{9, 9, 9}, IndexedColor{4}, Rendition::kConceal, p.ansi[4]},
+      {"concealed inverse", DefaultColor{}, DefaultColor{},
+       Rendition::kConceal | Rendition::kInverse, p.foreground},
   };
   for (const Case& c : cases) {
-    TerminalCell cell;
-    cell.fg = c.fg;
-    cell.bg = c.bg;
-    for (bool TerminalCell::*flag : c.flags) cell.*flag = true;
+    const Rendition cell(c.fg, c.bg, c.attrs);
     const CellStyle style = cell_style(cell, p);
     EXPECT_EQ(style.fg, c.text) << c.name;
-    TerminalCell plain = cell;
-    plain.dim = plain.conceal = false;
+    Rendition plain = cell;
+    plain.clear(Rendition::kDim | Rendition::kConceal);
     EXPECT_EQ(style.bg, cell_style(plain, p).bg) << c.name << ": the background stays";
   }
 }
@@ -229,22 +221,22 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
     return s.cells[i];
   };
   put(0, "a");
-  put(1, "b").bold = true;
-  s.cells[1].fg = IndexedColor{1};
-  put(2, "日").bg = IndexedColor{4};
+  put(1, "b").rendition.set(Rendition::kBold);
+  s.cells[1].rendition.set_fg(IndexedColor{1});
+  put(2, "日").rendition.set_bg(IndexedColor{4});
   put(3, "X").wide_continuation = true;  // covered by the character before it
-  s.cells[3].bg = IndexedColor{4};
-  put(4, "x").inverse = true;
-  put(5, "").bg = IndexedColor{4};
+  s.cells[3].rendition.set_bg(IndexedColor{4});
+  put(4, "x").rendition.set(Rendition::kInverse);
+  put(5, "").rendition.set_bg(IndexedColor{4});
   for (int i : {6, 7}) {
-    put(i, "").underline = true;
-    s.cells[i].fg = RgbColor{9, 8, 7};
+    put(i, "").rendition.set(Rendition::kUnderline);
+    s.cells[i].rendition.set_fg(RgbColor{9, 8, 7});
   }
   put(8, "\xF0\x9F\x9A\x80");  // U+1F680, from the colour emoji face
   put(9, "").wide_continuation = true;
   put(10, "e\xCC\x81");  // with a combining accent
-  put(11, "\xE2\x94\x80").fg = IndexedColor{2};
-  put(13, "q").fg = RgbColor{1, 2, 250};
+  put(11, "\xE2\x94\x80").rendition.set_fg(IndexedColor{2});
+  put(13, "q").rendition.set_fg(RgbColor{1, 2, 250});
 
   const ImVec2 origin(20.5f, 30.25f);
   const std::vector<ImDrawVert> painted =
@@ -386,7 +378,7 @@ TEST_F(TerminalPaintDraw, KeptStylesFollowAChangeOfPalette) {
   morv_pty::TerminalSnapshot s = blank_screen(1, 2);
   s.cells[0].contents = "a";
   s.cells[1].contents = "b";
-  s.cells[1].fg = IndexedColor{1};
+  s.cells[1].rendition.set_fg(IndexedColor{1});
   TerminalPalette p = test_palette();
   const auto colours = [&] {
     const std::vector<ImDrawVert> painted =
@@ -414,12 +406,12 @@ TEST_F(TerminalPaintDraw, ReverseVideoSwapsTheDefaultsAndStrikethroughCrossesThe
   morv_pty::TerminalSnapshot s = blank_screen(2, 4);
   s.reverse_video = true;
   for (int i : {0, 1}) {  // blanks: only the line has their colour
-    s.cells[i].fg = RgbColor{9, 8, 7};
-    s.cells[i].strikethrough = true;
+    s.cells[i].rendition.set_fg(RgbColor{9, 8, 7});
+    s.cells[i].rendition.set(Rendition::kStrikethrough);
   }
   s.cells[2].contents = "t";
   s.cells[3].contents = "r";
-  s.cells[3].fg = IndexedColor{1};
+  s.cells[3].rendition.set_fg(IndexedColor{1});
   const ImVec2 origin(10, 20);
   const std::vector<ImDrawVert> painted =
       draw([&](ImDrawList* list) { paint(list, s, p, origin); });

@@ -72,6 +72,8 @@ void Emulator::print_ascii(std::string_view run) {
   Grid& g = grid();
   const int cols = g.cols();
   last_char_ = static_cast<unsigned char>(run.back());
+  // A local copy, which the cells written cannot change, stays in a register.
+  const Rendition pen = pen_;
   while (!run.empty()) {
     if (pending_wrap_) wrap_line();
     Row& r = g.row(row_);
@@ -79,8 +81,7 @@ void Emulator::print_ascii(std::string_view run) {
     r.prepare_write(col_, col_ + n);
     Cell* cells = r.data() + col_;
     for (int k = 0; k < n; ++k) {
-      cells[k] = Cell{static_cast<unsigned char>(run[static_cast<std::size_t>(k)]) | pen_.attrs,
-                      pen_.fg, pen_.bg};
+      cells[k] = Cell{static_cast<unsigned char>(run[static_cast<std::size_t>(k)]), pen};
     }
     col_ += n;
     run.remove_prefix(static_cast<std::size_t>(n));
@@ -126,12 +127,12 @@ void Emulator::widen_cluster() {
     // At the margin: the cluster moves to the next line, as a double-width
     // character that does not fit does; without autowrap it stays narrow.
     if (!pending_wrap_ || g.cols() < 2) return;
-    const Cell cell{r[c].ch & ~kCombined, r[c].fg, r[c].bg};
+    const Cell cell{r[c].ch & ~kCombined, r[c].rendition};
     const std::u32string marks(r.marks(c));
-    r.erase(c, c + 1, pen_.bg);
+    r.erase(c, c + 1, pen_.bg());
     wrap_line();
     Row& next = grid().row(row_);
-    if (insert_) next.insert_blanks(0, 1, pen_.bg);
+    if (insert_) next.insert_blanks(0, 1, pen_.bg());
     next.prepare_write(0, 1);
     next[0] = cell;
     for (char32_t m : marks) next.add_mark(0, m);
@@ -141,10 +142,10 @@ void Emulator::widen_cluster() {
     return;
   }
   Row& row = grid().row(row_);
-  if (insert_) row.insert_blanks(c + 1, 1, pen_.bg);
+  if (insert_) row.insert_blanks(c + 1, 1, pen_.bg());
   row.prepare_write(c + 1, c + 2);
   row[c].ch |= kWide;
-  row[c + 1] = Cell{kContinuation | (row[c].ch & kAttrMask), row[c].fg, row[c].bg};
+  row[c + 1] = Cell{kContinuation, row[c].rendition};
   if (c + 2 >= g.cols()) {
     col_ = g.cols() - 1;
     pending_wrap_ = autowrap_;
@@ -172,10 +173,10 @@ int Emulator::put_char(char32_t cp, int width) {
     }
   }
   Row& r = g.row(row_);
-  if (insert_) r.insert_blanks(col_, width, pen_.bg);
+  if (insert_) r.insert_blanks(col_, width, pen_.bg());
   r.prepare_write(col_, col_ + width);
-  r[col_] = Cell{cp | pen_.attrs | (width == 2 ? kWide : 0u), pen_.fg, pen_.bg};
-  if (width == 2) r[col_ + 1] = Cell{kContinuation | pen_.attrs, pen_.fg, pen_.bg};
+  r[col_] = Cell{cp | (width == 2 ? kWide : 0u), pen_};
+  if (width == 2) r[col_ + 1] = Cell{kContinuation, pen_};
   last_char_ = cp;
   const int written = col_;
   if (col_ + width >= cols) {
@@ -262,10 +263,10 @@ void Emulator::tab_backward(int n) {
 }
 
 void Emulator::scroll_up(int n) {
-  grid().scroll_up(top_, bottom_, n, pen_.bg, top_ == 0 ? history() : nullptr);
+  grid().scroll_up(top_, bottom_, n, pen_.bg(), top_ == 0 ? history() : nullptr);
 }
 
-void Emulator::scroll_down(int n) { grid().scroll_down(top_, bottom_, n, pen_.bg); }
+void Emulator::scroll_down(int n) { grid().scroll_down(top_, bottom_, n, pen_.bg()); }
 
 void Emulator::reset_tabs() {
   tabs_.assign(static_cast<std::size_t>(cols()), false);
@@ -358,7 +359,7 @@ void Emulator::esc_dispatch(std::string_view intermediates, char final_byte) {
     Grid& g = grid();
     for (int y = 0; y < g.rows(); ++y) {
       Row& r = g.row(y);
-      r.clear(kColorDefault);
+      r.clear(CellColor{});
       for (int x = 0; x < g.cols(); ++x) r[x].ch = 'E';
     }
     move_to(0, 0);
@@ -416,12 +417,12 @@ void Emulator::enter_alternate(bool clear, bool save) {
   if (alt_active_) return;
   if (save) save_cursor();
   alt_active_ = true;
-  if (clear) alt_.clear(kColorDefault);
+  if (clear) alt_.clear(CellColor{});
 }
 
 void Emulator::leave_alternate(bool clear, bool restore) {
   if (!alt_active_) return;
-  if (clear) alt_.clear(kColorDefault);
+  if (clear) alt_.clear(CellColor{});
   alt_active_ = false;
   if (restore) restore_cursor();
 }
@@ -432,7 +433,7 @@ void Emulator::soft_reset() {
   autowrap_ = true;
   cursor_visible_ = true;
   app_cursor_ = false;
-  pen_ = Pen{};
+  pen_ = Rendition{};
   top_ = 0;
   bottom_ = rows() - 1;
   charsets_ = {Charset::Ascii, Charset::Ascii};
@@ -444,8 +445,8 @@ void Emulator::soft_reset() {
 void Emulator::full_reset() {
   soft_reset();
   alt_active_ = false;
-  main_.clear(kColorDefault);
-  alt_.clear(kColorDefault);
+  main_.clear(CellColor{});
+  alt_.clear(CellColor{});
   newline_mode_ = false;
   bracketed_paste_ = false;
   reverse_video_ = false;

@@ -53,7 +53,7 @@ class Emulator final : private VtHandler {
     int col = 0;
     bool pending_wrap = false;
     bool origin = false;
-    Pen pen;
+    Rendition pen;
     std::array<Charset, 2> charsets{Charset::Ascii, Charset::Ascii};
     int shift = 0;
   };
@@ -121,7 +121,7 @@ class Emulator final : private VtHandler {
   // At the right margin after a character was written there: the next
   // character goes to the start of the next line (as xterm does it).
   bool pending_wrap_ = false;
-  Pen pen_;
+  Rendition pen_;
   int top_ = 0;  // scrolling region, inclusive
   int bottom_ = 0;
   std::vector<bool> tabs_;

@@ -49,7 +49,7 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
   Row& r = g.row(row_);
   switch (f) {
     case '@':  // ICH
-      r.insert_blanks(col_, n, pen_.bg);
+      r.insert_blanks(col_, n, pen_.bg());
       pending_wrap_ = false;
       break;
     case 'A':  // CUU
@@ -91,18 +91,18 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
       break;
     case 'L':  // IL
       if (row_ >= top_ && row_ <= bottom_) {
-        g.scroll_down(row_, bottom_, n, pen_.bg);
+        g.scroll_down(row_, bottom_, n, pen_.bg());
         carriage_return();
       }
       break;
     case 'M':  // DL
       if (row_ >= top_ && row_ <= bottom_) {
-        g.scroll_up(row_, bottom_, n, pen_.bg, nullptr);
+        g.scroll_up(row_, bottom_, n, pen_.bg(), nullptr);
         carriage_return();
       }
       break;
     case 'P':  // DCH
-      r.delete_cells(col_, n, pen_.bg);
+      r.delete_cells(col_, n, pen_.bg());
       pending_wrap_ = false;
       break;
     case 'S':  // SU
@@ -112,7 +112,7 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
       if (p.count <= 1) scroll_down(n);
       break;
     case 'X':  // ECH
-      r.erase(col_, col_ + n, pen_.bg);
+      r.erase(col_, col_ + n, pen_.bg());
       break;
     case 'Z':  // CBT
       tab_backward(n);
@@ -163,15 +163,15 @@ void Emulator::erase_display(int mode) {
   Grid& g = grid();
   switch (mode) {
     case 0:
-      g.row(row_).erase(col_, g.cols(), pen_.bg);
-      for (int y = row_ + 1; y < g.rows(); ++y) g.row(y).clear(pen_.bg);
+      g.row(row_).erase(col_, g.cols(), pen_.bg());
+      for (int y = row_ + 1; y < g.rows(); ++y) g.row(y).clear(pen_.bg());
       break;
     case 1:
-      for (int y = 0; y < row_; ++y) g.row(y).clear(pen_.bg);
-      g.row(row_).erase(0, col_ + 1, pen_.bg);
+      for (int y = 0; y < row_; ++y) g.row(y).clear(pen_.bg());
+      g.row(row_).erase(0, col_ + 1, pen_.bg());
       break;
     case 2:
-      g.clear(pen_.bg);
+      g.clear(pen_.bg());
       break;
     case 3:
       history_.clear();
@@ -185,13 +185,13 @@ void Emulator::erase_line(int mode) {
   Row& r = grid().row(row_);
   switch (mode) {
     case 0:
-      r.erase(col_, r.cols(), pen_.bg);
+      r.erase(col_, r.cols(), pen_.bg());
       break;
     case 1:
-      r.erase(0, col_ + 1, pen_.bg);
+      r.erase(0, col_ + 1, pen_.bg());
       break;
     case 2:
-      r.erase(0, r.cols(), pen_.bg);
+      r.erase(0, r.cols(), pen_.bg());
       break;
     default:
       break;
@@ -221,7 +221,7 @@ void Emulator::set_private_mode(int mode, bool on) {
     case 3:
       // 132/80 columns. The width is the pane's, so what is left is what
       // programs count on: a cleared screen, no margins, the cursor home.
-      grid().clear(pen_.bg);
+      grid().clear(pen_.bg());
       top_ = 0;
       bottom_ = rows() - 1;
       move_to(0, 0);

@@ -10,10 +10,10 @@ namespace morv_pty {
 
 Grid::Grid(int rows, int cols) : cols_(cols) {
   rows_.reserve(static_cast<std::size_t>(rows));
-  for (int y = 0; y < rows; ++y) rows_.emplace_back(cols, kColorDefault);
+  for (int y = 0; y < rows; ++y) rows_.emplace_back(cols, CellColor{});
 }
 
-void Grid::scroll_up(int top, int bottom, int n, std::uint32_t bg, Scrollback* history) {
+void Grid::scroll_up(int top, int bottom, int n, CellColor bg, Scrollback* history) {
   if (top < 0 || bottom >= rows() || top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   if (top == 0 && bottom == rows() - 1) {
@@ -32,14 +32,14 @@ void Grid::scroll_up(int top, int bottom, int n, std::uint32_t bg, Scrollback* h
   for (int y = bottom - n + 1; y <= bottom; ++y) row(y).clear(bg);
 }
 
-void Grid::scroll_down(int top, int bottom, int n, std::uint32_t bg) {
+void Grid::scroll_down(int top, int bottom, int n, CellColor bg) {
   if (top < 0 || bottom >= rows() || top > bottom || n <= 0) return;
   n = std::min(n, bottom - top + 1);
   for (int y = bottom; y - n >= top; --y) std::swap(row(y), row(y - n));
   for (int y = top; y < top + n; ++y) row(y).clear(bg);
 }
 
-void Grid::clear(std::uint32_t bg) {
+void Grid::clear(CellColor bg) {
   for (Row& r : rows_) r.clear(bg);
 }
 
@@ -73,7 +73,7 @@ int Grid::grow(int n, Scrollback* history) {
   normalise();
   std::vector<Row> pulled;
   while (history != nullptr && static_cast<int>(pulled.size()) < n) {
-    Row r(cols_, kColorDefault);
+    Row r(cols_, CellColor{});
     if (!history->pop(r)) break;
     pulled.push_back(std::move(r));
   }
@@ -81,7 +81,7 @@ int Grid::grow(int n, Scrollback* history) {
   std::reverse(pulled.begin(), pulled.end());
   rows_.insert(rows_.begin(), std::make_move_iterator(pulled.begin()),
                std::make_move_iterator(pulled.end()));
-  for (int k = from_history; k < n; ++k) rows_.emplace_back(cols_, kColorDefault);
+  for (int k = from_history; k < n; ++k) rows_.emplace_back(cols_, CellColor{});
   return from_history;
 }
 

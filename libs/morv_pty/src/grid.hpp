@@ -27,9 +27,9 @@ class Grid {
   // Scrolls rows [top, bottom] up by `n`: the top rows leave (into
   // `history` when given), blank rows with background `bg` come in at the
   // bottom.
-  void scroll_up(int top, int bottom, int n, std::uint32_t bg, Scrollback* history);
-  void scroll_down(int top, int bottom, int n, std::uint32_t bg);
-  void clear(std::uint32_t bg);
+  void scroll_up(int top, int bottom, int n, CellColor bg, Scrollback* history);
+  void scroll_down(int top, int bottom, int n, CellColor bg);
+  void clear(CellColor bg);
 
   void set_cols(int cols);
   // Removes `n` rows at the bottom.

@@ -18,7 +18,7 @@ class Layout {
   explicit Layout(int cols) : cols_(cols) {}
 
   void start_line() {
-    rows_.emplace_back(cols_, kColorDefault);
+    rows_.emplace_back(cols_, CellColor{});
     x_ = 0;
   }
 
@@ -30,17 +30,17 @@ class Layout {
     if (width > cols_) width = 0;  // a double-width character on a one-column screen
     if (x_ + std::max(width, 1) > cols_) {
       rows_.back().set_wrapped(true);
-      rows_.emplace_back(cols_, kColorDefault);
+      rows_.emplace_back(cols_, CellColor{});
       x_ = 0;
     }
     Row& row = rows_.back();
     const std::pair<int, int> at{static_cast<int>(rows_.size()) - 1, x_};
     if (width == 0) {
-      row[x_] = blank_cell(cell.bg);
+      row[x_] = blank_cell(cell.rendition.bg());
       ++x_;
       return at;
     }
-    row[x_] = Cell{cell.ch & ~kCombined, cell.fg, cell.bg};
+    row[x_] = Cell{cell.ch & ~kCombined, cell.rendition};
     if (cell.ch & kCombined) {
       for (char32_t m : from.marks(col)) row.add_mark(x_, m);
     }
@@ -93,7 +93,7 @@ void rewrap_history(Scrollback& history, int cols) {
     bool wrapped = true;
     while (wrapped && i < n) {
       const int used = static_cast<int>(history.cells(i));
-      Row row(std::max(used, 1), kColorDefault);
+      Row row(std::max(used, 1), CellColor{});
       history.decode(i, row);
       wrapped = row.wrapped();
       lay_out(layout, row, used, nullptr, unused);
@@ -116,7 +116,7 @@ void reflow(Grid& grid, Scrollback& history, int cols, ReflowCursor& cursor) {
   // it; the rest of the history on its own.
   std::vector<Row> rows;
   while (history.size() > 0 && history.wrapped(history.size() - 1)) {
-    Row line(old_cols, kColorDefault);
+    Row line(old_cols, CellColor{});
     history.pop(line);
     rows.push_back(std::move(line));
   }
@@ -150,14 +150,14 @@ void reflow(Grid& grid, Scrollback& history, int cols, ReflowCursor& cursor) {
   int from_history = 0;
   for (int missing = height - static_cast<int>(out.size()) + start; from_history < missing;
        ++from_history) {
-    Row line(cols, kColorDefault);
+    Row line(cols, CellColor{});
     if (!history.pop(line)) break;
     screen.push_back(std::move(line));
   }
   std::reverse(screen.begin(), screen.end());
   screen.insert(screen.end(), std::make_move_iterator(out.begin() + start),
                 std::make_move_iterator(out.end()));
-  while (static_cast<int>(screen.size()) < height) screen.emplace_back(cols, kColorDefault);
+  while (static_cast<int>(screen.size()) < height) screen.emplace_back(cols, CellColor{});
   grid.replace_rows(std::move(screen), cols);
 
   int row = new_cursor.first - start + from_history;

@@ -39,8 +39,8 @@ void Row::split_at(int col) {
   if (!(right.ch & kContinuation)) return;
   Cell& left = (*this)[col - 1];
   if (left.ch & kCombined) drop_marks(col - 1, col);
-  left = blank_cell(left.bg);
-  right = blank_cell(right.bg);
+  left = blank_cell(left.rendition.bg());
+  right = blank_cell(right.rendition.bg());
 }
 
 void Row::prepare_write(int from, int to) {
@@ -49,7 +49,7 @@ void Row::prepare_write(int from, int to) {
   drop_marks(from, to);
 }
 
-void Row::erase(int from, int to, std::uint32_t bg) {
+void Row::erase(int from, int to, CellColor bg) {
   from = std::max(from, 0);
   to = std::min(to, cols());
   if (from >= to) return;
@@ -57,13 +57,13 @@ void Row::erase(int from, int to, std::uint32_t bg) {
   std::fill(cells_.begin() + from, cells_.begin() + to, blank_cell(bg));
 }
 
-void Row::clear(std::uint32_t bg) {
+void Row::clear(CellColor bg) {
   marks_.clear();
   wrapped_ = false;
   std::fill(cells_.begin(), cells_.end(), blank_cell(bg));
 }
 
-void Row::insert_blanks(int at, int n, std::uint32_t bg) {
+void Row::insert_blanks(int at, int n, CellColor bg) {
   if (at < 0 || at >= cols() || n <= 0) return;
   n = std::min(n, cols() - at);
   split_at(at);
@@ -76,7 +76,7 @@ void Row::insert_blanks(int at, int n, std::uint32_t bg) {
   }
 }
 
-void Row::delete_cells(int at, int n, std::uint32_t bg) {
+void Row::delete_cells(int at, int n, CellColor bg) {
   if (at < 0 || at >= cols() || n <= 0) return;
   n = std::min(n, cols() - at);
   split_at(at);
@@ -96,7 +96,7 @@ void Row::resize(int cols) {
     cells_.resize(static_cast<std::size_t>(cols));
     cells_.shrink_to_fit();
   } else {
-    cells_.resize(static_cast<std::size_t>(cols), blank_cell(kColorDefault));
+    cells_.resize(static_cast<std::size_t>(cols), blank_cell(CellColor{}));
   }
 }
 

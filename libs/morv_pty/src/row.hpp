@@ -25,7 +25,7 @@ struct Mark {
 class Row {
  public:
   Row() = default;
-  Row(int cols, std::uint32_t bg) : cells_(static_cast<std::size_t>(cols), blank_cell(bg)) {}
+  Row(int cols, CellColor bg) : cells_(static_cast<std::size_t>(cols), blank_cell(bg)) {}
 
   int cols() const { return static_cast<int>(cells_.size()); }
   Cell& operator[](int col) { return cells_[static_cast<std::size_t>(col)]; }
@@ -40,10 +40,10 @@ class Row {
   // Makes [from, to) writable: drops its marks and blanks the outer half of
   // any double-width character cut by either end.
   void prepare_write(int from, int to);
-  void erase(int from, int to, std::uint32_t bg);
-  void clear(std::uint32_t bg);
-  void insert_blanks(int at, int n, std::uint32_t bg);
-  void delete_cells(int at, int n, std::uint32_t bg);
+  void erase(int from, int to, CellColor bg);
+  void clear(CellColor bg);
+  void insert_blanks(int at, int n, CellColor bg);
+  void delete_cells(int at, int n, CellColor bg);
   // Truncates or extends with blanks; a double-width character cut by the
   // new end is blanked.
   void resize(int cols);

@@ -15,13 +15,14 @@ constexpr char kContinued = '\xFD';  // right half of a double-width character
 constexpr char kCombining = '\xFC';  // then one character in UTF-8
 constexpr char kWrapped = '\xFB';    // last: the line goes on in the next one
 
-void put_color(std::string& out, std::uint32_t c) {
-  switch (c & kColorTagMask) {
-    case kColorIndexedTag:
+void put_color(std::string& out, CellColor colour) {
+  const std::uint32_t c = colour.packed();
+  switch (c & CellColor::kTagMask) {
+    case CellColor::kIndexedTag:
       out.push_back('\x01');
       out.push_back(static_cast<char>(c & 0xFF));
       break;
-    case kColorRgbTag:
+    case CellColor::kRgbTag:
       out.push_back('\x02');
       out.push_back(static_cast<char>((c >> 16) & 0xFF));
       out.push_back(static_cast<char>((c >> 8) & 0xFF));
@@ -33,7 +34,7 @@ void put_color(std::string& out, std::uint32_t c) {
   }
 }
 
-std::uint32_t get_color(std::string_view in, std::size_t& at) {
+CellColor get_color(std::string_view in, std::size_t& at) {
   auto byte = [&]() -> std::uint32_t {
     return at < in.size() ? static_cast<unsigned char>(in[at++]) : 0;
   };
@@ -46,7 +47,7 @@ std::uint32_t get_color(std::string_view in, std::size_t& at) {
       return rgb_color(r, g, byte());
     }
     default:
-      return kColorDefault;
+      return {};
   }
 }
 
@@ -65,13 +66,12 @@ char32_t get_char(std::string_view in, std::size_t& at) {
 void Scrollback::encode(const Row& row, std::string& line) {
   const int used = row.used();
   line.clear();
-  Pen style;
+  Rendition style;
   line.reserve(static_cast<std::size_t>(used) * 2 + 16);
   for (int col = 0; col < used; ++col) {
     const Cell& cell = row[col];
     // Plain ASCII in the current style: the common case, one byte.
-    if ((cell.ch & ~kAttrMask) < 0x80 && (cell.ch & kAttrMask) == style.attrs &&
-        cell.fg == style.fg && cell.bg == style.bg) {
+    if (cell.ch < 0x80 && cell.rendition == style) {
       line.push_back(static_cast<char>(cell.ch & 0x7F));
       continue;
     }
@@ -79,13 +79,12 @@ void Scrollback::encode(const Row& row, std::string& line) {
       line.push_back(kContinued);
       continue;
     }
-    const Pen pen{cell.ch & kAttrMask, cell.fg, cell.bg};
-    if (pen != style) {
+    if (cell.rendition != style) {
+      style = cell.rendition;
       line.push_back(kStyle);
-      line.push_back(static_cast<char>(pen.attrs >> kAttrShift));
-      put_color(line, pen.fg);
-      put_color(line, pen.bg);
-      style = pen;
+      line.push_back(static_cast<char>(style.attrs()));
+      put_color(line, style.fg());
+      put_color(line, style.bg());
     }
     append_utf8(line, cell.code_point());
     if (cell.ch & kCombined) {
@@ -127,7 +126,7 @@ bool Scrollback::pop(Row& row) {
 }
 
 void Scrollback::decode(std::string_view line, Row& row) {
-  row.clear(kColorDefault);
+  row.clear({});
   // A style record is always followed by a character, so a last byte
   // kWrapped is the mark, never a style's argument.
   if (!line.empty() && line.back() == kWrapped) {
@@ -135,17 +134,17 @@ void Scrollback::decode(std::string_view line, Row& row) {
     row.set_wrapped(true);
   }
   const int cols = row.cols();
-  Pen style;
+  Rendition style;
   int col = -1;  // the last cell filled
   std::size_t at = 0;
   while (at < line.size()) {
     const char b = line[at];
     if (b == kStyle) {
       ++at;
-      const std::uint32_t attrs = at < line.size() ? static_cast<unsigned char>(line[at++]) : 0;
-      style.attrs = (attrs << kAttrShift) & kAttrMask;
-      style.fg = get_color(line, at);
-      style.bg = get_color(line, at);
+      const auto attrs =
+          static_cast<Rendition::Attrs>(at < line.size() ? line[at++] & Rendition::kAllAttrs : 0);
+      const CellColor fg = get_color(line, at);
+      style = Rendition(fg, get_color(line, at), attrs);
       continue;
     }
     if (b == kCombining) {
@@ -161,9 +160,9 @@ void Scrollback::decode(std::string_view line, Row& row) {
       if (col >= 0 && col < cols && row[col].code_point() != 0 && !(row[col].ch & kWide)) {
         if (right < cols) {
           row[col].ch |= kWide;
-          row[right] = Cell{kContinuation | (row[col].ch & kAttrMask), row[col].fg, row[col].bg};
+          row[right] = Cell{kContinuation, row[col].rendition};
         } else {
-          row.erase(col, right, row[col].bg);
+          row.erase(col, right, row[col].rendition.bg());
         }
       }
       col = right;
@@ -172,7 +171,7 @@ void Scrollback::decode(std::string_view line, Row& row) {
     }
     if (++col >= cols) break;
     const char32_t cp = get_char(line, at);
-    row[col] = Cell{cp | style.attrs, style.fg, style.bg};
+    row[col] = Cell{cp, style};
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 struct Extended {
   int consumed = 0;
   bool ok = false;
-  std::uint32_t color = kColorDefault;
+  CellColor color;
 };
 
 // `args` are the values after 38, 48 or 58.
@@ -49,9 +49,9 @@ Extended read_extended(const std::uint16_t* args, int n, bool colon) {
 
 }  // namespace
 
-void apply_sgr(const CsiParams& ps, Pen& pen) {
+void apply_sgr(const CsiParams& ps, Rendition& pen) {
   if (ps.count == 0) {
-    pen = Pen{};
+    pen = Rendition{};
     return;
   }
   int i = 0;
@@ -62,59 +62,59 @@ void apply_sgr(const CsiParams& ps, Pen& pen) {
     const int subs = end - i - 1;
     switch (code) {
       case 0:
-        pen = Pen{};
+        pen = Rendition{};
         break;
       case 1:
-        pen.attrs |= kBold;
+        pen.set(Rendition::kBold);
         break;
       case 2:
-        pen.attrs |= kFaint;
+        pen.set(Rendition::kDim);
         break;
       case 3:
-        pen.attrs |= kItalic;
+        pen.set(Rendition::kItalic);
         break;
       case 4:  // "4:0" is no underline, "4:1".."4:5" are its styles
         if (subs > 0 && ps.value[static_cast<std::size_t>(i + 1)] == 0) {
-          pen.attrs &= ~kUnderline;
+          pen.clear(Rendition::kUnderline);
         } else {
-          pen.attrs |= kUnderline;
+          pen.set(Rendition::kUnderline);
         }
         break;
       case 7:
-        pen.attrs |= kInverse;
+        pen.set(Rendition::kInverse);
         break;
       case 8:
-        pen.attrs |= kConceal;
+        pen.set(Rendition::kConceal);
         break;
       case 9:
-        pen.attrs |= kStrike;
+        pen.set(Rendition::kStrikethrough);
         break;
       case 21:  // double underline
-        pen.attrs |= kUnderline;
+        pen.set(Rendition::kUnderline);
         break;
       case 22:  // neither bold nor faint
-        pen.attrs &= ~(kBold | kFaint);
+        pen.clear(Rendition::kBold | Rendition::kDim);
         break;
       case 23:
-        pen.attrs &= ~kItalic;
+        pen.clear(Rendition::kItalic);
         break;
       case 24:
-        pen.attrs &= ~kUnderline;
+        pen.clear(Rendition::kUnderline);
         break;
       case 27:
-        pen.attrs &= ~kInverse;
+        pen.clear(Rendition::kInverse);
         break;
       case 28:
-        pen.attrs &= ~kConceal;
+        pen.clear(Rendition::kConceal);
         break;
       case 29:
-        pen.attrs &= ~kStrike;
+        pen.clear(Rendition::kStrikethrough);
         break;
       case 39:
-        pen.fg = kColorDefault;
+        pen.set_fg({});
         break;
       case 49:
-        pen.bg = kColorDefault;
+        pen.set_bg({});
         break;
       case 38:
       case 48:
@@ -127,17 +127,19 @@ void apply_sgr(const CsiParams& ps, Pen& pen) {
           e = read_extended(args, ps.count - i - 1, false);
           end = i + 1 + e.consumed;
         }
-        if (e.ok && code == 38) pen.fg = e.color;
-        if (e.ok && code == 48) pen.bg = e.color;
+        if (e.ok && code == 38) pen.set_fg(e.color);
+        if (e.ok && code == 48) pen.set_bg(e.color);
         break;
       }
       default:
-        if (code >= 30 && code <= 37) pen.fg = indexed_color(static_cast<std::uint32_t>(code - 30));
-        if (code >= 40 && code <= 47) pen.bg = indexed_color(static_cast<std::uint32_t>(code - 40));
+        if (code >= 30 && code <= 37)
+          pen.set_fg(indexed_color(static_cast<std::uint32_t>(code - 30)));
+        if (code >= 40 && code <= 47)
+          pen.set_bg(indexed_color(static_cast<std::uint32_t>(code - 40)));
         if (code >= 90 && code <= 97)
-          pen.fg = indexed_color(static_cast<std::uint32_t>(code - 90 + 8));
+          pen.set_fg(indexed_color(static_cast<std::uint32_t>(code - 90 + 8)));
         if (code >= 100 && code <= 107)
-          pen.bg = indexed_color(static_cast<std::uint32_t>(code - 100 + 8));
+          pen.set_bg(indexed_color(static_cast<std::uint32_t>(code - 100 + 8)));
         break;
     }
     i = end;

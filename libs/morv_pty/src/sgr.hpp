@@ -10,6 +10,6 @@
 
 namespace morv_pty {
 
-void apply_sgr(const CsiParams& params, Pen& pen);
+void apply_sgr(const CsiParams& params, Rendition& pen);
 
 }  // namespace morv_pty

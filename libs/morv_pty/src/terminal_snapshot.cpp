@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 #include "morv_core/utf8.hpp"
 
@@ -52,6 +53,23 @@ void PrintTo(const CellColor& colour, std::ostream* out) {
 }
 
 void PrintTo(const CellText& text, std::ostream* out) { *out << '"' << text.view() << '"'; }
+
+void PrintTo(const Rendition& rendition, std::ostream* out) {
+  PrintTo(rendition.fg(), out);
+  *out << " on ";
+  PrintTo(rendition.bg(), out);
+  constexpr std::pair<Rendition::Attrs, const char*> kNames[] = {
+      {Rendition::kBold, "bold"},
+      {Rendition::kDim, "dim"},
+      {Rendition::kItalic, "italic"},
+      {Rendition::kUnderline, "underline"},
+      {Rendition::kInverse, "inverse"},
+      {Rendition::kConceal, "conceal"},
+      {Rendition::kStrikethrough, "strikethrough"}};
+  for (const auto& [attr, name] : kNames) {
+    if (rendition.has(attr)) *out << ' ' << name;
+  }
+}
 
 std::string row_text(const TerminalSnapshot& snapshot, std::uint16_t row) {
   std::string text;

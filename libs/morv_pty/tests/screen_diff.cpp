@@ -16,15 +16,15 @@ StyledLine snapshot_line(const TerminalSnapshot& s, std::uint16_t row) {
   for (std::uint16_t col = 0; col < s.cols; ++col) {
     const TerminalCell& cell = s.at(row, col);
     if (cell.wide_continuation) continue;
-    const CellStyle style{.fg = cell.fg,
-                          .bg = cell.bg,
-                          .bold = cell.bold,
-                          .dim = cell.dim,
-                          .italic = cell.italic,
-                          .underline = cell.underline,
-                          .inverse = cell.inverse,
-                          .conceal = cell.conceal,
-                          .strikethrough = cell.strikethrough};
+    const CellStyle style{.fg = cell.rendition.fg(),
+                          .bg = cell.rendition.bg(),
+                          .bold = cell.rendition.has(Rendition::kBold),
+                          .dim = cell.rendition.has(Rendition::kDim),
+                          .italic = cell.rendition.has(Rendition::kItalic),
+                          .underline = cell.rendition.has(Rendition::kUnderline),
+                          .inverse = cell.rendition.has(Rendition::kInverse),
+                          .conceal = cell.rendition.has(Rendition::kConceal),
+                          .strikethrough = cell.rendition.has(Rendition::kStrikethrough)};
     if (cell.contents.empty()) {
       out.push_back(StyledChar{" ", style, col});
       continue;

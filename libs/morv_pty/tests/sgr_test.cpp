@@ -2,7 +2,6 @@
 // and what erasing and scrolling leave behind (the background colour only).
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
 #include "morv_pty/terminal_screen.hpp"
@@ -14,18 +13,17 @@ TerminalCell cell(CellColor fg, CellColor bg, bool bold = false, bool italic = f
                   bool underline = false, bool inverse = false, std::string text = "x") {
   TerminalCell c;
   c.contents = std::move(text);
-  c.fg = fg;
-  c.bg = bg;
-  c.bold = bold;
-  c.italic = italic;
-  c.underline = underline;
-  c.inverse = inverse;
+  c.rendition = Rendition(fg, bg);
+  if (bold) c.rendition.set(Rendition::kBold);
+  if (italic) c.rendition.set(Rendition::kItalic);
+  if (underline) c.rendition.set(Rendition::kUnderline);
+  if (inverse) c.rendition.set(Rendition::kInverse);
   return c;
 }
 
-// `c` with each of `flags` set.
-TerminalCell with(TerminalCell c, std::initializer_list<bool TerminalCell::*> flags) {
-  for (bool TerminalCell::*flag : flags) c.*flag = true;
+// `c` with each of `attrs` set.
+TerminalCell with(TerminalCell c, Rendition::Attrs attrs) {
+  c.rendition.set(attrs);
   return c;
 }
 
@@ -73,10 +71,10 @@ TEST(Sgr, BothFormsAndTheirEdges) {
       {"an extended colour cut short", "\x1b[1m\x1b[38;2;1m", cell(kDefault, kDefault, true)},
       {"faint, conceal and strikethrough are kept, blink is not", "\x1b[2;5;8;9m",
        with(cell(kDefault, kDefault),
-            {&TerminalCell::dim, &TerminalCell::conceal, &TerminalCell::strikethrough})},
+            Rendition::kDim | Rendition::kConceal | Rendition::kStrikethrough)},
       {"22 ends both bold and faint", "\x1b[1;2m\x1b[22m", cell(kDefault, kDefault)},
       {"28 and 29 end conceal and strikethrough only", "\x1b[2;8;9;3m\x1b[28;29m",
-       with(cell(kDefault, kDefault, false, true), {&TerminalCell::dim})},
+       with(cell(kDefault, kDefault, false, true), Rendition::kDim)},
       {"0 ends faint, conceal and strikethrough", "\x1b[2;8;9m\x1b[0m", cell(kDefault, kDefault)},
       {"a private sequence ending in m is not SGR", "\x1b[>4;2m", cell(kDefault, kDefault)},
   };

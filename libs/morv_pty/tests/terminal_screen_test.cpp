@@ -42,19 +42,20 @@ TEST(TerminalScreen, CellsCarryTextColoursAndAttributes) {
 
   const TerminalCell& a = s.at(0, 0);
   EXPECT_EQ(a.contents, "A");
-  EXPECT_EQ(a.fg, CellColor(IndexedColor{1}));
-  EXPECT_EQ(a.bg, CellColor(IndexedColor{4}));
-  EXPECT_TRUE(a.bold && a.italic && a.underline && a.inverse);
-  EXPECT_FALSE(a.dim);
+  EXPECT_EQ(a.rendition.fg(), CellColor(IndexedColor{1}));
+  EXPECT_EQ(a.rendition.bg(), CellColor(IndexedColor{4}));
+  EXPECT_TRUE(a.rendition.has(Rendition::kBold) && a.rendition.has(Rendition::kItalic) &&
+              a.rendition.has(Rendition::kUnderline) && a.rendition.has(Rendition::kInverse));
+  EXPECT_FALSE(a.rendition.has(Rendition::kDim));
 
   const TerminalCell& b = s.at(0, 1);
-  EXPECT_EQ(b.fg, CellColor(IndexedColor{200}));
-  EXPECT_EQ(b.bg, CellColor(RgbColor{1, 2, 3}));
-  EXPECT_FALSE(b.bold);
+  EXPECT_EQ(b.rendition.fg(), CellColor(IndexedColor{200}));
+  EXPECT_EQ(b.rendition.bg(), CellColor(RgbColor{1, 2, 3}));
+  EXPECT_FALSE(b.rendition.has(Rendition::kBold));
 
   const TerminalCell& c = s.at(0, 2);
-  EXPECT_EQ(c.fg, CellColor(DefaultColor{}));
-  EXPECT_EQ(c.bg, CellColor(DefaultColor{}));
+  EXPECT_EQ(c.rendition.fg(), CellColor(DefaultColor{}));
+  EXPECT_EQ(c.rendition.bg(), CellColor(DefaultColor{}));
 
   // A double-width character: its text, then an empty continuation cell.
   EXPECT_EQ(s.at(0, 3).contents, "\xe4\xb8\xad");
@@ -126,8 +127,8 @@ TEST(TerminalScreen, ScrollbackKeepsLinesAndGivesThemBackWhenTheScreenGrows) {
   const TerminalSnapshot s = screen.snapshot();
   EXPECT_EQ(screen.scrollback_lines(), 0u);
   EXPECT_EQ(row_text(s, 0), "one");
-  EXPECT_EQ(s.at(0, 0).fg, CellColor(IndexedColor{2}));
-  EXPECT_EQ(s.at(0, 5).fg, CellColor(DefaultColor{}));
+  EXPECT_EQ(s.at(0, 0).rendition.fg(), CellColor(IndexedColor{2}));
+  EXPECT_EQ(s.at(0, 5).rendition.fg(), CellColor(DefaultColor{}));
   EXPECT_EQ(row_text(s, 4), "five");
 
   // Wide and combining characters and direct colours survive the compact
@@ -138,7 +139,7 @@ TEST(TerminalScreen, ScrollbackKeepsLinesAndGivesThemBackWhenTheScreenGrows) {
   wide.resize(3, 10);
   const TerminalSnapshot w = wide.snapshot();
   EXPECT_EQ(w.at(0, 0).contents, "\xe4\xb8\xad");
-  EXPECT_EQ(w.at(0, 0).fg, CellColor(RgbColor{9, 8, 7}));
+  EXPECT_EQ(w.at(0, 0).rendition.fg(), CellColor(RgbColor{9, 8, 7}));
   EXPECT_TRUE(w.at(0, 1).wide_continuation);
   EXPECT_EQ(w.at(0, 2).contents, "e\xcc\x81");
   EXPECT_EQ(w.at(0, 3).contents, "x");

@@ -5,11 +5,56 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "morv_pty/terminal_screen.hpp"
 
 namespace morv_pty {
 namespace {
+
+// Renditions that differ in any one field, colours at the edges of their
+// ranges: each must compare unequal to every other and have a key of its
+// own (the painter keys its styles by it and compares cells with `==`), and
+// each field must read back as it was set, the others untouched.
+TEST(Rendition, KeyAndEqualityTellEveryFieldApart) {
+  const CellColor white = RgbColor{255, 255, 255};
+  const CellColor last = IndexedColor{255};
+  const Rendition base(white, last, Rendition::kAllAttrs);
+  std::vector<Rendition> variants = {base, Rendition{}, Rendition(white, {}), Rendition({}, white)};
+  for (const CellColor c : {CellColor{}, CellColor(IndexedColor{0}), CellColor(RgbColor{0, 0, 0}),
+                            CellColor(RgbColor{255, 255, 254}), last}) {
+    Rendition fg = base;
+    fg.set_fg(c);
+    EXPECT_EQ(fg.fg(), c);
+    EXPECT_EQ(fg.bg(), last);
+    EXPECT_EQ(fg.attrs(), Rendition::kAllAttrs);
+    Rendition bg = base;
+    bg.set_bg(c == last ? white : c);
+    EXPECT_EQ(bg.fg(), white);
+    EXPECT_EQ(bg.attrs(), Rendition::kAllAttrs);
+    variants.insert(variants.end(), {fg, bg});
+  }
+  for (int bit = 0; bit < 7; ++bit) {
+    const auto attr = static_cast<Rendition::Attrs>(1 << bit);
+    Rendition without = base;
+    without.clear(attr);
+    EXPECT_FALSE(without.has(attr));
+    EXPECT_EQ(without.attrs(), Rendition::kAllAttrs & ~attr);
+    EXPECT_EQ(without.fg(), white);
+    EXPECT_EQ(without.bg(), last);
+    variants.insert(variants.end(), {without, Rendition(white, last, attr)});
+  }
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    for (std::size_t j = 0; j < variants.size(); ++j) {
+      const Rendition& a = variants[i];
+      const Rendition& b = variants[j];
+      EXPECT_EQ(a == b, i == j) << ::testing::PrintToString(a) << " | "
+                                << ::testing::PrintToString(b);
+      EXPECT_EQ(a.key() == b.key(), i == j)
+          << ::testing::PrintToString(a) << " | " << ::testing::PrintToString(b);
+    }
+  }
+}
 
 TEST(CellText, KeepsWholeCharactersThatFit) {
   const std::string accents = "\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85\xcc\x86\xcc\x87";
@@ -62,7 +107,7 @@ TEST(TerminalSnapshot, TakenIntoAnOldCopyLeavesNothingOfIt) {
   TerminalSnapshot copy;
   screen.snapshot_into(copy);
   ASSERT_TRUE(copy.at(0, 1).wide_continuation);
-  ASSERT_TRUE(copy.at(0, 0).bold);
+  ASSERT_TRUE(copy.at(0, 0).rendition.has(Rendition::kBold));
 
   screen.feed("\x1b[0m\x1b[2J\x1b[Hq\x1b[?25h\x1b[?2004l");
   screen.resize(2, 5);

@@ -6,9 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,38 +58,6 @@ std::uint8_t halfway(std::uint8_t from, std::uint8_t to) {
 PaletteColor halfway(PaletteColor from, PaletteColor to) {
   return {halfway(from.r, to.r), halfway(from.g, to.g), halfway(from.b, to.b),
           halfway(from.a, to.a)};
-}
-
-// A cell's colours and flags packed in one number, so that the style cache
-// compares cells with one test.
-std::uint64_t attribute_key(const morv_pty::TerminalCell& cell) {
-  return cell.fg.packed() | static_cast<std::uint64_t>(cell.bg.packed()) << 26 |
-         static_cast<std::uint64_t>(cell.bold) << 52 |
-         static_cast<std::uint64_t>(cell.inverse) << 53 |
-         static_cast<std::uint64_t>(cell.italic) << 54 |
-         static_cast<std::uint64_t>(cell.underline) << 55 |
-         static_cast<std::uint64_t>(cell.dim) << 56 |
-         static_cast<std::uint64_t>(cell.conceal) << 57 |
-         static_cast<std::uint64_t>(cell.strikethrough) << 58;
-}
-
-// Whether two cells are drawn in the same colours and flags. These lie side
-// by side at the end of a cell and are compared as bytes, a few words at a
-// time. The wide continuation flag among them is false in both: the
-// painter never styles a right half.
-bool same_rendition(const morv_pty::TerminalCell& a, const morv_pty::TerminalCell& b) {
-  using morv_pty::TerminalCell;
-  static_assert(std::is_standard_layout_v<TerminalCell>);
-  constexpr std::size_t from = offsetof(TerminalCell, fg);
-  constexpr std::size_t to = sizeof(TerminalCell);
-  static_assert(offsetof(TerminalCell, contents) < from);
-  static_assert(offsetof(TerminalCell, strikethrough) + sizeof(bool) <= to);
-  static_assert(offsetof(TerminalCell, bg) > from && offsetof(TerminalCell, bold) > from &&
-                offsetof(TerminalCell, dim) > from && offsetof(TerminalCell, italic) > from &&
-                offsetof(TerminalCell, underline) > from &&
-                offsetof(TerminalCell, inverse) > from && offsetof(TerminalCell, conceal) > from);
-  return std::memcmp(reinterpret_cast<const char*>(&a) + from,
-                     reinterpret_cast<const char*>(&b) + from, to - from) == 0;
 }
 
 // Where the snapshot's cells go: every cell at its column and row, whatever
@@ -206,11 +172,11 @@ class RowStyles {
   RowStyles(TerminalStyles& styles, Spans& backgrounds, Spans& underlines, Spans& strikes)
       : styles_(styles), backgrounds_(backgrounds), underlines_(underlines), strikes_(strikes) {}
 
-  // The text colour of `cell`, at `col`, whose rendition differs from the
-  // cell before it. (Out of line: the loop over cells calls it rarely and
-  // keeps its registers for glyphs.)
-  [[gnu::noinline]] ImU32 restyle(const morv_pty::TerminalCell& cell, std::uint16_t col) {
-    const DrawnStyle& style = styles_.of(cell);
+  // The text colour of `rendition`, that of the cell at `col`, where the
+  // rendition changes along the row. (Out of line: the loop over cells
+  // calls it rarely and keeps its registers for glyphs.)
+  [[gnu::noinline]] ImU32 restyle(const morv_pty::Rendition& rendition, std::uint16_t col) {
+    const DrawnStyle& style = styles_.of(rendition);
     if (style.key != spanned_) {
       // Spans only change where the style does.
       backgrounds_.extend(!style.pane_background, style.bg, col);
@@ -228,15 +194,6 @@ class RowStyles {
   Spans& strikes_;
   std::uint64_t spanned_ = DrawnStyle{}.key;
 };
-
-// A rendition no cell has (its colour word has both kind bits set): the
-// first cell of a row always differs from it.
-constexpr morv_pty::TerminalCell no_rendition() {
-  morv_pty::TerminalCell cell;
-  cell.fg = morv_pty::CellColor::from_packed(~std::uint32_t{0});
-  return cell;
-}
-constexpr morv_pty::TerminalCell kNoRendition = no_rendition();
 
 // The glyphs of one row. A cell's glyphs start at its own column (text sits
 // in the middle of its taller cell) and go straight into the draw list.
@@ -257,15 +214,15 @@ template <bool kClip>
   const ui::SizedGlyph* const ascii = writer.ascii().glyphs.data();
   ui::GlyphWriter::Run local = run;
   ImU32 fg = 0;
-  const morv_pty::TerminalCell* styled = &kNoRendition;  // the cell `fg` is of
+  std::uint64_t styled = DrawnStyle{}.key;  // the rendition `fg` is of
   for (std::uint16_t col = 0; col < cols; ++col) {
     const morv_pty::TerminalCell& cell = cells[col];
     if (cell.wide_continuation) continue;
     // Neighbours mostly share their rendition: the style is looked up
     // where it changes.
-    if (!same_rendition(cell, *styled)) {
-      fg = styles.restyle(cell, col);
-      styled = &cell;
+    if (cell.rendition.key() != styled) {
+      fg = styles.restyle(cell.rendition, col);
+      styled = cell.rendition.key();
     }
     const std::size_t size = cell.contents.size();
     if (size == 0) continue;  // a space
@@ -352,8 +309,8 @@ void TerminalStyles::use(const TerminalPalette& palette) {
   slots_.fill(DrawnStyle{});
 }
 
-const DrawnStyle& TerminalStyles::of(const morv_pty::TerminalCell& cell) {
-  const std::uint64_t key = attribute_key(cell);
+const DrawnStyle& TerminalStyles::of(const morv_pty::Rendition& rendition) {
+  const std::uint64_t key = rendition.key();
   // Two slots a set: renditions that share one do not push each other out
   // every frame.
   const std::size_t set = ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~std::size_t{1};
@@ -362,7 +319,7 @@ const DrawnStyle& TerminalStyles::of(const morv_pty::TerminalCell& cell) {
   if (pair[1].key == key) return pair[1];
   pair[1] = pair[0];
   DrawnStyle& slot = pair[0];
-  const CellStyle style = cell_style(cell, *palette_);
+  const CellStyle style = cell_style(rendition, *palette_);
   slot.key = key;
   slot.fg = ui::to_imgui(to_colour32(style.fg));
   slot.bg = ui::to_imgui(to_colour32(style.bg));
@@ -390,23 +347,25 @@ PaletteColor background_colour(const morv_pty::CellColor& colour, const Terminal
   return mapped(colour, palette, palette.background);
 }
 
-CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& palette) {
+CellStyle cell_style(const morv_pty::Rendition& rendition, const TerminalPalette& palette) {
+  using morv_pty::Rendition;
+  const morv_pty::CellColor fg = rendition.fg();
   CellStyle style;
-  style.fg = text_colour(cell.fg, palette);
-  style.bg = background_colour(cell.bg, palette);
-  if (cell.bold) {
-    if (cell.fg.is_default()) {
+  style.fg = text_colour(fg, palette);
+  style.bg = background_colour(rendition.bg(), palette);
+  if (rendition.has(Rendition::kBold)) {
+    if (fg.is_default()) {
       style.fg = palette.bold;
-    } else if (const auto indexed = cell.fg.indexed(); indexed && indexed->index < 8) {
+    } else if (const auto indexed = fg.indexed(); indexed && indexed->index < 8) {
       style.fg = palette.ansi[indexed->index + 8];
     }
   }
-  if (cell.inverse) std::swap(style.fg, style.bg);
-  if (cell.dim) style.fg = halfway(style.fg, style.bg);
-  if (cell.conceal) style.fg = style.bg;
-  style.italic = cell.italic;
-  style.underline = cell.underline;
-  style.strikethrough = cell.strikethrough;
+  if (rendition.has(Rendition::kInverse)) std::swap(style.fg, style.bg);
+  if (rendition.has(Rendition::kDim)) style.fg = halfway(style.fg, style.bg);
+  if (rendition.has(Rendition::kConceal)) style.fg = style.bg;
+  style.italic = rendition.has(Rendition::kItalic);
+  style.underline = rendition.has(Rendition::kUnderline);
+  style.strikethrough = rendition.has(Rendition::kStrikethrough);
   return style;
 }
 

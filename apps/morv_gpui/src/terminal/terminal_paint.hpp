@@ -50,9 +50,10 @@ struct CellStyle {
   bool operator==(const CellStyle&) const = default;
 };
 
-// The colours a cell is painted in: bold and inverse applied, then faint
-// text mixed halfway toward its background and concealed text drawn in it.
-CellStyle cell_style(const morv_pty::TerminalCell& cell, const TerminalPalette& palette);
+// The colours a cell of `rendition` is painted in: bold and inverse
+// applied, then faint text mixed halfway toward its background and
+// concealed text drawn in it.
+CellStyle cell_style(const morv_pty::Rendition& rendition, const TerminalPalette& palette);
 
 ui::Color32 to_colour32(PaletteColor colour);
 
@@ -70,7 +71,7 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
 
 // A cell's style as it is drawn.
 struct DrawnStyle {
-  std::uint64_t key = ~std::uint64_t{0};  // no cell has it
+  std::uint64_t key = ~std::uint64_t{0};  // no rendition's key
   ImU32 fg = 0;
   ImU32 bg = 0;
   bool pane_background = true;  // nothing to fill
@@ -85,8 +86,8 @@ class TerminalStyles {
  public:
   // Forgets every style unless they were made for `palette`.
   void use(const TerminalPalette& palette);
-  // The style of `cell`'s rendition in the palette last used.
-  const DrawnStyle& of(const morv_pty::TerminalCell& cell);
+  // The style of `rendition` in the palette last used.
+  const DrawnStyle& of(const morv_pty::Rendition& rendition);
 
  private:
   static constexpr int kSlotBits = 9;

@@ -72,6 +72,76 @@ class CellColor {
 // Shows the colour in test failure messages.
 void PrintTo(const CellColor& colour, std::ostream* out);
 
+// How a cell's text is drawn: its two colours and its attributes, packed in
+// one word that is at once its value and its key (equal renditions have
+// equal keys, unequal ones unequal), so that cells copy and compare their
+// renditions as numbers. The word is 4-byte aligned, so that a screen cell
+// holding it with a 32-bit character stays 12 bytes.
+class __attribute__((packed, aligned(4))) Rendition {
+ public:
+  using Attrs = std::uint8_t;
+  static constexpr Attrs kBold = 1 << 0;
+  static constexpr Attrs kDim = 1 << 1;  // faint
+  static constexpr Attrs kItalic = 1 << 2;
+  static constexpr Attrs kUnderline = 1 << 3;
+  static constexpr Attrs kInverse = 1 << 4;
+  static constexpr Attrs kConceal = 1 << 5;  // drawn in its background colour
+  static constexpr Attrs kStrikethrough = 1 << 6;
+  static constexpr Attrs kAllAttrs = (1 << 7) - 1;
+
+  constexpr Rendition() = default;  // default colours, no attributes
+  constexpr Rendition(CellColor fg, CellColor bg, Attrs attrs = 0)
+      : word_(field(fg.packed(), kFgShift, kColorBits) | field(bg.packed(), kBgShift, kColorBits) |
+              field(attrs, kAttrsShift, kAttrsBits)) {}
+
+  constexpr CellColor fg() const { return CellColor::from_packed(get(kFgShift, kColorBits)); }
+  constexpr CellColor bg() const { return CellColor::from_packed(get(kBgShift, kColorBits)); }
+  constexpr Attrs attrs() const { return static_cast<Attrs>(get(kAttrsShift, kAttrsBits)); }
+  // Whether every attribute of `attrs` is on.
+  constexpr bool has(Attrs attrs) const { return (this->attrs() & attrs) == attrs; }
+
+  constexpr void set_fg(CellColor c) { put(c.packed(), kFgShift, kColorBits); }
+  constexpr void set_bg(CellColor c) { put(c.packed(), kBgShift, kColorBits); }
+  constexpr void set(Attrs attrs) { put(this->attrs() | attrs, kAttrsShift, kAttrsBits); }
+  constexpr void clear(Attrs attrs) {
+    put(this->attrs() & ~attrs & kAllAttrs, kAttrsShift, kAttrsBits);
+  }
+
+  // Distinct for distinct renditions, below 2^59.
+  constexpr std::uint64_t key() const { return word_; }
+
+  bool operator==(const Rendition&) const = default;
+
+ private:
+  // A colour's packed form takes its low 26 bits.
+  static constexpr int kColorBits = 26;
+  static constexpr int kFgShift = 0;
+  static constexpr int kBgShift = kFgShift + kColorBits;
+  static constexpr int kAttrsBits = 7;
+  static constexpr int kAttrsShift = kBgShift + kColorBits;
+  static_assert(kAttrsShift + kAttrsBits < 64 && (CellColor::kTagMask >> kColorBits) == 0);
+
+  static constexpr std::uint64_t mask(int bits) { return (std::uint64_t{1} << bits) - 1; }
+  static constexpr std::uint64_t field(std::uint64_t value, int shift, int bits) {
+    return (value & mask(bits)) << shift;
+  }
+  constexpr std::uint32_t get(int shift, int bits) const {
+    return static_cast<std::uint32_t>((word_ >> shift) & mask(bits));
+  }
+  constexpr void put(std::uint64_t value, int shift, int bits) {
+    word_ = (word_ & ~(mask(bits) << shift)) | field(value, shift, bits);
+  }
+
+  std::uint64_t word_ = 0;
+};
+// The key is the whole value: `==` compares exactly the bits `key` holds.
+static_assert(sizeof(Rendition) == sizeof(std::uint64_t) && alignof(Rendition) == 4 &&
+              std::has_unique_object_representations_v<Rendition> &&
+              std::is_trivially_copyable_v<Rendition>);
+
+// Shows the rendition in test failure messages.
+void PrintTo(const Rendition& rendition, std::ostream* out);
+
 // A cell's text, UTF-8, held in the cell itself so that a screen copies as
 // one block: one character and the combining characters that follow it, as
 // many whole characters as fit in 15 bytes (every script's usual stacks of
@@ -130,17 +200,9 @@ struct TerminalCell {
   // Empty for a cell nothing was written to, else one character possibly
   // followed by combining characters.
   CellText contents;
-  CellColor fg;
-  CellColor bg;
-  bool bold = false;
-  bool dim = false;  // faint
-  bool italic = false;
-  bool underline = false;
-  bool inverse = false;
+  Rendition rendition;
   // The right half of a double-width character; it carries no text.
   bool wide_continuation = false;
-  bool conceal = false;  // drawn in its background colour
-  bool strikethrough = false;
   bool operator==(const TerminalCell&) const = default;
 };
 // Snapshots are copied every frame the terminal is shown: a cell is plain
