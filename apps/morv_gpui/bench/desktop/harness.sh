@@ -67,10 +67,17 @@ write_state() {
 
 # open_thread N: clicks the sidebar row of thread N (under the 32-high
 # search strip and the 32-high project header, rows of 28) and waits until
-# its agent has printed everything.
+# its agent has printed everything and the terminal pane shows its text
+# (the pane's first row, 10 right of and 8 below the central area's corner
+# at (298, 32), is no longer all background).
 open_thread() {
   click 150 $((32 + 32 + 28 * $1 + 14))
   wait_until 60 "agent $1 to start and print its lines" test -e "$work/agent.$1.done"
+  wait_until 30 "the terminal pane to show agent $1" pane_shows_text
+}
+pane_shows_text() {
+  screenshot
+  [ "$(/usr/bin/convert "$work/shot.png" -crop 300x12+308+40 -format '%[fx:maxima]' info:)" != 0 ]
 }
 
 # peer_command INDEX: the command line (plain words) that starts peer INDEX.
