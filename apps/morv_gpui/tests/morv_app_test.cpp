@@ -10,6 +10,7 @@
 #include "app_fixture.hpp"
 #include "morv_core/log.hpp"
 #include "morv_runtime/runtime_testing.hpp"
+#include "morv_store/store.hpp"
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_update/install_manifest.hpp"
@@ -51,6 +52,36 @@ TEST(MorvAppStartup, QueuesTheRefreshThenTheDirectoryWithTheProjectCount) {
   f.settle();
   EXPECT_EQ(f.app().toast_text, "Project already added");
   EXPECT_EQ(f.app().queue_chip(), std::nullopt);
+}
+
+// Another program (the command-line tool) saves while the window is open:
+// a frame notices the new file and the worker takes it in, once.
+TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
+  AppFixture f;
+  f.frame();
+  f.settle();
+  {
+    auto other = morv_store::Store::open(f.dir() / "data/morv/state.json");
+    ASSERT_TRUE(other.has_value());
+    auto project = morv_core::Project::make("theirs", f.make_dir("theirs"));
+    project.kind = morv_core::ProjectKind::Directory;
+    const auto id = other->add_project(project)->id;
+    ASSERT_TRUE(other->create_directory_thread(id, project.main_path));
+  }
+
+  f.frame();
+  ASSERT_EQ(f.app().pending.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<pending::FollowingStateFile>(f.app().pending.begin()->second));
+  f.frame();
+  EXPECT_EQ(f.app().pending.size(), 1u) << "queued once";
+  f.settle();
+
+  const auto snapshot = f.runtime().snapshot();
+  ASSERT_EQ(snapshot.projects.size(), 1u);
+  EXPECT_EQ(snapshot.projects[0].project.name, "theirs");
+  EXPECT_EQ(snapshot.projects[0].threads.size(), 1u);
+  f.frame();
+  EXPECT_TRUE(f.app().pending.empty()) << "nothing more to take in";
 }
 
 TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {

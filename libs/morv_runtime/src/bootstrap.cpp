@@ -27,18 +27,8 @@ Result<void> RuntimeCore::bootstrap() {
   using morv_core::ProviderSessionRef;
   using morv_core::ThreadAgentBinding;
 
-  std::optional<Error> refresh_failure;
-  std::vector<morv_core::Project> projects = store_->lock()->data().projects;
-  for (const auto& project : projects) {
-    if (auto refreshed = refresh_project_inner(project); !refreshed) {
-      morv_core::log::warn(
-          kLogTarget, "refresh on bootstrap failed",
-          {{"id", project.id.to_string()}, {"error", refreshed.error().message()}});
-      if (!refresh_failure && names_directory(project.main_path)) {
-        refresh_failure = std::move(refreshed.error());
-      }
-    }
-  }
+  const std::vector<morv_core::Project> projects = store_->lock()->data().projects;
+  const Result<void> refreshed = refresh_projects(projects, "refresh on bootstrap failed");
 
   ingest_provider_events(*store_);
   ingest_turn_events(*store_);
@@ -79,8 +69,7 @@ Result<void> RuntimeCore::bootstrap() {
     }
   }
   emit_projects_changed();
-  if (refresh_failure) return std::unexpected(std::move(*refresh_failure));
-  return {};
+  return refreshed;
 }
 
 }  // namespace morv_runtime

@@ -50,6 +50,7 @@ Result<void> RuntimeCore::handle(morv_core::Command command) {
           [&](const cmd::OpenInEditor& c) { return open_in_editor(rt, c); },
           [&](const cmd::RefreshProject& c) { return refresh_project(c.project_id); },
           [&](const cmd::Bootstrap&) { return bootstrap(); },
+          [&](const cmd::FollowStateFile&) { return follow_state_file(); },
       },
       command);
 }

@@ -13,10 +13,27 @@
 #include "runtime_core.hpp"
 
 namespace morv_runtime {
+namespace {
 
 bool names_directory(const std::filesystem::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Result<void> RuntimeCore::refresh_projects(const std::vector<morv_core::Project>& projects,
+                                           std::string_view what) {
+  std::optional<Error> first;
+  for (const auto& project : projects) {
+    auto refreshed = refresh_project_inner(project);
+    if (refreshed) continue;
+    morv_core::log::warn(kLogTarget, what,
+                         {{"id", project.id.to_string()}, {"error", refreshed.error().message()}});
+    if (!first && names_directory(project.main_path)) first = std::move(refreshed.error());
+  }
+  if (first) return std::unexpected(std::move(*first));
+  return {};
 }
 
 Result<void> RuntimeCore::refresh_project(morv_core::ProjectId id) {

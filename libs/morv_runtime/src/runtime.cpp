@@ -12,6 +12,7 @@ namespace morv_runtime {
 RuntimeCore::RuntimeCore(morv_store::Store store, RuntimeDeps deps)
     : deps_(std::move(deps)),
       store_(std::make_shared<SharedStore>(std::move(store))),
+      followed_reads_(store_->lock()->reads()),
       events_(kEventCapacity),
       pty_(deps_.terminals ? deps_.terminals : std::make_shared<morv_pty::PtyManager>()) {}
 
@@ -105,6 +106,8 @@ bool Runtime::has_saved_agent_session(morv_core::ThreadId thread,
                                       const morv_core::AgentKind& agent) const {
   return core_->has_saved_agent_session(thread, agent);
 }
+
+bool Runtime::state_file_changed() const { return core_->state_file_changed(); }
 
 Result<morv_core::Project> Runtime::ensure_worktree_project(morv_core::ProjectId id) const {
   return core_->ensure_worktree_project(id);

@@ -21,11 +21,14 @@
 // feedback in lifecycle_hooks*, agent_events*, codex_*.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,9 +60,6 @@ using EventReceiver = BroadcastReceiver<morv_core::Event>;
 inline constexpr std::size_t kEventCapacity = 256;
 
 // How an agent start goes on once the agent is chosen.
-// Whether `path` names a directory (a symbolic link to one counts).
-bool names_directory(const std::filesystem::path& path);
-
 struct StartOptions {
   // A new conversation: the saved one is neither resumed nor guarded.
   bool fresh = false;
@@ -117,6 +117,24 @@ class RuntimeCore {
   [[nodiscard]] Result<void> reconcile_project_threads(
       morv_core::ProjectId id, morv_core::ProjectKind kind, const std::filesystem::path& main_path,
       const std::vector<morv_core::WorktreeView>& worktrees);
+
+  // Refreshes each project in turn; a failure is logged under `what` and
+  // the rest go on. Returns the first failure of a project whose directory
+  // exists: one whose directory the user deleted is only logged.
+  [[nodiscard]] Result<void> refresh_projects(const std::vector<morv_core::Project>& projects,
+                                              std::string_view what);
+
+  // ---- Following other programs' saves.
+  // Whether the store took in a file since the last `follow_state_file`, or
+  // the state file was replaced since the store last read it: one `stat`
+  // under the store lock (UI thread).
+  bool state_file_changed() const;
+  // Re-reads a replaced state file, drops the cache entries of projects no
+  // longer stored and refreshes every project whose cached worktrees do not
+  // match its threads (new projects, worktrees made or removed elsewhere),
+  // then sends `ProjectsChanged`. Returns a failed refresh as
+  // `refresh_projects` does (worker only).
+  [[nodiscard]] Result<void> follow_state_file();
 
   // ---- Stopping and reaping.
   // Marks the sessions whose process ended `Exited`; never writes the state
@@ -187,6 +205,8 @@ class RuntimeCore {
   RuntimeDeps deps_;
   std::shared_ptr<SharedStore> store_;
   mutable Guarded<WorktreeCache> worktrees_;
+  // The store's `reads()` when its records were last followed.
+  std::atomic<std::uint64_t> followed_reads_;
   mutable Guarded<std::vector<morv_core::TermSession>> sessions_;
   mutable Guarded<morv_core::Selection> selection_;
   Guarded<std::vector<FailedStart>> failed_starts_;  // its lock is taken alone

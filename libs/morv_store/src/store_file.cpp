@@ -67,20 +67,26 @@ StoreResult<void> Store::take_lock(std::optional<StateLock>& lock) const {
   return {};
 }
 
-StoreResult<void> Store::refresh() {
+bool Store::file_replaced() const {
+  auto current = identify_state_file(path_);
+  return current && *current && identity_ != **current;
+}
+
+StoreResult<bool> Store::reread() {
   auto current = identify_state_file(path_);
   if (!current) return std::unexpected(current.error());
   // A file removed behind our back: what memory holds is all there is, and
   // the save recreates the file from it.
-  if (!*current) return {};
-  if (identity_ == *current) return {};
+  if (!*current) return false;
+  if (identity_ == *current) return false;
   auto loaded = load_state_file(path_);
   if (!loaded) return std::unexpected(loaded.error());
-  if (!*loaded) return {};
+  if (!*loaded) return false;
   data_ = std::move((*loaded)->data);
   identity_ = (*loaded)->identity;
   file_version_ = (*loaded)->found_version;
-  return {};
+  ++reads_;
+  return true;
 }
 
 StoreResult<void> Store::save() const {

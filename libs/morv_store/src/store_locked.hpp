@@ -12,7 +12,7 @@ auto Store::locked(Change change) -> decltype(change()) {
   if (lock_depth_ > 0) return change();
   std::optional<StateLock> lock;
   if (auto taken = take_lock(lock); !taken) return std::unexpected(taken.error());
-  if (auto fresh = refresh(); !fresh) return std::unexpected(fresh.error());
+  if (auto fresh = reread(); !fresh) return std::unexpected(fresh.error());
   struct Depth {
     int& depth;
     explicit Depth(int& d) : depth(d) { ++depth; }

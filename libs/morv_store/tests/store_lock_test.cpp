@@ -133,6 +133,36 @@ TEST(StoreConcurrency, LockHeldTooLongIsAnIoErrorAndNothingChanges) {
   EXPECT_TRUE(store->set_proxy("after", "", ""));
 }
 
+// The desktop program polls for another program's save and takes it in;
+// what it derived from the records must learn of every re-read, also of the
+// one a change of its own makes first.
+TEST(StoreConcurrency, AReplacedFileIsNoticedAndEveryReReadCounted) {
+  TempDir tmp;
+  auto desktop = Store::open(tmp / "state.json");
+  ASSERT_TRUE(desktop);
+  EXPECT_FALSE(desktop->file_replaced()) << "no file yet";
+  add_directory_project(*desktop, tmp / "mine");
+  EXPECT_FALSE(desktop->file_replaced()) << "its own save";
+  EXPECT_EQ(desktop->reads(), 1u);
+
+  auto cli = Store::open(tmp / "state.json");
+  ASSERT_TRUE(cli);
+  const ProjectId theirs = add_directory_project(*cli, tmp / "theirs");
+  EXPECT_TRUE(desktop->file_replaced());
+  EXPECT_EQ(desktop->reread(), true);
+  EXPECT_NE(find_project(desktop->data(), theirs), nullptr);
+  EXPECT_EQ(desktop->reads(), 2u);
+  EXPECT_FALSE(desktop->file_replaced());
+  EXPECT_EQ(desktop->reread(), false);
+
+  add_directory_project(*cli, tmp / "later");
+  ASSERT_TRUE(desktop->set_proxy("p", "", ""));
+  EXPECT_EQ(desktop->reads(), 3u) << "the change re-read first";
+
+  std::filesystem::remove(tmp / "state.json");
+  EXPECT_FALSE(desktop->file_replaced()) << "a removed file keeps memory";
+}
+
 TEST(StoreConcurrency, LockFileIsPrivate) {
   TempDir tmp;
   const mode_t old = ::umask(0);

@@ -83,6 +83,9 @@ class MorvApp final : public ui::App, public ViewRequests {
   // its thread is pending: that start's completion toasts its success,
   // which must not hide the failure.
   void report_failed_starts();
+  // Queues the re-read of a state file that another program replaced, once
+  // at a time; the check itself is one `stat`.
+  void follow_state_file();
   bool remove_pending_for_path(const std::filesystem::path& path) const override;
   bool changes_pending_for_path(const std::filesystem::path& worktree) const override;
   bool file_diff_pending_for_path(const std::filesystem::path& worktree,

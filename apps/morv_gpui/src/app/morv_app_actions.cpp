@@ -61,6 +61,13 @@ bool MorvApp::agent_start_pending_for_thread(const morv_core::ThreadId& thread) 
              pending, [&](const auto& p) { return p.thread == thread && p.restart_agent; });
 }
 
+void MorvApp::follow_state_file() {
+  if (any_pending<pending::FollowingStateFile>(pending, [](const auto&) { return true; })) return;
+  if (!runtime->state_file_changed()) return;
+  enqueue_action(action::RunCommand{morv_core::command::FollowStateFile{}},
+                 pending::FollowingStateFile{});
+}
+
 bool MorvApp::remove_pending_for_path(const std::filesystem::path& path) const {
   return any_pending<pending::RemovingWorktree>(
       pending, [&](const auto& p) { return same_path(p.path, path); });

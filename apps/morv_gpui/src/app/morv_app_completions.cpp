@@ -254,6 +254,10 @@ void on_completed(MorvApp& app, const pending::ConfirmingUpdateHealth&, const Ou
   if (!o.ok) app.toast(fmt::format("Update health check failed: {}", o.error));
 }
 
+void on_completed(MorvApp& app, const pending::FollowingStateFile&, const Outcome& o) {
+  if (!o.ok) app.toast(fmt::format("Project refresh failed: {}", o.error));
+}
+
 }  // namespace
 
 std::optional<std::string> update_status_toast(const morv_update::UpdateStatus& status) {

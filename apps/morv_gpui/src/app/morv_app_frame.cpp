@@ -100,6 +100,7 @@ void MorvApp::update(ui::Context& ctx) {
   drain_update_statuses();
   runtime->reap_sessions();
   report_failed_starts();
+  follow_state_file();
 
   const ImRect screen = ctx.screen_rect();
   ImGui::GetBackgroundDrawList()->AddRectFilled(screen.Min, screen.Max, ui::to_imgui(ui::kBlack));

@@ -29,6 +29,7 @@ struct Label {
   std::string operator()(const pending::ConfirmingUpdateHealth&) const {
     return "Confirming update health";
   }
+  std::string operator()(const pending::FollowingStateFile&) const { return "Loading projects"; }
 };
 
 std::vector<std::string> components(const std::filesystem::path& p) {

@@ -62,6 +62,8 @@ struct RemovingProject {};
 struct SavingSettings {};
 struct RevealingPath {};
 struct ConfirmingUpdateHealth {};
+// Another program replaced the state file: taking it in.
+struct FollowingStateFile {};
 }  // namespace pending
 
 using PendingAction =
@@ -70,7 +72,8 @@ using PendingAction =
                  pending::StartingAgent, pending::StoppingAgent, pending::RemovingWorktree,
                  pending::CreatingWorktree, pending::CreatingThread, pending::RemovingThread,
                  pending::SavingDefaultBase, pending::RemovingProject, pending::SavingSettings,
-                 pending::RevealingPath, pending::ConfirmingUpdateHealth>;
+                 pending::RevealingPath, pending::ConfirmingUpdateHealth,
+                 pending::FollowingStateFile>;
 
 // The text the queue chip shows for the action.
 std::string pending_label(const PendingAction& action);

@@ -100,21 +100,23 @@ struct RefreshProject {
   ProjectId project_id;
 };
 struct Bootstrap {};
+// Takes in a state file that another program replaced and refreshes the
+// projects whose worktrees no longer match their threads.
+struct FollowStateFile {};
 
 }  // namespace morv_core::command
 
 namespace morv_core {
 
-using Command =
-    std::variant<command::AddProject, command::RemoveProject, command::SetQuickBase,
-                 command::CreateWorktree, command::RemoveWorktree, command::CreateDirectoryThread,
-                 command::RemoveThread, command::SelectThread, command::StartPi,
-                 command::StartAgent, command::AddAgentInstance, command::StartAgentInstance,
-                 command::StartAgentFresh, command::SetAgentForThread, command::SetProxy,
-                 command::CloseSession, command::StopPi, command::StopAgent,
-                 command::StopAgentInstance, command::RestartAgent, command::RestartAgentInstance,
-                 command::OpenInEditor, command::RefreshProject, command::Bootstrap>;
+using Command = std::variant<
+    command::AddProject, command::RemoveProject, command::SetQuickBase, command::CreateWorktree,
+    command::RemoveWorktree, command::CreateDirectoryThread, command::RemoveThread,
+    command::SelectThread, command::StartPi, command::StartAgent, command::AddAgentInstance,
+    command::StartAgentInstance, command::StartAgentFresh, command::SetAgentForThread,
+    command::SetProxy, command::CloseSession, command::StopPi, command::StopAgent,
+    command::StopAgentInstance, command::RestartAgent, command::RestartAgentInstance,
+    command::OpenInEditor, command::RefreshProject, command::Bootstrap, command::FollowStateFile>;
 
-static_assert(std::variant_size_v<Command> == 24);
+static_assert(std::variant_size_v<Command> == 25);
 
 }  // namespace morv_core

@@ -83,6 +83,10 @@ class Runtime {
   // True when the thread's first instance of that agent was started before
   // and holds a Pi, Codex or Claude conversation reference.
   bool has_saved_agent_session(morv_core::ThreadId thread, const morv_core::AgentKind& agent) const;
+  // Whether another program replaced the state file (or a change took in
+  // its new contents) since the last `FollowStateFile` command: one `stat`,
+  // cheap enough for every frame.
+  bool state_file_changed() const;
   // The project of a git project id. Errors: "project not found: {}",
   // "Git worktrees are unavailable for directory project '{}'".
   [[nodiscard]] Result<morv_core::Project> ensure_worktree_project(morv_core::ProjectId id) const;

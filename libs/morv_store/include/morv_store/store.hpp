@@ -94,6 +94,21 @@ class Store {
   // already holds the new text.
   [[nodiscard]] StoreResult<void> save() const;
 
+  // --- Following other writers ---
+  // Whether the path names another file than the one this store last read
+  // or wrote: another process or `Store` replaced it. One `stat`, cheap
+  // enough to poll; false while no file is there, since a re-read then
+  // keeps what memory holds.
+  bool file_replaced() const;
+  // Takes in the file when `file_replaced()`, replacing `data()`; true when
+  // it did. Changes do the same first, under the lock, on their own.
+  [[nodiscard]] StoreResult<bool> reread();
+  // How often `data()` was taken in from the file: opening counts once, and
+  // each re-read (by `reread` or at the start of a change) once more. An
+  // owner that keeps something derived from the records (the runtime's
+  // worktree cache) compares it to learn that they were replaced.
+  std::uint64_t reads() const { return reads_; }
+
   // --- Selection ---
   // The thread the desktop program shows; writes nothing when unchanged.
   [[nodiscard]] StoreResult<void> set_last_selected_thread(std::optional<morv_core::ThreadId> id);
@@ -219,8 +234,6 @@ class Store {
   auto locked(Change change) -> decltype(change());
   // Creates the directory and waits for the lock.
   StoreResult<void> take_lock(std::optional<StateLock>& lock) const;
-  // Re-reads the file when it is not the one last read or written.
-  StoreResult<void> refresh();
   // The atomic write itself; the caller holds the lock.
   StoreResult<void> write_file() const;
 
@@ -246,6 +259,7 @@ class Store {
   mutable std::optional<FileIdentity> identity_;
   // The schema version of the file last read; below 3 it is rewritten.
   mutable std::uint64_t file_version_ = kSupportedSchema;
+  std::uint64_t reads_ = 1;
   // How many `locked` calls are running; the lock is held while above 0.
   int lock_depth_ = 0;
 };
