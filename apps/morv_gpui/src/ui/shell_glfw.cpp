@@ -154,15 +154,16 @@ void complete_fonts(Fonts& fonts, FontTextureGl& font_texture) {
 
 int pixels(float points, float scale) { return static_cast<int>(std::lround(points * scale)); }
 
-}  // namespace
+std::string glfw_error_or(std::string_view fallback) {
+  const char* description = nullptr;
+  glfwGetError(&description);
+  return description != nullptr ? description : std::string(fallback);
+}
 
-std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
-                                            const AppCreator& creator) {
-  if (!glfwInit()) {
-    const char* description = nullptr;
-    glfwGetError(&description);
-    return std::unexpected(description != nullptr ? description : "cannot initialise GLFW");
-  }
+// The window, hidden until the toolkit is ready, with its GL context
+// current. The scale is the monitor's until the window knows its own.
+std::expected<GLFWwindow*, std::string> open_window(WindowOptions& options, float& scale) {
+  if (!glfwInit()) return std::unexpected(glfw_error_or("cannot initialise GLFW"));
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
@@ -173,7 +174,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
 
   // The content scale is known only per monitor before a window exists.
-  float scale = 1.0f;
+  scale = 1.0f;
   if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
     float sx = 1.0f, sy = 1.0f;
     glfwGetMonitorContentScale(monitor, &sx, &sy);
@@ -182,9 +183,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   GLFWwindow* window = glfwCreateWindow(pixels(options.width, scale), pixels(options.height, scale),
                                         options.title.c_str(), nullptr, nullptr);
   if (window == nullptr) {
-    const char* description = nullptr;
-    glfwGetError(&description);
-    std::string text = description != nullptr ? description : "cannot create the window";
+    std::string text = glfw_error_or("cannot create the window");
     glfwTerminate();
     return std::unexpected(text);
   }
@@ -199,15 +198,18 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  return window;
+}
 
+// ImGui's context and its GLFW and OpenGL backends, with our callbacks in
+// front of the backend's.
+void start_toolkit(GLFWwindow* window, Recorder& recorder) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
 
-  Recorder recorder;
-  recorder.scale = scale;
   glfwSetWindowUserPointer(window, &recorder);
   ImGui_ImplGlfw_InitForOpenGL(window, false);
   glfwSetKeyCallback(window, on_key);
@@ -220,75 +222,63 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   glfwSetFramebufferSizeCallback(window, on_size);
   glfwSetWindowRefreshCallback(window, on_refresh);
   ImGui_ImplOpenGL3_Init("#version 130");
+}
 
-  repaint.set_waker([] { glfwPostEmptyEvent(); });
-  Fonts fonts;
-  CreationContext creation{repaint, fonts, scale};
-  std::unique_ptr<App> app = creator(creation);
-  io.FontGlobalScale = 1.0f / scale;
-  // The terminal's glyphs: their texture exists before the first frame
-  // names it, and takes what each frame rasterised before it is drawn.
-  auto glyph_texture = std::make_unique<GlyphTextureGl>();
-  auto font_texture = std::make_unique<FontTextureGl>();
-  (void)glyph_texture->upload(fonts.terminal_glyphs().atlas());
+void stop_toolkit(GLFWwindow* window) {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+}
 
-  GlfwWindowControl control(window);
-  XErrorGuard x_errors(window);
-  glfwShowWindow(window);
-  repaint.request_repaint();
-
-  bool fonts_uploaded = false, fonts_complete = false;
+// Sleeps until input arrives or the repaint deadline passes. True when a
+// frame is due; false when the loop should only look again.
+bool wait_for_frame(RepaintSignal& repaint, Recorder& recorder) {
   using Clock = RepaintSignal::Clock;
+  const std::optional<Clock::time_point> deadline = repaint.deadline();
+  const Clock::time_point now = Clock::now();
+  if (recorder.activity || (deadline && *deadline <= now)) {
+    glfwPollEvents();
+  } else if (deadline) {
+    glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
+  } else {
+    glfwWaitEvents();
+  }
+  const bool due = repaint.take_due(Clock::now());
+  if (!due && !recorder.activity) return false;
+  recorder.activity = false;
+  repaint.clear();
+  return true;
+}
+
+// What puts frames on the screen: the font and glyph textures, the kept
+// picture and the comparison with the last presented frame.
+struct Presenter {
+  std::unique_ptr<GlyphTextureGl> glyph_texture = std::make_unique<GlyphTextureGl>();
+  std::unique_ptr<FontTextureGl> font_texture = std::make_unique<FontTextureGl>();
+  std::unique_ptr<KeptFrame> kept;
   FrameDamage damage;
-  std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
-  morv_core::log::debug(kLog, "present", {{"partial", sub_buffer ? "yes" : "no"}});
-  auto kept = std::make_unique<KeptFrame>(std::move(sub_buffer));
-  std::uint64_t frames = 0, presented = 0;
-  Clock::time_point count_since = Clock::now();
-  while (!glfwWindowShouldClose(window)) {
-    x_errors.arm();
-    const std::optional<Clock::time_point> deadline = repaint.deadline();
-    const Clock::time_point now = Clock::now();
-    if (recorder.activity || (deadline && *deadline <= now)) {
-      glfwPollEvents();
-    } else if (deadline) {
-      glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
-    } else {
-      glfwWaitEvents();
-    }
-    if (glfwWindowShouldClose(window)) break;
-    const bool due = repaint.take_due(Clock::now());
-    if (!due && !recorder.activity) continue;
-    recorder.activity = false;
-    repaint.clear();
+  bool fonts_uploaded = false;
+  bool fonts_complete = false;
 
-    ImGui_ImplOpenGL3_NewFrame();
-    // The backend made the font texture from the atlas on its first frame:
-    // a one-channel copy takes its place.
-    if (!fonts_uploaded) {
-      fonts_uploaded = true;
-      font_texture->upload(*io.Fonts);
-    }
-    ImGui_ImplGlfw_NewFrame();
-    // The backend reads the window's size: the first request that finds the
-    // window gone, and leaves the size unset.
-    if (glfwWindowShouldClose(window)) break;
-    // The backend speaks pixels; the application speaks points.
-    io.DisplaySize = ImVec2(io.DisplaySize.x / scale, io.DisplaySize.y / scale);
-    io.DisplayFramebufferScale =
-        ImVec2(io.DisplayFramebufferScale.x * scale, io.DisplayFramebufferScale.y * scale);
-    if (io.MousePos.x > -FLT_MAX)
-      io.MousePos = ImVec2(io.MousePos.x / scale, io.MousePos.y / scale);
-    ImGui::NewFrame();
+  explicit Presenter(GLFWwindow* window) {
+    std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
+    morv_core::log::debug(kLog, "present", {{"partial", sub_buffer ? "yes" : "no"}});
+    kept = std::make_unique<KeptFrame>(std::move(sub_buffer));
+  }
 
-    FrameInput input;
-    input.events = std::move(recorder.events);
-    recorder.events.clear();
-    input.pointer = recorder.pointer;
-    Context ctx(input, fonts, repaint, &control);
-    app->update(ctx);
+  // The backend made the font texture from the atlas on its first frame:
+  // a one-channel copy takes its place.
+  void before_first_frame() {
+    if (fonts_uploaded) return;
+    fonts_uploaded = true;
+    font_texture->upload(*ImGui::GetIO().Fonts);
+  }
 
-    ImGui::Render();
+  // Renders and shows the frame just built, unless it equals the last one
+  // presented; true when it was presented.
+  bool present(GLFWwindow* window, Fonts& fonts, Recorder& recorder) {
     const bool glyphs_replaced = glyph_texture->upload(fonts.terminal_glyphs().atlas());
     int fb_w = 0, fb_h = 0;
     glfwGetFramebufferSize(window, &fb_w, &fb_h);
@@ -297,38 +287,118 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     const FrameDamage::Plan& plan =
         damage.next(draw, fb_w, fb_h, fresh || recorder.exposed || glyphs_replaced);
     recorder.exposed = false;
-    if (plan.kind != FrameDamage::Kind::Unchanged) {
-      if (kept->render(draw, plan)) glfwSwapBuffers(window);
-      ++presented;
-    }
-    if (!fonts_complete) {
-      fonts_complete = true;
-      complete_fonts(fonts, *font_texture);
-      repaint.request_repaint();
-    }
+    if (plan.kind == FrameDamage::Kind::Unchanged) return false;
+    if (kept->render(draw, plan)) glfwSwapBuffers(window);
+    return true;
+  }
 
+  // After the first frame the fonts take their deferred faces.
+  void after_frame(Fonts& fonts, RepaintSignal& repaint) {
+    if (fonts_complete) return;
+    fonts_complete = true;
+    complete_fonts(fonts, *font_texture);
+    repaint.request_repaint();
+  }
+
+  // While their context is current.
+  void release() {
+    kept.reset();
+    glyph_texture.reset();
+    font_texture.reset();
+  }
+};
+
+// One frame's input in points, as the application speaks them; the
+// backend speaks pixels.
+FrameInput begin_frame(Recorder& recorder, float scale) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(io.DisplaySize.x / scale, io.DisplaySize.y / scale);
+  io.DisplayFramebufferScale =
+      ImVec2(io.DisplayFramebufferScale.x * scale, io.DisplayFramebufferScale.y * scale);
+  if (io.MousePos.x > -FLT_MAX) io.MousePos = ImVec2(io.MousePos.x / scale, io.MousePos.y / scale);
+  ImGui::NewFrame();
+
+  FrameInput input;
+  input.events = std::move(recorder.events);
+  recorder.events.clear();
+  input.pointer = recorder.pointer;
+  return input;
+}
+
+// Logs how many frames ran and how many were presented, once a second.
+struct FrameCounter {
+  using Clock = std::chrono::steady_clock;
+  std::uint64_t frames = 0, presented = 0;
+  Clock::time_point since = Clock::now();
+
+  void count(bool was_presented) {
     ++frames;
-    if (Clock::now() - count_since >= std::chrono::seconds(1)) {
-      morv_core::log::debug(
-          kLog, "frames",
-          {{"count", std::to_string(frames)}, {"presented", std::to_string(presented)}});
-      frames = 0;
-      presented = 0;
-      count_since = Clock::now();
-    }
+    if (was_presented) ++presented;
+    if (Clock::now() - since < std::chrono::seconds(1)) return;
+    morv_core::log::debug(
+        kLog, "frames",
+        {{"count", std::to_string(frames)}, {"presented", std::to_string(presented)}});
+    frames = 0;
+    presented = 0;
+    since = Clock::now();
+  }
+};
+
+}  // namespace
+
+std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
+                                            const AppCreator& creator) {
+  float scale = 1.0f;
+  auto opened = open_window(options, scale);
+  if (!opened) return std::unexpected(opened.error());
+  GLFWwindow* window = *opened;
+
+  Recorder recorder;
+  recorder.scale = scale;
+  start_toolkit(window, recorder);
+
+  repaint.set_waker([] { glfwPostEmptyEvent(); });
+  Fonts fonts;
+  CreationContext creation{repaint, fonts, scale};
+  std::unique_ptr<App> app = creator(creation);
+  ImGui::GetIO().FontGlobalScale = 1.0f / scale;
+  // The terminal's glyphs: their texture exists before the first frame
+  // names it, and takes what each frame rasterised before it is drawn.
+  Presenter presenter(window);
+  (void)presenter.glyph_texture->upload(fonts.terminal_glyphs().atlas());
+
+  GlfwWindowControl control(window);
+  XErrorGuard x_errors(window);
+  glfwShowWindow(window);
+  repaint.request_repaint();
+
+  FrameCounter counter;
+  while (!glfwWindowShouldClose(window)) {
+    x_errors.arm();
+    const bool due = wait_for_frame(repaint, recorder);
+    if (glfwWindowShouldClose(window)) break;
+    if (!due) continue;
+
+    ImGui_ImplOpenGL3_NewFrame();
+    presenter.before_first_frame();
+    ImGui_ImplGlfw_NewFrame();
+    // The backend reads the window's size: the first request that finds the
+    // window gone, and leaves the size unset.
+    if (glfwWindowShouldClose(window)) break;
+    FrameInput input = begin_frame(recorder, scale);
+    Context ctx(input, fonts, repaint, &control);
+    app->update(ctx);
+    ImGui::Render();
+    const bool presented = presenter.present(window, fonts, recorder);
+    presenter.after_frame(fonts, repaint);
+    counter.count(presented);
   }
 
   app.reset();
-  kept.reset();
-  glyph_texture.reset();  // while their context is current
-  font_texture.reset();
+  presenter.release();
   repaint.set_waker({});
   x_errors.arm();
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext();
-  glfwDestroyWindow(window);
-  glfwTerminate();
+  stop_toolkit(window);
   return {};
 }
 
