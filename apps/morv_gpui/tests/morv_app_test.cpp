@@ -72,8 +72,11 @@ TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
   f.frame();
   ASSERT_EQ(f.app().pending.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<pending::FollowingStateFile>(f.app().pending.begin()->second));
+  // The worker may already have taken the file in (and the next frame
+  // applied its completion): either way the next frame queues nothing more.
+  const std::uint64_t next_id = f.app().next_action_id.load();
   f.frame();
-  EXPECT_EQ(f.app().pending.size(), 1u) << "queued once";
+  EXPECT_EQ(f.app().next_action_id.load(), next_id) << "queued once";
   f.settle();
 
   const auto snapshot = f.runtime().snapshot();
