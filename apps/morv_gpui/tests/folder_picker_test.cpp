@@ -3,6 +3,7 @@
 #include "platform/folder_picker.hpp"
 
 #include <gtest/gtest.h>
+
 #include "platform/desktop_deps.hpp"
 
 namespace morv_native::testing {
