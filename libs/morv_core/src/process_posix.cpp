@@ -17,6 +17,7 @@
 
 #include "morv_core/pipe.hpp"
 #include "morv_core/process.hpp"
+#include "morv_core/unique_fd.hpp"
 #include "process_platform.hpp"
 
 namespace morv_core {
@@ -25,37 +26,10 @@ namespace {
 std::error_code errno_code(int error) { return {error, std::generic_category()}; }
 std::error_code last_error() { return errno_code(errno); }
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Moves a descriptor above the standard ones, so the child's dup2 calls onto
 // 0, 1 and 2 never overwrite a source (possible when this process runs with
 // a standard descriptor closed).
-std::error_code lift(Fd& fd) {
+std::error_code lift(UniqueFd& fd) {
   if (fd.get() > 2) return {};
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
   if (moved < 0) return last_error();
@@ -63,7 +37,7 @@ std::error_code lift(Fd& fd) {
   return {};
 }
 
-std::error_code make_pipe(Fd& read_end, Fd& write_end) {
+std::error_code make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
   int fds[2];
   if (const int error = open_pipe(fds); error != 0) return errno_code(error);
   read_end.reset(fds[0]);
@@ -72,7 +46,7 @@ std::error_code make_pipe(Fd& read_end, Fd& write_end) {
   return lift(write_end);
 }
 
-std::error_code open_null(Fd& fd, int flags) {
+std::error_code open_null(UniqueFd& fd, int flags) {
   fd.reset(::open("/dev/null", flags | O_CLOEXEC));
   if (fd.get() < 0) return last_error();
   return lift(fd);
@@ -156,8 +130,8 @@ std::expected<ExitStatus, std::error_code> wait_for(pid_t pid) {
 // Feeds standard input and reads both output pipes until all are done;
 // stops at the first error. A child that stops reading its input early only
 // ends the feeding.
-std::error_code exchange(Fd& in_fd, std::string_view input, Fd& out_fd, Fd& err_fd, OutputSink& out,
-                         std::string& err) {
+std::error_code exchange(UniqueFd& in_fd, std::string_view input, UniqueFd& out_fd,
+                         UniqueFd& err_fd, OutputSink& out, std::string& err) {
   std::array<char, 65536> buffer;
   if (in_fd.get() >= 0) {
     const int flags = ::fcntl(in_fd.get(), F_GETFL);
@@ -166,9 +140,9 @@ std::error_code exchange(Fd& in_fd, std::string_view input, Fd& out_fd, Fd& err_
   }
   while (in_fd.get() >= 0 || out_fd.get() >= 0 || err_fd.get() >= 0) {
     std::array<pollfd, 3> fds{};
-    std::array<Fd*, 3> owners{};
+    std::array<UniqueFd*, 3> owners{};
     nfds_t count = 0;
-    for (Fd* fd : {&in_fd, &out_fd, &err_fd}) {
+    for (UniqueFd* fd : {&in_fd, &out_fd, &err_fd}) {
       if (fd->get() < 0) continue;
       fds[count] = pollfd{fd->get(), static_cast<short>(fd == &in_fd ? POLLOUT : POLLIN), 0};
       owners[count++] = fd;
@@ -179,7 +153,7 @@ std::error_code exchange(Fd& in_fd, std::string_view input, Fd& out_fd, Fd& err_
     }
     for (nfds_t k = 0; k < count; ++k) {
       if (fds[k].revents == 0) continue;
-      Fd& fd = *owners[k];
+      UniqueFd& fd = *owners[k];
       if (&fd == &in_fd) {
         const ssize_t n = detail::write_without_sigpipe(fd.get(), input);
         if (n < 0) {
@@ -224,7 +198,7 @@ class RealStartedProcess final : public StartedProcess {
 // The parent's ends of a started child's pipes.
 struct Started {
   pid_t pid = -1;
-  Fd in, out, err;
+  UniqueFd in, out, err;
 };
 
 std::expected<Started, StartFailure> launch(const ProcessRequest& request) {
@@ -247,7 +221,7 @@ std::expected<Started, StartFailure> launch(const ProcessRequest& request) {
   const std::string cwd = request.cwd ? request.cwd->native() : std::string();
 
   Started started;
-  Fd child_in, child_out, child_err;
+  UniqueFd child_in, child_out, child_err;
   std::error_code error;
   if (request.stdin_from == Input::Null) error = open_null(child_in, O_RDONLY);
   if (request.stdin_from == Input::Pipe) error = make_pipe(child_in, started.in);
@@ -255,7 +229,7 @@ std::expected<Started, StartFailure> launch(const ProcessRequest& request) {
   if (!error && request.stdout_to == Output::Capture) error = make_pipe(started.out, child_out);
   if (!error && request.stderr_to == Output::Null) error = open_null(child_err, O_WRONLY);
   if (!error && request.stderr_to == Output::Capture) error = make_pipe(started.err, child_err);
-  Fd report_read, report_write;
+  UniqueFd report_read, report_write;
   if (!error) error = make_pipe(report_read, report_write);
   if (error) return fail(Stage::Start, error);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "durable_file.hpp"
+#include "morv_core/unique_fd.hpp"
 
 namespace morv_update {
 namespace {
@@ -20,21 +21,6 @@ std::unexpected<UpdateError> os_error(std::string_view step, const fs::path& pat
   return std::unexpected(
       UpdateError::io(std::error_code(errno, std::generic_category()), step, path));
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::expected<void, UpdateError> copy_bytes(int from, int to, const fs::path& source,
                                             const fs::path& target) {
@@ -77,7 +63,7 @@ std::expected<InstallProgramCopy, UpdateError> copy_install_program(const fs::pa
     return std::unexpected(
         UpdateError::install(fmt::format("update helper is missing from {}", source.string())));
   };
-  Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  morv_core::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (in.get() < 0) return missing();
   struct stat from {};
   if (::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode)) return missing();
@@ -91,7 +77,8 @@ std::expected<InstallProgramCopy, UpdateError> copy_install_program(const fs::pa
   }
   struct stat written {};
   {
-    Fd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+    morv_core::UniqueFd out(
+        ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     if (out.get() < 0) return os_error("create the update helper copy", copy);
     if (auto copied = copy_bytes(in.get(), out.get(), source, copy); !copied) {
       return std::unexpected(copied.error());
@@ -103,7 +90,7 @@ std::expected<InstallProgramCopy, UpdateError> copy_install_program(const fs::pa
     // Closed before it runs: an executable open for writing cannot start.
     if (::close(out.release()) != 0) return os_error("close the update helper copy", copy);
   }
-  Fd held(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  morv_core::UniqueFd held(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (held.get() < 0) return os_error("open the update helper copy", copy);
   struct stat made {};
   if (::fstat(held.get(), &made) != 0) return os_error("inspect the update helper copy", copy);
