@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+
+#include "ui/font_metrics.hpp"
 
 namespace morv_native::ui {
 namespace {
@@ -82,24 +85,55 @@ TEST(FontFamilies, AskedSizesGetTheNearestLoadedSizeAndTiesTheSmaller) {
   ImGui::DestroyContext();
 }
 
-TEST(FontFamilies, CjkJoinsTheFontsOfNamesOnlyWhenTheDeferredFacesAreAdded) {
-  ImGui::CreateContext();
-  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
-  const auto build = [&] {
+// The atlas's one-channel pixels under a glyph's texture rectangle.
+std::vector<unsigned char> pixels_of(const ImFontAtlas& atlas, const ImFontGlyph& g) {
+  const auto x0 = static_cast<int>(std::lround(g.U0 * atlas.TexWidth));
+  const auto x1 = static_cast<int>(std::lround(g.U1 * atlas.TexWidth));
+  const auto y0 = static_cast<int>(std::lround(g.V0 * atlas.TexHeight));
+  const auto y1 = static_cast<int>(std::lround(g.V1 * atlas.TexHeight));
+  std::vector<unsigned char> out;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) out.push_back(atlas.TexPixelsAlpha8[y * atlas.TexWidth + x]);
+  return out;
+}
+
+class DeferredCjk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!font_file_readable(kCjk) || !font_file_readable(kSans))
+      GTEST_SKIP() << "needs DejaVu Sans and WenQuanYi Micro Hei";
+    ImGui::CreateContext();
+  }
+  void TearDown() override {
+    if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
+  }
+  static void build(ImFontAtlas& atlas) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
-  };
-  build();
-  const ImWchar sun = 0x65E5;
+  }
+  static constexpr const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  static constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  static constexpr ImWchar kSun = 0x65E5;  // 日
+};
+
+TEST_F(DeferredCjk, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
+  build(atlas);
   ImFont* title = fonts.get(Family::Proportional, 13);
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->FindGlyphNoFallback(sun), nullptr) << "not before the first frame";
+  EXPECT_EQ(title->FindGlyphNoFallback(kSun), nullptr) << "not in the atlas as built";
+  EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "nothing to join before it is started";
+  const ImFontGlyph a_before = *title->FindGlyphNoFallback('A');
+  const std::vector<unsigned char> a_pixels = pixels_of(atlas, a_before);
+  const int height_before = atlas.TexHeight;
 
-  ASSERT_TRUE(fonts.add_deferred(atlas));
-  build();
-  EXPECT_EQ(fonts.get(Family::Proportional, 13), title) << "the same font, rebuilt";
+  fonts.start_deferred({});
+  ASSERT_TRUE(fonts.join_deferred(atlas, true));
+  EXPECT_FALSE(fonts.has_deferred());
+  EXPECT_GT(atlas.TexHeight, height_before);
+  EXPECT_EQ(fonts.get(Family::Proportional, 13), title) << "the same font, grown";
   const struct {
     Family family;
     float points;
@@ -111,11 +145,52 @@ TEST(FontFamilies, CjkJoinsTheFontsOfNamesOnlyWhenTheDeferredFacesAreAdded) {
   };
   for (const auto& c : cases) {
     ImFont* font = fonts.get(c.family, c.points);
-    EXPECT_EQ(font->FindGlyphNoFallback(sun) != nullptr, c.cjk) << c.points;
+    EXPECT_EQ(font->FindGlyphNoFallback(kSun) != nullptr, c.cjk) << c.points;
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << c.points;
   }
-  EXPECT_FALSE(fonts.add_deferred(atlas)) << "added once";
-  ImGui::DestroyContext();
+  // A glyph that was there keeps its place and its pixels in the taller
+  // texture, and Latin text is not taken over by the CJK face.
+  const ImFontGlyph& a_after = *title->FindGlyphNoFallback('A');
+  EXPECT_EQ(a_after.X0, a_before.X0);
+  EXPECT_EQ(a_after.AdvanceX, a_before.AdvanceX);
+  EXPECT_EQ(pixels_of(atlas, a_after), a_pixels);
+  EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "joined once";
+}
+
+// The joined glyphs look as if ImGui had merged the face when building.
+TEST_F(DeferredCjk, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithTheFaceMerged) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
+  build(atlas);
+  fonts.start_deferred({});
+  ASSERT_TRUE(fonts.join_deferred(atlas, true));
+  ImFont* joined = fonts.get(Family::Proportional, 13);
+
+  // The same two faces at the same size, merged by ImGui's own builder.
+  ImFontAtlas merged;
+  ImFontConfig sans;
+  sans.OversampleH = 2;
+  sans.PixelSnapH = false;
+  ImFont* reference = merged.AddFontFromFileTTF(kSans, 13 * imgui_size_per_em(kSans), &sans);
+  ImFontConfig cjk;
+  cjk.MergeMode = true;
+  cjk.OversampleH = 1;
+  cjk.PixelSnapH = false;
+  merged.AddFontFromFileTTF(kCjk, 13 * imgui_size_per_em(kCjk), &cjk,
+                            merged.GetGlyphRangesChineseSimplifiedCommon());
+  build(merged);
+  for (const ImWchar c : {kSun, ImWchar(0x3042), ImWchar(0xFF01)}) {  // 日 あ ！
+    const ImFontGlyph* ours = joined->FindGlyphNoFallback(c);
+    const ImFontGlyph* theirs = reference->FindGlyphNoFallback(c);
+    ASSERT_NE(ours, nullptr) << c;
+    ASSERT_NE(theirs, nullptr) << c;
+    EXPECT_FLOAT_EQ(ours->X0, theirs->X0) << c;
+    EXPECT_FLOAT_EQ(ours->Y0, theirs->Y0) << c;
+    EXPECT_FLOAT_EQ(ours->X1, theirs->X1) << c;
+    EXPECT_FLOAT_EQ(ours->Y1, theirs->Y1) << c;
+    EXPECT_FLOAT_EQ(ours->AdvanceX, theirs->AdvanceX) << c;
+    EXPECT_EQ(pixels_of(atlas, *ours), pixels_of(merged, *theirs)) << c;
+  }
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
       update_status(std::move(startup.initial_update_status)) {
   terminal.palette = startup.palette;
   apply_app_style();
-  creation.fonts =
-      ui::Fonts::load(*ImGui::GetIO().Fonts, creation.content_scale, ui::font_file_readable);
   // Linux has no application menu: the Settings shortcut is read from the
   // frame's input instead (settings_request.hpp).
   const morv_core::AppPrefs prefs = runtime->prefs();

@@ -18,7 +18,7 @@ class App {
 // Given to the creator once the window and its drawing context exist.
 struct CreationContext {
   RepaintSignal& repaint;
-  Fonts& fonts;  // the creator loads the application's fonts into it
+  Fonts& fonts;  // the window's fonts, loaded and built
   float content_scale = 1.0f;
 };
 

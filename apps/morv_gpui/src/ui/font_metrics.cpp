@@ -10,6 +10,18 @@
 
 namespace morv_native::ui {
 
+std::vector<unsigned char> read_font_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::vector<unsigned char> data;
+  if (!in) return data;
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  data.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+    data.clear();
+  return data;
+}
+
 float imgui_size_per_em(const std::filesystem::path& file) {
   static std::mutex mutex;
   static std::map<std::filesystem::path, float> cache;
@@ -17,16 +29,7 @@ float imgui_size_per_em(const std::filesystem::path& file) {
   if (auto it = cache.find(file); it != cache.end()) return it->second;
 
   float ratio = 1.0f;
-  // Read whole, not a character at a time: a CJK face is megabytes.
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  std::vector<unsigned char> data;
-  if (in) {
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    data.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
-      data.clear();
-  }
+  const std::vector<unsigned char> data = read_font_file(file);
   stbtt_fontinfo info;
   if (!data.empty()) {
     const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);

@@ -1,14 +1,21 @@
 #include "ui/fonts.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <thread>
 
+#include "morv_core/log.hpp"
+#include "morv_core/thread_starter.hpp"
 #include "ui/font_metrics.hpp"
+#include "ui/glyph_strip.hpp"
 
 namespace morv_native::ui {
 namespace {
+
+constexpr std::string_view kLog = "morv_native::ui";
 
 const std::filesystem::path kMonaco = "/System/Library/Fonts/Monaco.ttf";
 const std::filesystem::path kHiragino = "/System/Library/Fonts/Hiragino Sans GB.ttc";
@@ -39,9 +46,10 @@ const ImWchar kTerminalRanges[] = {
 };
 
 // CJK faces are merged only into the sizes that show names the user gave
-// (titles, branches, paths), and only after the first frame: every CJK
-// glyph at every size would make the atlas too large to build quickly. The common set covers CJK
-// punctuation, kana, full-width forms and the ideographs in everyday use.
+// (titles, branches, paths), and only once rasterised apart from the atlas:
+// every CJK glyph at every size would make the atlas too large to build
+// quickly. The common set covers CJK punctuation, kana, full-width forms and
+// the ideographs in everyday use.
 // The terminal's cells come from its own glyph cache, which takes them from
 // the CJK face when a screen first shows them.
 bool wants_cjk(Family family, float points) {
@@ -63,6 +71,11 @@ const std::vector<float>& sizes_of(Family family) {
   return terminal;
 }
 
+// ImGui's size (ascent minus descent) of `face` at `points` per em.
+float size_pixels(const FontFace& face, float points, float scale) {
+  return points * scale * imgui_size_per_em(face.file);
+}
+
 // Adds `face` at `points` to `atlas`: as a font of its own, or merged into
 // `into`.
 ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family family,
@@ -75,7 +88,7 @@ ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family 
   config.OversampleH = face.cjk ? 1 : 2;
   config.PixelSnapH = false;
   // Each face is sized by its own em, so merged glyphs match in size.
-  config.SizePixels = points * scale * imgui_size_per_em(face.file);
+  config.SizePixels = size_pixels(face, points, scale);
   const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon()
                           : family == Family::Terminal ? kTerminalRanges
                                                        : kRanges;
@@ -84,13 +97,36 @@ ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family 
 
 }  // namespace
 
+// The CJK glyphs being rasterised, and the fonts they will join.
+struct Fonts::DeferredGlyphs {
+  std::vector<ImFont*> into;
+  std::vector<StripRequest> requests;
+  int width = 0;
+  bool started = false;
+  GlyphStrip strip;
+  std::atomic<bool> done{false};
+  std::thread thread;
+
+  ~DeferredGlyphs() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+Fonts::Fonts() = default;
+Fonts::Fonts(Fonts&&) noexcept = default;
+Fonts& Fonts::operator=(Fonts&&) noexcept = default;
+Fonts::~Fonts() = default;
+
 ImFont* Fonts::add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
                           float points) {
   ImFont* font = nullptr;
   for (const FontFace& face : faces) {
     if (face.cjk && (font == nullptr || !wants_cjk(family, points))) continue;
     if (face.cjk) {
-      deferred_.push_back({font, face, family, points});
+      if (!deferred_) deferred_ = std::make_unique<DeferredGlyphs>();
+      deferred_->into.push_back(font);
+      deferred_->requests.push_back({face.file, size_pixels(face, points, scale_),
+                                     atlas.GetGlyphRangesChineseSimplifiedCommon()});
       continue;
     }
     ImFont* added = add_face(atlas, font, face, family, points, scale_);
@@ -99,12 +135,35 @@ ImFont* Fonts::add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces
   return font;
 }
 
-bool Fonts::add_deferred(ImFontAtlas& atlas) {
-  for (const DeferredFace& d : deferred_)
-    add_face(atlas, d.into, d.face, d.family, d.points, scale_);
-  const bool added = !deferred_.empty();
-  deferred_.clear();
-  return added;
+void Fonts::start_deferred(std::function<void()> on_ready) {
+  DeferredGlyphs* d = deferred_.get();
+  if (d == nullptr || d->started) return;
+  d->started = true;
+  auto body = [d, on_ready = std::move(on_ready)] {
+    d->strip = rasterise_strip(d->requests, d->width);
+    d->done.store(true, std::memory_order_release);
+    if (on_ready) on_ready();
+  };
+  auto started = morv_core::real_thread_starter()->start("morv-cjk-glyphs", body);
+  if (started) {
+    d->thread = std::move(*started);
+    return;
+  }
+  morv_core::log::warn(kLog, "rasterising CJK glyphs on the loading thread",
+                       {{"error", started.error()}});
+  body();
+}
+
+bool Fonts::has_deferred() const { return deferred_ != nullptr && deferred_->started; }
+
+bool Fonts::join_deferred(ImFontAtlas& atlas, bool wait) {
+  if (!has_deferred()) return false;
+  if (!wait && !deferred_->done.load(std::memory_order_acquire)) return false;
+  if (deferred_->thread.joinable()) deferred_->thread.join();
+  const bool joined = merge_strip(atlas, deferred_->strip, deferred_->into);
+  if (!joined) morv_core::log::warn(kLog, "CJK glyphs do not fit the font atlas", {});
+  deferred_.reset();
+  return joined;
 }
 
 bool font_file_readable(const std::filesystem::path& path) {
@@ -143,8 +202,11 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
   Fonts fonts;
   fonts.scale_ = content_scale > 0.0f ? content_scale : 1.0f;
   // The texture as tall as its glyphs need: rounded up to a power of two it
-  // can be nearly twice that.
+  // can be nearly twice that. Its width is fixed before the atlas is built,
+  // as the CJK glyphs are packed to it meanwhile; it is the width ImGui
+  // would choose for these glyphs at this scale.
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+  atlas.TexDesiredWidth = fonts.scale_ > 1.5f ? 4096 : 2048;
   fonts.terminal_faces_ = terminal_family(probe);
   const std::vector<FontFace> proportional = proportional_family(probe);
   const std::vector<FontFace> monospace = monospace_family(probe);
@@ -165,6 +227,7 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
     }
   }
   if (fonts.fonts_.empty()) atlas.AddFontDefault();
+  if (fonts.deferred_) fonts.deferred_->width = atlas.TexDesiredWidth;
   GlyphCacheOptions glyphs;
   for (const FontFace& face : fonts.terminal_faces_) glyphs.faces.push_back(face.file);
   glyphs.emoji = emoji_face(probe);

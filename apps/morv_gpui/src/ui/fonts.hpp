@@ -2,8 +2,9 @@
 // family and size, each with merged fallbacks (CJK) and glyph ranges that
 // cover what agents print. Sizes are points measured as an em (ImGui's own
 // size is ascent minus descent), rasterised at the window's content scale so
-// text stays sharp on a high-density display. Build once, on the UI thread,
-// before the atlas texture is made.
+// text stays sharp on a high-density display. Load and build the atlas once,
+// before the atlas texture is made; on any one thread, before the toolkit's
+// context exists or on the UI thread.
 //
 // ImGui 1.86 keeps characters in 16 bits: code points above U+FFFF (most
 // emoji) cannot be drawn through these fonts. The terminal draws its cells
@@ -54,13 +55,25 @@ class Fonts {
   // The terminal's glyphs are drawn at this size (points).
   static constexpr float kTerminalPoints = 12.0f;
 
+  Fonts();
+  Fonts(Fonts&&) noexcept;
+  Fonts& operator=(Fonts&&) noexcept;
+  ~Fonts();
+
   // Adds every family at the sizes the views use to `atlas`, all but the
   // CJK fallbacks, whose many glyphs would delay the first frame.
   static Fonts load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe);
-  // Merges the CJK fallbacks into the fonts that show them; true when any
-  // were added, and the atlas must be built and uploaded again. The fonts
-  // stay the same objects.
-  bool add_deferred(ImFontAtlas& atlas);
+  // Starts rasterising the CJK fallbacks' glyphs on a thread of their own,
+  // which calls `on_ready` (from that thread) when they can be joined.
+  void start_deferred(std::function<void()> on_ready);
+  // Joins the CJK glyphs to the fonts that show them, in the built atlas
+  // whose pixels are still held: true when they were joined now, and the
+  // atlas's texture must be uploaded again. The fonts stay the same
+  // objects. Without `wait`, false while they are still being rasterised.
+  // Between frames only.
+  bool join_deferred(ImFontAtlas& atlas, bool wait = false);
+  // Whether started CJK glyphs are still to be joined.
+  bool has_deferred() const;
 
   // The loaded font of the family whose size is nearest to `points`;
   // ImGui's default font when the family has none.
@@ -72,17 +85,12 @@ class Fonts {
   GlyphCache& terminal_glyphs() const { return *terminal_glyphs_; }
 
  private:
-  struct DeferredFace {
-    ImFont* into;
-    FontFace face;
-    Family family;
-    float points;
-  };
+  struct DeferredGlyphs;
   ImFont* add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
                      float points);
 
   float scale_ = 1.0f;
-  std::vector<DeferredFace> deferred_;
+  std::unique_ptr<DeferredGlyphs> deferred_;
   std::map<std::pair<Family, float>, ImFont*> fonts_;
   std::vector<FontFace> terminal_faces_;
   std::unique_ptr<GlyphCache> terminal_glyphs_ = std::make_unique<GlyphCache>(GlyphCacheOptions{});

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
+#include "ui/font_loading.hpp"
 #include "ui/font_texture_gl.hpp"
 #include "ui/frame_damage.hpp"
 #include "ui/glyph_texture_gl.hpp"
@@ -138,15 +140,8 @@ float content_scale_of(GLFWwindow* window) {
   return s > 0.0f ? s : 1.0f;
 }
 
-// After the first frame: the fonts' deferred faces join the atlas, whose
-// texture is made again; then neither the atlas's own copies of its pixels
-// nor the font files it was built from are read again, and what they took
-// goes back to the system rather than stay in the heap.
-void complete_fonts(Fonts& fonts, FontTextureGl& font_texture) {
-  ImGuiIO& io = ImGui::GetIO();
-  if (fonts.add_deferred(*io.Fonts)) font_texture.upload(*io.Fonts);
-  io.Fonts->ClearTexData();
-  io.Fonts->ClearInputData();
+// What the heap gave back goes to the system rather than stay in it.
+void trim_heap() {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
@@ -160,10 +155,21 @@ std::string glfw_error_or(std::string_view fallback) {
   return description != nullptr ? description : std::string(fallback);
 }
 
+// The content scale of the primary monitor, as the window's is known only
+// once it exists.
+float monitor_scale() {
+  float scale = 1.0f;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    float sx = 1.0f, sy = 1.0f;
+    glfwGetMonitorContentScale(monitor, &sx, &sy);
+    scale = std::max(1.0f, std::max(sx, sy));
+  }
+  return scale;
+}
+
 // The window, hidden until the toolkit is ready, with its GL context
-// current. The scale is the monitor's until the window knows its own.
+// current; `scale` goes from the monitor's to the window's own.
 std::expected<GLFWwindow*, std::string> open_window(WindowOptions& options, float& scale) {
-  if (!glfwInit()) return std::unexpected(glfw_error_or("cannot initialise GLFW"));
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
@@ -173,20 +179,9 @@ std::expected<GLFWwindow*, std::string> open_window(WindowOptions& options, floa
   glfwWindowHint(GLFW_DEPTH_BITS, 0);
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
 
-  // The content scale is known only per monitor before a window exists.
-  scale = 1.0f;
-  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
-    float sx = 1.0f, sy = 1.0f;
-    glfwGetMonitorContentScale(monitor, &sx, &sy);
-    scale = std::max(1.0f, std::max(sx, sy));
-  }
   GLFWwindow* window = glfwCreateWindow(pixels(options.width, scale), pixels(options.height, scale),
                                         options.title.c_str(), nullptr, nullptr);
-  if (window == nullptr) {
-    std::string text = glfw_error_or("cannot create the window");
-    glfwTerminate();
-    return std::unexpected(text);
-  }
+  if (window == nullptr) return std::unexpected(glfw_error_or("cannot create the window"));
   scale = content_scale_of(window);
   glfwSetWindowSizeLimits(window, pixels(options.min_width, scale),
                           pixels(options.min_height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
@@ -201,11 +196,11 @@ std::expected<GLFWwindow*, std::string> open_window(WindowOptions& options, floa
   return window;
 }
 
-// ImGui's context and its GLFW and OpenGL backends, with our callbacks in
-// front of the backend's.
-void start_toolkit(GLFWwindow* window, Recorder& recorder) {
+// ImGui's context, sharing the built font atlas, and its GLFW and OpenGL
+// backends, with our callbacks in front of the backend's.
+void start_toolkit(GLFWwindow* window, Recorder& recorder, ImFontAtlas& atlas) {
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImGui::CreateContext(&atlas);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
@@ -260,6 +255,7 @@ struct Presenter {
   std::unique_ptr<KeptFrame> kept;
   FrameDamage damage;
   bool fonts_uploaded = false;
+  bool sources_released = false;
   bool fonts_complete = false;
 
   explicit Presenter(GLFWwindow* window) {
@@ -292,12 +288,27 @@ struct Presenter {
     return true;
   }
 
-  // After the first frame the fonts take their deferred faces.
+  // After the first frame neither the font files nor the backend's copy of
+  // the atlas's pixels are read again. The CJK glyphs join the atlas when
+  // they are ready, and its texture is made again; then its own pixels go.
   void after_frame(Fonts& fonts, RepaintSignal& repaint) {
     if (fonts_complete) return;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (!sources_released) {
+      sources_released = true;
+      atlas.ClearInputData();
+      IM_FREE(atlas.TexPixelsRGBA32);
+      atlas.TexPixelsRGBA32 = nullptr;
+      trim_heap();
+    }
+    if (fonts.join_deferred(atlas)) {
+      font_texture->upload(atlas);
+      repaint.request_repaint();
+    }
+    if (fonts.has_deferred()) return;
     fonts_complete = true;
-    complete_fonts(fonts, *font_texture);
-    repaint.request_repaint();
+    atlas.ClearTexData();
+    trim_heap();
   }
 
   // While their context is current.
@@ -348,17 +359,25 @@ struct FrameCounter {
 
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
                                             const AppCreator& creator) {
-  float scale = 1.0f;
+  if (!glfwInit()) return std::unexpected(glfw_error_or("cannot initialise GLFW"));
+  float scale = monitor_scale();
+  std::optional<FontLoading> loading(std::in_place, scale, repaint);
   auto opened = open_window(options, scale);
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened) {
+    loading.reset();
+    glfwTerminate();
+    return std::unexpected(opened.error());
+  }
   GLFWwindow* window = *opened;
+  LoadedFonts loaded = loading->take(scale);
+  loading.reset();
+  Fonts& fonts = loaded.fonts;
 
   Recorder recorder;
   recorder.scale = scale;
-  start_toolkit(window, recorder);
+  start_toolkit(window, recorder, *loaded.atlas);
 
   repaint.set_waker([] { glfwPostEmptyEvent(); });
-  Fonts fonts;
   CreationContext creation{repaint, fonts, scale};
   std::unique_ptr<App> app = creator(creation);
   ImGui::GetIO().FontGlobalScale = 1.0f / scale;
