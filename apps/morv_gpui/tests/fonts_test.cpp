@@ -97,7 +97,7 @@ std::vector<unsigned char> pixels_of(const ImFontAtlas& atlas, const ImFontGlyph
   return out;
 }
 
-class DeferredCjk : public ::testing::Test {
+class DeferredGlyphs : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!font_file_readable(kCjk) || !font_file_readable(kSans))
@@ -117,13 +117,15 @@ class DeferredCjk : public ::testing::Test {
   static constexpr ImWchar kSun = 0x65E5;  // 日
 };
 
-TEST_F(DeferredCjk, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
+TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
   build(atlas);
   ImFont* title = fonts.get(Family::Proportional, 13);
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->FindGlyphNoFallback(kSun), nullptr) << "not in the atlas as built";
+  EXPECT_EQ(title->FindGlyphNoFallback(0x0416), nullptr) << "Ж is not either";
+  EXPECT_NE(title->FindGlyphNoFallback(0x2026), nullptr) << "the program's own texts need …";
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "nothing to join before it is started";
   const ImFontGlyph a_before = *title->FindGlyphNoFallback('A');
   const std::vector<unsigned char> a_pixels = pixels_of(atlas, a_before);
@@ -157,8 +159,8 @@ TEST_F(DeferredCjk, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "joined once";
 }
 
-// The joined glyphs look as if ImGui had merged the face when building.
-TEST_F(DeferredCjk, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithTheFaceMerged) {
+// The joined glyphs look as if ImGui had built the atlas with them all.
+TEST_F(DeferredGlyphs, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithThemAll) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
   build(atlas);
@@ -171,7 +173,9 @@ TEST_F(DeferredCjk, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithTheFaceMerged) {
   ImFontConfig sans;
   sans.OversampleH = 2;
   sans.PixelSnapH = false;
-  ImFont* reference = merged.AddFontFromFileTTF(kSans, 13 * imgui_size_per_em(kSans), &sans);
+  const ImWchar sans_ranges[] = {0x0020, 0x00FF, 0x0400, 0x04FF, 0x2600, 0x26FF, 0};
+  ImFont* reference =
+      merged.AddFontFromFileTTF(kSans, 13 * imgui_size_per_em(kSans), &sans, sans_ranges);
   ImFontConfig cjk;
   cjk.MergeMode = true;
   cjk.OversampleH = 1;
@@ -179,7 +183,9 @@ TEST_F(DeferredCjk, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithTheFaceMerged) {
   merged.AddFontFromFileTTF(kCjk, 13 * imgui_size_per_em(kCjk), &cjk,
                             merged.GetGlyphRangesChineseSimplifiedCommon());
   build(merged);
-  for (const ImWchar c : {kSun, ImWchar(0x3042), ImWchar(0xFF01)}) {  // 日 あ ！
+  // Ж and ☃ from the proportional face itself, 日 あ ！ from the CJK one.
+  for (const ImWchar c :
+       {ImWchar(0x0416), ImWchar(0x2603), kSun, ImWchar(0x3042), ImWchar(0xFF01)}) {
     const ImFontGlyph* ours = joined->FindGlyphNoFallback(c);
     const ImFontGlyph* theirs = reference->FindGlyphNoFallback(c);
     ASSERT_NE(ours, nullptr) << c;

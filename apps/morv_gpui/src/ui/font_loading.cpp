@@ -8,8 +8,8 @@ namespace morv_native::ui {
 LoadedFonts load_window_fonts(float scale, RepaintSignal& repaint) {
   LoadedFonts loaded{std::make_unique<ImFontAtlas>(), Fonts()};
   loaded.fonts = Fonts::load(*loaded.atlas, scale, font_file_readable);
-  loaded.fonts.start_deferred([&repaint] { repaint.request_repaint(); });
   loaded.atlas->Build();
+  loaded.fonts.start_deferred([&repaint] { repaint.request_repaint(); });
   return loaded;
 }
 

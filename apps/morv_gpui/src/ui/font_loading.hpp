@@ -23,7 +23,8 @@ struct LoadedFonts {
 };
 
 // Loads the fonts at `scale` and builds their atlas on the calling thread;
-// the CJK glyphs follow, and ask `repaint` for a frame when they are ready.
+// the deferred glyphs follow, and ask `repaint` for a frame when they are
+// ready.
 LoadedFonts load_window_fonts(float scale, RepaintSignal& repaint);
 
 class FontLoading {

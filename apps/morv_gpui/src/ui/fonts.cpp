@@ -24,15 +24,29 @@ const std::filesystem::path kDejaVuMono = "/usr/share/fonts/truetype/dejavu/Deja
 const std::filesystem::path kWqyCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const std::filesystem::path kNotoEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
-// Latin, Greek, Cyrillic, general punctuation to dingbats (arrows, box
-// drawing, block elements, geometric shapes, symbols) and the replacement
-// character. Zero-terminated pairs; ImGui keeps the pointer.
-const ImWchar kRanges[] = {
-    0x0020, 0x024F,  // Latin
+// The UI fonts cover Latin, Greek, Cyrillic, general punctuation to
+// dingbats (arrows, box drawing, block elements, geometric shapes, symbols)
+// and the replacement character. Only what the first frame needs is in the
+// atlas as built: Latin-1 and the few other characters of the program's own
+// texts. The rest is rasterised apart and joins it a moment later, as a
+// glyph from it, in a name or a file, is rare on the first frame and would
+// only be shown then. Zero-terminated pairs; ImGui keeps the pointer.
+const ImWchar kFirstRanges[] = {
+    0x0020, 0x00FF,  // Latin-1
+    0x03C0, 0x03C0,  // the Pi agent's mark
+    0x2019, 0x2019,  // apostrophe
+    0x2026, 0x2026,  // ellipsis
+    0x2192, 0x2192,  // rename arrow
+    0x2197, 0x2197,  // external link
+    0x2212, 0x2212,  // minus
+    0xFFFD, 0xFFFD,  // replacement
+    0,
+};
+const ImWchar kLaterRanges[] = {
+    0x0100, 0x024F,  // Latin Extended
     0x0370, 0x03FF,  // Greek
     0x0400, 0x04FF,  // Cyrillic
     0x2000, 0x27BF,  // punctuation, arrows, technical, box drawing, blocks, shapes, dingbats
-    0xFFFD, 0xFFFD,  // replacement
     0,
 };
 
@@ -71,6 +85,10 @@ const std::vector<float>& sizes_of(Family family) {
   return terminal;
 }
 
+// CJK glyphs are many and dense: no horizontal oversampling for them keeps
+// their part of the atlas small.
+int oversample_of(const FontFace& face) { return face.cjk ? 1 : 2; }
+
 // ImGui's size (ascent minus descent) of `face` at `points` per em.
 float size_pixels(const FontFace& face, float points, float scale) {
   return points * scale * imgui_size_per_em(face.file);
@@ -83,21 +101,17 @@ ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family 
   ImFontConfig config;
   config.MergeMode = into != nullptr;
   config.DstFont = into;
-  // CJK glyphs are many and dense: no horizontal oversampling for them keeps
-  // the atlas small enough to build quickly.
-  config.OversampleH = face.cjk ? 1 : 2;
+  config.OversampleH = oversample_of(face);
   config.PixelSnapH = false;
   // Each face is sized by its own em, so merged glyphs match in size.
   config.SizePixels = size_pixels(face, points, scale);
-  const ImWchar* ranges = face.cjk ? atlas.GetGlyphRangesChineseSimplifiedCommon()
-                          : family == Family::Terminal ? kTerminalRanges
-                                                       : kRanges;
+  const ImWchar* ranges = family == Family::Terminal ? kTerminalRanges : kFirstRanges;
   return atlas.AddFontFromFileTTF(face.file.c_str(), config.SizePixels, &config, ranges);
 }
 
 }  // namespace
 
-// The CJK glyphs being rasterised, and the fonts they will join.
+// The glyphs being rasterised, and the fonts they will join.
 struct Fonts::DeferredGlyphs {
   std::vector<ImFont*> into;
   std::vector<StripRequest> requests;
@@ -120,17 +134,23 @@ Fonts::~Fonts() = default;
 ImFont* Fonts::add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces, Family family,
                           float points) {
   ImFont* font = nullptr;
+  const auto defer = [&](const FontFace& face, const ImWchar* ranges) {
+    if (!deferred_) deferred_ = std::make_unique<DeferredGlyphs>();
+    deferred_->into.push_back(font);
+    deferred_->requests.push_back(
+        {face.file, size_pixels(face, points, scale_), ranges, oversample_of(face)});
+  };
   for (const FontFace& face : faces) {
     if (face.cjk && (font == nullptr || !wants_cjk(family, points))) continue;
     if (face.cjk) {
-      if (!deferred_) deferred_ = std::make_unique<DeferredGlyphs>();
-      deferred_->into.push_back(font);
-      deferred_->requests.push_back({face.file, size_pixels(face, points, scale_),
-                                     atlas.GetGlyphRangesChineseSimplifiedCommon()});
+      defer(face, atlas.GetGlyphRangesChineseSimplifiedCommon());
       continue;
     }
     ImFont* added = add_face(atlas, font, face, family, points, scale_);
     if (font == nullptr) font = added;
+    // In the order of the faces, so that each code point comes from the
+    // first face that has it, as when they are merged in one build.
+    if (family != Family::Terminal) defer(face, kLaterRanges);
   }
   return font;
 }
@@ -149,7 +169,7 @@ void Fonts::start_deferred(std::function<void()> on_ready) {
     d->thread = std::move(*started);
     return;
   }
-  morv_core::log::warn(kLog, "rasterising CJK glyphs on the loading thread",
+  morv_core::log::warn(kLog, "rasterising the deferred glyphs on the loading thread",
                        {{"error", started.error()}});
   body();
 }
@@ -161,7 +181,7 @@ bool Fonts::join_deferred(ImFontAtlas& atlas, bool wait) {
   if (!wait && !deferred_->done.load(std::memory_order_acquire)) return false;
   if (deferred_->thread.joinable()) deferred_->thread.join();
   const bool joined = merge_strip(atlas, deferred_->strip, deferred_->into);
-  if (!joined) morv_core::log::warn(kLog, "CJK glyphs do not fit the font atlas", {});
+  if (!joined) morv_core::log::warn(kLog, "the deferred glyphs do not fit the font atlas", {});
   deferred_.reset();
   return joined;
 }

@@ -60,19 +60,20 @@ class Fonts {
   Fonts& operator=(Fonts&&) noexcept;
   ~Fonts();
 
-  // Adds every family at the sizes the views use to `atlas`, all but the
-  // CJK fallbacks, whose many glyphs would delay the first frame.
+  // Adds every family at the sizes the views use to `atlas`, with the
+  // glyphs the first frame needs; the rest (the symbols, the CJK
+  // fallbacks), whose many glyphs would delay the first frame, are deferred.
   static Fonts load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe);
-  // Starts rasterising the CJK fallbacks' glyphs on a thread of their own,
-  // which calls `on_ready` (from that thread) when they can be joined.
+  // Starts rasterising the deferred glyphs on a thread of their own, which
+  // calls `on_ready` (from that thread) when they can be joined.
   void start_deferred(std::function<void()> on_ready);
-  // Joins the CJK glyphs to the fonts that show them, in the built atlas
-  // whose pixels are still held: true when they were joined now, and the
-  // atlas's texture must be uploaded again. The fonts stay the same
-  // objects. Without `wait`, false while they are still being rasterised.
-  // Between frames only.
+  // Joins the deferred glyphs to their fonts, in the built atlas whose
+  // pixels are still held: true when they were joined now, and the atlas's
+  // texture must be uploaded again. The fonts stay the same objects.
+  // Without `wait`, false while they are still being rasterised. Between
+  // frames only.
   bool join_deferred(ImFontAtlas& atlas, bool wait = false);
-  // Whether started CJK glyphs are still to be joined.
+  // Whether started glyphs are still to be joined.
   bool has_deferred() const;
 
   // The loaded font of the family whose size is nearest to `points`;

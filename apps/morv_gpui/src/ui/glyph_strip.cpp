@@ -52,6 +52,7 @@ struct Run {
   std::vector<stbtt_packedchar> chars;
   std::vector<stbrp_rect> rects;
   stbtt_pack_range range{};
+  int oversample_h = 1;
 };
 
 }  // namespace
@@ -64,8 +65,6 @@ GlyphStrip rasterise_strip(const std::vector<StripRequest>& requests, int width)
   if (width <= kPadding ||
       stbtt_PackBegin(&pack, nullptr, width, kMaxHeight, 0, kPadding, nullptr) == 0)
     return strip;
-  // Rasterised as ImGui rasterises a CJK face: without oversampling.
-  stbtt_PackSetOversampling(&pack, 1, 1);
 
   // Every rectangle is packed first, so that the strip is only as tall as
   // they need.
@@ -87,6 +86,8 @@ GlyphStrip rasterise_strip(const std::vector<StripRequest>& requests, int width)
     run.range.array_of_unicode_codepoints = run.codepoints.data();
     run.range.num_chars = count;
     run.range.chardata_for_range = run.chars.data();
+    run.oversample_h = std::max(1, request.oversample_h);
+    stbtt_PackSetOversampling(&pack, static_cast<unsigned>(run.oversample_h), 1);
     stbtt_PackFontRangesGatherRects(&pack, &run.face->info, &run.range, 1, run.rects.data());
     stbtt_PackFontRangesPackRects(&pack, run.rects.data(), count);
     for (const stbrp_rect& r : run.rects)
@@ -99,6 +100,7 @@ GlyphStrip rasterise_strip(const std::vector<StripRequest>& requests, int width)
   for (std::size_t i = 0; i < runs.size(); ++i) {
     Run& run = runs[i];
     if (run.chars.empty()) continue;
+    stbtt_PackSetOversampling(&pack, static_cast<unsigned>(run.oversample_h), 1);
     stbtt_PackFontRangesRenderIntoRects(&pack, &run.face->info, &run.range, 1, run.rects.data());
     std::vector<StripGlyph>& glyphs = strip.runs[i];
     for (std::size_t k = 0; k < run.chars.size(); ++k) {

@@ -1,8 +1,8 @@
 // Glyphs rasterised away from the UI thread and joined to a built ImGui
-// atlas later, as if they had been merged into its fonts when it was built.
-// The CJK faces of the names the user gives are many thousands of glyphs:
-// rasterised with the atlas they would hold back the window's first frame
-// and stall the UI thread after it.
+// atlas later, as if they had been in its fonts when it was built. The UI
+// fonts' symbols and the CJK faces of the names the user gives are many
+// thousands of glyphs: rasterised with the atlas they would hold back the
+// window's first frame.
 #pragma once
 
 #include <imgui.h>
@@ -19,6 +19,7 @@ struct StripRequest {
   std::filesystem::path face;
   float size_pixels = 0.0f;  // ImGui's size: ascent minus descent
   const ImWchar* ranges = nullptr;
+  int oversample_h = 1;  // horizontal oversampling, as ImGui's own
 };
 
 // A glyph in the strip: its rectangle there and its quad relative to the

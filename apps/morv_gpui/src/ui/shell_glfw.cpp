@@ -289,7 +289,7 @@ struct Presenter {
   }
 
   // After the first frame neither the font files nor the backend's copy of
-  // the atlas's pixels are read again. The CJK glyphs join the atlas when
+  // the atlas's pixels are read again. The deferred glyphs join the atlas when
   // they are ready, and its texture is made again; then its own pixels go.
   void after_frame(Fonts& fonts, RepaintSignal& repaint) {
     if (fonts_complete) return;
