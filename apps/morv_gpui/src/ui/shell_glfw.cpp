@@ -1,6 +1,8 @@
 // The GLFW and OpenGL 3 shell. Input is recorded here, per frame, before
 // each event is passed on to ImGui's GLFW backend (installed without its
-// own callbacks, so the chain is ours).
+// own callbacks, so the chain is ours). The backend's per-frame step is not
+// used: it asks the X server for the window's size, focus and pointer on
+// every frame, which the callbacks deliver anyway (ui/platform_frame).
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
@@ -19,6 +21,7 @@
 #include "ui/frame_damage.hpp"
 #include "ui/glyph_texture_gl.hpp"
 #include "ui/kept_frame_gl.hpp"
+#include "ui/platform_frame_glfw.hpp"
 #include "ui/shell.hpp"
 #include "ui/window_control_linux.hpp"
 
@@ -45,6 +48,7 @@ struct Recorder {
   DoubleClickTracker clicks;
   bool activity = false;  // anything that needs a frame (resize, focus, motion)
   bool exposed = false;   // the window's pixels were lost: draw the next frame whole
+  PlatformFrame platform{PlatformFrame::Start{}};
 
   ImVec2 point(double x, double y) const {
     return ImVec2(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
@@ -87,6 +91,7 @@ void on_mouse_button(GLFWwindow* window, int button, int action, int glfw_mods) 
   ImGui_ImplGlfw_MouseButtonCallback(window, button, action, glfw_mods);
   Recorder* r = recorder_of(window);
   r->activity = true;
+  r->platform.on_button(button, action == GLFW_PRESS);
   if (button > GLFW_MOUSE_BUTTON_MIDDLE) return;
   double x = 0, y = 0;
   glfwGetCursorPos(window, &x, &y);
@@ -114,19 +119,33 @@ void on_cursor(GLFWwindow* window, double x, double y) {
   Recorder* r = recorder_of(window);
   r->activity = true;
   r->pointer = r->point(x, y);
+  r->platform.on_cursor(x, y);
 }
 
 void on_enter(GLFWwindow* window, int entered) {
   ImGui_ImplGlfw_CursorEnterCallback(window, entered);
-  recorder_of(window)->activity = true;
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->platform.on_enter(entered != 0);
 }
 
 void on_focus(GLFWwindow* window, int focused) {
   ImGui_ImplGlfw_WindowFocusCallback(window, focused);
-  recorder_of(window)->activity = true;
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->platform.on_focus(focused != 0);
 }
 
-void on_size(GLFWwindow* window, int, int) { recorder_of(window)->activity = true; }
+void on_window_size(GLFWwindow* window, int width, int height) {
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->platform.on_window_size(width, height);
+}
+void on_framebuffer_size(GLFWwindow* window, int width, int height) {
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  r->platform.on_framebuffer_size(width, height);
+}
 void on_refresh(GLFWwindow* window) {
   Recorder* r = recorder_of(window);
   r->activity = true;
@@ -214,7 +233,8 @@ void start_toolkit(GLFWwindow* window, Recorder& recorder, ImFontAtlas& atlas) {
   glfwSetCursorPosCallback(window, on_cursor);
   glfwSetCursorEnterCallback(window, on_enter);
   glfwSetWindowFocusCallback(window, on_focus);
-  glfwSetFramebufferSizeCallback(window, on_size);
+  glfwSetWindowSizeCallback(window, on_window_size);
+  glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
   glfwSetWindowRefreshCallback(window, on_refresh);
   ImGui_ImplOpenGL3_Init("#version 130");
 }
@@ -276,8 +296,8 @@ struct Presenter {
   // presented; true when it was presented.
   bool present(GLFWwindow* window, Fonts& fonts, Recorder& recorder) {
     const bool glyphs_replaced = glyph_texture->upload(fonts.terminal_glyphs().atlas());
-    int fb_w = 0, fb_h = 0;
-    glfwGetFramebufferSize(window, &fb_w, &fb_h);
+    const int fb_w = recorder.platform.framebuffer_width();
+    const int fb_h = recorder.platform.framebuffer_height();
     const bool fresh = kept->ensure(fb_w, fb_h);
     ImDrawData& draw = *ImGui::GetDrawData();
     const FrameDamage::Plan& plan =
@@ -320,7 +340,7 @@ struct Presenter {
 };
 
 // One frame's input in points, as the application speaks them; the
-// backend speaks pixels.
+// window system speaks pixels.
 FrameInput begin_frame(Recorder& recorder, float scale) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(io.DisplaySize.x / scale, io.DisplaySize.y / scale);
@@ -375,6 +395,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
 
   Recorder recorder;
   recorder.scale = scale;
+  recorder.platform = PlatformFrame(platform_start_of(window));
   start_toolkit(window, recorder, *loaded.atlas);
 
   repaint.set_waker([] { glfwPostEmptyEvent(); });
@@ -386,6 +407,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   Presenter presenter(window);
   (void)presenter.glyph_texture->upload(fonts.terminal_glyphs().atlas());
 
+  PointerShapes pointer_shapes(window);
   GlfwWindowControl control(window);
   XErrorGuard x_errors(window);
   glfwShowWindow(window);
@@ -400,14 +422,13 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
 
     ImGui_ImplOpenGL3_NewFrame();
     presenter.before_first_frame();
-    ImGui_ImplGlfw_NewFrame();
-    // The backend reads the window's size: the first request that finds the
-    // window gone, and leaves the size unset.
-    if (glfwWindowShouldClose(window)) break;
+    recorder.platform.begin(ImGui::GetIO(), glfwGetTime());
     FrameInput input = begin_frame(recorder, scale);
     Context ctx(input, fonts, repaint, &control);
     app->update(ctx);
     ImGui::Render();
+    pointer_shapes.show(recorder.platform, ImGui::GetMouseCursor());
+    if (recorder.platform.release_pending()) recorder.activity = true;
     const bool presented = presenter.present(window, fonts, recorder);
     presenter.after_frame(fonts, repaint);
     counter.count(presented);
@@ -415,6 +436,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
 
   app.reset();
   presenter.release();
+  pointer_shapes.release();
   repaint.set_waker({});
   x_errors.arm();
   stop_toolkit(window);
