@@ -16,6 +16,7 @@
 
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
+#include "platform/compiler_pages.hpp"
 #include "ui/font_loading.hpp"
 #include "ui/font_texture_gl.hpp"
 #include "ui/frame_damage.hpp"
@@ -414,6 +415,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   repaint.request_repaint();
 
   FrameCounter counter;
+  CompilerPages compiler_pages;
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
     const bool due = wait_for_frame(repaint, recorder);
@@ -432,6 +434,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     const bool presented = presenter.present(window, fonts, recorder);
     presenter.after_frame(fonts, repaint);
     counter.count(presented);
+    compiler_pages.after_frame(std::chrono::steady_clock::now());
   }
 
   app.reset();
