@@ -58,36 +58,37 @@ bool KeptFrame::ensure(int width, int height) {
   return true;
 }
 
-bool KeptFrame::render(ImDrawData& draw, const FrameDamage::Plan& plan) {
-  if (plan.kind == FrameDamage::Kind::Unchanged) return false;
+void KeptFrame::draw(ImDrawData& draw, const FrameDamage::Plan& plan) {
+  if (plan.kind == FrameDamage::Kind::Unchanged) return;
   const bool region = plan.kind == FrameDamage::Kind::Region;
-  const PixelRect whole{0, 0, width_, height_};
-  if (sub_buffer_) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (region) {
-      for (const PixelRect& rect : plan.rects) render_region(draw, rect);
-      for (const PixelRect& rect : plan.rects) sub_buffer_->copy(rect, height_);
-    } else {
-      render_whole(draw);
-      sub_buffer_->copy(whole, height_);
-    }
-    return false;
-  }
-  if (!usable_) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    render_whole(draw);
-    return true;
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
-  if (region) {
+  glBindFramebuffer(GL_FRAMEBUFFER, sub_buffer_ || !usable_ ? 0 : kept_fbo_);
+  if (region && (sub_buffer_ || usable_)) {
     for (const PixelRect& rect : plan.rects) render_region(draw, rect);
   } else {
     render_whole(draw);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool KeptFrame::present(const FrameDamage::Plan& plan, bool whole) {
+  const bool unchanged = plan.kind == FrameDamage::Kind::Unchanged;
+  if (unchanged && !whole) return false;
+  const PixelRect all{0, 0, width_, height_};
+  if (sub_buffer_) {
+    if (whole || plan.kind == FrameDamage::Kind::Full) {
+      sub_buffer_->copy(all, height_);
+    } else {
+      for (const PixelRect& rect : plan.rects) sub_buffer_->copy(rect, height_);
+    }
+    return false;
+  }
+  if (usable_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
   return true;
 }
 

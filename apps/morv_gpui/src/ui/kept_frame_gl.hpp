@@ -33,9 +33,15 @@ class KeptFrame {
   // new (their pixels undefined), so the next frame must be drawn whole.
   bool ensure(int width, int height);
 
-  // Draws what `plan` asks of `draw` and puts the result on the window, or
-  // into its back buffer when that must be swapped: true then.
-  [[nodiscard]] bool render(ImDrawData& draw, const FrameDamage::Plan& plan);
+  // Whether the picture outlives a frame, so that a window that lost its
+  // pixels (an expose) is given them again without drawing.
+  bool keeps_picture() const { return sub_buffer_ != nullptr || usable_; }
+
+  // Draws what `plan` asks of `draw` into the kept picture.
+  void draw(ImDrawData& draw, const FrameDamage::Plan& plan);
+  // Puts what the last draw changed on the window, or the whole picture
+  // when `whole`; true when the back buffer must be swapped for that.
+  [[nodiscard]] bool present(const FrameDamage::Plan& plan, bool whole);
 
  private:
   void release();

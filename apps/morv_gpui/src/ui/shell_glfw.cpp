@@ -187,9 +187,9 @@ float monitor_scale() {
   return scale;
 }
 
-// The window, hidden until the toolkit is ready, with its GL context
-// current; `scale` goes from the monitor's to the window's own.
-std::expected<GLFWwindow*, std::string> open_window(WindowOptions& options, float& scale) {
+// The window, not yet mapped, with its GL context current; `scale` goes
+// from the monitor's to the window's own.
+std::expected<GLFWwindow*, std::string> open_window(const WindowOptions& options, float& scale) {
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
@@ -205,12 +205,6 @@ std::expected<GLFWwindow*, std::string> open_window(WindowOptions& options, floa
   scale = content_scale_of(window);
   glfwSetWindowSizeLimits(window, pixels(options.min_width, scale),
                           pixels(options.min_height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
-  if (!options.icon.rgba.empty()) {
-    GLFWimage image{options.icon.width, options.icon.height,
-                    const_cast<unsigned char*>(options.icon.rgba.data())};
-    glfwSetWindowIcon(window, 1, &image);
-    options.icon = {};  // the window system keeps its own copy
-  }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   return window;
@@ -278,6 +272,7 @@ struct Presenter {
   bool fonts_uploaded = false;
   bool sources_released = false;
   bool fonts_complete = false;
+  bool shown = false;
 
   explicit Presenter(GLFWwindow* window) {
     std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
@@ -294,18 +289,27 @@ struct Presenter {
   }
 
   // Renders and shows the frame just built, unless it equals the last one
-  // presented; true when it was presented.
+  // presented and the window kept its pixels; true when it was presented.
   bool present(GLFWwindow* window, Fonts& fonts, Recorder& recorder) {
     const bool glyphs_replaced = glyph_texture->upload(fonts.terminal_glyphs().atlas());
     const int fb_w = recorder.platform.framebuffer_width();
     const int fb_h = recorder.platform.framebuffer_height();
     const bool fresh = kept->ensure(fb_w, fb_h);
     ImDrawData& draw = *ImGui::GetDrawData();
-    const FrameDamage::Plan& plan =
-        damage.next(draw, fb_w, fb_h, fresh || recorder.exposed || glyphs_replaced);
+    // An exposed window is given the kept picture again, without drawing.
+    const bool exposed = recorder.exposed;
     recorder.exposed = false;
-    if (plan.kind == FrameDamage::Kind::Unchanged) return false;
-    if (kept->render(draw, plan)) glfwSwapBuffers(window);
+    const bool redraw = fresh || glyphs_replaced || (exposed && !kept->keeps_picture());
+    const FrameDamage::Plan& plan = damage.next(draw, fb_w, fb_h, redraw);
+    if (plan.kind == FrameDamage::Kind::Unchanged && !exposed) return false;
+    kept->draw(draw, plan);
+    // The window manager mapped the window while the first frame was drawn;
+    // the window must be visible before a picture is put on it.
+    if (!shown) {
+      shown = true;
+      glfwShowWindow(window);
+    }
+    if (kept->present(plan, exposed)) glfwSwapBuffers(window);
     return true;
   }
 
@@ -356,6 +360,29 @@ FrameInput begin_frame(Recorder& recorder, float scale) {
   input.pointer = recorder.pointer;
   return input;
 }
+
+// The window icon is megabytes of pixels for the X server: they are sent
+// once the window's first picture is out, at its first frame with nothing
+// to present or a second after that picture, so that they never hold back
+// a frame the user waits for.
+struct DeferredIcon {
+  using Clock = std::chrono::steady_clock;
+  IconImage image;
+  std::optional<Clock::time_point> first_present;
+
+  void after_frame(GLFWwindow* window, bool presented) {
+    if (image.rgba.empty()) return;
+    const Clock::time_point now = Clock::now();
+    if (!first_present) {
+      if (presented) first_present = now;
+      return;
+    }
+    if (presented && now - *first_present < std::chrono::seconds(1)) return;
+    GLFWimage glfw_image{image.width, image.height, image.rgba.data()};
+    glfwSetWindowIcon(window, 1, &glfw_image);
+    image = {};  // the window system keeps its own copy
+  }
+};
 
 // Logs how many frames ran and how many were presented, once a second.
 struct FrameCounter {
@@ -411,9 +438,10 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   PointerShapes pointer_shapes(window);
   GlfwWindowControl control(window);
   XErrorGuard x_errors(window);
-  glfwShowWindow(window);
+  map_window(window);
   repaint.request_repaint();
 
+  DeferredIcon icon{std::move(options.icon), {}};
   FrameCounter counter;
   CompilerPages compiler_pages;
   while (!glfwWindowShouldClose(window)) {
@@ -433,6 +461,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     if (recorder.platform.release_pending()) recorder.activity = true;
     const bool presented = presenter.present(window, fonts, recorder);
     presenter.after_frame(fonts, repaint);
+    icon.after_frame(window, presented);
     counter.count(presented);
     compiler_pages.after_frame(std::chrono::steady_clock::now());
   }

@@ -42,6 +42,12 @@ int on_x_error(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+void map_window(GLFWwindow* window) {
+  Display* display = glfwGetX11Display();
+  XMapWindow(display, glfwGetX11Window(window));
+  XFlush(display);
+}
+
 XErrorGuard::XErrorGuard(GLFWwindow* window) {
   guarded_window = window;
   guarded_xid = glfwGetX11Window(window);

@@ -21,6 +21,10 @@ class GlfwWindowControl final : public WindowControl {
   GLFWwindow* window_;
 };
 
+// Asks the window manager to map the window, without waiting for it as
+// GLFW's own show does: the first frame is drawn meanwhile.
+void map_window(GLFWwindow* window);
+
 // Xlib's default error handler ends the process, and GLFW puts it back after
 // some of its own calls. A window destroyed from outside (XDestroyWindow, a
 // client killed by the window manager) makes the next request on it fail
