@@ -10,6 +10,9 @@
 namespace morv_native::ui {
 namespace {
 
+// Frames that try again for the back buffer to take the window's new size.
+constexpr int kFollowTries = 20;
+
 bool make_target(int width, int height, GLuint& fbo, GLuint& texture) {
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -45,11 +48,27 @@ void KeptFrame::release() {
 }
 
 bool KeptFrame::ensure(int width, int height) {
-  if (width == width_ && height == height_) return false;
+  const bool same = width == width_ && height == height_;
+  if (same && follow_tries_ == 0) return false;
+  if (sub_buffer_) {
+    // The first frame's back buffer is new: it has the window's size.
+    const bool resized = width_ > 0 && height_ > 0;
+    width_ = width;
+    height_ = height;
+    if (!same) follow_tries_ = resized && width > 0 && height > 0 ? kFollowTries : 0;
+    if (follow_tries_ > 0) {
+      if (sub_buffer_->follow_window_size(width, height)) {
+        follow_tries_ = 0;
+      } else {
+        --follow_tries_;
+      }
+    }
+    return true;
+  }
   release();
   width_ = width;
   height_ = height;
-  if (width <= 0 || height <= 0 || sub_buffer_) return true;
+  if (width <= 0 || height <= 0) return true;
   usable_ = make_target(width, height, kept_fbo_, kept_texture_);
   if (!usable_) {
     morv_core::log::debug("morv_native::ui", "no kept frame texture; frames are drawn whole");

@@ -32,6 +32,9 @@ class KeptFrame {
   // Makes the textures for a framebuffer of this size; true when they are
   // new (their pixels undefined), so the next frame must be drawn whole.
   bool ensure(int width, int height);
+  // True while the back buffer may not have the window's new size yet: the
+  // next frame, drawn whole, tries again (a few times at most).
+  bool following() const { return follow_tries_ > 0; }
 
   // Whether the picture outlives a frame, so that a window that lost its
   // pixels (an expose) is given them again without drawing.
@@ -53,7 +56,8 @@ class KeptFrame {
 
   int width_ = 0, height_ = 0;
   unsigned int kept_fbo_ = 0, kept_texture_ = 0;
-  bool usable_ = false;  // the texture exists
+  bool usable_ = false;   // the texture exists
+  int follow_tries_ = 0;  // left for the back buffer to take the window's size
 };
 
 }  // namespace morv_native::ui

@@ -295,6 +295,7 @@ struct Presenter {
     const int fb_w = recorder.platform.framebuffer_width();
     const int fb_h = recorder.platform.framebuffer_height();
     const bool fresh = kept->ensure(fb_w, fb_h);
+    if (kept->following()) recorder.activity = true;
     ImDrawData& draw = *ImGui::GetDrawData();
     // An exposed window is given the kept picture again, without drawing.
     const bool exposed = recorder.exposed;

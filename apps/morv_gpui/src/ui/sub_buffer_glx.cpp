@@ -52,4 +52,13 @@ void SubBufferCopy::copy(const PixelRect& rect, int fb_height) const {
                                   fb_height - rect.y1, rect.x1 - rect.x0, rect.y1 - rect.y0);
 }
 
+bool SubBufferCopy::follow_window_size(int width, int height) const {
+  Display* display = static_cast<Display*>(display_);
+  glXSwapBuffers(display, drawable_);
+  unsigned int server_width = 0, server_height = 0;
+  glXQueryDrawable(display, drawable_, GLX_WIDTH, &server_width);
+  glXQueryDrawable(display, drawable_, GLX_HEIGHT, &server_height);
+  return static_cast<int>(server_width) == width && static_cast<int>(server_height) == height;
+}
+
 }  // namespace morv_native::ui

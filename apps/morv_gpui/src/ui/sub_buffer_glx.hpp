@@ -24,6 +24,15 @@ class SubBufferCopy {
   // on the window, whose framebuffer is `fb_height` pixels high.
   void copy(const PixelRect& rect, int fb_height) const;
 
+  // After the window changed size: the driver learns a drawable's size only
+  // when it is swapped, and without a swap it would keep drawing into a back
+  // buffer of the old size, the picture shifted by the difference. One swap
+  // (of the last picture, which the next frame covers whole) lets the next
+  // drawing find the size the X server has then. True when that is already
+  // `width` x `height`; a window manager may tell the new size before the
+  // server has it, and the next frame must then follow again.
+  bool follow_window_size(int width, int height) const;
+
  private:
   using AnyFn = void (*)();
   SubBufferCopy(void* display, unsigned long drawable, AnyFn fn)

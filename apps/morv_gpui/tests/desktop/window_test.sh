@@ -51,15 +51,26 @@ echo "idle frames over 3 s: $frames, presented: $presented"
 
 # A double click on the title bar maximises the window, another restores it.
 # A quick click reaches the program as a press and a release in one poll.
+# After each change of size the picture fills the window as it is: both
+# bars' separators sit where the new size puts them.
 maximised() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 restored() { ! maximised; }
+bars_fit() {
+  local height
+  height=$(xwininfo -id "$win" | awk '/Height:/ {print $2}')
+  screenshot
+  [ "$(pixel 600,31)" = "srgb(42,47,54)" ] && [ "$(pixel 600,$((height - 32)))" = "srgb(42,47,54)" ] &&
+    [ "$(pixel 600,$((height - 10)))" = "srgb(11,13,16)" ]
+}
 activate
 xdotool mousemove --window "$win" --sync 600 10
 xdotool click --repeat 2 --delay 80 1
 wait_until 5 "a double click on the title bar to maximise the window" maximised
+wait_until 5 "the bars to fit the maximised window" bars_fit
 xdotool mousemove --window "$win" --sync 600 10
 xdotool click --repeat 2 --delay 80 1
 wait_until 5 "a second double click to restore the window" restored
+wait_until 5 "the bars to fit the restored window" bars_fit
 
 close_app
 echo "window test passed"
