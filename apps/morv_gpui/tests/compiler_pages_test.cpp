@@ -99,7 +99,7 @@ TEST(ReleaseUnmodifiedPages, DropsTheFilesPagesAndKeepsWhatTheProcessWrote) {
   ::munmap(data, size);
 }
 
-TEST(CompilerPages, DropsThePagesWhenTheFileBackedSizeGrewLookingOnceASecond) {
+TEST(CompilerPages, DropsThePagesOnceTheFileBackedSizeGrewAndHeldStill) {
   using namespace std::chrono_literals;
   std::optional<std::size_t> kb;
   int releases = 0;
@@ -117,13 +117,17 @@ TEST(CompilerPages, DropsThePagesWhenTheFileBackedSizeGrewLookingOnceASecond) {
     int releases;  // so far
   };
   const Step steps[] = {
-      {"the first frame: the start-up's shaders were built", 0s, 30000, 1},
-      {"too soon to look", 500ms, 40000, 1},
-      {"grown by less than the threshold since the drop", 1s, 25500, 1},
-      {"a shader was built", 2s, 26100, 2},
-      {"other files' pages left", 3s, 19000, 2},
-      {"grown from there", 4s, 20100, 3},
-      {"the size cannot be read", 5s, std::nullopt, 3},
+      {"the first frame: its shaders may still be building", 0s, 30000, 0},
+      {"too soon to look", 500ms, 40000, 0},
+      {"still growing", 1s, 36000, 0},
+      {"held still: the build is over", 2s, 36500, 1},
+      {"grown by less than the threshold since the drop", 3s, 32000, 1},
+      {"a shader is being built", 4s, 34000, 1},
+      {"and is done", 5s, 34100, 2},
+      {"other files' pages left", 6s, 20000, 2},
+      {"grown from there", 7s, 21100, 2},
+      {"and held still", 8s, 21100, 3},
+      {"the size cannot be read", 9s, std::nullopt, 3},
   };
   const CompilerPages::Clock::time_point start{};
   for (const Step& step : steps) {

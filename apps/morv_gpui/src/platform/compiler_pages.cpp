@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "morv_core/log.hpp"
 
@@ -110,16 +111,19 @@ std::vector<MappedRange> unmodified_file_mappings(std::string_view smaps,
 
 void CompilerPages::after_frame(Clock::time_point now) {
   if (looked_ && now - *looked_ < kLookEvery) return;
+  const bool first = !looked_;
   looked_ = now;
-  const std::optional<std::size_t> before = deps_.file_resident_kb();
-  if (!before || *before < baseline_kb_ + kGrowthKb) {
-    // Pages of other files that left the resident set do not hide the
-    // compiler's coming back.
-    if (before) baseline_kb_ = std::min(baseline_kb_, *before);
-    return;
-  }
+  const std::optional<std::size_t> kb = deps_.file_resident_kb();
+  if (!kb) return;
+  const std::size_t previous = std::exchange(last_kb_, *kb);
+  // Pages of other files that left the resident set do not hide the
+  // compiler's coming back.
+  baseline_kb_ = std::min(baseline_kb_, *kb);
+  // While the size still grows a build is under way (the start-up's first
+  // frames build several shaders): the pages wait until it is over.
+  if (first || *kb < baseline_kb_ + kGrowthKb || *kb >= previous + kGrowthKb) return;
   const std::size_t released = deps_.release();
-  baseline_kb_ = deps_.file_resident_kb().value_or(*before);
+  baseline_kb_ = last_kb_ = deps_.file_resident_kb().value_or(*kb);
   if (released > 0)
     morv_core::log::debug("morv_native::platform", "compiler pages released",
                           {{"kb", std::to_string(released)}});

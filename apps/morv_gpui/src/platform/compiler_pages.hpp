@@ -5,7 +5,7 @@
 // frames is rare. Those pages are the file's own, never written, so this
 // process can drop them at no loss: the next build reads them back from the
 // page cache. `CompilerPages` does so whenever the process's file-backed
-// resident size has grown, which is what a build does.
+// resident size has grown and then held still, as it does after a build.
 //
 // UI thread only: it runs between frames, so never while the driver builds.
 #pragma once
@@ -59,20 +59,22 @@ class CompilerPages {
   using Clock = std::chrono::steady_clock;
   // Reading the resident size is cheap, finding the mappings is not (a few
   // milliseconds): the size is read once a second at most, and the pages are
-  // dropped only once it has grown by this much since they last were.
+  // dropped once it has grown by this much since they last were and then
+  // held still for a look.
   static constexpr Clock::duration kLookEvery = std::chrono::seconds(1);
   static constexpr std::size_t kGrowthKb = 1024;
 
   explicit CompilerPages(CompilerPagesDeps deps = {}) : deps_(std::move(deps)) {}
 
   // After each frame: drops the pages when the resident size says a build
-  // has read them again.
+  // has read them again and is over.
   void after_frame(Clock::time_point now);
 
  private:
   CompilerPagesDeps deps_;
   std::optional<Clock::time_point> looked_;
-  std::size_t baseline_kb_ = 0;  // the file-backed size after the last drop
+  std::size_t last_kb_ = 0;      // the file-backed size at the last look
+  std::size_t baseline_kb_ = 0;  // and after the last drop
 };
 
 }  // namespace morv_native
