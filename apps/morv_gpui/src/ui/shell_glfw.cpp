@@ -280,12 +280,12 @@ struct Presenter {
     kept = std::make_unique<KeptFrame>(std::move(sub_buffer));
   }
 
-  // The backend made the font texture from the atlas on its first frame:
-  // a one-channel copy takes its place.
+  // The backend's device objects and a one-channel font texture, before
+  // the backend's first frame would make them with an RGBA one.
   void before_first_frame() {
     if (fonts_uploaded) return;
     fonts_uploaded = true;
-    font_texture->upload(*ImGui::GetIO().Fonts);
+    font_texture->start(*ImGui::GetIO().Fonts);
   }
 
   // Renders and shows the frame just built, unless it equals the last one
@@ -451,8 +451,8 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
 
-    ImGui_ImplOpenGL3_NewFrame();
     presenter.before_first_frame();
+    ImGui_ImplOpenGL3_NewFrame();
     recorder.platform.begin(ImGui::GetIO(), glfwGetTime());
     FrameInput input = begin_frame(recorder, scale);
     Context ctx(input, fonts, repaint, &control);
