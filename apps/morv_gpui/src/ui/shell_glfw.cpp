@@ -244,7 +244,7 @@ void stop_toolkit(GLFWwindow* window) {
 
 // Sleeps until input arrives or the repaint deadline passes. True when a
 // frame is due; false when the loop should only look again.
-bool wait_for_frame(RepaintSignal& repaint, Recorder& recorder) {
+bool wait_for_frame(GLFWwindow* window, RepaintSignal& repaint, Recorder& recorder) {
   using Clock = RepaintSignal::Clock;
   const std::optional<Clock::time_point> deadline = repaint.deadline();
   const Clock::time_point now = Clock::now();
@@ -256,7 +256,15 @@ bool wait_for_frame(RepaintSignal& repaint, Recorder& recorder) {
     glfwWaitEvents();
   }
   const bool due = repaint.take_due(Clock::now());
-  if (!due && !recorder.activity) return false;
+  if (!due && !recorder.activity) {
+    // Woken by an event that no callback reports, such as the window's
+    // destruction from outside, which no idle frame would notice: it asks
+    // the X server nothing. A request on the window lets the error guard
+    // see it.
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    return false;
+  }
   recorder.activity = false;
   repaint.clear();
   return true;
@@ -447,7 +455,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   CompilerPages compiler_pages;
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
-    const bool due = wait_for_frame(repaint, recorder);
+    const bool due = wait_for_frame(window, repaint, recorder);
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
 

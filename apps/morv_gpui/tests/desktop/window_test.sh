@@ -73,4 +73,10 @@ wait_until 5 "a second double click to restore the window" restored
 wait_until 5 "the bars to fit the restored window" bars_fit
 
 close_app
+
+# A window destroyed from outside while nothing is shown, so that no frame
+# draws or asks the X server anything, still takes the normal close path.
+start_app "$bin"
+xdotool windowclose "$win"
+app_exits_0 "destroying the idle window from outside"
 echo "window test passed"
