@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "ui/font_metrics.hpp"
@@ -128,14 +129,27 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   EXPECT_NE(title->FindGlyphNoFallback(0x2026), nullptr) << "the program's own texts need …";
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "nothing to join before it is started";
   const ImFontGlyph a_before = *title->FindGlyphNoFallback('A');
-  const std::vector<unsigned char> a_pixels = pixels_of(atlas, a_before);
-  const int height_before = atlas.TexHeight;
+  const int width = atlas.TexWidth, height = atlas.TexHeight;
+  const std::vector<unsigned char> before(atlas.TexPixelsAlpha8,
+                                          atlas.TexPixelsAlpha8 + width * height);
 
   fonts.start_deferred({});
   ASSERT_TRUE(fonts.join_deferred(atlas, true));
   EXPECT_FALSE(fonts.has_deferred());
-  EXPECT_GT(atlas.TexHeight, height_before);
-  EXPECT_EQ(fonts.get(Family::Proportional, 13), title) << "the same font, grown";
+  EXPECT_EQ(fonts.get(Family::Proportional, 13), title) << "the same font, with more glyphs";
+  // The atlas kept room for them: the same size, and no pixel that was
+  // drawn before changed, so a frame drawn before the join is drawn again
+  // pixel for pixel.
+  ASSERT_EQ(atlas.TexWidth, width);
+  ASSERT_EQ(atlas.TexHeight, height);
+  std::size_t joined_pixels = 0, overwritten = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (atlas.TexPixelsAlpha8[i] == before[i]) continue;
+    ++joined_pixels;
+    if (before[i] != 0) ++overwritten;
+  }
+  EXPECT_GT(joined_pixels, 0u);
+  EXPECT_EQ(overwritten, 0u);
   const struct {
     Family family;
     float points;
@@ -150,12 +164,10 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
     EXPECT_EQ(font->FindGlyphNoFallback(kSun) != nullptr, c.cjk) << c.points;
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << c.points;
   }
-  // A glyph that was there keeps its place and its pixels in the taller
-  // texture, and Latin text is not taken over by the CJK face.
+  // A glyph that was there keeps its quad and its place in the texture,
+  // and Latin text is not taken over by the CJK face.
   const ImFontGlyph& a_after = *title->FindGlyphNoFallback('A');
-  EXPECT_EQ(a_after.X0, a_before.X0);
-  EXPECT_EQ(a_after.AdvanceX, a_before.AdvanceX);
-  EXPECT_EQ(pixels_of(atlas, a_after), a_pixels);
+  EXPECT_EQ(std::memcmp(&a_after, &a_before, sizeof a_before), 0);
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "joined once";
 }
 

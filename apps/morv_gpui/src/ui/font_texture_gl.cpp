@@ -33,6 +33,23 @@ void FontTextureGl::upload(ImFontAtlas& atlas) {
   ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
+void FontTextureGl::refresh(ImFontAtlas& atlas) {
+  if (swizzle_failed_ || texture_ == 0 || atlas.TexPixelsAlpha8 == nullptr ||
+      width_ != atlas.TexWidth || height_ != atlas.TexHeight) {
+    upload(atlas);
+    return;
+  }
+  GLint bound = 0, alignment = 4;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE,
+                  atlas.TexPixelsAlpha8);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
 bool FontTextureGl::one_channel(ImFontAtlas& atlas) {
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
@@ -62,6 +79,8 @@ bool FontTextureGl::one_channel(ImFontAtlas& atlas) {
   ImGui_ImplOpenGL3_DestroyFontsTexture();  // the backend's, if it still has one
   if (texture_ != 0) glDeleteTextures(1, &texture_);
   texture_ = texture;
+  width_ = width;
+  height_ = height;
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
   return true;
 }

@@ -29,11 +29,15 @@ class FontTextureGl {
   // current, outside a frame. Where the context cannot swizzle a texture's
   // channels, the backend makes its own again.
   void upload(ImFontAtlas& atlas);
+  // Gives the texture the atlas's pixels again, changed in place (the same
+  // size, the same texture), so that frames drawn with it stay equal.
+  void refresh(ImFontAtlas& atlas);
 
  private:
   bool one_channel(ImFontAtlas& atlas);
 
   unsigned int texture_ = 0;
+  int width_ = 0, height_ = 0;  // the texture's
   bool swizzle_failed_ = false;
 };
 

@@ -115,9 +115,9 @@ ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family 
 struct Fonts::DeferredGlyphs {
   std::vector<ImFont*> into;
   std::vector<StripRequest> requests;
-  int width = 0;
+  std::unique_ptr<GlyphStrip> strip;
+  int room = -1;  // the atlas's custom rectangle kept for the strip
   bool started = false;
-  GlyphStrip strip;
   std::atomic<bool> done{false};
   std::thread thread;
 
@@ -160,7 +160,7 @@ void Fonts::start_deferred(std::function<void()> on_ready) {
   if (d == nullptr || d->started) return;
   d->started = true;
   auto body = [d, on_ready = std::move(on_ready)] {
-    d->strip = rasterise_strip(d->requests, d->width);
+    d->strip->rasterise();
     d->done.store(true, std::memory_order_release);
     if (on_ready) on_ready();
   };
@@ -180,7 +180,9 @@ bool Fonts::join_deferred(ImFontAtlas& atlas, bool wait) {
   if (!has_deferred()) return false;
   if (!wait && !deferred_->done.load(std::memory_order_acquire)) return false;
   if (deferred_->thread.joinable()) deferred_->thread.join();
-  const bool joined = merge_strip(atlas, deferred_->strip, deferred_->into);
+  const DeferredGlyphs& d = *deferred_;
+  const bool joined = d.room >= 0 && d.room < atlas.CustomRects.Size &&
+                      merge_strip(atlas, *d.strip, atlas.CustomRects[d.room], d.into);
   if (!joined) morv_core::log::warn(kLog, "the deferred glyphs do not fit the font atlas", {});
   deferred_.reset();
   return joined;
@@ -247,7 +249,15 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
     }
   }
   if (fonts.fonts_.empty()) atlas.AddFontDefault();
-  if (fonts.deferred_) fonts.deferred_->width = atlas.TexDesiredWidth;
+  if (fonts.deferred_) {
+    // Packed now, so that the atlas keeps room for them; ImGui packs its
+    // atlas a padding narrower than the texture.
+    DeferredGlyphs& d = *fonts.deferred_;
+    d.strip =
+        std::make_unique<GlyphStrip>(d.requests, atlas.TexDesiredWidth - atlas.TexGlyphPadding);
+    if (d.strip->height() > 0)
+      d.room = atlas.AddCustomRectRegular(d.strip->width(), d.strip->height());
+  }
   GlyphCacheOptions glyphs;
   for (const FontFace& face : fonts.terminal_faces_) glyphs.faces.push_back(face.file);
   glyphs.emoji = emoji_face(probe);

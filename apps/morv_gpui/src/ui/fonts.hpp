@@ -68,8 +68,9 @@ class Fonts {
   // calls `on_ready` (from that thread) when they can be joined.
   void start_deferred(std::function<void()> on_ready);
   // Joins the deferred glyphs to their fonts, in the built atlas whose
-  // pixels are still held: true when they were joined now, and the atlas's
-  // texture must be uploaded again. The fonts stay the same objects.
+  // pixels and custom rectangles are still held: true when they were joined
+  // now, and the atlas's texture must take its pixels again (its size and
+  // every glyph that was in it stay). The fonts stay the same objects.
   // Without `wait`, false while they are still being rasterised. Between
   // frames only.
   bool join_deferred(ImFontAtlas& atlas, bool wait = false);

@@ -55,27 +55,62 @@ struct Run {
   int oversample_h = 1;
 };
 
+// Packs every run's rectangles (each with its padding) in rows across
+// `width`, tallest first, and returns the height they take. Glyphs of a few
+// sizes make rows of even height, so this wastes little, and it costs a
+// sort where the general packer's search grows with the tens of thousands
+// of glyphs times the outline of what is packed already.
+int pack_in_rows(std::vector<Run>& runs, int width) {
+  std::vector<stbrp_rect*> rects;
+  for (Run& run : runs)
+    for (stbrp_rect& r : run.rects) rects.push_back(&r);
+  std::stable_sort(rects.begin(), rects.end(),
+                   [](const stbrp_rect* a, const stbrp_rect* b) { return a->h > b->h; });
+  int x = 0, y = 0, row_height = 0;
+  for (stbrp_rect* r : rects) {
+    if (r->w > width) continue;  // never packed, never drawn
+    if (x + r->w > width) {
+      x = 0;
+      y += row_height;
+      row_height = 0;
+    }
+    r->x = x;
+    r->y = y;
+    r->was_packed = 1;
+    x += r->w;
+    row_height = std::max(row_height, r->h);
+  }
+  return y + row_height;
+}
+
 }  // namespace
 
-GlyphStrip rasterise_strip(const std::vector<StripRequest>& requests, int width) {
-  GlyphStrip strip;
-  strip.width = width;
-  strip.runs.resize(requests.size());
-  stbtt_pack_context pack;
-  if (width <= kPadding ||
-      stbtt_PackBegin(&pack, nullptr, width, kMaxHeight, 0, kPadding, nullptr) == 0)
-    return strip;
-
-  // Every rectangle is packed first, so that the strip is only as tall as
-  // they need.
+struct GlyphStrip::Packed {
+  stbtt_pack_context pack{};
+  bool begun = false;
   std::map<std::filesystem::path, Face> faces;
-  std::vector<Run> runs(requests.size());
+  std::vector<Run> runs;
+
+  ~Packed() {
+    if (begun) stbtt_PackEnd(&pack);
+  }
+};
+
+GlyphStrip::GlyphStrip(const std::vector<StripRequest>& requests, int width)
+    : width_(width), packed_(std::make_unique<Packed>()), glyphs_(requests.size()) {
+  Packed& p = *packed_;
+  if (width <= kPadding) return;
+  p.begun = stbtt_PackBegin(&p.pack, nullptr, width, kMaxHeight, 0, kPadding, nullptr) != 0;
+  if (!p.begun) return;
+  // Every rectangle is measured and packed before anything is drawn, so
+  // that the strip is only as tall as they need.
+  p.runs.resize(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const StripRequest& request = requests[i];
-    auto [it, fresh] = faces.try_emplace(request.face);
+    auto [it, fresh] = p.faces.try_emplace(request.face);
     if (fresh) it->second = open_face(request.face);
     if (!it->second.ok || request.ranges == nullptr) continue;
-    Run& run = runs[i];
+    Run& run = p.runs[i];
     run.face = &it->second;
     run.codepoints = codepoints_of(run.face->info, request.ranges);
     const int count = static_cast<int>(run.codepoints.size());
@@ -87,91 +122,71 @@ GlyphStrip rasterise_strip(const std::vector<StripRequest>& requests, int width)
     run.range.num_chars = count;
     run.range.chardata_for_range = run.chars.data();
     run.oversample_h = std::max(1, request.oversample_h);
-    stbtt_PackSetOversampling(&pack, static_cast<unsigned>(run.oversample_h), 1);
-    stbtt_PackFontRangesGatherRects(&pack, &run.face->info, &run.range, 1, run.rects.data());
-    stbtt_PackFontRangesPackRects(&pack, run.rects.data(), count);
-    for (const stbrp_rect& r : run.rects)
-      if (r.was_packed != 0) strip.height = std::max(strip.height, r.y + r.h);
+    stbtt_PackSetOversampling(&p.pack, static_cast<unsigned>(run.oversample_h), 1);
+    stbtt_PackFontRangesGatherRects(&p.pack, &run.face->info, &run.range, 1, run.rects.data());
   }
+  height_ = pack_in_rows(p.runs, width);
+}
 
-  strip.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(strip.height), 0);
-  pack.pixels = strip.pixels.data();
-  pack.height = strip.height;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    Run& run = runs[i];
+GlyphStrip::~GlyphStrip() = default;
+
+const std::vector<StripGlyph>& GlyphStrip::glyphs(std::size_t request) const {
+  return glyphs_.at(request);
+}
+
+void GlyphStrip::rasterise() {
+  Packed& p = *packed_;
+  if (!p.begun || !pixels_.empty()) return;
+  pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  p.pack.pixels = pixels_.data();
+  p.pack.height = height_;
+  for (std::size_t i = 0; i < p.runs.size(); ++i) {
+    Run& run = p.runs[i];
     if (run.chars.empty()) continue;
-    stbtt_PackSetOversampling(&pack, static_cast<unsigned>(run.oversample_h), 1);
-    stbtt_PackFontRangesRenderIntoRects(&pack, &run.face->info, &run.range, 1, run.rects.data());
-    std::vector<StripGlyph>& glyphs = strip.runs[i];
+    stbtt_PackSetOversampling(&p.pack, static_cast<unsigned>(run.oversample_h), 1);
+    stbtt_PackFontRangesRenderIntoRects(&p.pack, &run.face->info, &run.range, 1, run.rects.data());
     for (std::size_t k = 0; k < run.chars.size(); ++k) {
       if (run.rects[k].was_packed == 0) continue;
       const stbtt_packedchar& c = run.chars[k];
-      glyphs.push_back({static_cast<ImWchar>(run.codepoints[k]), c.x0, c.y0, c.x1, c.y1, c.xoff,
-                        c.yoff, c.xoff2, c.yoff2, c.xadvance});
+      glyphs_[i].push_back({static_cast<ImWchar>(run.codepoints[k]), c.x0, c.y0, c.x1, c.y1, c.xoff,
+                            c.yoff, c.xoff2, c.yoff2, c.xadvance});
     }
   }
-  stbtt_PackEnd(&pack);
-  return strip;
 }
 
-bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, std::span<ImFont* const> into) {
-  if (atlas.TexPixelsAlpha8 == nullptr || strip.width > atlas.TexWidth) return false;
-  if (strip.height == 0) return true;
-  const int width = atlas.TexWidth, old_height = atlas.TexHeight;
-  const int top = old_height + kPadding;
-  const int height = top + strip.height;
-
-  const auto row_bytes = static_cast<std::size_t>(width);
-  auto* pixels =
-      static_cast<unsigned char*>(IM_ALLOC(row_bytes * static_cast<std::size_t>(height)));
-  std::memcpy(pixels, atlas.TexPixelsAlpha8, row_bytes * static_cast<std::size_t>(old_height));
-  std::memset(pixels + row_bytes * static_cast<std::size_t>(old_height), 0,
-              row_bytes * static_cast<std::size_t>(height - old_height));
-  for (int y = 0; y < strip.height; ++y) {
-    std::memcpy(pixels + row_bytes * static_cast<std::size_t>(top + y),
-                strip.pixels.data() + static_cast<std::size_t>(y) * strip.width,
-                static_cast<std::size_t>(strip.width));
+bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, const ImFontAtlasCustomRect& room,
+                 std::span<ImFont* const> into) {
+  if (atlas.TexPixelsAlpha8 == nullptr || room.Width != strip.width() ||
+      room.Height != strip.height() || room.X + room.Width > atlas.TexWidth ||
+      room.Y + room.Height > atlas.TexHeight)
+    return false;
+  const auto row_bytes = static_cast<std::size_t>(atlas.TexWidth);
+  for (int y = 0; y < strip.height(); ++y) {
+    std::memcpy(atlas.TexPixelsAlpha8 + row_bytes * static_cast<std::size_t>(room.Y + y) + room.X,
+                strip.pixels().data() + static_cast<std::size_t>(y) * strip.width(),
+                static_cast<std::size_t>(strip.width()));
   }
-  IM_FREE(atlas.TexPixelsAlpha8);
-  atlas.TexPixelsAlpha8 = pixels;
-  // Made again from the grown pixels when the backend asks for them.
+  // Made again from the joined pixels when the backend asks for them.
   if (atlas.TexPixelsRGBA32 != nullptr) {
     IM_FREE(atlas.TexPixelsRGBA32);
     atlas.TexPixelsRGBA32 = nullptr;
   }
 
-  // Texture coordinates are fractions of the height: those already handed
-  // out keep their pixels in the taller texture.
-  const auto kept = [&](float v) {
-    return static_cast<float>(static_cast<double>(v) * old_height / height);
-  };
-  for (ImFont* font : atlas.Fonts) {
-    for (ImFontGlyph& g : font->Glyphs) {
-      g.V0 = kept(g.V0);
-      g.V1 = kept(g.V1);
-    }
-  }
-  atlas.TexUvWhitePixel.y = kept(atlas.TexUvWhitePixel.y);
-  for (ImVec4& line : atlas.TexUvLines) {
-    line.y = kept(line.y);
-    line.w = kept(line.w);
-  }
-  atlas.TexHeight = height;
-  atlas.TexUvScale.y = 1.0f / static_cast<float>(height);
-
   // Placed as ImGui places a merged face's glyphs: on the pen, below the
   // rounded ascent of the font they join.
   const ImVec2 uv = atlas.TexUvScale;
-  for (std::size_t i = 0; i < strip.runs.size() && i < into.size(); ++i) {
+  for (std::size_t i = 0; i < into.size(); ++i) {
     ImFont* font = into[i];
-    if (font == nullptr || strip.runs[i].empty()) continue;
+    const std::vector<StripGlyph>& glyphs = strip.glyphs(i);
+    if (font == nullptr || glyphs.empty()) continue;
     const float baseline = static_cast<float>(static_cast<int>(font->Ascent + 0.5f));
-    for (const StripGlyph& g : strip.runs[i]) {
+    for (const StripGlyph& g : glyphs) {
       if (font->FindGlyphNoFallback(g.codepoint) != nullptr) continue;
       font->AddGlyph(nullptr, g.codepoint, g.left, g.top + baseline, g.right, g.bottom + baseline,
-                     static_cast<float>(g.x0) * uv.x, static_cast<float>(top + g.y0) * uv.y,
-                     static_cast<float>(g.x1) * uv.x, static_cast<float>(top + g.y1) * uv.y,
-                     g.advance);
+                     static_cast<float>(room.X + g.x0) * uv.x,
+                     static_cast<float>(room.Y + g.y0) * uv.y,
+                     static_cast<float>(room.X + g.x1) * uv.x,
+                     static_cast<float>(room.Y + g.y1) * uv.y, g.advance);
     }
     font->BuildLookupTable();
   }

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,24 +32,45 @@ struct StripGlyph {
   float advance = 0.0f;
 };
 
-// One-channel pixels `width` wide; `runs[i]` holds request i's glyphs (none
-// when its face could not be read).
-struct GlyphStrip {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> pixels;
-  std::vector<std::vector<StripGlyph>> runs;
+// The glyphs of some requests, packed into a strip `width` pixels wide and
+// as tall as they need, then rasterised into it. The strip is laid out
+// before the atlas is built, which keeps room for it: joining it later
+// moves no glyph already in the atlas and leaves the texture's size, so the
+// picture drawn before is drawn again pixel for pixel. Touches nothing of
+// ImGui's, so it may be made on any thread.
+class GlyphStrip {
+ public:
+  // Reads each request's face and packs the glyphs of every code point of
+  // its ranges that the face has.
+  GlyphStrip(const std::vector<StripRequest>& requests, int width);
+  ~GlyphStrip();
+  GlyphStrip(const GlyphStrip&) = delete;
+  GlyphStrip& operator=(const GlyphStrip&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Rasterises the packed glyphs, once.
+  void rasterise();
+  // Once rasterised: one-channel pixels, `width` a row, and request i's
+  // glyphs (none when its face could not be read).
+  const std::vector<unsigned char>& pixels() const { return pixels_; }
+  const std::vector<StripGlyph>& glyphs(std::size_t request) const;
+
+ private:
+  struct Packed;
+  int width_ = 0;
+  int height_ = 0;
+  std::unique_ptr<Packed> packed_;
+  std::vector<unsigned char> pixels_;
+  std::vector<std::vector<StripGlyph>> glyphs_;
 };
 
-// Rasterises every code point of each request that its face has, packed
-// into a strip `width` pixels wide. Touches nothing of ImGui's, so it may
-// run on any thread.
-GlyphStrip rasterise_strip(const std::vector<StripRequest>& requests, int width);
-
-// Grows the built `atlas` (its pixels still held) by the strip's rows and
-// adds run i's glyphs to `into[i]`, skipping code points that font already
-// has. Glyphs already in the atlas keep their pixels. Between frames only.
-// False when the strip is wider than the atlas, which is then unchanged.
-bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, std::span<ImFont* const> into);
+// Writes the rasterised strip into the built `atlas` (its pixels still
+// held) at `origin`, the room kept for it there, and adds request i's
+// glyphs to `into[i]`, skipping code points that font already has. Between
+// frames only. False when the room is not the strip's size, and nothing is
+// joined.
+bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, const ImFontAtlasCustomRect& room,
+                 std::span<ImFont* const> into);
 
 }  // namespace morv_native::ui

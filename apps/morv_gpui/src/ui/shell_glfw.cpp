@@ -278,7 +278,6 @@ struct Presenter {
   std::unique_ptr<KeptFrame> kept;
   FrameDamage damage;
   bool fonts_uploaded = false;
-  bool sources_released = false;
   bool fonts_complete = false;
   bool shown = false;
 
@@ -322,25 +321,19 @@ struct Presenter {
     return true;
   }
 
-  // After the first frame neither the font files nor the backend's copy of
-  // the atlas's pixels are read again. The deferred glyphs join the atlas when
-  // they are ready, and its texture is made again; then its own pixels go.
-  void after_frame(Fonts& fonts, RepaintSignal& repaint) {
-    if (fonts_complete) return;
+  // Once the picture has settled, the deferred glyphs join the atlas when
+  // they are ready, and its texture takes them; then neither the font files
+  // nor the atlas's own pixels are read again.
+  void after_frame(Fonts& fonts, RepaintSignal& repaint, bool settled) {
+    if (fonts_complete || !settled) return;
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    if (!sources_released) {
-      sources_released = true;
-      atlas.ClearInputData();
-      IM_FREE(atlas.TexPixelsRGBA32);
-      atlas.TexPixelsRGBA32 = nullptr;
-      trim_heap();
-    }
     if (fonts.join_deferred(atlas)) {
-      font_texture->upload(atlas);
+      font_texture->refresh(atlas);
       repaint.request_repaint();
     }
     if (fonts.has_deferred()) return;
     fonts_complete = true;
+    atlas.ClearInputData();
     atlas.ClearTexData();
     trim_heap();
   }
@@ -370,28 +363,35 @@ FrameInput begin_frame(Recorder& recorder, float scale) {
   return input;
 }
 
-// The window icon is megabytes of pixels for the X server: they are sent
-// once the window's first picture is out, at its first frame with nothing
-// to present or a second after that picture, so that they never hold back
-// a frame the user waits for.
-struct DeferredIcon {
+// Work that would hold back a frame the user waits for at start-up (the
+// window icon's megabytes for the X server; joining the deferred glyphs and
+// giving their texture its new pixels) waits until the picture has settled:
+// at the first frame after the first picture with nothing to present, or a
+// second after that picture, whichever comes first.
+struct Settling {
   using Clock = std::chrono::steady_clock;
-  IconImage image;
   std::optional<Clock::time_point> first_present;
+  bool settled = false;
 
-  void after_frame(GLFWwindow* window, bool presented) {
-    if (image.rgba.empty()) return;
-    const Clock::time_point now = Clock::now();
+  // After each frame: true from the frame at which the picture has settled.
+  bool after_frame(bool presented, Clock::time_point now) {
+    if (settled) return true;
     if (!first_present) {
       if (presented) first_present = now;
-      return;
+      return false;
     }
-    if (presented && now - *first_present < std::chrono::seconds(1)) return;
-    GLFWimage glfw_image{image.width, image.height, image.rgba.data()};
-    glfwSetWindowIcon(window, 1, &glfw_image);
-    image = {};  // the window system keeps its own copy
+    settled = !presented || now - *first_present >= std::chrono::seconds(1);
+    return settled;
   }
 };
+
+// Sends the window icon, once; the window system keeps its own copy.
+void send_icon(GLFWwindow* window, IconImage& icon) {
+  if (icon.rgba.empty()) return;
+  GLFWimage image{icon.width, icon.height, icon.rgba.data()};
+  glfwSetWindowIcon(window, 1, &image);
+  icon = {};
+}
 
 // Logs how many frames ran and how many were presented, once a second.
 struct FrameCounter {
@@ -450,7 +450,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   map_window(window);
   repaint.request_repaint();
 
-  DeferredIcon icon{std::move(options.icon), {}};
+  Settling settling;
   FrameCounter counter;
   CompilerPages compiler_pages;
   while (!glfwWindowShouldClose(window)) {
@@ -469,8 +469,9 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     pointer_shapes.show(recorder.platform, ImGui::GetMouseCursor());
     if (recorder.platform.release_pending()) recorder.activity = true;
     const bool presented = presenter.present(window, fonts, recorder);
-    presenter.after_frame(fonts, repaint);
-    icon.after_frame(window, presented);
+    const bool settled = settling.after_frame(presented, std::chrono::steady_clock::now());
+    presenter.after_frame(fonts, repaint, settled);
+    if (settled) send_icon(window, options.icon);
     counter.count(presented);
     compiler_pages.after_frame(std::chrono::steady_clock::now());
   }
