@@ -242,9 +242,27 @@ void stop_toolkit(GLFWwindow* window) {
   glfwTerminate();
 }
 
+// Idle frames ask the X server nothing, so a window destroyed from outside
+// would go unnoticed. A request on the window lets the error guard see it:
+// one is made when the loop was woken by an event that no callback reports,
+// such as the destruction, and at least once a second whatever woke it, as
+// the destruction may arrive with a frame that was due anyway.
+struct DestroyWatch {
+  using Clock = RepaintSignal::Clock;
+  Clock::time_point asked = Clock::now();
+
+  void after_wait(GLFWwindow* window, bool unreported_wake, Clock::time_point now) {
+    if (!unreported_wake && now - asked < std::chrono::seconds(1)) return;
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    asked = now;
+  }
+};
+
 // Sleeps until input arrives or the repaint deadline passes. True when a
 // frame is due; false when the loop should only look again.
-bool wait_for_frame(GLFWwindow* window, RepaintSignal& repaint, Recorder& recorder) {
+bool wait_for_frame(GLFWwindow* window, RepaintSignal& repaint, Recorder& recorder,
+                    DestroyWatch& destroy_watch) {
   using Clock = RepaintSignal::Clock;
   const std::optional<Clock::time_point> deadline = repaint.deadline();
   const Clock::time_point now = Clock::now();
@@ -255,16 +273,11 @@ bool wait_for_frame(GLFWwindow* window, RepaintSignal& repaint, Recorder& record
   } else {
     glfwWaitEvents();
   }
-  const bool due = repaint.take_due(Clock::now());
-  if (!due && !recorder.activity) {
-    // Woken by an event that no callback reports, such as the window's
-    // destruction from outside, which no idle frame would notice: it asks
-    // the X server nothing. A request on the window lets the error guard
-    // see it.
-    int width = 0, height = 0;
-    glfwGetWindowSize(window, &width, &height);
-    return false;
-  }
+  const Clock::time_point woken = Clock::now();
+  const bool due = repaint.take_due(woken);
+  const bool frame = due || recorder.activity;
+  destroy_watch.after_wait(window, !frame, woken);
+  if (!frame) return false;
   recorder.activity = false;
   repaint.clear();
   return true;
@@ -451,11 +464,12 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   repaint.request_repaint();
 
   Settling settling;
+  DestroyWatch destroy_watch;
   FrameCounter counter;
   CompilerPages compiler_pages;
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
-    const bool due = wait_for_frame(window, repaint, recorder);
+    const bool due = wait_for_frame(window, repaint, recorder, destroy_watch);
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
 

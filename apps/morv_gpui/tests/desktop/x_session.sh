@@ -162,9 +162,11 @@ close_app() {
   app_exits_0 "closing the window"
 }
 
-# app_exits_0 WHAT: waits for the program to end and fails unless it exits 0.
+# app_exits_0 WHAT: waits for the program to end and fails unless it exits 0
+# within 20 s.
 app_exits_0() {
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$1: the program was still running after 20 s"
   local status
   set +e
   wait "$app"
