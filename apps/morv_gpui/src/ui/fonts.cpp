@@ -164,7 +164,7 @@ void Fonts::start_deferred(std::function<void()> on_ready) {
     d->done.store(true, std::memory_order_release);
     if (on_ready) on_ready();
   };
-  auto started = morv_core::real_thread_starter()->start("morv-cjk-glyphs", body);
+  auto started = morv_core::real_thread_starter()->start("morv-glyphs", body);
   if (started) {
     d->thread = std::move(*started);
     return;
@@ -225,7 +225,7 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
   fonts.scale_ = content_scale > 0.0f ? content_scale : 1.0f;
   // The texture as tall as its glyphs need: rounded up to a power of two it
   // can be nearly twice that. Its width is fixed before the atlas is built,
-  // as the CJK glyphs are packed to it meanwhile; it is the width ImGui
+  // as the deferred glyphs are packed to it first; it is the width ImGui
   // would choose for these glyphs at this scale.
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   atlas.TexDesiredWidth = fonts.scale_ > 1.5f ? 4096 : 2048;

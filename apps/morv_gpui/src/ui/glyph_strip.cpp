@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "ui/font_metrics.hpp"
 
@@ -89,6 +90,8 @@ struct GlyphStrip::Packed {
   stbtt_pack_context pack{};
   bool begun = false;
   std::map<std::filesystem::path, Face> faces;
+  // A face's code points over some ranges, found once for all its sizes.
+  std::map<std::pair<const Face*, const ImWchar*>, std::vector<int>> codepoints;
   std::vector<Run> runs;
 
   ~Packed() {
@@ -112,7 +115,9 @@ GlyphStrip::GlyphStrip(const std::vector<StripRequest>& requests, int width)
     if (!it->second.ok || request.ranges == nullptr) continue;
     Run& run = p.runs[i];
     run.face = &it->second;
-    run.codepoints = codepoints_of(run.face->info, request.ranges);
+    auto [found, first] = p.codepoints.try_emplace({run.face, request.ranges});
+    if (first) found->second = codepoints_of(run.face->info, request.ranges);
+    run.codepoints = found->second;
     const int count = static_cast<int>(run.codepoints.size());
     if (count == 0) continue;
     run.chars.resize(run.codepoints.size());
