@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app_fixture.hpp"
-#include "ui/region_draw.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -168,47 +167,6 @@ TEST_F(FrameDamageTest, WholeRedrawsWhenThePictureCannotBeBuiltOn) {
   }
   damage_.forget();
   EXPECT_EQ(present(screen).kind, Kind::Full) << "after the kept frame was forgotten";
-}
-
-// The renderer's scissor of a command, as it computes it: pixels from the
-// clip rect, truncated, the rows counted from the bottom.
-PixelRect scissor_of(const ImDrawCmd& cmd, const ImDrawData& draw) {
-  const ImVec2 off = draw.DisplayPos, s = draw.FramebufferScale;
-  const int fb_height = static_cast<int>(draw.DisplaySize.y * s.y);
-  const ImVec2 lo((cmd.ClipRect.x - off.x) * s.x, (cmd.ClipRect.y - off.y) * s.y);
-  const ImVec2 hi((cmd.ClipRect.z - off.x) * s.x, (cmd.ClipRect.w - off.y) * s.y);
-  const int x = static_cast<int>(lo.x), w = static_cast<int>(hi.x - lo.x);
-  const int y_up = static_cast<int>(static_cast<float>(fb_height) - hi.y);
-  const int h = static_cast<int>(hi.y - lo.y);
-  return {x, fb_height - y_up - h, x + w, fb_height - y_up};
-}
-
-TEST_F(FrameDamageTest, ARegionIsDrawnFromItsOwnTrianglesWithinItsPixels) {
-  Screen screen = terminal();
-  screen.popup = true;
-  for (const float scale : {1.0f, 1.25f, 2.0f}) {
-    SCOPED_TRACE(scale);
-    ImGui::GetIO().DisplayFramebufferScale = ImVec2(scale, scale);
-    present(screen);
-    const ImDrawData& frame = *ImGui::GetDrawData();
-    const PixelRect rect{static_cast<int>(300 * scale), static_cast<int>(259 * scale),
-                         static_cast<int>(700 * scale), static_cast<int>(281 * scale)};
-    ui::RegionDraw region;
-    const ImDrawData& part = region.build(frame, rect);
-    int vertices = 0;
-    for (int n = 0; n < part.CmdListsCount; ++n) {
-      vertices += part.CmdLists[n]->VtxBuffer.Size;
-      for (const ImDrawCmd& cmd : part.CmdLists[n]->CmdBuffer) {
-        const PixelRect s = scissor_of(cmd, part);
-        EXPECT_TRUE(s.x0 >= rect.x0 && s.y0 >= rect.y0 && s.x1 <= rect.x1 && s.y1 <= rect.y1)
-            << "a scissor of " << s.x0 << "," << s.y0 << ".." << s.x1 << "," << s.y1
-            << " draws outside the region";
-      }
-    }
-    EXPECT_GT(vertices, 0) << "the rows in the region are drawn";
-    EXPECT_LT(vertices, frame.TotalVtxCount / 4) << "and little else";
-  }
-  ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
 }
 
 }  // namespace

@@ -2,16 +2,55 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace morv_native::ui {
 namespace {
+
+// A framebuffer pixel coordinate in points.
+float points(float pixels, float origin, float scale) { return origin + pixels / scale; }
 
 bool meets(const ImVec4& a, const ImVec4& b) {
   return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
 }
 
-ImVec4 intersect(const ImVec4& a, const ImVec4& b) {
-  return ImVec4(std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.z, b.z), std::min(a.w, b.w));
+// The pixels the renderer's scissor keeps for a clip rect: its corners in
+// pixels, truncated, x from the left edge, y from the bottom edge (GL's rows
+// run upwards) and the sizes from the differences. Empty where the
+// renderer skips the command.
+PixelRect scissor_pixels(const ImVec4& clip, const ImDrawData& frame) {
+  const ImVec2 off = frame.DisplayPos, s = frame.FramebufferScale;
+  const int fb_height = static_cast<int>(frame.DisplaySize.y * s.y);
+  const ImVec2 lo((clip.x - off.x) * s.x, (clip.y - off.y) * s.y);
+  const ImVec2 hi((clip.z - off.x) * s.x, (clip.w - off.y) * s.y);
+  if (hi.x <= lo.x || hi.y <= lo.y) return {};
+  const int x = static_cast<int>(lo.x), width = static_cast<int>(hi.x - lo.x);
+  const int y_up = static_cast<int>(static_cast<float>(fb_height) - hi.y);
+  const int height = static_cast<int>(hi.y - lo.y);
+  return {x, fb_height - y_up - height, x + width, fb_height - y_up};
+}
+
+// A clip rect whose scissor is exactly `pixels`: a quarter or three
+// quarters of a pixel off its edges truncates to them.
+ImVec4 clip_of_pixels(const PixelRect& pixels, const ImDrawData& frame) {
+  const ImVec2 off = frame.DisplayPos, s = frame.FramebufferScale;
+  return ImVec4(points(static_cast<float>(pixels.x0) + 0.25f, off.x, s.x),
+                points(static_cast<float>(pixels.y0) - 0.25f, off.y, s.y),
+                points(static_cast<float>(pixels.x1) + 0.75f, off.x, s.x),
+                points(static_cast<float>(pixels.y1) - 0.25f, off.y, s.y));
+}
+
+// The clip rect that keeps, of a command of the whole frame, just the
+// pixels it keeps there that lie in `rect`. Intersecting the clip rects
+// themselves would not do: a command's own edge inside the region then
+// meets the region's offsets and truncates to a row or column less.
+std::optional<ImVec4> clip_within(const ImVec4& clip, const PixelRect& rect,
+                                  const ImDrawData& frame) {
+  const PixelRect own = scissor_pixels(clip, frame);
+  const PixelRect kept{std::max(own.x0, rect.x0), std::max(own.y0, rect.y0),
+                       std::min(own.x1, rect.x1), std::min(own.y1, rect.y1)};
+  if (own.empty() || kept.empty()) return std::nullopt;
+  return clip_of_pixels(kept, frame);
 }
 
 }  // namespace
@@ -30,15 +69,6 @@ ImDrawList& RegionDraw::list(std::size_t i) {
 
 ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
   const ImVec2 scale = frame.FramebufferScale, off = frame.DisplayPos;
-  auto points = [&](float pixels, float origin, float s) { return origin + pixels / s; };
-  // The renderer's scissor is the clip rect in pixels, truncated: x from
-  // its left edge, y from its bottom edge (GL's rows run upwards), and the
-  // sizes from the differences. A quarter or three quarters of a pixel off
-  // the edges truncates to exactly `rect`.
-  const ImVec4 clip(points(static_cast<float>(rect.x0) + 0.25f, off.x, scale.x),
-                    points(static_cast<float>(rect.y0) - 0.25f, off.y, scale.y),
-                    points(static_cast<float>(rect.x1) + 0.75f, off.x, scale.x),
-                    points(static_cast<float>(rect.y1) - 0.25f, off.y, scale.y));
   // A pixel more on every side: a triangle reaching into the region by
   // less than a pixel may still cover a pixel centre there.
   const ImVec4 region(points(static_cast<float>(rect.x0) - 1, off.x, scale.x),
@@ -53,8 +83,10 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
     remap_.assign(static_cast<std::size_t>(from.VtxBuffer.Size), -1);
     for (const ImDrawCmd& cmd : from.CmdBuffer) {
       if (!meets(cmd.ClipRect, region)) continue;
+      const std::optional<ImVec4> clip = clip_within(cmd.ClipRect, rect, frame);
+      if (!clip) continue;
       ImDrawCmd out = cmd;
-      out.ClipRect = intersect(cmd.ClipRect, clip);
+      out.ClipRect = *clip;
       out.VtxOffset = 0;
       out.IdxOffset = static_cast<unsigned int>(to.IdxBuffer.Size);
       const ImDrawVert* v = from.VtxBuffer.Data + cmd.VtxOffset;
@@ -84,9 +116,10 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
     if (to.VtxBuffer.Size > std::numeric_limits<ImDrawIdx>::max()) {
       to.CmdBuffer.resize(0);
       for (const ImDrawCmd& cmd : from.CmdBuffer) {
-        if (!meets(cmd.ClipRect, region)) continue;
+        const std::optional<ImVec4> clip = clip_within(cmd.ClipRect, rect, frame);
+        if (!meets(cmd.ClipRect, region) || !clip) continue;
         to.CmdBuffer.push_back(cmd);
-        to.CmdBuffer.back().ClipRect = intersect(cmd.ClipRect, clip);
+        to.CmdBuffer.back().ClipRect = *clip;
       }
       to.IdxBuffer = from.IdxBuffer;
       to.VtxBuffer = from.VtxBuffer;

@@ -25,8 +25,8 @@ class RegionDraw {
   ~RegionDraw();
 
   // `rect` in framebuffer pixels of `frame`; the renderer's scissor for
-  // each command then lies within it. The result lives until the next
-  // call.
+  // each command then keeps just the pixels of `rect` that it keeps in the
+  // whole frame. The result lives until the next call.
   ImDrawData& build(const ImDrawData& frame, const PixelRect& rect);
 
  private:
