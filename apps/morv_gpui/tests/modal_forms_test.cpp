@@ -219,6 +219,49 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
   f.app().modal.shown = ModalKind::closed();
 }
 
+// The 15-point title makes the header a fraction of a pixel taller than a
+// whole number; its fill must still end with the rule under it, or the
+// pixel row below the rule is tinted with the header's colour.
+TEST(ModalFrame, HeaderFillLeavesNoFaintRowUnderItsRule) {
+  AppFixture f;
+  f.settle();
+  const ImU32 fill = ui::to_imgui(ui::hex(0x14171B)), rule = ui::to_imgui(ui::hex(0x2A2F36));
+  const ModalKind kinds[] = {
+      ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+      ModalKind::settings(),
+  };
+  for (const float scale : {1.0f, 1.5f}) {
+    ImGui::GetIO().DisplayFramebufferScale = ImVec2(scale, scale);
+    for (const ModalKind& kind : kinds) {
+      const std::string what = modal_title(kind.kind) + " at scale " + std::to_string(scale);
+      // Settings opens at y 40 from its shortcut; the window sits 8 below.
+      f.app().open_modal_at(kind, ImVec2(540, 40));
+      f.frame();
+      f.frame({.seconds = 0.3});
+      const ImGuiWindow* window = ImGui::FindWindowByName("##modal");
+      const ImDrawList* list = draw_list_of("##modal");
+      ASSERT_TRUE(window != nullptr && list != nullptr) << what;
+      // The header is the top 60 points of the card. Its fill's feathered
+      // edge ends in vertices of its colour with no alpha.
+      float fill_bottom = -1, rule_top = FLT_MAX, rule_bottom = -1;
+      for (const ImDrawVert& v : list->VtxBuffer) {
+        if (v.pos.y > window->Pos.y + 60) continue;
+        if ((v.col | IM_COL32_A_MASK) == fill) fill_bottom = std::max(fill_bottom, v.pos.y);
+        if (v.col == rule && v.pos.y > window->Pos.y + 20) {
+          rule_top = std::min(rule_top, v.pos.y);
+          rule_bottom = std::max(rule_bottom, v.pos.y);
+        }
+      }
+      ASSERT_GT(rule_bottom, rule_top) << what << ": the rule under the header";
+      EXPECT_LE(fill_bottom, rule_bottom + 1e-3f) << what << ": the fill reaches below the rule";
+      EXPECT_GT(fill_bottom, rule_top) << what << ": a gap between the fill and the rule";
+      f.settle();
+    }
+  }
+  ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
+  f.app().modal.shown = ModalKind::closed();
+}
+
 }  // namespace
 }  // namespace morv_native::testing
 

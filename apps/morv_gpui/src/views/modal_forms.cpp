@@ -425,10 +425,17 @@ void card_header(const ui::Context& ctx, const char* title, ImVec2 origin, float
   ImDrawList* list = ImGui::GetWindowDrawList();
   ImFont* title_font = prop(ctx, 15);
   const float header_h = 14 + ui::line_height(title_font) + 14;
-  list->AddRectFilled(origin, origin + ImVec2(width, header_h), ui::to_imgui(colour::kPopoverFill),
-                      13, ImDrawFlags_RoundCornersTop);
-  ui::add_line(list, origin + ImVec2(0, header_h - 0.5f), origin + ImVec2(width, header_h - 0.5f),
-               ui::to_imgui(colour::kBorder));
+  const ImVec2 rule_from = origin + ImVec2(0, header_h - 0.5f);
+  const ImVec2 rule_to = origin + ImVec2(width, header_h - 0.5f);
+  // The title's height is no whole number of pixels, and the rule is
+  // snapped to them; ImGui feathers a rounded fill's edge over a point, half
+  // of it outside. Ending the edge half a point above the rule's bottom keeps
+  // the feather under the rule, so the row below it shows none of the fill.
+  const float rule_bottom =
+      ui::rule_rect(rule_from, rule_to, 1.0f, ImGui::GetIO().DisplayFramebufferScale.y)->Max.y;
+  list->AddRectFilled(origin, ImVec2(origin.x + width, rule_bottom - 0.5f),
+                      ui::to_imgui(colour::kPopoverFill), 13, ImDrawFlags_RoundCornersTop);
+  ui::add_line(list, rule_from, rule_to, ui::to_imgui(colour::kBorder));
   ImGui::SetCursorScreenPos(origin + ImVec2(kPadX, 14));
   label(title_font, colour::kBrightText, title);
   ImGui::SetCursorScreenPos(origin + ImVec2(0, header_h));
