@@ -3,6 +3,8 @@
 // and adding a project through the folder picker.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_fixture.hpp"
 #include "platform/folder_picker.hpp"
 #include "views/sidebar_rules.hpp"
@@ -143,6 +145,34 @@ TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
   EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt) << "a header click closes the menu";
   click(f, kHeaderA);
   EXPECT_FALSE(f.app().sidebar.collapsed_projects.contains(a));
+}
+
+// The search field in the sidebar's top strip (above its rule at y 31)
+// is drawn with no frame: nothing of the border colour but that rule,
+// whether the field is idle, hovered or being typed in.
+TEST(Sidebar, SearchFieldHasNoFrame) {
+  AppFixture f;
+  f.settle();
+  const ImVec2 field(200, 16);
+  const struct {
+    const char* why;
+    std::function<void()> frame;
+  } cases[] = {
+      {"idle", [&] { f.frame(); }},
+      {"hovered", [&] { f.frame({.mouse = field}); }},
+      {"being typed in", [&] { click(f, field); }},
+  };
+  const ImU32 border = ui::to_imgui(ui::hex(0x2A2F36)) & ~IM_COL32_A_MASK;
+  for (const auto& c : cases) {
+    c.frame();
+    const ImDrawList* list = draw_list_of("##sidebar");
+    ASSERT_NE(list, nullptr);
+    int framed = 0;
+    for (const ImDrawVert& v : list->VtxBuffer)
+      framed += (v.col & ~IM_COL32_A_MASK) == border && v.pos.y < 30 && v.pos.x < 297;
+    EXPECT_EQ(framed, 0) << c.why;
+  }
+  EXPECT_NE(ImGui::GetActiveID(), 0u) << "the field took the click";
 }
 
 // A directory project's thread row lies at y 64..92; hovered, it shows its

@@ -105,7 +105,9 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
     paint_magnifier(list, ImVec2(x + 8, strip.GetCenter().y));
     ImFont* font = ctx.fonts().get(ui::Family::Proportional, 13);
     ImGui::PushFont(font);
+    // No frame: neither a fill nor the border the style gives fields.
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 3));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kBrightText));
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, im(colour::kMutedText));
@@ -115,7 +117,7 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
     ImGui::SetNextItemWidth(std::max(strip.Max.x - field_x - 10, 0.0f));
     ImGui::InputTextWithHint("##project-search", "Search projects…", &in.state.project_filter);
     ImGui::PopStyleColor(3);
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
     ImGui::PopFont();
   }
 
