@@ -2,7 +2,8 @@
 #include "morv_update/build_settings.hpp"
 
 #if !defined(MORV_UPDATE_PUBLIC_KEY) || !defined(MORV_UPDATE_FEED_HOST) || \
-    !defined(MORV_BUNDLE_IDENTIFIER) || !defined(MORV_TEAM_IDENTIFIER)
+    !defined(MORV_BUNDLE_IDENTIFIER) || !defined(MORV_TEAM_IDENTIFIER) ||  \
+    !defined(MORV_UPDATE_CHANNEL)
 #error "the updater's build settings must be defined by the build"
 #endif
 
@@ -20,5 +21,6 @@ std::string builtin_feed_url() {
 
 std::string_view expected_bundle_identifier() { return MORV_BUNDLE_IDENTIFIER; }
 std::string_view expected_team_identifier() { return MORV_TEAM_IDENTIFIER; }
+std::string_view builtin_update_channel() { return MORV_UPDATE_CHANNEL; }
 
 }  // namespace morv_update

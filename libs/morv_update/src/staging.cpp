@@ -11,6 +11,7 @@
 
 #include "download_progress.hpp"
 #include "durable_file.hpp"
+#include "morv_core/debug_text.hpp"
 #include "morv_core/full_sync.hpp"
 #include "morv_update/asset_signature.hpp"
 #include "morv_update/build_settings.hpp"
@@ -162,6 +163,14 @@ std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
   if (!key) return std::unexpected(key.error());
   if (auto signed_ok = verify_update_signature(release, *key); !signed_ok) {
     return std::unexpected(signed_ok.error());
+  }
+  // The signature proves the channel genuine, not that it is this build's:
+  // a release of another channel skips the checks this one's releases get.
+  if (release.channel != builtin_update_channel()) {
+    return std::unexpected(UpdateError::authenticity(
+        fmt::format("release channel {} does not match this build's channel {}",
+                    morv_core::debug_quoted(release.channel),
+                    morv_core::debug_quoted(builtin_update_channel()))));
   }
 
   auto version = version_path_component(release.version.to_string());

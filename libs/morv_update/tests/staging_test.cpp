@@ -217,6 +217,10 @@ TEST_F(StagingTest, NothingIsFetchedBeforeTheDescriptionIsProven) {
        "update integrity: feed asset has no SHA-256; refusing an unverifiable download"},
       {{}, "not a key", "update authenticity: invalid public key: invalid symbol ' ' at offset 3"},
       {{}, other_key(), "update authenticity: asset signature verification failed"},
+      // Signed, but for a channel whose releases are not notarized.
+      {[](UpdateInfo& i) { i.channel = "beta"; }, key_text_,
+       "update authenticity: release channel \"beta\" does not match this build's channel "
+       "\"stable\""},
   };
   for (const Row& row : rows) {
     UpdateInfo r = release("x", "/a.dmg", row.change);

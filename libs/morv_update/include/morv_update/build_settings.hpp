@@ -20,4 +20,9 @@ std::string builtin_feed_url();
 std::string_view expected_bundle_identifier();
 std::string_view expected_team_identifier();
 
+// The release channel this build follows (MORV_UPDATE_CHANNEL, "stable" by
+// default). A release signed for another channel is refused: the channel
+// decides whether its notarization is checked.
+std::string_view builtin_update_channel();
+
 }  // namespace morv_update

@@ -48,7 +48,10 @@ struct DownloadOptions {
 std::expected<std::filesystem::path, UpdateError> stage_update(
     const UpdateInfo& release, const std::filesystem::path& updates_dir, const EmitStatus& emit);
 
-// The same with the key given as base64 text. Progress: with a known,
+// The same with the key given as base64 text. A genuinely signed release of
+// another channel than the build's is refused before any request
+// (`Authenticity` "release channel {} does not match this build's channel
+// {}", both quoted). Progress: with a known,
 // non-zero total, one `Downloading` after the first chunk and then one per
 // twentieth of the total; then `Verifying`. A body longer than the signed
 // size is cut off one byte past it and refused as a size mismatch; one
