@@ -116,6 +116,29 @@ TEST(TerminalInput, PastesAreFramedOnlyInBracketedModeAndCannotCloseTheFrameEarl
   }
 }
 
+// X11 makes no typed text for Alt+letter; the platform hands it over as
+// Alt text, which a terminal sends after ESC (readline's Meta keys).
+TEST(TerminalInput, AltTypedTextIsSentAfterEsc) {
+  struct Case {
+    const char* why;
+    ui::TextEvent text;
+    const char* bytes;
+  };
+  // ESC written in octal: a hex escape would take in the letter after it.
+  const Case cases[] = {
+      {"Alt+b, a word back", {"b", true}, "\033b"},
+      {"Alt+Shift+f: the character as typed, upper case", {"F", true}, "\033F"},
+      {"Alt+digit", {"1", true}, "\0331"},
+      {"Alt+punctuation", {".", true}, "\033."},
+      {"Alt+a letter beyond ASCII", {"é", true}, "\033é"},
+      {"plain text has no ESC", {"b", false}, "b"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ui::InputEvent> events = {c.text};
+    EXPECT_EQ(terminal_input_bytes(events, {}), c.bytes) << c.why;
+  }
+}
+
 TEST(TerminalInput, FrameEventsBecomeOneBufferInEventOrder) {
   const std::vector<ui::InputEvent> events = {
       ui::TextEvent{"é"},       ui::KeyEvent{key::Enter, kNone},

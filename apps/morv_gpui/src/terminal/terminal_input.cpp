@@ -104,6 +104,7 @@ std::string terminal_input_bytes(std::span<const ui::InputEvent> events, Termina
   std::string out;
   for (const ui::InputEvent& event : events) {
     if (const auto* text = std::get_if<ui::TextEvent>(&event)) {
+      if (text->alt) out += kEsc;
       out += text->text;
     } else if (const auto* key = std::get_if<ui::KeyEvent>(&event)) {
       out += terminal_key_bytes(*key, modes.app_cursor);

@@ -48,6 +48,11 @@ enum Modifier : std::uint8_t { kShift = 1, kCtrl = 2, kAlt = 4, kSuper = 8 };
 
 struct TextEvent {
   std::string text;  // UTF-8, one typed character or more
+  // Typed with Alt held (without Control or Super) where the platform does
+  // not take that for typing, as X11 does not: a terminal sends it after
+  // ESC. Where Alt types characters of its own (macOS's Option), they are
+  // plain text.
+  bool alt = false;
 };
 struct KeyEvent {
   int key = 0;

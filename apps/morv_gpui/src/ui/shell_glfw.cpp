@@ -79,12 +79,32 @@ void on_key(GLFWwindow* window, int key, int scancode, int action, int glfw_mods
   r->events.emplace_back(KeyEvent{key, mods, action == GLFW_REPEAT});
 }
 
+// GLFW hands every typed character with its modifiers here first, and
+// then, only when the platform takes it for typing, to `on_char` at once.
+// X11 does not for Alt (Alt+b makes no text), so such a character is kept
+// as Alt text; on a platform whose Alt types characters, `on_char` makes it
+// plain again.
+void on_char_mods(GLFWwindow* window, unsigned int codepoint, int glfw_mods) {
+  const std::uint8_t mods = mods_of(glfw_mods);
+  if ((mods & kAlt) == 0 || (mods & (kCtrl | kSuper)) != 0) return;
+  Recorder* r = recorder_of(window);
+  r->activity = true;
+  std::string text;
+  morv_core::append_utf8(text, codepoint);
+  r->events.emplace_back(TextEvent{std::move(text), true});
+}
+
 void on_char(GLFWwindow* window, unsigned int codepoint) {
   ImGui_ImplGlfw_CharCallback(window, codepoint);
   Recorder* r = recorder_of(window);
   r->activity = true;
   std::string text;
   morv_core::append_utf8(text, codepoint);
+  auto* last = r->events.empty() ? nullptr : std::get_if<TextEvent>(&r->events.back());
+  if (last != nullptr && last->alt && last->text == text) {
+    last->alt = false;
+    return;
+  }
   r->events.emplace_back(TextEvent{std::move(text)});
 }
 
@@ -223,6 +243,7 @@ void start_toolkit(GLFWwindow* window, Recorder& recorder, ImFontAtlas& atlas) {
   ImGui_ImplGlfw_InitForOpenGL(window, false);
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, on_char);
+  glfwSetCharModsCallback(window, on_char_mods);
   glfwSetMouseButtonCallback(window, on_mouse_button);
   glfwSetScrollCallback(window, on_scroll);
   glfwSetCursorPosCallback(window, on_cursor);

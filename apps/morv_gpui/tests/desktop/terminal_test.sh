@@ -92,6 +92,8 @@ wait_until 15 "the agent's marker in the terminal pane" pixel_is 318,45 "srgb(20
 # Keys, then a paste whose text tries to end the bracketed paste early.
 xdotool type --delay 30 'Hi'
 xdotool key --delay 30 Return Up ctrl+c
+# Alt with a letter, digit or punctuation: ESC and the character as typed.
+xdotool key --delay 30 alt+b alt+shift+f alt+1 alt+period
 # xclip serves the clipboard until the display goes; kept in the
 # foreground so that the test ends it.
 printf 'one\033[201~two\nthree' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
@@ -104,7 +106,7 @@ xdotool key --delay 30 ctrl+shift+v
 # bytes shows up ahead of it.
 xdotool type --delay 30 'Z'
 expected=$work/expected.bytes
-printf 'Hi\r\033OA\003\033[200~onetwo\nthree\033[201~Z' >"$expected"
+printf 'Hi\r\033OA\003\033b\033F\0331\033.\033[200~onetwo\nthree\033[201~Z' >"$expected"
 ends_with_marker() { [ "$(tail -c 1 "$work/agent.bytes" 2>/dev/null)" = Z ]; }
 received() { od -An -c "$work/agent.bytes" | tr -s ' \n' ' '; }
 # Short input is reported by the comparison below, with what did arrive.
