@@ -172,13 +172,12 @@ load_install_manifests(const fs::path& updates_dir) {
   return found;
 }
 
-std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_rollback(
+namespace {
+
+// The launch check's work while the caller holds the update lock.
+std::expected<std::optional<UpdateStatus>, UpdateError> count_launch_locked(
     const fs::path& updates_dir, std::string_view running_version) {
   using Result = std::optional<UpdateStatus>;
-  auto lock = acquire_update_transaction_lock(updates_dir);
-  if (!lock) return std::unexpected(lock.error());
-  if (!*lock) return Result();
-
   auto manifests = load_install_manifests(updates_dir);
   if (!manifests) return std::unexpected(manifests.error());
   // A rollback that an earlier launch began is finished first, whichever
@@ -236,6 +235,24 @@ std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_
   return Result(*status);
 }
 
+}  // namespace
+
+std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_rollback(
+    const fs::path& updates_dir, std::string_view running_version) {
+  auto lock = acquire_update_transaction_lock(updates_dir);
+  if (!lock) return std::unexpected(lock.error());
+  if (!*lock) return std::optional<UpdateStatus>();
+  auto counted = count_launch_locked(updates_dir, running_version);
+  if (!counted) {
+    // Saved while the lock is still held, or the status file would go on
+    // showing whatever step an earlier pass reached. A failed save changes
+    // nothing about the failure itself.
+    (void)persist_status(
+        updates_dir, UpdateStatus::Failed{UpdateStage::Install, false, counted.error().message()});
+  }
+  return counted;
+}
+
 std::expected<bool, UpdateError> mark_version_healthy(const fs::path& updates_dir,
                                                       std::string_view version) {
   if (!dir_exists(transactions_dir(updates_dir))) return false;
@@ -282,7 +299,12 @@ std::expected<bool, UpdateError> version_is_quarantined(const fs::path& updates_
                                                         std::string_view version) {
   auto manifests = load_install_manifests(updates_dir);
   if (!manifests) return std::unexpected(manifests.error());
-  return std::ranges::any_of(*manifests, [&](const auto& entry) {
+  return quarantines_version(*manifests, version);
+}
+
+bool quarantines_version(const std::vector<std::pair<fs::path, InstallManifest>>& transactions,
+                         std::string_view version) {
+  return std::ranges::any_of(transactions, [&](const auto& entry) {
     return entry.second.version == version && (entry.second.phase == InstallPhase::RollingBack ||
                                                entry.second.phase == InstallPhase::RolledBack);
   });

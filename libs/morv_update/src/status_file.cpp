@@ -130,6 +130,11 @@ std::expected<UpdateStatus, UpdateError> status_from_json(std::string_view text)
   }
 }
 
+void PrintTo(const UpdateStatus& status, std::ostream* os) {
+  auto text = status_to_json(status);
+  *os << (text ? *text : std::string(status.state_name()));
+}
+
 std::expected<void, UpdateError> persist_status(const std::filesystem::path& updates_dir,
                                                 const UpdateStatus& status,
                                                 morv_core::DurableFileOps& ops) {

@@ -27,13 +27,21 @@ void send_failure(StatusSender& sender, const UpdateError& error, UpdateStage st
 // False: the pass ends here.
 bool recover_pending_install_transactions(const UpdatePassServices& services,
                                           const fs::path& updates_dir, StatusSender& sender) {
+  auto lock = acquire_update_transaction_lock(updates_dir);
+  if (!lock) {
+    // Without the lock the status file is not this process's to write.
+    send_failure(sender, lock.error(), UpdateStage::Install);
+    return false;
+  }
+  if (!*lock) return true;
+  // Saved under the lock, so the status file never goes on saying
+  // "installing" after the install failed; sent even when that save fails.
   const auto fail = [&](const UpdateError& error) {
-    send_failure(sender, error, UpdateStage::Install);
+    const UpdateStatus failed = UpdateStatus::Failed{UpdateStage::Install, false, error.message()};
+    (void)persist_status(updates_dir, failed);
+    sender.send(failed);
     return false;
   };
-  auto lock = acquire_update_transaction_lock(updates_dir);
-  if (!lock) return fail(lock.error());
-  if (!*lock) return true;
   const fs::path dir = transactions_dir(updates_dir);
   std::error_code error;
   if (!fs::is_directory(dir, error)) return true;
@@ -70,13 +78,12 @@ bool recover_pending_install_transactions(const UpdatePassServices& services,
   return true;
 }
 
+using Transactions = std::vector<std::pair<fs::path, InstallManifest>>;
+
 // Whether a ready transaction already installed `version` (it waits for the
 // next launch): offering it again would download and install it twice.
-std::expected<bool, UpdateError> already_installed(const fs::path& updates_dir,
-                                                   const std::string& version) {
-  auto manifests = load_install_manifests(updates_dir);
-  if (!manifests) return std::unexpected(manifests.error());
-  for (const auto& [file, manifest] : *manifests) {
+bool already_installed(const Transactions& transactions, const std::string& version) {
+  for (const auto& [file, manifest] : transactions) {
     if (manifest.version != version || manifest.phase != InstallPhase::Ready) continue;
     auto installed = bundle_update_version(manifest.destination_bundle);
     if (installed && *installed == version) return true;
@@ -87,7 +94,11 @@ std::expected<bool, UpdateError> already_installed(const fs::path& updates_dir,
 void feed_check(const UpdatePassServices& services, const fs::path& updates_dir,
                 StatusSender& sender, const UpdatePassSettings& settings) {
   auto lock = acquire_update_transaction_lock(updates_dir);
-  if (!lock) return;
+  if (!lock) {
+    // Sent, not saved: the status file is written only under the lock.
+    sender.send(UpdateStatus::failed_from(lock.error()));
+    return;
+  }
   if (!*lock) {
     auto saved = load_persisted_status(updates_dir);
     if (!saved) return;
@@ -109,15 +120,13 @@ void feed_check(const UpdatePassServices& services, const fs::path& updates_dir,
     return;
   }
   const std::string version = (*release)->version.to_string();
-  auto quarantined = version_is_quarantined(updates_dir, version);
-  if (!quarantined) return;
-  if (*quarantined) {
+  auto transactions = load_install_manifests(updates_dir);
+  if (!transactions) return fail(transactions.error());
+  if (quarantines_version(*transactions, version)) {
     (void)emit(UpdateStatus::Quarantined{version});
     return;
   }
-  auto installed = already_installed(updates_dir, version);
-  if (!installed) return;
-  if (*installed) {
+  if (already_installed(*transactions, version)) {
     (void)emit(UpdateStatus::ReadyForNextLaunch{version});
     return;
   }
@@ -130,7 +139,7 @@ void feed_check(const UpdatePassServices& services, const fs::path& updates_dir,
     return fail(ok.error());
   }
   auto verified = promote_verified_artifact(**release, updates_dir, *authenticated);
-  if (!verified) return;
+  if (!verified) return fail(verified.error());
   const UpdateStatus staged = UpdateStatus::Staged{version, *verified};
   if (!emit(staged)) return;
   if (!emit(UpdateStatus::Installing{version})) return;

@@ -197,6 +197,97 @@ TEST_F(UpdatePassTest, OpenTransactionsAreFinishedInNameOrderBeforeTheFeed) {
                                                "update install: update helper failed: no"}));
 }
 
+// Whatever step a pass ended at, the status file says what the window was
+// told: a failure, not the last step reached. Only a pass that could not
+// take the lock leaves the file alone.
+TEST_F(UpdatePassTest, APassEndedByAnErrorSavesItsFailure) {
+  const fs::path transactions = updates_ / "transactions";
+  const std::string unreadable = "{\"schema_version\": 1,";
+  const std::string unreadable_text = install_manifest_from_json(unreadable).error().message();
+  const auto write_unreadable = [transactions, unreadable] {
+    fs::create_directories(transactions);
+    std::ofstream(transactions / "install-ffff.json") << unreadable;
+  };
+  const UpdateError helper_failed = UpdateError::install("update helper failed: no");
+  const UpdateStatus parse_failure = S::Failed{UpdateStage::Check, false, unreadable_text};
+  const S::Failed untrusted{UpdateStage::Install, false,
+                            "update install: untrusted updates directory " + transactions.string() +
+                                ": writable by group or others"};
+  const std::vector<UpdateStatus> inspected = {S::Checking{}, S::UpdateAvailable{"0.3.0"},
+                                               S::Downloading{"0.3.0", 10, 10},
+                                               S::Verifying{"0.3.0"}, S::InspectingBundle{"0.3.0"}};
+  const auto then = [](std::vector<UpdateStatus> statuses, UpdateStatus last) {
+    statuses.push_back(std::move(last));
+    return statuses;
+  };
+  struct Row {
+    const char* what;
+    std::function<void(UpdatePassTest&)> arrange;
+    std::vector<UpdateStatus> sent;
+    UpdateStatus saved;
+  };
+  const Row rows[] = {
+      {"launch check",
+       [&](UpdatePassTest&) { write_unreadable(); },
+       {S::Failed{UpdateStage::Install, false, unreadable_text}},
+       S::Failed{UpdateStage::Install, false, unreadable_text}},
+      {"recovery",
+       [&](UpdatePassTest& t) {
+         t.write_transaction("aaaa", "0.3.0", InstallPhase::Prepared);
+         t.services_.finish_transaction = [&](const fs::path&, const fs::path&) {
+           return std::expected<void, UpdateError>(std::unexpected(helper_failed));
+         };
+       },
+       {S::Installing{"0.3.0"}, S::Failed{UpdateStage::Install, false, helper_failed.message()}},
+       S::Failed{UpdateStage::Install, false, helper_failed.message()}},
+      {"transactions unreadable once the feed answered",
+       [&](UpdatePassTest& t) {
+         t.services_.check_feed = [&](std::string_view, const std::string&) {
+           write_unreadable();
+           return t.feed_;
+         };
+       },
+       {S::Checking{}, parse_failure},
+       parse_failure},
+      {"verified image cannot be kept",
+       [&](UpdatePassTest&) { std::ofstream(updates_ / "verified") << "in the way"; },
+       then(inspected, S::Failed{UpdateStage::Download, true, ""}),
+       S::Failed{UpdateStage::Download, true, ""}},
+      {"lock refused at the feed check",
+       [&](UpdatePassTest& t) {
+         t.write_transaction("aaaa", "0.3.0", InstallPhase::Prepared);
+         t.services_.finish_transaction = [&](const fs::path&, const fs::path&) {
+           fs::permissions(transactions, fs::perms::all);
+           return std::expected<void, UpdateError>();
+         };
+       },
+       {S::Installing{"0.3.0"}, S::ReadyForNextLaunch{"0.3.0"}, untrusted},
+       S::ReadyForNextLaunch{"0.3.0"}},
+  };
+  const UpdatePassServices original = services_;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(updates_.path());
+    fs::create_directories(updates_.path());
+    services_ = original;
+    feed_ = std::optional<UpdateInfo>(release_);
+    row.arrange(*this);
+    const auto got = run_pass();
+    auto saved = load_persisted_status(updates_.path());
+    auto expected_sent = row.sent;
+    auto expected_saved = row.saved;
+    // The operating system's wording of the io error is its own.
+    const auto* failed = got.empty() ? nullptr : got.back().get<S::Failed>();
+    if (auto* f = expected_sent.back().get<S::Failed>(); f && f->message.empty() && failed) {
+      EXPECT_TRUE(failed->message.starts_with("io: ")) << failed->message;
+      expected_sent.back() = got.back();
+      expected_saved = got.back();
+    }
+    EXPECT_EQ(got, expected_sent);
+    EXPECT_EQ(saved.value_or(std::nullopt), std::optional<UpdateStatus>(expected_saved));
+  }
+}
+
 TEST_F(UpdatePassTest, SecondInstanceSendsTheSavedStatusWithoutTouchingIt) {
   ASSERT_TRUE(persist_status(updates_.path(), S::Downloading{"0.3.0", 5, 10}));
   write_transaction("aaaa", "0.2.0", InstallPhase::Prepared);

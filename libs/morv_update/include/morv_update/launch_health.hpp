@@ -70,7 +70,9 @@ load_install_manifests(const std::filesystem::path& updates_dir);
 // not one older than {}" otherwise), records it rolled back and saves the
 // status `RollbackScheduled`, which is also returned. A rollback an
 // earlier launch left unfinished is finished first, whatever version runs.
-// None: nothing to do (also when the lock is busy).
+// None: nothing to do (also when the lock is busy). A failure once the lock
+// is held is also saved, as `Failed` with stage install, before the lock
+// is let go.
 std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_rollback(
     const std::filesystem::path& updates_dir, std::string_view running_version);
 
@@ -83,5 +85,9 @@ std::expected<bool, UpdateError> mark_version_healthy(const std::filesystem::pat
 // Whether a transaction of `version` was rolled back.
 std::expected<bool, UpdateError> version_is_quarantined(const std::filesystem::path& updates_dir,
                                                         std::string_view version);
+// The same over transactions already loaded.
+bool quarantines_version(
+    const std::vector<std::pair<std::filesystem::path, InstallManifest>>& transactions,
+    std::string_view version);
 
 }  // namespace morv_update

@@ -4,7 +4,9 @@
 // transactions an earlier launch left open, asks the feed once and, with
 // automatic download on, downloads, verifies and installs a newer version.
 // Everything it has to say goes out as statuses on the channel; most are
-// also saved in the status file. Blocking; one pass, no retry.
+// also saved in the status file, and a pass that ends in an error always
+// leaves that failure there, unless it could not take the update lock
+// (the file is written only under it). Blocking; one pass, no retry.
 #pragma once
 
 #include <expected>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -112,5 +113,8 @@ class UpdateStatus {
  private:
   Value value_;
 };
+
+// Its status-file text, for test failure reports.
+void PrintTo(const UpdateStatus& status, std::ostream* os);
 
 }  // namespace morv_update
