@@ -160,7 +160,7 @@ TEST_F(CliWorktree, NewLooksTheProjectUpAgainInTheFreshRead) {
     swapped.replace(at, old_id.size(), new_id);
   }
   write_file(root_ / "swapped.json", swapped);
-  write_script("git", "if [ \"$1\" = worktree ] && [ \"$2\" = add ]; then cp \"" +
+  write_script("git", "if [ \"$2\" = worktree ] && [ \"$3\" = add ]; then cp \"" +
                           (root_ / "swapped.json").string() + "\" \"" + state_file().string() +
                           "\"; fi\nexec " + sandbox_.git_program() + " \"$@\"\n");
 

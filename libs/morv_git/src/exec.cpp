@@ -13,7 +13,12 @@ std::expected<void, GitError> detail::run_git(const ProcessLauncher& launcher,
                                               OutputSink& out, const morv_core::EnvOverlay& env) {
   morv_core::ProcessRequest request;
   request.program = "git";
-  request.args.assign(args.begin(), args.end());
+  // git's optional locks (a status refreshing the index, for one) would
+  // make a user's own git command in the same repository fail while ours
+  // runs; no command of ours needs them.
+  request.args.reserve(args.size() + 1);
+  request.args.emplace_back("--no-optional-locks");
+  request.args.insert(request.args.end(), args.begin(), args.end());
   request.env = env;
   request.cwd = dir;
   auto exit = launcher.run(request, out);

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "git_sandbox.hpp"
 #include "morv_testing/fake_process_runner.hpp"
@@ -101,7 +104,37 @@ TEST_F(ExecTest, ArgumentsReachGitVerbatimWithoutAShell) {
   fs::create_directories(dir);
   const auto out = exec::git(dir, {"a b", "$HOME", "; echo hi", "*", ""});
   ASSERT_TRUE(out) << out.error().message();
-  EXPECT_EQ(*out, "[a b]\n[$HOME]\n[; echo hi]\n[*]\n[]\n" + dir.string() + "\n");
+  EXPECT_EQ(*out,
+            "[--no-optional-locks]\n[a b]\n[$HOME]\n[; echo hi]\n[*]\n[]\n" + dir.string() + "\n");
+}
+
+// A status run refreshes the index and writes it back under index.lock when
+// it may; a user's git command starting meanwhile (a commit, a worktree
+// removal) would then find the lock taken and fail. Ours must leave every
+// index alone, the linked worktrees' included.
+TEST_F(ExecTest, ReadingCommandsTakeNoLockAUsersGitNeeds) {
+  const fs::path repo = make_repo("r");
+  const fs::path linked = root() / "linked";
+  run(repo, {"worktree", "add", "-q", "-b", "l", linked.native()});
+  struct Index {
+    fs::path file;
+    struct stat before {};
+  } indexes[] = {{repo / ".git" / "index"}, {repo / ".git" / "worktrees" / "linked" / "index"}};
+  // Stat data that no longer matches the index makes git want to refresh it.
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(repo / "README", an_hour_ago);
+  fs::last_write_time(linked / "README", an_hour_ago);
+  for (Index& index : indexes) ASSERT_EQ(::stat(index.file.c_str(), &index.before), 0);
+
+  ASSERT_TRUE(exec::git_ok(repo, {"status"}));
+  ASSERT_TRUE(exec::git_ok(linked, {"status", "--porcelain=v1"}));
+
+  for (const Index& index : indexes) {
+    struct stat after {};
+    ASSERT_EQ(::stat(index.file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, index.before.st_ino) << index.file << " was rewritten";
+    EXPECT_EQ(after.st_mtim.tv_nsec, index.before.st_mtim.tv_nsec) << index.file;
+  }
 }
 
 TEST_F(ExecTest, InheritsTheEnvironmentUnchanged) {

@@ -387,11 +387,11 @@ TEST_F(WorktreeTest, RemoveArgumentsAndForce) {
   const fs::path log = root() / "args";
   use_fake_git("printf '%s|' \"$@\" > '" + log.string() + "'");
   ASSERT_TRUE(worktree::remove_worktree(root(), "/w/a b", true));
-  EXPECT_EQ(testing::read_file(log), "worktree|remove|--force|/w/a b|");
+  EXPECT_EQ(testing::read_file(log), "--no-optional-locks|worktree|remove|--force|/w/a b|");
   // A path that is not UTF-8 reaches git byte for byte: a replaced byte
   // would name another directory.
   ASSERT_TRUE(worktree::remove_worktree(root(), "/w/\xFFx", false));
-  EXPECT_EQ(testing::read_file(log), "worktree|remove|/w/\xFFx|");
+  EXPECT_EQ(testing::read_file(log), "--no-optional-locks|worktree|remove|/w/\xFFx|");
 }
 
 TEST_F(WorktreeTest, RemoveRefusesADirtyWorktreeUnlessForced) {

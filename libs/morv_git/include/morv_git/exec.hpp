@@ -1,6 +1,7 @@
 // The git runner: the one place where the `git` program is started. Each
 // call runs `git` from the process's PATH with a fixed argument list in a
-// directory, no shell, standard input from the null device and the
+// directory, preceded by "--no-optional-locks" (so that our reads never
+// hold a lock a user's git command needs), no shell, standard input from the null device and the
 // environment inherited unchanged, and waits for it with no time-out while
 // draining both output pipes. Calls block the calling thread (run them on a
 // worker, never on the UI thread); they keep no state and may run
