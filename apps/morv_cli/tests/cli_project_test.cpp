@@ -140,6 +140,7 @@ TEST_F(CliProject, RootDirectoryIsNamedProject) {
 // project: that kind would stick, since adding again finds it present.
 TEST_F(CliProject, ARepositoryGitCannotReadIsRefusedAndNothingIsSaved) {
   const auto app = make_repo("app");
+  make_dir("app/sub");
   const auto theirs = make_repo("theirs");
   const bool root = ::geteuid() == 0;
   if (root) {
@@ -156,6 +157,10 @@ TEST_F(CliProject, ARepositoryGitCannotReadIsRefusedAndNothingIsSaved) {
   };
   std::vector<Case> cases = {
       {"git missing from PATH", "app", {{"PATH", bin_.string()}}, "git not found on PATH"},
+      {"git missing, in a repository's subdirectory",
+       "app/sub",
+       {{"PATH", bin_.string()}},
+       "git not found on PATH"},
   };
   if (root) {
     cases.push_back({"a repository of another owner", "theirs", {}, "dubious ownership"});
@@ -172,6 +177,17 @@ TEST_F(CliProject, ARepositoryGitCannotReadIsRefusedAndNothingIsSaved) {
   Finished fixed = cli({"project", "add", "app"});
   ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
   EXPECT_THAT(lines_of(fixed.out).back(), StartsWith("added Git project  path=" + app.string()));
+}
+
+// Without git no repository can be found, but a directory with no ".git"
+// in it or above it cannot be in one.
+TEST_F(CliProject, WithoutGitAPlainDirectoryIsStillAdded) {
+  const auto notes = make_dir("notes");
+  Finished f = cli({"project", "add", "notes"}, root_, {{"PATH", bin_.string()}});
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_THAT(lines_of(f.out).back(),
+              MatchesRegex("added directory project  path=" + notes.string() + "  id=" + kUuid));
+  EXPECT_EQ(cli({"project", "list"}).out, "notes\t" + notes.string() + "\tthreads=1\tquick=None\n");
 }
 
 TEST_F(CliProject, AddErrorsWithAndWithoutCause) {

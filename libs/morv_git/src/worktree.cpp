@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <morv_core/paths.hpp>
 #include <morv_core/utf8.hpp>
 #include <optional>
@@ -58,6 +59,23 @@ fs::path parent_of(const fs::path& path) {
   std::string text = path.native();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return fs::path(text).parent_path();
+}
+
+// Whether a ".git" entry is in `dir` or in a directory above it, or may be
+// because one of them cannot be examined: without git, only its absence
+// proves that no repository contains `dir`.
+bool may_be_in_repository(const fs::path& dir) {
+  std::error_code error;
+  fs::path at = morv_core::canonical_path(dir).value_or(fs::absolute(dir, error));
+  if (error) return true;
+  for (;;) {
+    struct stat info {};
+    if (::lstat((at / ".git").c_str(), &info) == 0) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return true;
+    fs::path parent = at.parent_path();
+    if (parent == at || parent.empty()) return false;
+    at = std::move(parent);
+  }
 }
 
 // The start of a text that git would take for an option.
@@ -172,6 +190,7 @@ std::expected<bool, GitError> is_inside_work_tree(const fs::path& dir) {
   auto ran = detail::run_git(detail::system_launcher(), dir, kArgs, out, kUntranslated);
   if (!ran) {
     const GitError& error = ran.error();
+    if (error.kind() == GitError::Kind::GitNotFound && !may_be_in_repository(dir)) return false;
     // Only the refusals of the search upwards; "not a git repository: {}"
     // without them names a repository git cannot read (a broken ".git" file).
     if (error.kind() == GitError::Kind::CommandFailed && error.status() == 128 &&

@@ -213,9 +213,38 @@ TEST_F(WorktreeTest, InsideWorkTreeTellsNoRepositoryFromFailures) {
       EXPECT_EQ(inside.error().kind(), c.expected.error());
     }
   }
+}
 
+// Without git, no repository can be found, but one may be there: only a
+// directory with no ".git" entry in it or above it is surely plain.
+TEST_F(WorktreeTest, InsideWorkTreeWithoutGitLooksForAGitEntry) {
+  const fs::path repo = make_repo("r");
+  fs::create_directories(repo / "a");
+  const fs::path linked = root() / "linked";
+  add_worktree(repo, linked, "l");
+  fs::create_directories(root() / "plain" / "deep");
+  fs::create_directory_symlink(repo / "a", root() / "link-into-repo");
   env_.set("PATH", (root() / "plain").string());
-  EXPECT_EQ(worktree::is_inside_work_tree(repo), std::unexpected(GitError::git_not_found()));
+
+  struct Case {
+    const char* name;
+    fs::path dir;
+    std::expected<bool, GitError> expected;
+  };
+  const std::expected<bool, GitError> unknown = std::unexpected(GitError::git_not_found());
+  const Case cases[] = {
+      {"a plain directory", root() / "plain", false},
+      {"below a plain directory", root() / "plain" / "deep", false},
+      {"the top level of a repository", repo, unknown},
+      {"a subdirectory of a repository", repo / "a", unknown},
+      {"inside the git directory", repo / ".git" / "refs", unknown},
+      {"a linked worktree (a .git file)", linked, unknown},
+      {"a link into a repository", root() / "link-into-repo", unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(worktree::is_inside_work_tree(c.dir), c.expected);
+  }
 }
 
 TEST_F(WorktreeTest, InsideWorkTreeRefusesARepositoryOfAnotherOwner) {

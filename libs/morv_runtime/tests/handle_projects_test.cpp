@@ -91,6 +91,22 @@ TEST_F(HandleProjects, WithoutGitAddingARepositoryFailsAndSavesNothing) {
   EXPECT_EQ(add_project(repo).kind, ProjectKind::Git);
 }
 
+// No ".git" in it or above it: no repository can be there, with or
+// without git to ask.
+TEST_F(HandleProjects, WithoutGitAPlainDirectoryIsStillAdded) {
+  const fs::path dir = root() / "notes";
+  fs::create_directories(dir);
+  fs::create_directories(root() / "empty-path");
+  process_env_.set("PATH", (root() / "empty-path").string());
+
+  const auto project = add_project(dir);
+
+  EXPECT_EQ(project.kind, ProjectKind::Directory);
+  EXPECT_EQ(threads_of(project.id).size(), 1u);
+  EXPECT_EQ(notices(take_events()),
+            std::vector<std::string>{"Directory project added \u00b7 Git worktrees unavailable"});
+}
+
 TEST_F(HandleProjects, AddingRefusesPathsThatAreNoDirectory) {
   write_file(root() / "file.txt", "x");
   struct Case {

@@ -63,10 +63,12 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
 
 // Whether `dir` is inside a work tree, by git's own answer: true for
 // "true"; false for "false" (inside a repository's git directory) and for
-// git's refusal because no repository contains `dir`. Anything else is the
-// error: git missing (GitNotFound), a repository git will not read (for
-// example one it finds of dubious ownership) or any other failure, so that
-// a repository is never taken for a plain directory.
+// git's refusal because no repository contains `dir`, and, with git
+// missing, for a `dir` that has no ".git" entry in it or in any directory
+// above it. Anything else is the error: git missing near such an entry
+// (GitNotFound), a repository git will not read (for example one it finds
+// of dubious ownership) or any other failure, so that a repository is never
+// taken for a plain directory.
 [[nodiscard]] std::expected<bool, GitError> is_inside_work_tree(const std::filesystem::path& dir);
 
 // Makes the branch at the base and checks it out in a new directory.
