@@ -14,6 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr const char* kUuid = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
@@ -75,6 +76,25 @@ TEST_F(CliProject, SubdirectoryLinkedWorktreeAndSymlinkRegisterTheMainWorktree) 
   Finished list = cli({"project", "list"});
   EXPECT_THAT(lines_of(list.out),
               ElementsAre(StartsWith("app\t" + app.string() + "\tthreads=2\t")));
+}
+
+// git lists a submodule's main worktree by its git directory, inside the
+// superproject's ".git/modules"; an agent must never start there.
+TEST_F(CliProject, ASubmodulesThreadIsItsCheckoutNotItsGitDirectory) {
+  const auto lib = make_repo("lib");
+  const auto super = make_repo("super");
+  git(super, {"submodule", "add", "-q", lib.string(), "lib"});
+  const auto checkout = super / "lib";
+
+  Finished f = cli({"project", "add", "super/lib"});
+  ASSERT_EQ(f.exit_code, 0) << f.err;
+  EXPECT_THAT(lines_of(f.out).back(), StartsWith("added Git project  path=" + checkout.string()));
+  const std::string state = read_file(state_file());
+  EXPECT_THAT(state, HasSubstr("\"path\": \"" + checkout.string() + "\""));
+  EXPECT_THAT(state, Not(HasSubstr(".git/modules")));
+  EXPECT_THAT(cli({"project", "list"}).out, HasSubstr("\tthreads=1\t"));
+  EXPECT_EQ(cli({"wt", "list"}, checkout).out,
+            checkout.string() + "\tmain\tmain=true\tlocked=false\n");
 }
 
 TEST_F(CliProject, PlainDirectoryGetsOneThreadAndRefusesQuickBase) {

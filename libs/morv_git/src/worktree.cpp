@@ -54,6 +54,19 @@ void flush(Pending& pending, const fs::path& repo, std::vector<WorktreeView>& ou
   pending = Pending{};
 }
 
+// With a resolvable repository only a resolvable entry at the same place
+// is main; the first-entry rule of `flush` is a fallback for a vanished
+// repository.
+void mark_main(std::vector<WorktreeView>& views, const fs::path& repo) {
+  const auto canonical_repo = morv_core::canonical_path(repo);
+  if (!canonical_repo) return;
+  for (WorktreeView& view : views) {
+    const auto canonical = morv_core::canonical_path(view.path);
+    view.is_main = canonical &&
+                   morv_core::lexically_equal_paths(canonical->native(), canonical_repo->native());
+  }
+}
+
 // Lexical parent, ignoring trailing separators ("/a/b/" -> "/a").
 fs::path parent_of(const fs::path& path) {
   std::string text = path.native();
@@ -119,17 +132,47 @@ std::vector<WorktreeView> parse_records(std::string_view text, const fs::path& r
     }
   }
   flush(pending, repo, out);
+  mark_main(out, repo);
+  return out;
+}
 
-  // With a resolvable repository only a resolvable entry at the same place
-  // is main; the first-entry rule is a fallback for a vanished repository.
-  if (const auto canonical_repo = morv_core::canonical_path(repo)) {
-    for (WorktreeView& view : out) {
-      const auto canonical = morv_core::canonical_path(view.path);
-      view.is_main = canonical && morv_core::lexically_equal_paths(canonical->native(),
-                                                                   canonical_repo->native());
+// Whether `dir` holds a ".git" entry, as the top level of every checkout
+// does; true as well when that cannot be told.
+bool has_git_entry(const fs::path& dir) {
+  struct stat info {};
+  return ::lstat((dir / ".git").c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// git names a main worktree whose git directory is kept apart from its
+// checkout (a submodule's, under the superproject's ".git/modules", or one
+// made with --separate-git-dir) by that git directory. The checkout is
+// what the git directory's core.worktree names, or, failing that, the top
+// level of `repo` when `repo` is inside that checkout. None when `listed`
+// is a checkout already, or when git cannot tell.
+std::optional<fs::path> checkout_of_main_entry(const fs::path& listed, const fs::path& repo) {
+  if (has_git_entry(listed)) return std::nullopt;
+  if (auto top = repo_root(listed)) return *top;
+  auto git_dir = exec::git_bytes(repo, {"rev-parse", "--path-format=absolute", "--git-dir"});
+  if (!git_dir || !morv_core::paths_equal(printed_path(std::move(*git_dir)), listed)) {
+    return std::nullopt;
+  }
+  if (auto top = repo_root(repo)) return *top;
+  return std::nullopt;
+}
+
+// The listing without the dirty flags; git lists the main worktree first,
+// named here by its checkout.
+std::expected<std::vector<WorktreeView>, GitError> list_entries(const fs::path& repo) {
+  auto listing = exec::git_bytes(repo, {"worktree", "list", "--porcelain", "-z"});
+  if (!listing) return std::unexpected(std::move(listing.error()));
+  std::vector<WorktreeView> views = parse_porcelain_z(*listing, repo);
+  if (!views.empty() && !views.front().bare) {
+    if (auto checkout = checkout_of_main_entry(views.front().path, repo)) {
+      views.front().path = std::move(*checkout);
+      mark_main(views, repo);
     }
   }
-  return out;
+  return views;
 }
 
 }  // namespace
@@ -143,9 +186,9 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes, const fs::pa
 }
 
 std::expected<std::vector<WorktreeView>, GitError> list_worktrees(const fs::path& repo) {
-  auto listing = exec::git_bytes(repo, {"worktree", "list", "--porcelain", "-z"});
-  if (!listing) return std::unexpected(std::move(listing.error()));
-  std::vector<WorktreeView> views = parse_porcelain_z(*listing, repo);
+  auto listed = list_entries(repo);
+  if (!listed) return listed;
+  std::vector<WorktreeView> views = std::move(*listed);
   detail::parallel_each(views.size(), [&views](std::size_t i) {
     WorktreeView& view = views[i];
     if (view.bare) return;
@@ -171,12 +214,14 @@ std::expected<fs::path, GitError> main_worktree_path(const fs::path& dir) {
     return parent.empty() ? common : parent;
   }
 
+  // A git directory apart from its checkout (a submodule's, a bare
+  // repository): git lists the main worktree first, unless there is none.
+  // One whose checkout git cannot name leaves the top level of `dir`.
   auto top = repo_root(dir);
   if (!top) return std::unexpected(std::move(top.error()));
-  if (const auto views = list_worktrees(*top)) {
-    for (const WorktreeView& view : *views) {
-      if (view.is_main) return view.path;
-    }
+  if (const auto views = list_entries(*top); views && !views->empty()) {
+    const WorktreeView& first = views->front();
+    if (!first.bare && has_git_entry(first.path)) return first.path;
   }
   return *top;
 }

@@ -329,6 +329,41 @@ TEST_F(WorktreeTest, MainPathOfALinkedWorktreeOfABareRepository) {
   EXPECT_EQ(worktree::main_worktree_path(linked).value_or("?"), linked);
 }
 
+// git lists a main worktree whose git directory is kept apart from it by
+// that git directory; threads and agents must work in the checkout.
+TEST_F(WorktreeTest, MainWorktreeIsItsCheckoutWhereverItsGitDirectoryLives) {
+  const fs::path lib = make_repo("lib");
+  const fs::path super = make_repo("super");
+  run(super, {"submodule", "add", "-q", lib.native(), "lib"});
+  const fs::path submodule = super / "lib";
+  const fs::path submodule_linked = root() / "lib-x";
+  add_worktree(submodule, submodule_linked, "x");
+  const fs::path separate = root() / "separate";
+  run(root(),
+      {"init", "-q", "--separate-git-dir", (root() / "separate.git").native(), separate.native()});
+  run(separate, {"commit", "-q", "--allow-empty", "-m", "first"});
+
+  struct Case {
+    const char* name;
+    fs::path dir;
+    fs::path main;
+  };
+  const Case cases[] = {
+      {"a submodule, from its checkout", submodule, submodule},
+      {"a submodule, from its linked worktree", submodule_linked, submodule},
+      {"a separate git directory, from its checkout", separate, separate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto views = worktree::list_worktrees(c.dir);
+    ASSERT_TRUE(views) << views.error().message();
+    ASSERT_FALSE(views->empty());
+    EXPECT_EQ(views->front().path, c.main);
+    EXPECT_EQ(views->front().is_main, c.dir == c.main);
+    EXPECT_EQ(worktree::main_worktree_path(c.dir).value_or("?"), c.main);
+  }
+}
+
 TEST_F(WorktreeTest, CreateMakesBranchAndParents) {
   const fs::path repo = make_repo("r");
   run(repo, {"branch", "base"});

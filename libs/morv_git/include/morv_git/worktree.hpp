@@ -42,6 +42,8 @@ using morv_core::WorktreeView;
 // non-bare entry for its dirty flag (a failing status counts as clean). The
 // status runs go in parallel, at most one per processor; the list keeps
 // git's order. The listing's failure is returned. Paths keep git's bytes.
+// The main worktree is named by its checkout directory also where git
+// names it by its git directory (a submodule, a separate git directory).
 [[nodiscard]] std::expected<std::vector<WorktreeView>, GitError> list_worktrees(
     const std::filesystem::path& repo);
 
@@ -57,7 +59,9 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
 [[nodiscard]] std::expected<std::filesystem::path, GitError> repo_root(
     const std::filesystem::path& dir);
 
-// The main worktree's directory, also when `dir` is inside a linked worktree.
+// The main worktree's checkout directory, also when `dir` is inside a
+// linked worktree; for a linked worktree of a bare repository, which has
+// no main worktree, the linked worktree's top level.
 [[nodiscard]] std::expected<std::filesystem::path, GitError> main_worktree_path(
     const std::filesystem::path& dir);
 
