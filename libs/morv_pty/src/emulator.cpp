@@ -522,9 +522,10 @@ void Emulator::snapshot_into(TerminalSnapshot& s) const {
   s.bracketed_paste = bracketed_paste_;
   s.reverse_video = reverse_video_;
   s.cells.resize(static_cast<std::size_t>(g.rows()) * static_cast<std::size_t>(g.cols()));
+  s.long_texts.clear();
   const int rows = g.rows(), cols = g.cols();
   TerminalCell* out = s.cells.data();
-  for (int y = 0; y < rows; ++y, out += cols) snapshot_row(g.row(y), out);
+  for (int y = 0; y < rows; ++y, out += cols) snapshot_row(g.row(y), out, s.long_texts);
 }
 
 }  // namespace morv_pty

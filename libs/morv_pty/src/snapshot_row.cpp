@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cell.hpp"
+#include "utf8_decoder.hpp"
 
 namespace morv_pty {
 
@@ -20,9 +21,22 @@ const std::array<CellText, 128> kAsciiTexts = [] {
   return texts;
 }();
 
+// The cell's text no longer fits in it: the whole cluster goes to the
+// snapshot's long texts, from the mark that did not fit on. (Out of line:
+// long clusters are rare.)
+[[gnu::noinline]] void spill(const Row& row, int col, std::size_t next_mark, CellText& text,
+                             std::string& long_texts) {
+  const std::size_t offset = long_texts.size();
+  long_texts.append(text.view());
+  const std::u32string_view marks = row.marks(col);
+  for (std::size_t i = next_mark; i < marks.size(); ++i) append_utf8(long_texts, marks[i]);
+  text = CellText::long_text(std::string_view(long_texts).substr(offset),
+                             static_cast<std::uint32_t>(offset));
+}
+
 }  // namespace
 
-void snapshot_row(const Row& row, TerminalCell* out) {
+void snapshot_row(const Row& row, TerminalCell* out, std::string& long_texts) {
   const Cell* in = row.data();
   const int cols = row.cols();
   std::uint32_t kinds = 0;
@@ -54,8 +68,12 @@ void snapshot_row(const Row& row, TerminalCell* out) {
     }
     cell.contents.append(c.code_point());
     if (ch & kCombined) {
-      for (char32_t m : row.marks(x)) {
-        if (!cell.contents.append(m)) break;
+      const std::u32string_view marks = row.marks(x);
+      for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (!cell.contents.append(marks[i])) {
+          spill(row, x, i, cell.contents, long_texts);
+          break;
+        }
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "morv_pty/terminal_snapshot.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <utility>
@@ -32,6 +33,27 @@ CellText::CellText(std::string_view text) {
   size_ = static_cast<std::uint8_t>(kept);
 }
 
+CellText CellText::long_text(std::string_view whole, std::uint32_t offset) {
+  CellText text(whole.substr(0, kLongPrefix));
+  const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(whole.size(), 0xFFFF));
+  std::memcpy(text.bytes_.data() + kLengthAt, &length, sizeof length);
+  std::memcpy(text.bytes_.data() + kOffsetAt, &offset, sizeof offset);
+  text.size_ |= kLongMark;
+  return text;
+}
+
+std::uint32_t CellText::long_offset() const {
+  std::uint32_t offset = 0;
+  if (is_long()) std::memcpy(&offset, bytes_.data() + kOffsetAt, sizeof offset);
+  return offset;
+}
+
+std::uint16_t CellText::long_length() const {
+  std::uint16_t length = 0;
+  if (is_long()) std::memcpy(&length, bytes_.data() + kLengthAt, sizeof length);
+  return length;
+}
+
 bool CellText::append_multibyte(char32_t cp) {
   char encoded[4];
   const std::size_t length = morv_core::encode_utf8(cp, encoded);
@@ -52,7 +74,9 @@ void PrintTo(const CellColor& colour, std::ostream* out) {
   }
 }
 
-void PrintTo(const CellText& text, std::ostream* out) { *out << '"' << text.view() << '"'; }
+void PrintTo(const CellText& text, std::ostream* out) {
+  *out << '"' << text.view() << (text.is_long() ? "\" (long)" : "\"");
+}
 
 void PrintTo(const Rendition& rendition, std::ostream* out) {
   PrintTo(rendition.fg(), out);
@@ -76,7 +100,7 @@ std::string row_text(const TerminalSnapshot& snapshot, std::uint16_t row) {
   for (std::uint16_t col = 0; col < snapshot.cols; ++col) {
     const TerminalCell& cell = snapshot.at(row, col);
     if (cell.wide_continuation) continue;
-    text += cell.contents.empty() ? " " : cell.contents.view();
+    text += cell.contents.empty() ? " " : snapshot.text(cell);
   }
   text.erase(text.find_last_not_of(' ') + 1);
   return text;

@@ -29,7 +29,7 @@ StyledLine snapshot_line(const TerminalSnapshot& s, std::uint16_t row) {
       out.push_back(StyledChar{" ", style, col});
       continue;
     }
-    for (char c : cell.contents) {
+    for (char c : s.text(cell)) {
       if ((static_cast<unsigned char>(c) & 0xc0) == 0x80 && !out.empty()) {
         out.back().text += c;
       } else {

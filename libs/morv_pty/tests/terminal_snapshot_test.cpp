@@ -89,14 +89,46 @@ TEST(CellText, KeepsWholeCharactersThatFit) {
   EXPECT_EQ(appended.size(), 15u);
 }
 
-TEST(CellText, ScreenKeepsTheMarksThatFitAndTheNextCell) {
-  TerminalScreen screen(2, 10, TerminalScreen::kDefaultScrollback, TerminalTheme{});
-  std::string marks;
-  for (int i = 0; i < 10; ++i) marks += "\xcc\x81";
-  screen.feed("e" + marks + "x");
-  const TerminalSnapshot s = screen.snapshot();
-  EXPECT_EQ(s.at(0, 0).contents, "e" + marks.substr(0, 14));
-  EXPECT_EQ(s.at(0, 1).contents, "x");
+// A cluster longer than a cell holds is cut nowhere: the snapshot gives its
+// whole text, the cell its first characters, and the cells after it are
+// untouched. Each row holds two such clusters.
+TEST(CellText, LongClustersAreWholeInTheSnapshot) {
+  std::string accents;
+  for (int i = 0; i < 10; ++i) accents += "\xcc\x81";
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7\xe2\x80"
+      "\x8d\xf0\x9f\x91\xa6";
+  struct Case {
+    const char* why;
+    std::string cluster;
+    std::uint16_t next_col;
+  };
+  const Case cases[] = {
+      {"a letter and ten accents (21 bytes)", "e" + accents, 1},
+      {"a family of four joined emoji (25 bytes)", family, 2},
+      {"people holding hands (18 bytes)",
+       "\xf0\x9f\xa7\x91\xe2\x80\x8d\xf0\x9f\xa4\x9d\xe2\x80\x8d\xf0\x9f\xa7\x91", 2},
+  };
+  for (const Case& c : cases) {
+    TerminalScreen screen(2, 12, TerminalScreen::kDefaultScrollback, TerminalTheme{});
+    screen.feed(c.cluster + "x" + c.cluster + "y");
+    TerminalSnapshot s = screen.snapshot();
+    const std::uint16_t second = c.next_col + 1;
+    for (std::uint16_t col : {std::uint16_t{0}, second}) {
+      EXPECT_EQ(s.text(0, col), c.cluster) << c.why;
+      EXPECT_TRUE(s.at(0, col).contents.is_long()) << c.why;
+      EXPECT_TRUE(c.cluster.starts_with(s.at(0, col).contents.view())) << c.why;
+      EXPECT_FALSE(s.at(0, col).contents.empty()) << c.why;
+    }
+    EXPECT_EQ(s.text(0, c.next_col), "x") << c.why;
+    EXPECT_EQ(s.text(0, second + c.next_col), "y") << c.why;
+    EXPECT_EQ(row_text(s, 0), c.cluster + "x" + c.cluster + "y") << c.why;
+    // Taken again into the same copy, the long texts are not kept twice.
+    const std::size_t held = s.long_texts.size();
+    screen.snapshot_into(s);
+    EXPECT_EQ(s.long_texts.size(), held) << c.why;
+    EXPECT_EQ(s.text(0, second), c.cluster) << c.why;
+  }
 }
 
 TEST(TerminalSnapshot, TakenIntoAnOldCopyLeavesNothingOfIt) {

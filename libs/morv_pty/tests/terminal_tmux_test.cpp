@@ -352,8 +352,8 @@ TEST(TerminalMatchesTmuxAfterResize, ABashSessionRewrapsThroughEachResize) {
 
 // Emoji clusters as the agents count them: a zero-width-joiner sequence, or
 // an emoji with VS16, is one character two columns wide, and one that does
-// not fit before the margin goes to the next line whole. A snapshot cell
-// carries the first 15 bytes of a longer cluster.
+// not fit before the margin goes to the next line whole, every member of it
+// in the snapshot.
 TEST(TerminalMatchesTmux, JoinedEmojiAreOneDoubleWidthCell) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
   for (const JoinedEmoji& e : kJoinedEmoji) {
@@ -367,23 +367,18 @@ TEST(TerminalMatchesTmux, JoinedEmojiAreOneDoubleWidthCell) {
       feed_in_pieces(screen, bytes, pieces, 3);
       const TerminalSnapshot s = screen.snapshot();
       const std::string at = std::string(e.name) + ", " + pieces.name;
-      EXPECT_TRUE(std::string_view(e.text).starts_with(s.at(0, 0).contents.view()) &&
-                  s.at(0, 0).contents.size() >= 8)
-          << at << ": the cell holds the cluster, as much as a snapshot cell carries";
+      EXPECT_EQ(s.text(0, 0), e.text) << at;
       EXPECT_TRUE(s.at(0, 1).wide_continuation) << at;
       EXPECT_EQ(s.at(0, 2).contents, "x") << at;
       EXPECT_EQ(s.at(0, 5).contents, "|") << at;
       EXPECT_EQ(plain_text(snapshot_line(s, 1)), std::string(19, '.')) << at;
-      EXPECT_EQ(s.at(2, 0).contents, s.at(0, 0).contents) << at;
+      EXPECT_EQ(s.text(2, 0), e.text) << at;
       EXPECT_EQ(s.at(2, 2).contents, "y") << at;
       EXPECT_EQ(s.cursor_row, 2) << at;
       EXPECT_EQ(s.cursor_col, 3) << at;
       const std::string diff = diff_screens(*tmux, s, false);
       if (*e.tmux_departure != 0) {
         EXPECT_NE(diff, "") << "tmux now shows the " << e.name << " as the model does";
-      } else if (e.text.size() > CellText::kCapacity) {
-        EXPECT_EQ(plain_text(tmux->lines[0]), line) << at;
-        EXPECT_EQ(tmux->cursor_x, s.cursor_col) << at;
       } else {
         EXPECT_EQ(diff, "") << at;
       }

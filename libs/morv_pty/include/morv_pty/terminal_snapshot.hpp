@@ -1,5 +1,7 @@
 // An owned copy of a session's visible screen: what the terminal pane paints
-// and the modes it needs to encode keys and pastes. Plain values.
+// and the modes it needs to encode keys and pastes. Plain values: the cells
+// are plain bytes, and the rare text too long for a cell lies beside them
+// in the snapshot (read a cell's text whole with `TerminalSnapshot::text`).
 #pragma once
 
 #include <array>
@@ -142,13 +144,19 @@ static_assert(sizeof(Rendition) == sizeof(std::uint64_t) && alignof(Rendition) =
 // Shows the rendition in test failure messages.
 void PrintTo(const Rendition& rendition, std::ostream* out);
 
-// A cell's text, UTF-8, held in the cell itself so that a screen copies as
-// one block: one character and the combining characters that follow it, as
-// many whole characters as fit in 15 bytes (every script's usual stacks of
-// marks do; what a screen holds beyond them is left out).
+// A cell's text, UTF-8: one character and the combining characters that
+// follow it, held in the cell itself so that a screen copies as one block.
+// A text of up to 15 bytes (every script's usual stacks of marks, and most
+// emoji) is held whole. A longer one, such as a family or another long
+// joined emoji, is a long text: the cell keeps its first characters and
+// refers to the whole text, which lies in the `long_texts` of the snapshot
+// the cell belongs to. `TerminalSnapshot::text` reads either kind whole.
 class CellText {
  public:
   static constexpr std::size_t kCapacity = 15;
+  // What a long text keeps of its first characters: the rest of the cell
+  // holds the reference.
+  static constexpr std::size_t kLongPrefix = 9;
 
   CellText() = default;
   // Keeps the longest prefix of whole UTF-8 sequences that fits.
@@ -156,9 +164,13 @@ class CellText {
   CellText(const char* text) : CellText(std::string_view(text)) {}
   CellText(const std::string& text) : CellText(std::string_view(text)) {}
 
+  // The long text `whole`, which lies at `offset` of a snapshot's
+  // `long_texts` (at most 65535 bytes of it are referred to).
+  static CellText long_text(std::string_view whole, std::uint32_t offset);
+
   // Appends `cp` as UTF-8 when it fits whole; false, changing nothing, when
-  // it does not (or is past U+10FFFF). Inline: the screen model appends
-  // every cell's character.
+  // it does not (or is past U+10FFFF, or the text is long). Inline: the
+  // screen model appends every cell's character.
   bool append(char32_t cp) {
     if (cp < 0x80 && size_ < kCapacity) {
       bytes_[size_++] = static_cast<char>(cp);
@@ -167,27 +179,49 @@ class CellText {
     return append_multibyte(cp);
   }
 
+  // The bytes the cell holds: the whole text, or a long text's first
+  // characters.
   const char* data() const { return bytes_.data(); }
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return size_ & kSizeMask; }
   bool empty() const { return size_ == 0; }
   const char* begin() const { return data(); }
-  const char* end() const { return data() + size_; }
-  std::string_view view() const { return {data(), size_}; }
+  const char* end() const { return data() + size(); }
+  std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }  // NOLINT: used as text
 
-  bool operator==(const CellText& other) const { return view() == other.view(); }
+  bool is_long() const { return (size_ & kLongMark) != 0; }
+  // Where a long text lies in its snapshot's `long_texts`; 0 for a text
+  // held whole.
+  std::uint32_t long_offset() const;
+  std::uint16_t long_length() const;
+
+  // Texts held whole compare by text; long ones by what the cells hold,
+  // their first characters and where their whole texts lie.
+  bool operator==(const CellText& other) const {
+    return size_ == other.size_ && view() == other.view() &&
+           (!is_long() ||
+            (long_offset() == other.long_offset() && long_length() == other.long_length()));
+  }
   template <class T>
   requires(std::convertible_to<const T&, std::string_view> &&
            !std::same_as<std::remove_cvref_t<T>, CellText>) friend bool
   operator==(const CellText& a, const T& b) {
-    return a.view() == std::string_view(b);
+    return !a.is_long() && a.view() == std::string_view(b);
   }
 
  private:
+  static constexpr std::uint8_t kLongMark = 0x80;
+  static constexpr std::uint8_t kSizeMask = 0x0F;
+  // A long text's reference: its length, then its offset, after the
+  // prefix.
+  static constexpr std::size_t kLengthAt = kLongPrefix;
+  static constexpr std::size_t kOffsetAt = kLengthAt + 2;
+  static_assert(kOffsetAt + 4 == kCapacity && kCapacity <= kSizeMask);
+
   bool append_multibyte(char32_t cp);
 
   std::array<char, kCapacity> bytes_{};
-  std::uint8_t size_ = 0;
+  std::uint8_t size_ = 0;  // the bytes held, and kLongMark for a long text
 };
 
 // Its bytes, then its size in the last of 16 bytes.
@@ -198,7 +232,8 @@ void PrintTo(const CellText& text, std::ostream* out);
 
 struct TerminalCell {
   // Empty for a cell nothing was written to, else one character possibly
-  // followed by combining characters.
+  // followed by combining characters; read a long one through its
+  // snapshot (TerminalSnapshot::text).
   CellText contents;
   Rendition rendition;
   // The right half of a double-width character; it carries no text.
@@ -211,6 +246,9 @@ static_assert(std::is_trivially_copyable_v<TerminalCell>);
 
 struct TerminalSnapshot {
   std::vector<TerminalCell> cells;  // rows * cols, row-major
+  // The whole texts of the cells that hold long ones (CellText), one after
+  // another; each such cell says where its own lies.
+  std::string long_texts;
   std::uint16_t rows = 0;
   std::uint16_t cols = 0;
   std::uint16_t cursor_row = 0;
@@ -224,6 +262,16 @@ struct TerminalSnapshot {
   const TerminalCell& at(std::uint16_t row, std::uint16_t col) const {
     return cells[static_cast<std::size_t>(row) * cols + col];
   }
+  // The whole text of `cell`, one of this snapshot's cells: its contents,
+  // or the long text it refers to. Empty for a cell nothing was written to
+  // and for the right half of a double-width character.
+  std::string_view text(const TerminalCell& cell) const {
+    if (!cell.contents.is_long()) return cell.contents.view();
+    const std::size_t offset = cell.contents.long_offset();
+    if (offset > long_texts.size()) return cell.contents.view();  // not this snapshot's cell
+    return std::string_view(long_texts).substr(offset, cell.contents.long_length());
+  }
+  std::string_view text(std::uint16_t row, std::uint16_t col) const { return text(at(row, col)); }
 };
 
 // A row's text, a blank for each cell nothing was written to, without
