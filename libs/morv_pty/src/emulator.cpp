@@ -105,17 +105,56 @@ void Emulator::print(char32_t cp) {
     cluster_ = GraphemeCluster(cp);
     cluster_open_ = true;
     cluster_col_ = col;
+    cluster_joined_ = false;
+    modifier_col_ = -1;
   }
 }
 
 bool Emulator::join_cluster(char32_t cp) {
   if (!cluster_open_) return false;
   const bool emoji = cluster_.joins_emoji(cp);
-  if (!cluster_.extends(cp) || (!emoji && char_width(cp) != 0)) return false;
-  grid().row(row_).add_mark(cluster_col_, cp);
-  if (emoji) widen_cluster();
+  if (!cluster_.extends(cp)) return false;
+  if (is_emoji_modifier(cp) && cluster_.emoji() && !cluster_joined_) {
+    // Two columns of its own, as the C library counts it, unless a
+    // pictograph joins later. Only right after the emoji on its row, so
+    // that it can be taken back.
+    const int base_width = (grid().row(row_)[cluster_col_].ch & kWide) ? 2 : 1;
+    if (modifier_col_ >= 0 || pending_wrap_ || col_ != cluster_col_ + base_width ||
+        col_ + 2 > cols()) {
+      return false;
+    }
+    modifier_col_ = put_char(cp, 2);
+    return true;
+  }
+  // In a sequence a skin tone takes no column.
+  const bool in_sequence = is_emoji_modifier(cp) && cluster_joined_;
+  if (!emoji && !in_sequence && char_width(cp) != 0) return false;
+  const bool pictograph = emoji && cp != kEmojiPresentation;
+  if (pictograph && modifier_col_ >= 0) join_modifier();
+  // Until then, what follows a skin tone printed on its own is its own.
+  grid().row(row_).add_mark(modifier_col_ >= 0 ? modifier_col_ : cluster_col_, cp);
+  if (pictograph) cluster_joined_ = true;
+  if (emoji && modifier_col_ < 0) widen_cluster();
   last_char_ = 0;  // REP repeats characters, not clusters
   return true;
+}
+
+void Emulator::join_modifier() {
+  Row& r = grid().row(row_);
+  const int at = modifier_col_;
+  modifier_col_ = -1;
+  std::u32string moved(1, r[at].code_point());
+  moved += r.marks(at);
+  // In insert mode the skin tone pushed the rest of the row right: it
+  // comes back.
+  if (insert_) {
+    r.delete_cells(at, 2, pen_.bg());
+  } else {
+    r.erase(at, at + 2, pen_.bg());
+  }
+  for (char32_t c : moved) r.add_mark(cluster_col_, c);
+  col_ = at;
+  pending_wrap_ = false;
 }
 
 void Emulator::widen_cluster() {

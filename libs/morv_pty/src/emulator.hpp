@@ -75,8 +75,11 @@ class Emulator final : private VtHandler {
   int put_char(char32_t cp, int width);
   void combine(char32_t cp);
   // Takes `cp` into the cluster of the cell written last, when it belongs
-  // there: a zero-width character or a joined emoji.
+  // there: a zero-width character, a joined emoji, or a skin tone (printed
+  // on its own until a joined pictograph makes the cluster a sequence).
   bool join_cluster(char32_t cp);
+  // Moves the skin tone printed after the cluster's emoji into its cell.
+  void join_modifier();
   // Makes the cluster's cell double-width, as a joined emoji is.
   void widen_cluster();
   void wrap_line();
@@ -138,6 +141,12 @@ class Emulator final : private VtHandler {
   GraphemeCluster cluster_{0};
   bool cluster_open_ = false;
   int cluster_col_ = 0;
+  // A pictograph has joined the cluster after a joiner.
+  bool cluster_joined_ = false;
+  // The column of a skin tone printed as a character of its own right
+  // after the cluster's emoji, -1 when none: a joiner and a pictograph
+  // after it make it part of the cluster.
+  int modifier_col_ = -1;
 
   bool insert_ = false;
   bool newline_mode_ = false;
