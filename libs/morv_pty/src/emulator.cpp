@@ -460,7 +460,12 @@ void Emulator::enter_alternate(bool clear, bool save) {
 }
 
 void Emulator::leave_alternate(bool clear, bool restore) {
-  if (!alt_active_) return;
+  if (!alt_active_) {
+    // Leaving by 1049 restores the cursor as DECRC does on either screen
+    // (programs that leave twice count on it).
+    if (restore) restore_cursor();
+    return;
+  }
   if (clear) alt_.clear(CellColor{});
   alt_active_ = false;
   if (restore) restore_cursor();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,6 +203,46 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
   }
 }
 
+// Short streams where a program redraws what it showed: each played in a
+// tmux pane, resized when the case says so, and compared with the model
+// fed the same bytes.
+TEST(TerminalMatchesTmux, RedrawsAndResizesOfShortStreams) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::uint16_t rows;
+    std::uint16_t cols;
+    std::optional<TmuxOracle::Size> to;
+  };
+  const Case cases[] = {
+      {"a program that leaves the alternate screen twice (texinfo's info) finds the cursor "
+       "where it was before it entered",
+       "$ info\r\n\x1b[?1049h\x1b[H\x1b[2Jpage\x1b[?1049l\x1b[6;1H\x1b[?1049l$ ", 6, 20,
+       std::nullopt},
+  };
+  std::vector<TmuxOracle::Pending> played;
+  for (const Case& c : cases) {
+    auto pending = oracle().start(c.bytes, c.rows, c.cols);
+    ASSERT_TRUE(pending.has_value()) << pending.error();
+    played.push_back(*pending);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto want = oracle().finish(played[i], c.to);
+    ASSERT_TRUE(want.has_value()) << want.error();
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(c.rows, c.cols, TerminalScreen::kDefaultScrollback, {});
+      feed_in_pieces(screen, c.bytes, pieces, 17);
+      if (c.to) screen.resize(c.to->rows, c.to->cols);
+      const std::string diff = diff_screens(*want, screen.snapshot(), screen.alternate_screen());
+      EXPECT_TRUE(diff.empty()) << c.why << " (" << c.rows << "x" << c.cols << "), " << pieces.name
+                                << ":\n"
+                                << diff << "  input: " << c_string(c.bytes);
+    }
+  }
+}
+
 TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
   ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
   struct Case {
@@ -294,6 +335,11 @@ TEST(TerminalFollowsXterm, WhereTmuxDeparts) {
       {"leaving the alternate screen by 1049 restores the cursor as DECRC does, home when "
        "nothing was saved (tmux leaves it where it was)",
        "\x1b[?47hcm\x1b[?1049l", "", 0, 0},
+      {"leaving the alternate screen by 1049 while on the main screen restores the cursor "
+       "saved by DECSC, as DECRC does (tmux restores only one saved on entering by 1049)",
+       "ab\x1b"
+       "7\x1b[3;5H\x1b[?1049lX",
+       "abX", 0, 3},
       {"DEC line drawing through G0 (capture-pane lists the letters tmux draws as lines)",
        "\x1b(0lqk\x1b(B"
        "q",
