@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
@@ -115,22 +117,41 @@ TEST_F(ToolStandIns, ReadsTheProfilesThroughTheTools) {
        {"Background Color", colour(0, 1, 0)},
        {"Foreground Color", colour(1, 1, 1)}}};
   std::ofstream(dir_.path() / "profiles.json") << profiles.dump() << "\n\n";
-  EXPECT_EQ(load_iterm2_terminal_theme(deps_).background, (PaletteColor{0, 255, 0, 255}))
+  EXPECT_EQ(read_iterm2_palette(deps_).background, (PaletteColor{0, 255, 0, 255}))
       << "the defaults tool's answer, trimmed, picks the profile";
 
   std::ofstream(dir_.path() / "profiles.json") << profiles.dump() << " trailing";
-  EXPECT_EQ(load_iterm2_terminal_theme(deps_), builtin_palette())
+  EXPECT_EQ(read_iterm2_palette(deps_), builtin_palette())
       << "output that is not one JSON document";
   std::filesystem::remove(dir_.path() / "profiles.json");
-  EXPECT_EQ(load_iterm2_terminal_theme(deps_), builtin_palette())
-      << "plutil fails without the file";
+  EXPECT_EQ(read_iterm2_palette(deps_), builtin_palette()) << "plutil fails without the file";
+}
+
+// Linux has no iTerm2: start-up takes the built-in palette and starts no
+// tool for it, even where the tools would find a profile.
+TEST_F(ToolStandIns, LinuxStartUpRunsNoToolForThePalette) {
+  const json profiles = {
+      {{"Background Color", colour(0, 1, 0)}, {"Foreground Color", colour(1, 1, 1)}}};
+  std::ofstream(dir_.path() / "profiles.json") << profiles.dump();
+  std::vector<std::string> ran;
+  DesktopDeps counted = deps_;
+  counted.run_process = [&](const std::string& program, const std::vector<std::string>& args,
+                            bool capture) {
+    ran.push_back(program);
+    return deps_.run_process(program, args, capture);
+  };
+  EXPECT_EQ(load_iterm2_terminal_theme(counted), builtin_palette());
+  EXPECT_EQ(ran, std::vector<std::string>{});
+  EXPECT_EQ(read_iterm2_palette(counted).background, (PaletteColor{0, 255, 0, 255}))
+      << "the stand-ins would give the profile's colours";
+  EXPECT_FALSE(ran.empty());
 }
 
 TEST(TerminalPalette, WithoutTheToolsOrHomeTheBuiltInPalette) {
-  EXPECT_EQ(load_iterm2_terminal_theme(DesktopDeps{}), builtin_palette()) << "no iTerm2 here";
+  EXPECT_EQ(read_iterm2_palette(DesktopDeps{}), builtin_palette()) << "no iTerm2 here";
   DesktopDeps no_home;
   no_home.env = [](std::string_view) { return std::optional<std::string>(); };
-  EXPECT_EQ(load_iterm2_terminal_theme(no_home), builtin_palette());
+  EXPECT_EQ(read_iterm2_palette(no_home), builtin_palette());
   const TerminalPalette b = builtin_palette();
   EXPECT_EQ(b.background, (PaletteColor{0, 0, 0, 255}));
   EXPECT_EQ(b.foreground, (PaletteColor{0xD8, 0xDD, 0xE5, 255}));

@@ -99,7 +99,7 @@ TerminalPalette palette_from_profiles(const nlohmann::json& profiles,
   return palette;
 }
 
-TerminalPalette load_iterm2_terminal_theme(const DesktopDeps& deps) {
+TerminalPalette read_iterm2_palette(const DesktopDeps& deps) {
   const std::optional<std::string> home = deps.env("HOME");
   if (!home) return builtin_palette();
   const std::filesystem::path prefs =

@@ -1,7 +1,7 @@
-// The terminal pane's twenty colours, taken once at start-up from the
-// default profile of the user's iTerm2 preferences (read with the
-// property-list and defaults tools) when they are complete, else the
-// built-in dark palette. Blocking (runs two tools); never fails.
+// The terminal pane's twenty colours, taken once at start-up: on macOS from
+// the default profile of the user's iTerm2 preferences (read with the
+// property-list and defaults tools) when they are complete, else, and on
+// Linux always, the built-in dark palette. Never fails.
 #pragma once
 
 #include <array>
@@ -40,7 +40,12 @@ std::optional<PaletteColor> iterm_profile_color(const nlohmann::json& profile,
 TerminalPalette palette_from_profiles(const nlohmann::json& profiles,
                                       const std::optional<std::string>& default_guid);
 
-// Runs the tools and reads HOME through `deps`.
+// The palette of the iTerm2 preferences under HOME, or the built-in one:
+// runs the two tools and reads HOME through `deps`. Blocking.
+TerminalPalette read_iterm2_palette(const DesktopDeps& deps);
+
+// The start-up palette of this platform (terminal_palette_linux.cpp,
+// terminal_palette_macos.cpp): Linux has no iTerm2 and runs nothing.
 TerminalPalette load_iterm2_terminal_theme(const DesktopDeps& deps);
 
 }  // namespace morv_native
