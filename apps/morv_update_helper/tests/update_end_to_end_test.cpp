@@ -38,7 +38,7 @@ using S = UpdateStatus;
 using Names = std::vector<std::string>;
 
 constexpr const char* kFeedPath = "/releases/latest.json";
-constexpr const char* kImagePath = "/downloads/0.3.0/Morv.dmg";
+constexpr const char* kImagePath = "/downloads/Morv.dmg";
 
 using morv_testing::read_file;
 
@@ -118,8 +118,8 @@ class UpdateEndToEndTest : public ::testing::Test {
     updates_ = default_updates_dir().value();
     ASSERT_EQ(updates_, dir_ / "data/morv/updates");
 
-    installed_ = bundle(dir_ / "Applications", "0.2.0");
-    bundle(dir_ / "image", "0.3.0");
+    installed_ = bundle(dir_ / "Applications", old_version_);
+    bundle(dir_ / "image", new_version_);
     image_ = command_output(fmt::format("tar -cf - -C '{}' .", (dir_ / "image").string()));
     ASSERT_FALSE(image_.empty());
 
@@ -127,18 +127,18 @@ class UpdateEndToEndTest : public ::testing::Test {
     UpdateInfo release;
     release.schema_version = 1;
     release.channel = "stable";
-    release.current_version = SemVer::parse("0.2.0").value();
-    release.version = SemVer::parse("0.3.0").value();
+    release.current_version = SemVer::parse(old_version_).value();
+    release.version = SemVer::parse(new_version_).value();
     release.minimum_macos = "11.0";
     release.asset.url = server_.url(kImagePath);
     release.asset.size = image_.size();
     release.asset.sha256 = testing::sha256_hex(image_);
     key_.sign_asset(release);
-    feed_ = fmt::format(R"({{"schema_version": 1, "channel": "stable", "version": "v0.3.0",)"
+    feed_ = fmt::format(R"({{"schema_version": 1, "channel": "stable", "version": "v{}",)"
                         R"( "published_at": "2026-12-15T09:00:00Z", "minimum_macos": "11.0",)"
                         R"( "notes": "Faster diffs.", "assets": {{"macos-aarch64": {{"url": "{}",)"
                         R"( "sha256": "{}", "size": {}, "signature": "{}"}}}}}})",
-                        release.asset.url, *release.asset.sha256, *release.asset.size,
+                        new_version_, release.asset.url, *release.asset.sha256, *release.asset.size,
                         *release.asset.signature);
 
     services_.stage = [this](const UpdateInfo& r, const fs::path& d, const EmitStatus& emit) {
@@ -172,10 +172,10 @@ class UpdateEndToEndTest : public ::testing::Test {
     return all.empty() ? InstallManifest{} : all.front().second;
   }
 
-  // The first launch of 0.2.0 finds 0.3.0 in the feed and installs it; the
-  // old application stays as the backup.
+  // The first launch of the old version finds the new one in the feed and
+  // installs it; the old application stays as the backup.
   void install_new_version() {
-    const auto statuses = launch("0.2.0");
+    const auto statuses = launch(old_version_);
     ASSERT_EQ(states(statuses),
               (Names{"checking", "update_available", "downloading", "verifying",
                      "inspecting_bundle", "staged", "installing", "ready_for_next_launch"}));
@@ -189,17 +189,17 @@ class UpdateEndToEndTest : public ::testing::Test {
     const auto staged =
         std::ranges::find_if(statuses, [](const S& s) { return s.get<S::Staged>(); });
     ASSERT_NE(staged, statuses.end());
-    EXPECT_EQ(staged->get<S::Staged>()->path, updates_ / "verified/0.3.0/Morv.dmg");
+    EXPECT_EQ(staged->get<S::Staged>()->path, updates_ / "verified" / new_version_ / "Morv.dmg");
     EXPECT_EQ(feed_requests_, 1);
     EXPECT_EQ(image_requests_, 1);
-    EXPECT_EQ(server_.last_user_agent(), "Morv/0.2.0");
+    EXPECT_EQ(server_.last_user_agent(), "Morv/" + old_version_);
 
-    EXPECT_EQ(version_of(installed_), "0.3.0");
+    EXPECT_EQ(version_of(installed_), new_version_);
     expect_desktop_program_runs();
     const InstallManifest t = only_transaction();
     EXPECT_EQ(t.phase, InstallPhase::Ready);
     EXPECT_EQ(t.destination_bundle, installed_);
-    EXPECT_EQ(version_of(t.backup_bundle), "0.2.0");
+    EXPECT_EQ(version_of(t.backup_bundle), old_version_);
     EXPECT_FALSE(fs::exists(t.staging_bundle));
   }
 
@@ -215,6 +215,9 @@ class UpdateEndToEndTest : public ::testing::Test {
     EXPECT_NE(read_file(activity).find("working"), std::string::npos);
   }
 
+  // The release installed first and the one the feed offers.
+  std::string old_version_ = "0.2.0";
+  std::string new_version_ = "0.3.0";
   testing::NoProxyEnv no_proxy_;
   morv_testing::TempDir dir_{"morv-e2e"};
   testing::TestCertificates certs_;
@@ -303,6 +306,44 @@ TEST_F(UpdateEndToEndTest, InterruptedInstallFinishedNextLaunchThenRolledBackWhe
   EXPECT_EQ(states(launch("0.2.0")), (Names{"checking", "quarantined"}));
   EXPECT_EQ(image_requests_, 1);
   EXPECT_EQ(version_of(installed_), "0.2.0");
+}
+
+// The new release is the built desktop program itself, so its launches
+// are counted under the version it was built as; the one it replaces
+// announces an older version.
+class StartUpFailureTest : public UpdateEndToEndTest {
+ protected:
+  StartUpFailureTest() {
+    old_version_ = "0.1.0";
+    new_version_ = MORV_PROJECT_VERSION;
+  }
+
+  // Starts the installed program; a test build makes it die right after
+  // the launch check, before any other start-up step.
+  void start_dying_program() {
+    const fs::path err = dir_ / "stderr";
+    const std::string run =
+        fmt::format("MORV_TEST_DIE_AT_START=1 '{}' 2>'{}'",
+                    (installed_ / "Contents/MacOS/morv-native").string(), err.string());
+    EXPECT_NE(std::system(run.c_str()), 0) << run;
+    EXPECT_EQ(read_file(err), "start-up stopped by MORV_TEST_DIE_AT_START\n");
+  }
+};
+
+TEST_F(StartUpFailureTest, AReleaseThatDiesAtStartUpIsRolledBackOnItsThirdLaunch) {
+  ASSERT_NO_FATAL_FAILURE(install_new_version());
+  for (std::uint32_t launch = 1; launch < kLaunchLimit; ++launch) {
+    start_dying_program();
+    EXPECT_EQ(
+        read_file(updates_ / "health" / (new_version_ + ".attempts.json")),
+        fmt::format("{{\n  \"version\": \"{}\",\n  \"attempts\": {}\n}}", new_version_, launch));
+    EXPECT_EQ(version_of(installed_), new_version_);
+  }
+  start_dying_program();
+  EXPECT_EQ(version_of(installed_), old_version_);
+  EXPECT_EQ(version_of(only_transaction().backup_bundle), new_version_);
+  EXPECT_EQ(only_transaction().phase, InstallPhase::RolledBack);
+  EXPECT_EQ(status_file(), json(S::RollbackScheduled{new_version_}));
 }
 
 #endif  // MORV_TEST_SEAMS

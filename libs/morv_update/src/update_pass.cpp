@@ -184,17 +184,23 @@ UpdatePassServices UpdatePassServices::real() {
   return services;
 }
 
-void run_update_check(std::expected<fs::path, UpdateError> updates_dir, StatusSender sender,
-                      UpdatePassSettings settings) {
-  run_update_check_with(UpdatePassServices::real(), std::move(updates_dir), std::move(sender),
-                        std::move(settings));
+LaunchCheck check_this_launch(const std::expected<fs::path, UpdateError>& updates_dir,
+                              std::string_view running_version) {
+  if (!updates_dir) return std::optional<UpdateStatus>();
+  return record_launch_and_maybe_rollback(*updates_dir, running_version);
 }
 
-void run_update_check_with(const UpdatePassServices& services,
-                           std::expected<fs::path, UpdateError> updates_dir, StatusSender sender,
-                           UpdatePassSettings settings) {
+void run_update_check(std::expected<fs::path, UpdateError> updates_dir, StatusSender sender,
+                      UpdatePassSettings settings, LaunchCheck launch) {
+  run_update_check_after_launch_check(UpdatePassServices::real(), std::move(updates_dir),
+                                      std::move(sender), std::move(settings), std::move(launch));
+}
+
+void run_update_check_after_launch_check(const UpdatePassServices& services,
+                                         std::expected<fs::path, UpdateError> updates_dir,
+                                         StatusSender sender, UpdatePassSettings settings,
+                                         LaunchCheck launch) {
   if (!updates_dir) return send_failure(sender, updates_dir.error(), UpdateStage::Check);
-  auto launch = record_launch_and_maybe_rollback(*updates_dir, settings.running_version);
   if (!launch) return send_failure(sender, launch.error(), UpdateStage::Install);
   if (*launch) {
     sender.send(**launch);
@@ -202,6 +208,14 @@ void run_update_check_with(const UpdatePassServices& services,
   }
   if (!recover_pending_install_transactions(services, *updates_dir, sender)) return;
   feed_check(services, *updates_dir, sender, settings);
+}
+
+void run_update_check_with(const UpdatePassServices& services,
+                           std::expected<fs::path, UpdateError> updates_dir, StatusSender sender,
+                           UpdatePassSettings settings) {
+  LaunchCheck launch = check_this_launch(updates_dir, settings.running_version);
+  run_update_check_after_launch_check(services, std::move(updates_dir), std::move(sender),
+                                      std::move(settings), std::move(launch));
 }
 
 std::expected<void, UpdateError> confirm_update_health(const fs::path& updates_dir,

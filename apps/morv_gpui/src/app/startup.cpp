@@ -57,13 +57,18 @@ morv_update::UpdateStatus initial_update_status() {
 
 // One pass per launch on its own thread; the thread owns the sender and
 // closes it when the pass ends. A thread that cannot start costs this
-// launch its update pass, nothing else.
-void start_update_thread(morv_update::StatusSender sender) {
-  auto owned = std::make_shared<morv_update::StatusSender>(std::move(sender));
+// launch its update pass, nothing else (the launch was counted already).
+void start_update_thread(morv_update::StatusSender sender, morv_update::LaunchCheck launch) {
+  struct Pass {
+    morv_update::StatusSender sender;
+    morv_update::LaunchCheck launch;
+  };
+  auto owned = std::make_shared<Pass>(Pass{std::move(sender), std::move(launch)});
   auto started = morv_core::real_thread_starter()->start("morv-update-check", [owned] {
     morv_update::run_update_check(
-        morv_update::default_updates_dir(), std::move(*owned),
-        morv_update::update_pass_settings_from_environment(std::string(kAppVersion)));
+        morv_update::default_updates_dir(), std::move(owned->sender),
+        morv_update::update_pass_settings_from_environment(std::string(kAppVersion)),
+        std::move(owned->launch));
   });
   if (started) started->detach();
 }
@@ -76,6 +81,17 @@ int main(int argc, char** argv) {
   if (morv_runtime::handle_agent_event_mode(argc, argv)) return 0;
 
   DesktopDeps desktop;
+  // The launch is counted before anything that can fail, so that a
+  // release dying at start-up is still put back after its third launch.
+  // Logging is installed for it from the launching environment, and again
+  // once the login shell's variables are in.
+  install_logging(desktop);
+  morv_update::LaunchCheck launch =
+      morv_update::check_this_launch(morv_update::default_updates_dir(), kAppVersion);
+#if defined(MORV_TEST_SEAMS)
+  // Test builds stand in for a release that dies at start-up.
+  if (desktop.env("MORV_TEST_DIE_AT_START")) fatal("start-up stopped by MORV_TEST_DIE_AT_START");
+#endif
   ensure_gui_path(desktop);
   install_logging(desktop);
 
@@ -84,10 +100,12 @@ int main(int argc, char** argv) {
   // which may still run while the process exits (so it is never destroyed).
   static ui::RepaintSignal& repaint = *new ui::RepaintSignal;
   // With MORV_SKIP_UPDATE (any value) the sender stays here until the
-  // window closes, so the UI never sees the channel closed.
+  // window closes, so the UI never sees the channel closed; the launch was
+  // counted all the same, since the health confirmation runs regardless.
   auto [update_tx, update_rx] = morv_update::make_status_channel([] { repaint.request_repaint(); });
   const morv_update::UpdateStatus initial_status = initial_update_status();
-  if (!desktop.env("MORV_SKIP_UPDATE")) start_update_thread(std::move(update_tx));
+  if (!desktop.env("MORV_SKIP_UPDATE"))
+    start_update_thread(std::move(update_tx), std::move(launch));
 
   const TerminalPalette palette = load_iterm2_terminal_theme(desktop);
 

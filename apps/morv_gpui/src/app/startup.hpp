@@ -1,6 +1,7 @@
 // The desktop program's entry: the agent-event side mode, or the desktop
-// application started in a fixed order (environment, logging, update
-// status, terminal colours, store, runtime, async runtime, icon, window).
+// application started in a fixed order (launch count, environment,
+// logging, update status, terminal colours, store, runtime, async runtime,
+// icon, window).
 #pragma once
 
 namespace morv_native {

@@ -55,8 +55,27 @@ struct UpdatePassServices {
   static UpdatePassServices real();
 };
 
+// What the launch check gave: nothing to report, the rollback it made
+// (already saved), or its failure (saved when it held the lock).
+using LaunchCheck = std::expected<std::optional<UpdateStatus>, UpdateError>;
+
+// The launch check (`record_launch_and_maybe_rollback`), which the desktop
+// program runs first thing at start-up, before anything that can fail: a
+// release that dies while starting must still have its launches counted,
+// or it is never rolled back. Without an updates directory nothing is
+// counted; the pass reports the directory's problem itself.
+LaunchCheck check_this_launch(const std::expected<std::filesystem::path, UpdateError>& updates_dir,
+                              std::string_view running_version);
+
+// The rest of the pass after the launch check start-up ran: it reports the
+// check's outcome, and goes on only when there was none.
 void run_update_check(std::expected<std::filesystem::path, UpdateError> updates_dir,
-                      StatusSender sender, UpdatePassSettings settings);
+                      StatusSender sender, UpdatePassSettings settings, LaunchCheck launch);
+void run_update_check_after_launch_check(
+    const UpdatePassServices& services,
+    std::expected<std::filesystem::path, UpdateError> updates_dir, StatusSender sender,
+    UpdatePassSettings settings, LaunchCheck launch);
+// The whole pass, the launch check included.
 void run_update_check_with(const UpdatePassServices& services,
                            std::expected<std::filesystem::path, UpdateError> updates_dir,
                            StatusSender sender, UpdatePassSettings settings);
