@@ -15,12 +15,15 @@ namespace morv_native::ui {
 namespace {
 
 const std::filesystem::path kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const std::filesystem::path kOblique =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf";
 const std::filesystem::path kCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const std::filesystem::path kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 GlyphCacheOptions terminal_options(float scale) {
   GlyphCacheOptions o;
   o.faces = {kMono, kCjk};
+  o.italic_faces = {kOblique};
   o.emoji = kEmoji;
   o.points = 12;
   o.scale = scale;
@@ -87,12 +90,18 @@ TEST(GlyphCache, OutlineGlyphsAreFreeTypesOwnFromTheFirstFaceThatHasThem) {
     std::uint32_t c;
     std::filesystem::path face;
     float scale;
+    Slant slant = Slant::Upright;
   };
   const Case cases[] = {
       {"ASCII, from the flat table", 'g', kMono, 1.0f},
       {"box drawing", 0x2500, kMono, 1.0f},
       {"CJK, from the fallback face", 0x65E5, kCjk, 1.0f},
       {"CJK on a display of two pixels a point", 0x65E5, kCjk, 2.0f},
+      // Italic text from the oblique face, on the upright face's baseline.
+      {"italic ASCII", 'g', kOblique, 1.0f, Slant::Italic},
+      {"italic ASCII on a display of two pixels a point", 'f', kOblique, 2.0f, Slant::Italic},
+      {"italic Latin beyond ASCII", 0xE9, kOblique, 1.0f, Slant::Italic},
+      {"italic CJK, which has no italic face: upright", 0x65E5, kCjk, 1.0f, Slant::Italic},
   };
   for (const Case& c : cases) {
     GlyphCache cache(terminal_options(c.scale));
@@ -100,7 +109,7 @@ TEST(GlyphCache, OutlineGlyphsAreFreeTypesOwnFromTheFirstFaceThatHasThem) {
     FreeTypeFace reference(c.face, em);
     FreeTypeFace primary(kMono, em);
     ASSERT_TRUE(reference.has(c.c)) << c.why;
-    const SizedGlyph& g = cache.glyph(c.c);
+    const SizedGlyph& g = cache.glyph(c.c, c.slant);
     const FT_GlyphSlotRec& slot =
         reference.render(c.c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
     const Region r = region_of(g, cache.atlas());
@@ -122,8 +131,28 @@ TEST(GlyphCache, OutlineGlyphsAreFreeTypesOwnFromTheFirstFaceThatHasThem) {
         expected.push_back(slot.bitmap.buffer[y * slot.bitmap.pitch + x]);
     }
     EXPECT_EQ(alpha_of(cache.atlas(), r), expected) << c.why;
-    EXPECT_EQ(&cache.glyph(c.c), &cache.glyph(c.c)) << "kept, not made again";
+    EXPECT_EQ(&cache.glyph(c.c, c.slant), &cache.glyph(c.c, c.slant)) << "kept, not made again";
   }
+}
+
+TEST(GlyphCache, ItalicGlyphsAreTheirOwnWhereAnItalicFaceHasThemAndSharedElsewhere) {
+  GlyphCache cache(terminal_options(1.0f));
+  const auto uv = [](const SizedGlyph& g) {
+    return std::vector<float>{g.corners[0][2], g.corners[0][3], g.corners[2][2], g.corners[2][3]};
+  };
+  for (std::uint32_t c : {std::uint32_t{'a'}, std::uint32_t{0xE9}}) {
+    EXPECT_NE(uv(cache.glyph(c, Slant::Italic)), uv(cache.glyph(c))) << std::hex << c;
+    EXPECT_FLOAT_EQ(cache.glyph(c, Slant::Italic).advance, cache.glyph(c).advance)
+        << "the same cell across";
+  }
+  EXPECT_EQ(uv(cache.glyph(0x65E5, Slant::Italic)), uv(cache.glyph(0x65E5)))
+      << "an upright glyph is not rasterised twice";
+
+  GlyphCacheOptions upright_only = terminal_options(1.0f);
+  upright_only.italic_faces.clear();
+  GlyphCache plain(upright_only);
+  EXPECT_EQ(uv(plain.glyph('a', Slant::Italic)), uv(plain.glyph('a')))
+      << "without an italic face, italic text is upright";
 }
 
 TEST(GlyphCache, EmojiAbovePlaneZeroIsFreeTypesColourBitmapScaledToTwoCells) {
@@ -236,6 +265,31 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
   ASSERT_TRUE(again.visible);
   EXPECT_EQ(region_of(again, cache.atlas()).y, 1) << "at the top of an empty atlas";
   EXPECT_TRUE(cache.glyph(kept.front().first).visible) << "an earlier glyph made again";
+}
+
+TEST(GlyphCache, AnItalicTableThatFoundTheAtlasFullIsMadeAgainOnceThereIsRoom) {
+  GlyphCacheOptions o = terminal_options(1.0f);
+  o.atlas_width = 256;
+  o.atlas_height = 64;
+  o.atlas_max_height = 256;
+  GlyphCache cache(o);
+  // The upright table, then CJK glyphs until one finds no room.
+  cache.ascii();
+  std::uint32_t c = 0x4E00;
+  while (cache.glyph(c).visible) ++c;
+  cache.settle();
+  while (cache.glyph(c).visible) ++c;
+  // The italic table is asked for while the atlas is full.
+  const auto missing = [&] {
+    int count = 0;
+    for (char k = '!'; k <= '~'; ++k) count += !cache.ascii(Slant::Italic).glyphs[k].visible;
+    return count;
+  };
+  EXPECT_GT(missing(), 0);
+  cache.settle();
+  ASSERT_EQ(cache.atlas().height(), 256);
+  EXPECT_EQ(missing(), 0);
+  EXPECT_TRUE(cache.glyph('Z', Slant::Italic).visible);
 }
 
 }  // namespace

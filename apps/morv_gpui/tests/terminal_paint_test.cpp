@@ -236,7 +236,9 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
   put(9, "").wide_continuation = true;
   put(10, "e\xCC\x81");  // with a combining accent
   put(11, "\xE2\x94\x80").rendition.set_fg(IndexedColor{2});
+  put(12, "f").rendition.set(Rendition::kItalic);
   put(13, "q").rendition.set_fg(RgbColor{1, 2, 250});
+  put(14, "e\xCC\x81").rendition.set(Rendition::kItalic);  // italic, with a combining accent
 
   const ImVec2 origin(20.5f, 30.25f);
   const std::vector<ImDrawVert> painted =
@@ -244,29 +246,33 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
 
   // Each cell's glyphs from the glyph cache, pen on the cell's column (a
   // wide character centred on its two), marks after their base, in the
-  // colour the cell should have; the emoji untinted.
+  // colour the cell should have; the emoji untinted; italic cells from the
+  // italic glyphs.
   struct Expected {
     int index;
     PaletteColor colour;
   };
   const PaletteColor untinted{255, 255, 255, 255};
   const Expected expected[] = {
-      {0, p.foreground}, {1, p.ansi[9]},     {2, p.foreground}, {4, p.background},
-      {8, untinted},     {10, p.foreground}, {11, p.ansi[2]},   {13, {1, 2, 250, 255}},
+      {0, p.foreground},      {1, p.ansi[9]},     {2, p.foreground}, {4, p.background},
+      {8, untinted},          {10, p.foreground}, {11, p.ansi[2]},   {12, p.foreground},
+      {13, {1, 2, 250, 255}}, {14, p.foreground},
   };
   const float pen_y_offset = std::max(0.0f, (metrics_.height - ui::line_height(font_)) * 0.5f);
   std::vector<ImDrawVert> reference;
   for (const Expected& e : expected) {
     const int row = e.index / s.cols, col = e.index % s.cols;
     std::string_view text = s.cells[e.index].contents;
+    const ui::Slant slant =
+        s.cells[e.index].rendition.has(Rendition::kItalic) ? ui::Slant::Italic : ui::Slant::Upright;
     std::vector<const ui::SizedGlyph*> cluster;
     while (!text.empty()) {
       std::uint32_t c = 0;
       text.remove_prefix(ui::GlyphWriter::decode(text, c));
-      cluster.push_back(&glyphs().glyph(c));
+      cluster.push_back(&glyphs().glyph(c, slant));
     }
     float x = origin.x + col * metrics_.width;
-    if (s.cells[e.index + 1].wide_continuation)
+    if (e.index + 1 < static_cast<int>(s.cells.size()) && s.cells[e.index + 1].wide_continuation)
       x += std::max(0.0f, 2 * metrics_.width - cluster.front()->advance) * 0.5f;
     x = std::floor(x);
     const float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);

@@ -142,7 +142,7 @@ constexpr std::string_view kEmojiPresentation = "\xEF\xB8\x8F";  // U+FE0F
 [[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
                                       const morv_pty::TerminalCell* cells, std::uint16_t col,
                                       std::uint16_t cols, float x, float pen_y, float cell_width,
-                                      ImU32 colour) {
+                                      ImU32 colour, ui::Slant slant) {
   std::string_view text = cells[col].contents;
   // Code points: the bytes that do not continue one.
   int code_points = 0;
@@ -152,7 +152,7 @@ constexpr std::string_view kEmojiPresentation = "\xEF\xB8\x8F";  // U+FE0F
   std::uint32_t c = 0;
   text.remove_prefix(ui::GlyphWriter::decode(text, c));
   const bool emoji = text.find(kEmojiPresentation) != std::string_view::npos;
-  const ui::SizedGlyph* glyph = emoji ? &writer.emoji(c) : &writer.glyph(c);
+  const ui::SizedGlyph* glyph = emoji ? &writer.emoji(c) : &writer.glyph(c, slant);
   const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
   if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
   // Each cell's pen on a whole pixel, as ImGui places any text.
@@ -162,7 +162,7 @@ constexpr std::string_view kEmojiPresentation = "\xEF\xB8\x8F";  // U+FE0F
     if (text.empty() || glyph->coloured) return;
     x += glyph->advance;
     text.remove_prefix(ui::GlyphWriter::decode(text, c));
-    glyph = &writer.glyph(c);
+    glyph = &writer.glyph(c, slant);
   }
 }
 
@@ -172,10 +172,11 @@ class RowStyles {
   RowStyles(TerminalStyles& styles, Spans& backgrounds, Spans& underlines, Spans& strikes)
       : styles_(styles), backgrounds_(backgrounds), underlines_(underlines), strikes_(strikes) {}
 
-  // The text colour of `rendition`, that of the cell at `col`, where the
+  // The style of `rendition`, that of the cell at `col`, where the
   // rendition changes along the row. (Out of line: the loop over cells
   // calls it rarely and keeps its registers for glyphs.)
-  [[gnu::noinline]] ImU32 restyle(const morv_pty::Rendition& rendition, std::uint16_t col) {
+  [[gnu::noinline]] const DrawnStyle& restyle(const morv_pty::Rendition& rendition,
+                                              std::uint16_t col) {
     const DrawnStyle& style = styles_.of(rendition);
     if (style.key != spanned_) {
       // Spans only change where the style does.
@@ -184,7 +185,7 @@ class RowStyles {
       strikes_.extend(style.strikethrough, style.fg, col);
       spanned_ = style.key;
     }
-    return style.fg;
+    return style;
   }
 
  private:
@@ -211,17 +212,23 @@ template <bool kClip>
                                  float pen_y, RowStyles& styles) {
   const morv_pty::TerminalCell* const cells = grid.row_cells(row);
   const std::uint16_t cols = grid.cols_of(row);
-  const ui::SizedGlyph* const ascii = writer.ascii().glyphs.data();
+  const ui::SizedGlyph* ascii = writer.ascii().glyphs.data();
   ui::GlyphWriter::Run local = run;
   ImU32 fg = 0;
-  std::uint64_t styled = DrawnStyle{}.key;  // the rendition `fg` is of
+  ui::Slant slant = ui::Slant::Upright;
+  std::uint64_t styled = DrawnStyle{}.key;  // the rendition `fg` and `slant` are of
   for (std::uint16_t col = 0; col < cols; ++col) {
     const morv_pty::TerminalCell& cell = cells[col];
     if (cell.wide_continuation) continue;
     // Neighbours mostly share their rendition: the style is looked up
     // where it changes.
     if (cell.rendition.key() != styled) {
-      fg = styles.restyle(cell.rendition, col);
+      const DrawnStyle& style = styles.restyle(cell.rendition, col);
+      fg = style.fg;
+      if (style.slant != slant) {
+        slant = style.slant;
+        ascii = writer.ascii(slant).glyphs.data();
+      }
       styled = cell.rendition.key();
     }
     const std::size_t size = cell.contents.size();
@@ -232,7 +239,8 @@ template <bool kClip>
       local.write<kClip>(ascii[first], pen_x[col], pen_y, fg);
     } else {
       run = local;
-      write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, grid.metrics.width, fg);
+      write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, grid.metrics.width, fg,
+                     slant);
       local = run;
     }
   }
@@ -246,17 +254,23 @@ template <bool kClip>
 void paint_cells(ImDrawList* painter, ImFont* font, ui::GlyphCache& glyphs, const Grid& grid,
                  TerminalStyles& styles) {
   glyphs.settle();
-  const ui::AsciiGlyphs& ascii = glyphs.ascii();
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
   // Each column's pen, on a whole pixel as ImGui places any text.
   const std::uint16_t grid_cols = grid.snapshot.cols;
   std::vector<float> pen_x(grid_cols);
   for (std::uint16_t col = 0; col < grid_cols; ++col) pen_x[col] = IM_FLOOR(grid.x(col));
   // Whether no column's ASCII glyph lies wholly left or right of the clip
-  // rectangle, as while the grid fits its pane.
+  // rectangle, as while the grid fits its pane. (Italic glyphs count from
+  // the paint after the first that shows them: until then the draw
+  // command's own clipping holds them.)
   const ImVec4& clip = painter->_CmdHeader.ClipRect;
-  const bool inside = grid_cols == 0 || (pen_x.front() + ascii.min_x1 >= clip.x &&
-                                         pen_x.back() + ascii.max_x0 <= clip.z);
+  const auto inside_clip = [&](const ui::AsciiGlyphs& ascii) {
+    return pen_x.front() + ascii.min_x1 >= clip.x && pen_x.back() + ascii.max_x0 <= clip.z;
+  };
+  const bool inside =
+      grid_cols == 0 ||
+      (inside_clip(glyphs.ascii()) &&
+       (!glyphs.has_ascii(ui::Slant::Italic) || inside_clip(glyphs.ascii(ui::Slant::Italic))));
   Spans backgrounds, underlines, strikes;
   enum Channel { kBackgrounds, kGlyphs, kLines };
   painter->ChannelsSplit(3);
@@ -324,6 +338,7 @@ const DrawnStyle& TerminalStyles::of(const morv_pty::Rendition& rendition) {
   slot.fg = ui::to_imgui(to_colour32(style.fg));
   slot.bg = ui::to_imgui(to_colour32(style.bg));
   slot.pane_background = style.bg == palette_->background;
+  slot.slant = style.italic ? ui::Slant::Italic : ui::Slant::Upright;
   slot.underline = style.underline;
   slot.strikethrough = style.strikethrough;
   return slot;

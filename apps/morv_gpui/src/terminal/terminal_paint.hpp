@@ -75,6 +75,7 @@ struct DrawnStyle {
   ImU32 fg = 0;
   ImU32 bg = 0;
   bool pane_background = true;  // nothing to fill
+  ui::Slant slant = ui::Slant::Upright;
   bool underline = false;
   bool strikethrough = false;
 };

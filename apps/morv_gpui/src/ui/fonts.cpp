@@ -21,6 +21,8 @@ const std::filesystem::path kMonaco = "/System/Library/Fonts/Monaco.ttf";
 const std::filesystem::path kHiragino = "/System/Library/Fonts/Hiragino Sans GB.ttc";
 const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::filesystem::path kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const std::filesystem::path kDejaVuMonoOblique =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf";
 const std::filesystem::path kWqyCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const std::filesystem::path kNotoEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
@@ -193,6 +195,11 @@ bool font_file_readable(const std::filesystem::path& path) {
   return in.good() && in.peek() != std::ifstream::traits_type::eof();
 }
 
+std::vector<std::filesystem::path> terminal_italic_faces(const FontProbe& probe) {
+  if (probe(kDejaVuMonoOblique)) return {kDejaVuMonoOblique};
+  return {};
+}
+
 std::optional<std::filesystem::path> emoji_face(const FontProbe& probe) {
   if (probe(kNotoEmoji)) return kNotoEmoji;
   return std::nullopt;
@@ -260,6 +267,7 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& prob
   }
   GlyphCacheOptions glyphs;
   for (const FontFace& face : fonts.terminal_faces_) glyphs.faces.push_back(face.file);
+  glyphs.italic_faces = terminal_italic_faces(probe);
   glyphs.emoji = emoji_face(probe);
   glyphs.points = kTerminalPoints;
   glyphs.scale = fonts.scale_;

@@ -44,6 +44,10 @@ struct FontFace {
 // The terminal family "morv-terminal": "morv-monaco" and "morv-cjk" when
 // their system files can be read, then the monospace family's faces.
 std::vector<FontFace> terminal_family(const FontProbe& probe);
+// The faces the terminal's italic text is drawn from: DejaVu Sans Mono
+// Oblique, the slanted face of the monospace family, when it can be read.
+// Characters it lacks are drawn upright.
+std::vector<std::filesystem::path> terminal_italic_faces(const FontProbe& probe);
 // The colour emoji face the terminal's glyphs fall back to last.
 std::optional<std::filesystem::path> emoji_face(const FontProbe& probe);
 // The monospace family: DejaVu Sans Mono and the CJK fallback.

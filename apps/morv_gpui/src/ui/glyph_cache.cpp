@@ -26,7 +26,8 @@ bool control(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // The FreeType side: each face opened the first time a code point falls
 // through to it. The first outline face fixes the baseline and the cell an
-// emoji is scaled to.
+// emoji is scaled to; italic faces share them, so that italic text sits on
+// the upright text's baseline in the same cells.
 struct GlyphCache::Faces {
   struct Face {
     std::filesystem::path file;
@@ -36,6 +37,7 @@ struct GlyphCache::Faces {
 
   FT_Library library = nullptr;
   std::vector<Face> outline;
+  std::vector<Face> italic;
   Face colour;
   float em_pixels = 12.0f;
   float baseline = 0;  // pixels below the line's top
@@ -43,8 +45,10 @@ struct GlyphCache::Faces {
   float emoji_h = 0;   // the primary face's line high
 
   ~Faces() {
-    for (Face& f : outline) {
-      if (f.face != nullptr) FT_Done_Face(f.face);
+    for (auto* faces : {&outline, &italic}) {
+      for (Face& f : *faces) {
+        if (f.face != nullptr) FT_Done_Face(f.face);
+      }
     }
     if (colour.face != nullptr) FT_Done_Face(colour.face);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -99,37 +103,43 @@ GlyphCache::GlyphCache(GlyphCacheOptions options)
   if (FT_Init_FreeType(&faces_->library) != 0) faces_->library = nullptr;
   faces_->em_pixels = options_.points * options_.scale;
   for (const auto& file : options_.faces) faces_->outline.push_back({file});
+  for (const auto& file : options_.italic_faces) faces_->italic.push_back({file});
   if (options_.emoji) faces_->colour.file = *options_.emoji;
   faces_->measure();
 }
 
 GlyphCache::~GlyphCache() = default;
 
-const AsciiGlyphs& GlyphCache::ascii() {
-  if (ascii_) return *ascii_;
-  ascii_ = std::make_unique<AsciiGlyphs>();
+const AsciiGlyphs& GlyphCache::make_ascii(Slant slant) {
+  const auto s = static_cast<std::size_t>(slant);
+  ascii_[s] = std::make_unique<AsciiGlyphs>();
+  AsciiGlyphs& table = *ascii_[s];
   bool any = false;
-  for (std::uint32_t c = 0; c < ascii_->glyphs.size(); ++c) {
-    SizedGlyph& g = ascii_->glyphs[c];
-    if (!make(c, false, g)) continue;
+  for (std::uint32_t c = 0; c < table.glyphs.size(); ++c) {
+    SizedGlyph& g = table.glyphs[c];
+    if (!make(c, false, slant, g)) {
+      ascii_short_[s] = true;
+      continue;
+    }
     if (!g.visible) continue;
-    ascii_->max_x0 = any ? std::max(ascii_->max_x0, g.x0()) : g.x0();
-    ascii_->min_x1 = any ? std::min(ascii_->min_x1, g.x1()) : g.x1();
+    table.max_x0 = any ? std::max(table.max_x0, g.x0()) : g.x0();
+    table.min_x1 = any ? std::min(table.min_x1, g.x1()) : g.x1();
     any = true;
   }
-  return *ascii_;
+  return table;
 }
 
-const SizedGlyph& GlyphCache::add(std::uint32_t c, bool emoji) {
+const SizedGlyph& GlyphCache::add(std::uint32_t c, bool emoji, Slant slant) {
   SizedGlyph g;
-  if (!make(c, emoji, g)) {
+  if (!make(c, emoji, slant, g)) {
     dropped_ = g;  // its advance, no ink
     return dropped_;
   }
-  return others_.emplace(emoji ? c | kEmojiKey : c, g).first->second;
+  const std::uint32_t key = emoji ? c | kEmojiKey : slant == Slant::Italic ? c | kItalicKey : c;
+  return others_.emplace(key, g).first->second;
 }
 
-bool GlyphCache::make(std::uint32_t c, bool emoji, SizedGlyph& g) {
+bool GlyphCache::make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g) {
   g = SizedGlyph{};
   if (control(c) || zero_width_format(c)) return true;
   if (emoji) {
@@ -137,10 +147,25 @@ bool GlyphCache::make(std::uint32_t c, bool emoji, SizedGlyph& g) {
       if (const FT_UInt index = FT_Get_Char_Index(face, c)) return rasterise_colour(index, g);
     }
   }
-  for (std::size_t i = 0; i < faces_->outline.size(); ++i) {
-    FT_Face face = faces_->open(faces_->outline[i], false);
+  if (slant == Slant::Italic) {
+    for (Faces::Face& f : faces_->italic) {
+      FT_Face face = faces_->open(f, false);
+      if (face == nullptr) continue;
+      if (const FT_UInt index = FT_Get_Char_Index(face, c))
+        return rasterise_outline(face, index, g);
+    }
+    // No italic face has it: the upright glyph, its pixels shared. (An
+    // upright ASCII table that lacks some glyph's pixels is made again, so
+    // its glyphs are not kept.)
+    const SizedGlyph& upright = glyph(c);
+    if (&upright == &dropped_ || (c < 128 && ascii_short_[0])) return false;
+    g = upright;
+    return true;
+  }
+  for (Faces::Face& f : faces_->outline) {
+    FT_Face face = faces_->open(f, false);
     if (face == nullptr) continue;
-    if (const FT_UInt index = FT_Get_Char_Index(face, c)) return rasterise_outline(i, index, g);
+    if (const FT_UInt index = FT_Get_Char_Index(face, c)) return rasterise_outline(face, index, g);
   }
   if (!emoji) {
     if (FT_Face face = faces_->open(faces_->colour, true)) {
@@ -154,8 +179,7 @@ bool GlyphCache::make(std::uint32_t c, bool emoji, SizedGlyph& g) {
   return true;
 }
 
-bool GlyphCache::rasterise_outline(std::size_t face_index, std::uint32_t index, SizedGlyph& g) {
-  FT_Face face = faces_->outline[face_index].face;
+bool GlyphCache::rasterise_outline(FT_Face face, std::uint32_t index, SizedGlyph& g) {
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
     return true;  // a broken glyph draws nothing
   const FT_GlyphSlot slot = face->glyph;
@@ -274,14 +298,21 @@ void GlyphCache::settle() {
       for (Float4& corner : g.corners) corner[3] *= factor;
     };
     for (auto& [key, g] : others_) rescale(g);
-    if (ascii_) {
-      for (SizedGlyph& g : ascii_->glyphs) rescale(g);
+    for (std::size_t s = 0; s < ascii_.size(); ++s) {
+      if (!ascii_[s]) continue;
+      // A table with glyphs that found no room is made again, whole.
+      if (std::exchange(ascii_short_[s], false)) {
+        ascii_[s].reset();
+        continue;
+      }
+      for (SizedGlyph& g : ascii_[s]->glyphs) rescale(g);
     }
     return;
   }
   atlas_.clear();
   others_.clear();
-  ascii_.reset();
+  for (auto& table : ascii_) table.reset();
+  ascii_short_ = {};
 }
 
 }  // namespace morv_native::ui

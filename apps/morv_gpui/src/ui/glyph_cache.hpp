@@ -1,8 +1,9 @@
 // The terminal's own glyph cache: FreeType rasterises each code point the
 // first time a screen shows it, from any plane, into a `GlyphAtlas` of
 // ours. Fallback faces are tried in order, then the colour emoji face,
-// whose bitmaps are scaled to two cells. Nothing is rasterised before it is
-// asked for, so start-up costs only the faces' opening.
+// whose bitmaps are scaled to two cells; italic text is drawn from italic
+// faces at the same size and on the same baseline. Nothing is rasterised
+// before it is asked for, so start-up costs only the faces' opening.
 //
 // UI thread only. A glyph handed out stays valid until `settle`, which the
 // painter calls before it writes any vertex: a glyph that found the atlas
@@ -10,6 +11,7 @@
 // atlas grows, or, at its largest, starts again empty).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,13 +22,20 @@
 #include "ui/glyph_atlas.hpp"
 #include "ui/sized_glyph.hpp"
 
+struct FT_FaceRec_;  // FreeType's face, kept out of this header
+
 namespace morv_native::ui {
 
+// Upright text, or italic: from the italic faces where they have the
+// character, else upright (a script without an italic face stays upright).
+enum class Slant : std::uint8_t { Upright, Italic };
+
 struct GlyphCacheOptions {
-  std::vector<std::filesystem::path> faces;    // outline faces, in fallback order
-  std::optional<std::filesystem::path> emoji;  // a colour bitmap face, tried last
-  float points = 12.0f;                        // an em, as the views size fonts
-  float scale = 1.0f;                          // pixels per point
+  std::vector<std::filesystem::path> faces;         // outline faces, in fallback order
+  std::vector<std::filesystem::path> italic_faces;  // tried first for italic text
+  std::optional<std::filesystem::path> emoji;       // a colour bitmap face, tried last
+  float points = 12.0f;                             // an em, as the views size fonts
+  float scale = 1.0f;                               // pixels per point
   int atlas_width = 1024;
   int atlas_height = 256;
   int atlas_max_height = 4096;
@@ -41,19 +50,25 @@ class GlyphCache {
 
   // Code points 0 to 127 in one flat table; control characters draw
   // nothing.
-  const AsciiGlyphs& ascii();
+  const AsciiGlyphs& ascii(Slant slant = Slant::Upright) {
+    const auto& table = ascii_[static_cast<std::size_t>(slant)];
+    return table ? *table : make_ascii(slant);
+  }
+  // Whether the table of `slant` is made (a paint asked for it).
+  bool has_ascii(Slant slant) const { return ascii_[static_cast<std::size_t>(slant)] != nullptr; }
   // The glyph of `c` from the first face that has it, else the replacement
   // character's; zero-width format characters (joiners, variation
   // selectors) draw nothing.
-  const SizedGlyph& glyph(std::uint32_t c) {
-    if (c < 128) return ascii().glyphs[c];
-    if (const auto it = others_.find(c); it != others_.end()) return it->second;
-    return add(c, false);
+  const SizedGlyph& glyph(std::uint32_t c, Slant slant = Slant::Upright) {
+    if (c < 128) return ascii(slant).glyphs[c];
+    const std::uint32_t key = slant == Slant::Italic ? c | kItalicKey : c;
+    if (const auto it = others_.find(key); it != others_.end()) return it->second;
+    return add(c, false, slant);
   }
   // `c` as an emoji: from the colour face when it has it.
   const SizedGlyph& emoji(std::uint32_t c) {
     if (const auto it = others_.find(c | kEmojiKey); it != others_.end()) return it->second;
-    return add(c, true);
+    return add(c, true, Slant::Upright);
   }
 
   // Makes the room the last paint lacked. Invalidates every glyph handed out.
@@ -65,13 +80,16 @@ class GlyphCache {
 
  private:
   struct Faces;
+  // Above every code point: which glyph of a code point a key names.
   static constexpr std::uint32_t kEmojiKey = 0x80000000u;
+  static constexpr std::uint32_t kItalicKey = 0x40000000u;
   enum class Room { Enough, Grow, Restart };
 
-  const SizedGlyph& add(std::uint32_t c, bool emoji);
+  const AsciiGlyphs& make_ascii(Slant slant);
+  const SizedGlyph& add(std::uint32_t c, bool emoji, Slant slant);
   // Whether `g` has its pixels: false when the atlas had no room.
-  bool make(std::uint32_t c, bool emoji, SizedGlyph& g);
-  bool rasterise_outline(std::size_t face, std::uint32_t index, SizedGlyph& g);
+  bool make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g);
+  bool rasterise_outline(FT_FaceRec_* face, std::uint32_t index, SizedGlyph& g);
   bool rasterise_colour(std::uint32_t index, SizedGlyph& g);
   SizedGlyph placed(GlyphAtlas::Place at, int w, int h, float left, float top, float advance,
                     bool coloured) const;
@@ -82,7 +100,10 @@ class GlyphCache {
   GlyphCacheOptions options_;
   std::unique_ptr<Faces> faces_;
   GlyphAtlas atlas_;
-  std::unique_ptr<AsciiGlyphs> ascii_;
+  // By slant. A table some of whose glyphs found no room is made again
+  // once `settle` has made it.
+  std::array<std::unique_ptr<AsciiGlyphs>, 2> ascii_;
+  std::array<bool, 2> ascii_short_{};
   std::unordered_map<std::uint32_t, SizedGlyph> others_;
   SizedGlyph dropped_;  // what a glyph without room draws: nothing
   Room room_ = Room::Enough;

@@ -32,9 +32,13 @@ class GlyphWriter {
   GlyphWriter& operator=(const GlyphWriter&) = delete;
 
   const AsciiGlyphs& ascii() const { return ascii_; }
+  const AsciiGlyphs& ascii(Slant slant) {
+    return slant == Slant::Upright ? ascii_ : glyphs_.ascii(slant);
+  }
   // The glyph of code point `c` (see `GlyphCache::glyph`).
-  const SizedGlyph& glyph(std::uint32_t c) {
-    return c < ascii_.glyphs.size() ? ascii_.glyphs[c] : glyphs_.glyph(c);
+  const SizedGlyph& glyph(std::uint32_t c, Slant slant = Slant::Upright) {
+    if (slant == Slant::Upright && c < ascii_.glyphs.size()) return ascii_.glyphs[c];
+    return glyphs_.glyph(c, slant);
   }
   const SizedGlyph& emoji(std::uint32_t c) { return glyphs_.emoji(c); }
   // The code point at the start of `text` (UTF-8, not empty) and its
