@@ -7,6 +7,7 @@
 #include "morv_update/bundle_verifier.hpp"
 #include "morv_update/command_runners.hpp"
 #include "morv_update/macos_tools.hpp"
+#include "morv_update/updates_dir_trust.hpp"
 
 namespace morv_update {
 
@@ -26,11 +27,11 @@ std::expected<BundleVerification, UpdateError> MacOsBundleVerifier::verify(
     }
   }
 
-  const std::filesystem::path mounts = updates_dir / "mounts";
-  if (auto made = make_directories(mounts); !made) return std::unexpected(made.error());
+  auto mounts = make_private_updates_dir(updates_dir, "mounts");
+  if (!mounts) return std::unexpected(mounts.error());
   auto version = version_path_component(release.version.to_string());
   if (!version) return std::unexpected(version.error());
-  const std::filesystem::path mount_point = mounts / (*version + "-" + process_id_text());
+  const std::filesystem::path mount_point = *mounts / (*version + "-" + process_id_text());
   struct stat info {};
   if (::stat(mount_point.c_str(), &info) == 0) {
     return std::unexpected(UpdateError::integrity(

@@ -128,11 +128,10 @@ UpdateLock::~UpdateLock() {
 
 std::expected<std::optional<UpdateLock>, UpdateError> acquire_update_transaction_lock(
     const fs::path& updates_dir) {
-  const fs::path dir = transactions_dir(updates_dir);
-  if (auto ok = make_directories(dir); !ok) return std::unexpected(ok.error());
   // Everything done under the lock trusts the transaction files.
-  if (auto ok = require_private_updates_dir(updates_dir); !ok) return std::unexpected(ok.error());
-  const fs::path file = dir / "update.lock";
+  auto dir = make_private_updates_dir(updates_dir, "transactions");
+  if (!dir) return std::unexpected(dir.error());
+  const fs::path file = *dir / "update.lock";
   // A link planted at the lock's name would have the pid written through
   // it into whatever file it names.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -156,6 +155,9 @@ std::expected<std::vector<std::pair<fs::path, InstallManifest>>, UpdateError>
 load_install_manifests(const fs::path& updates_dir) {
   std::vector<std::pair<fs::path, InstallManifest>> found;
   const fs::path dir = transactions_dir(updates_dir);
+  if (auto ok = require_private_updates_dir(updates_dir, "transactions"); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (!dir_exists(dir)) return found;
   std::error_code error;
   fs::directory_iterator it(dir, error);
@@ -199,6 +201,9 @@ std::expected<std::optional<UpdateStatus>, UpdateError> count_launch_locked(
   auto& [file, manifest] = *chosen;
 
   const fs::path health = health_dir(updates_dir);
+  if (auto ok = require_private_updates_dir(updates_dir, "health"); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (is_regular(health / (std::string(running_version) + ".json"))) return Result();
 
   auto version = SemVer::parse(manifest.version);
@@ -210,7 +215,9 @@ std::expected<std::optional<UpdateStatus>, UpdateError> count_launch_locked(
   if (!dir_exists(manifest.backup_bundle)) {
     return std::unexpected(UpdateError::install("completed update has no last-known-good backup"));
   }
-  if (auto ok = make_directories(health); !ok) return std::unexpected(ok.error());
+  if (auto ok = make_private_updates_dir(updates_dir, "health"); !ok) {
+    return std::unexpected(ok.error());
+  }
 
   const fs::path counter = health / (manifest.version + ".attempts.json");
   std::uint32_t count = 1;
@@ -256,7 +263,6 @@ std::expected<std::optional<UpdateStatus>, UpdateError> record_launch_and_maybe_
 std::expected<bool, UpdateError> mark_version_healthy(const fs::path& updates_dir,
                                                       std::string_view version) {
   if (!dir_exists(transactions_dir(updates_dir))) return false;
-  if (auto ok = require_private_updates_dir(updates_dir); !ok) return std::unexpected(ok.error());
   auto manifests = load_install_manifests(updates_dir);
   if (!manifests) return std::unexpected(manifests.error());
   std::vector<std::string> ids;
@@ -272,8 +278,9 @@ std::expected<bool, UpdateError> mark_version_healthy(const fs::path& updates_di
     return std::unexpected(
         UpdateError::install("system clock error: second time provided was later than self"));
   }
-  const fs::path health = health_dir(updates_dir);
-  if (auto ok = make_directories(health); !ok) return std::unexpected(ok.error());
+  auto made = make_private_updates_dir(updates_dir, "health");
+  if (!made) return std::unexpected(made.error());
+  const fs::path& health = *made;
   ordered doc;
   doc["version"] = std::string(version);
   doc["healthy_at_unix_seconds"] =

@@ -17,6 +17,7 @@
 #include "morv_update/build_settings.hpp"
 #include "morv_update/http_client.hpp"
 #include "morv_update/install_manifest.hpp"
+#include "morv_update/updates_dir_trust.hpp"
 #include "sha256.hpp"
 
 namespace morv_update {
@@ -175,12 +176,13 @@ std::expected<std::filesystem::path, UpdateError> stage_update_with_public_key(
 
   auto version = version_path_component(release.version.to_string());
   if (!version) return std::unexpected(version.error());
-  const std::filesystem::path downloads = updates_dir / "downloads";
-  const std::filesystem::path authenticated_dir = updates_dir / "authenticated" / *version;
-  const std::filesystem::path authenticated = authenticated_dir / "Morv.dmg";
-  const std::filesystem::path part = downloads / (*version + ".dmg.part");
-  if (auto made = make_directories(downloads); !made) return std::unexpected(made.error());
-  if (auto made = make_directories(authenticated_dir); !made) return std::unexpected(made.error());
+  auto downloads = make_private_updates_dir(updates_dir, "downloads");
+  if (!downloads) return std::unexpected(downloads.error());
+  auto authenticated_dir =
+      make_private_updates_dir(updates_dir, std::filesystem::path("authenticated") / *version);
+  if (!authenticated_dir) return std::unexpected(authenticated_dir.error());
+  const std::filesystem::path authenticated = *authenticated_dir / "Morv.dmg";
+  const std::filesystem::path part = *downloads / (*version + ".dmg.part");
 
   if (metadata_readable(authenticated) &&
       verify_file(authenticated, release.asset.size, *expected_hash)) {
@@ -280,9 +282,9 @@ std::expected<std::filesystem::path, UpdateError> promote_verified_artifact(
     const std::filesystem::path& authenticated_image) {
   auto version = version_path_component(release.version.to_string());
   if (!version) return std::unexpected(version.error());
-  const std::filesystem::path dir = updates_dir / "verified" / *version;
-  const std::filesystem::path target = dir / "Morv.dmg";
-  if (auto made = make_directories(dir); !made) return std::unexpected(made.error());
+  auto dir = make_private_updates_dir(updates_dir, std::filesystem::path("verified") / *version);
+  if (!dir) return std::unexpected(dir.error());
+  const std::filesystem::path target = *dir / "Morv.dmg";
   if (auto moved = move_into_place(authenticated_image, target); !moved) {
     return std::unexpected(moved.error());
   }

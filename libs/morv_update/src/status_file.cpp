@@ -9,6 +9,7 @@
 #include "json_reader.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_update/updates_dir.hpp"
+#include "morv_update/updates_dir_trust.hpp"
 
 namespace morv_update {
 namespace {
@@ -138,16 +139,19 @@ void PrintTo(const UpdateStatus& status, std::ostream* os) {
 std::expected<void, UpdateError> persist_status(const std::filesystem::path& updates_dir,
                                                 const UpdateStatus& status,
                                                 morv_core::DurableFileOps& ops) {
-  const std::filesystem::path dir = transactions_dir(updates_dir);
-  if (auto made = make_directories(dir); !made) return made;
+  auto dir = make_private_updates_dir(updates_dir, "transactions");
+  if (!dir) return std::unexpected(dir.error());
   auto text = status_to_json(status);
   if (!text) return std::unexpected(text.error());
   return replace_file_durably(status_file_path(updates_dir),
-                              dir / (".current.json.tmp-" + process_id_text()), *text, ops);
+                              *dir / (".current.json.tmp-" + process_id_text()), *text, ops);
 }
 
 std::expected<std::optional<UpdateStatus>, UpdateError> load_persisted_status(
     const std::filesystem::path& updates_dir) {
+  if (auto trusted = require_private_updates_dir(updates_dir, "transactions"); !trusted) {
+    return std::unexpected(trusted.error());
+  }
   const std::filesystem::path path = status_file_path(updates_dir);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::optional<UpdateStatus>();

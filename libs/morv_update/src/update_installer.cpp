@@ -69,7 +69,9 @@ std::expected<void, UpdateError> extract_install_bundle(const fs::path& mount_po
 
 std::expected<void, UpdateError> invoke_install_helper(const fs::path& transaction_file,
                                                        const fs::path& updates_dir) {
-  if (auto trusted = require_private_updates_dir(updates_dir); !trusted) return trusted;
+  if (auto trusted = require_private_updates_dir(updates_dir, "transactions"); !trusted) {
+    return trusted;
+  }
   auto manifest = load_install_manifest(transaction_file);
   if (!manifest) return std::unexpected(manifest.error());
   // The record's texts become paths below (the version names a directory,
@@ -78,9 +80,18 @@ std::expected<void, UpdateError> invoke_install_helper(const fs::path& transacti
   if (auto valid = validate_install_manifest(*manifest); !valid) {
     return std::unexpected(valid.error());
   }
+  // What the install program copies from, and where its copy runs from.
+  if (auto trusted =
+          require_private_updates_dir(updates_dir, fs::path("prepared") / manifest->transaction_id);
+      !trusted) {
+    return trusted;
+  }
+  auto version = version_path_component(manifest->version);
+  if (!version) return std::unexpected(version.error());
+  auto dir = make_private_updates_dir(updates_dir, fs::path("helpers") / *version);
+  if (!dir) return std::unexpected(dir.error());
   const fs::path helper = manifest->destination_bundle / "Contents/Helpers/morv-update-helper";
-  const fs::path dir = updates_dir / "helpers" / manifest->version;
-  auto copy = copy_install_program(helper, dir);
+  auto copy = copy_install_program(helper, *dir);
   if (!copy) return std::unexpected(copy.error());
   if (auto ok = checked_command({tool_path(Tool::Codesign),
                                  {"--verify", "--strict", "--verbose=2", copy->path().string()}},
@@ -123,12 +134,12 @@ std::expected<void, UpdateError> MacOsUpdateInstaller::install(const UpdateInfo&
   if (!destination) return std::unexpected(destination.error());
 
   const std::string id = morv_core::Uuid::new_v4().to_simple();
-  const fs::path prepared_dir = updates_dir / "prepared" / id;
-  if (auto ok = make_directories(prepared_dir); !ok) return ok;
-  const fs::path prepared = prepared_dir / "Morv.app";
-  const fs::path mounts = updates_dir / "mounts";
-  if (auto ok = make_directories(mounts); !ok) return ok;
-  const fs::path mount_point = mounts / ("install-" + id);
+  auto prepared_dir = make_private_updates_dir(updates_dir, fs::path("prepared") / id);
+  if (!prepared_dir) return std::unexpected(prepared_dir.error());
+  const fs::path prepared = *prepared_dir / "Morv.app";
+  auto mounts = make_private_updates_dir(updates_dir, "mounts");
+  if (!mounts) return std::unexpected(mounts.error());
+  const fs::path mount_point = *mounts / ("install-" + id);
   std::error_code error;
   if (!fs::create_directory(mount_point, error) || error) {
     return std::unexpected(

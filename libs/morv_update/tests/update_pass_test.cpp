@@ -210,9 +210,8 @@ TEST_F(UpdatePassTest, APassEndedByAnErrorSavesItsFailure) {
   };
   const UpdateError helper_failed = UpdateError::install("update helper failed: no");
   const UpdateStatus parse_failure = S::Failed{UpdateStage::Check, false, unreadable_text};
-  const S::Failed untrusted{UpdateStage::Install, false,
-                            "update install: untrusted updates directory " + transactions.string() +
-                                ": writable by group or others"};
+  const UpdateStatus lock_refused = S::failed_from(
+      UpdateError::io(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
   const std::vector<UpdateStatus> inspected = {S::Checking{}, S::UpdateAvailable{"0.3.0"},
                                                S::Downloading{"0.3.0", 10, 10},
                                                S::Verifying{"0.3.0"}, S::InspectingBundle{"0.3.0"}};
@@ -257,11 +256,12 @@ TEST_F(UpdatePassTest, APassEndedByAnErrorSavesItsFailure) {
        [&](UpdatePassTest& t) {
          t.write_transaction("aaaa", "0.3.0", InstallPhase::Prepared);
          t.services_.finish_transaction = [&](const fs::path&, const fs::path&) {
-           fs::permissions(transactions, fs::perms::all);
+           fs::remove(transactions / "update.lock");
+           fs::create_symlink(updates_ / "elsewhere", transactions / "update.lock");
            return std::expected<void, UpdateError>();
          };
        },
-       {S::Installing{"0.3.0"}, S::ReadyForNextLaunch{"0.3.0"}, untrusted},
+       {S::Installing{"0.3.0"}, S::ReadyForNextLaunch{"0.3.0"}, lock_refused},
        S::ReadyForNextLaunch{"0.3.0"}},
   };
   const UpdatePassServices original = services_;
