@@ -3,9 +3,12 @@
 // (new version) and a transaction file. Each bundle's executable holds
 // "old" or "new", so the end state says which application sits where.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "morv_core/process.hpp"
@@ -14,6 +17,7 @@
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
 #include "morv_update/install_manifest.hpp"
+#include "morv_update/install_siblings.hpp"
 #include "test_bundle.hpp"
 
 namespace {
@@ -23,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using morv_update::InstallManifest;
 using morv_update::InstallPhase;
+using morv_update::InstallSibling;
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
 
@@ -52,8 +57,10 @@ class InstallProgramTest : public ::testing::Test {
     manifest_.channel = "stable";
     manifest_.source_bundle = dir_ / "updates/prepared" / kId / "Morv.app";
     manifest_.destination_bundle = apps_ / "Morv.app";
-    manifest_.staging_bundle = apps_ / (std::string(".Morv.app.update-") + kId);
-    manifest_.backup_bundle = apps_ / (std::string(".Morv.app.backup-") + kId);
+    manifest_.staging_bundle =
+        apps_ / (std::string(".Morv.app.update-") + kId + "-0123456789abcdef");
+    manifest_.backup_bundle =
+        apps_ / (std::string(".Morv.app.backup-") + kId + "-fedcba9876543210");
     manifest_file_ = dir_ / "updates/transactions" / (std::string("install-") + kId + ".json");
     make_bundle(manifest_.source_bundle, "new");
     make_bundle(manifest_.destination_bundle, "old");
@@ -80,11 +87,14 @@ class InstallProgramTest : public ::testing::Test {
     manifest_.phase = phase;
     ASSERT_TRUE(morv_update::persist_install_manifest(manifest_file_, manifest_));
   }
-  InstallPhase phase_on_disk() const {
+  // The transaction as the program left it: the phase, and the sibling
+  // names it used, which are the fixture's unless it had to take fresh ones.
+  InstallManifest on_disk() const {
     auto loaded = morv_update::load_install_manifest(manifest_file_);
     EXPECT_TRUE(loaded) << loaded.error().message();
-    return loaded ? loaded->phase : InstallPhase::Prepared;
+    return loaded ? *loaded : manifest_;
   }
+  InstallPhase phase_on_disk() const { return on_disk().phase; }
 
   RunResult run(std::vector<std::string> args) const {
     morv_core::ProcessRequest request;
@@ -164,6 +174,13 @@ TEST_F(InstallProgramTest, RecordIsValidatedBeforeAnythingIsTouched) {
              m.backup_bundle.parent_path() / ".Morv.app.backup-ffffffffffffffffffffffffffffffff";
        },
        "install staging or backup path does not match the transaction"},
+      // The name anyone can work out from the identifier alone.
+      {"staging without its random part",
+       [](InstallManifest& m, const fs::path&) {
+         m.staging_bundle =
+             m.staging_bundle.parent_path() / (".Morv.app.update-" + m.transaction_id);
+       },
+       "install staging or backup path does not match the transaction"},
       {"trailing separator",
        [](InstallManifest& m, const fs::path&) {
          m.destination_bundle = m.destination_bundle.string() + "/";
@@ -195,7 +212,6 @@ TEST_F(InstallProgramTest, RecordIsValidatedBeforeAnythingIsTouched) {
 
 // What a run does from each state the directories can be found in.
 TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
-  const std::string backup_text = manifest_.backup_bundle.string();
   const struct {
     const char* what;
     InstallPhase phase;
@@ -227,9 +243,6 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
        "", "old"},
       {"swapped, backed up, unrecorded", InstallPhase::Swapped, "new", "", "old", false, "",
        InstallPhase::Ready, "new", "", "old"},
-      {"swapped, backup in the way", InstallPhase::Swapped, "new", "old", "old", false,
-       "update install: refusing to overwrite existing backup " + backup_text,
-       InstallPhase::Swapped, "new", "old", "old"},
       {"swapped, both siblings gone", InstallPhase::Swapped, "new", "", "", false,
        "update install: installed update has neither its swap source nor last-known-good backup",
        InstallPhase::Swapped, "new", "", ""},
@@ -279,11 +292,81 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
       EXPECT_EQ(result.code, 1);
       EXPECT_TRUE(result.err.starts_with("morv-update-helper: " + c.err)) << result.err;
     }
-    EXPECT_EQ(phase_on_disk(), c.end_phase);
-    EXPECT_EQ(holds(manifest_.destination_bundle), c.end_destination);
-    EXPECT_EQ(holds(manifest_.staging_bundle), c.end_staging);
-    EXPECT_EQ(holds(manifest_.backup_bundle), c.end_backup);
+    const InstallManifest left = on_disk();
+    EXPECT_EQ(left.phase, c.end_phase);
+    EXPECT_EQ(holds(left.destination_bundle), c.end_destination);
+    EXPECT_EQ(holds(left.staging_bundle), c.end_staging);
+    EXPECT_EQ(holds(left.backup_bundle), c.end_backup);
     EXPECT_EQ(holds(manifest_.source_bundle), "new");
+  }
+}
+
+// A sibling name that holds something other than this program's own empty
+// directory (another user's link or directory in a shared install
+// directory, or a stale copy) is left as it is: the transaction records a
+// fresh name and finishes with that one.
+TEST_F(InstallProgramTest, TakenSiblingNamesAreGivenUpNotFoughtOver) {
+  const uid_t other = 65534;
+  const fs::path theirs = dir_ / "theirs";
+  const struct {
+    const char* what;
+    InstallPhase phase;
+    std::string destination, staging;
+    InstallSibling taken;
+    std::function<void(const fs::path& name)> take;
+    bool needs_root;
+  } cases[] = {
+      {"a stale copy in the backup", InstallPhase::Swapped, "new", "old", InstallSibling::Backup,
+       [](const fs::path& name) { make_bundle(name, "old"); }, false},
+      {"another user's link at the staging name", InstallPhase::Prepared, "old", "",
+       InstallSibling::Staging,
+       [&](const fs::path& name) {
+         make_bundle(theirs, "new");
+         fs::create_directory_symlink(theirs, name);
+         ASSERT_EQ(::lchown(name.c_str(), other, other), 0);
+         ASSERT_EQ(::chown(theirs.c_str(), other, other), 0);
+       },
+       true},
+      {"another user's directory at the backup name", InstallPhase::Prepared, "old", "",
+       InstallSibling::Backup,
+       [&](const fs::path& name) {
+         fs::create_directory(name);
+         ASSERT_EQ(::chown(name.c_str(), other, other), 0);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    fs::remove_all(apps_);
+    fs::remove_all(theirs);
+    // Shared by everyone, as /tmp is.
+    fs::create_directories(apps_);
+    fs::permissions(apps_, fs::perms::all | fs::perms::sticky_bit);
+    make_bundle(manifest_.destination_bundle, c.destination);
+    if (!c.staging.empty()) make_bundle(manifest_.staging_bundle, c.staging);
+    const fs::path taken =
+        c.taken == InstallSibling::Staging ? manifest_.staging_bundle : manifest_.backup_bundle;
+    c.take(taken);
+    const auto before = fs::symlink_status(taken);
+    const std::string held_before = holds(taken);
+    write_manifest(c.phase);
+
+    const auto result = run_install();
+    EXPECT_EQ(result.code, 0) << result.err;
+    const InstallManifest left = on_disk();
+    EXPECT_EQ(left.phase, InstallPhase::Ready);
+    EXPECT_EQ(holds(left.destination_bundle), "new");
+    EXPECT_FALSE(fs::is_symlink(left.destination_bundle));
+    EXPECT_EQ(holds(left.backup_bundle), "old");
+    EXPECT_FALSE(fs::exists(left.staging_bundle));
+    const fs::path fresh =
+        c.taken == InstallSibling::Staging ? left.staging_bundle : left.backup_bundle;
+    EXPECT_NE(fresh, taken);
+    EXPECT_TRUE(morv_update::is_sibling_name(fresh.filename().string(), c.taken, kId));
+    // Untouched.
+    EXPECT_EQ(fs::symlink_status(taken).type(), before.type());
+    EXPECT_EQ(holds(taken), held_before);
   }
 }
 

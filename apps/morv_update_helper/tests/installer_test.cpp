@@ -15,6 +15,7 @@
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/build_settings.hpp"
 #include "morv_update/install_manifest.hpp"
+#include "morv_update/install_siblings.hpp"
 #include "morv_update/update_installer.hpp"
 #include "test_bundle.hpp"
 
@@ -62,7 +63,7 @@ class InstallerTest : public ::testing::Test {
     for (const char* name :
          {"MORV_STANDIN_LOG", "MORV_STANDIN_MACOS", "MORV_STANDIN_ARCHS",
           "MORV_STANDIN_CODESIGN_VERIFY", "MORV_STANDIN_SPCTL", "MORV_STANDIN_ATTACH",
-          "MORV_STANDIN_DETACH", "MORV_TEST_HELPER_STOP_AT"}) {
+          "MORV_STANDIN_DETACH", "MORV_STANDIN_DITTO_BEFORE", "MORV_TEST_HELPER_STOP_AT"}) {
       env_.unset(name);
     }
     installed_ = dir_ / "Applications/Morv.app";
@@ -109,8 +110,10 @@ class InstallerTest : public ::testing::Test {
     m.channel = "stable";
     m.source_bundle = updates_ / "prepared" / m.transaction_id / "Morv.app";
     m.destination_bundle = installed_;
-    m.staging_bundle = installed_.parent_path() / (".Morv.app.update-" + m.transaction_id);
-    m.backup_bundle = installed_.parent_path() / (".Morv.app.backup-" + m.transaction_id);
+    m.staging_bundle =
+        fresh_sibling_path(installed_.parent_path(), InstallSibling::Staging, m.transaction_id);
+    m.backup_bundle =
+        fresh_sibling_path(installed_.parent_path(), InstallSibling::Backup, m.transaction_id);
     return m;
   }
 
@@ -204,7 +207,7 @@ TEST_F(InstallerTest, InvalidRecordIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(fs::exists(updates_ / "helpers"));
   EXPECT_EQ(load_install_manifest(file)->phase, InstallPhase::Prepared);
 
-  m.staging_bundle = installed_.parent_path() / (".Morv.app.update-" + m.transaction_id);
+  m.staging_bundle = prepared_record().staging_bundle;
   m.version = "../../0.3.0";
   ASSERT_TRUE(persist_install_manifest(file, m));
   EXPECT_FALSE(invoke_install_helper(file, updates_));
@@ -273,6 +276,71 @@ TEST_F(InstallerTest, TheInstallProgramRunsOnlyFromACheckedPrivateCopy) {
     EXPECT_EQ(load_install_manifest(file)->phase, InstallPhase::Prepared) << "nothing ran";
     EXPECT_FALSE(fs::exists(m.staging_bundle));
     EXPECT_EQ(holds(installed_), "old");
+  }
+}
+
+// The install directory is shared (sticky and writable by everyone), and
+// another user acts right before the new copy is made beside Morv.app,
+// knowing the transaction's identifier. Whatever they put there, the
+// installed application ends up this user's own new copy, and the old one
+// is kept where the transaction says.
+TEST_F(InstallerTest, AnotherUsersEntriesInASharedInstallDirectoryAreNeverUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const fs::path theirs = dir_ / "theirs";
+  // As the other user, only when the staging copy is made: $2 is its path.
+  const auto as_them = [](const std::string& script) {
+    return "case \"$2\" in */.Morv.app.update-*) setpriv --reuid=65534 --regid=65534 "
+           "--clear-groups -- sh -c '" +
+           script + "' them \"$2\" ;; esac";
+  };
+  const struct {
+    const char* what;
+    std::string before_copy;
+    std::size_t theirs_beside;  // entries they made beside Morv.app, left alone
+  } cases[] = {
+      {"a link raced onto the staging name",
+       as_them("rm -rf \"$1\" 2>/dev/null; ln -s " + theirs.string() + " \"$1\""), 0},
+      {"the backup name taken first",
+       as_them(
+           "id=${1##*/.Morv.app.update-}; id=${id%%-*}; mkdir \"${1%/*}/.Morv.app.backup-$id\""),
+       1},
+  };
+  ::chmod(dir_.path().c_str(), 0755);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(updates_);
+    fs::remove_all(installed_.parent_path());
+    fs::remove_all(theirs);
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    fs::create_directories(installed_.parent_path());
+    fs::permissions(installed_.parent_path(), fs::perms::all | fs::perms::sticky_bit);
+    make_bundle(installed_, "old");
+    fs::create_directories(installed_ / "Contents/Helpers");
+    fs::copy_file(MORV_UPDATE_HELPER_BINARY, installed_ / "Contents/Helpers/morv-update-helper");
+    env_.set("MORV_STANDIN_DITTO_BEFORE", c.before_copy);
+
+    auto done = install(make_image(1));
+    env_.unset("MORV_STANDIN_DITTO_BEFORE");
+    ASSERT_TRUE(done) << done.error().message();
+    struct stat installed {};
+    ASSERT_EQ(::lstat(installed_.c_str(), &installed), 0);
+    EXPECT_TRUE(S_ISDIR(installed.st_mode)) << "Morv.app is a real directory";
+    EXPECT_EQ(installed.st_uid, 0u);
+    EXPECT_EQ(holds(installed_), "new");
+    const auto all = transactions();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front().phase, InstallPhase::Ready);
+    EXPECT_EQ(holds(all.front().backup_bundle), "old");
+    EXPECT_TRUE(fs::is_empty(theirs)) << "nothing was copied into their directory";
+    // Whatever they could make beside Morv.app is still there, and theirs.
+    std::size_t their_entries = 0;
+    for (const auto& entry : fs::directory_iterator(installed_.parent_path())) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+      if (info.st_uid == 65534) ++their_entries;
+    }
+    EXPECT_EQ(their_entries, c.theirs_beside);
   }
 }
 

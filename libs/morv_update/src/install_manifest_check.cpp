@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "morv_update/install_siblings.hpp"
+
 namespace morv_update {
 namespace {
 
@@ -71,8 +73,8 @@ std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManife
     return std::unexpected(
         UpdateError::install("install staging and backup must be siblings of Morv.app"));
   }
-  if (staging->name != ".Morv.app.update-" + manifest.transaction_id ||
-      backup->name != ".Morv.app.backup-" + manifest.transaction_id) {
+  if (!is_sibling_name(staging->name, InstallSibling::Staging, manifest.transaction_id) ||
+      !is_sibling_name(backup->name, InstallSibling::Backup, manifest.transaction_id)) {
     return std::unexpected(
         UpdateError::install("install staging or backup path does not match the transaction"));
   }

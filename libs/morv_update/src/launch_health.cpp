@@ -15,6 +15,7 @@
 #include "json_reader.hpp"
 #include "morv_update/bundle_checks.hpp"
 #include "morv_update/bundle_verifier.hpp"
+#include "morv_update/install_siblings.hpp"
 #include "morv_update/semver.hpp"
 #include "morv_update/status_file.hpp"
 #include "morv_update/updates_dir.hpp"
@@ -104,6 +105,14 @@ std::expected<UpdateStatus, UpdateError> finish_rollback(const fs::path& updates
   if (!backup) return std::unexpected(backup.error());
   const bool swapped_already = older_version(*installed, *failed) && *backup == manifest.version;
   if (!swapped_already) {
+    // Only directories of this user, reached through no link, are
+    // exchanged: a name in a shared directory proves nothing.
+    if (auto ok = require_own_directory(manifest.destination_bundle); !ok) {
+      return std::unexpected(ok.error());
+    }
+    if (auto ok = require_own_directory(manifest.backup_bundle); !ok) {
+      return std::unexpected(ok.error());
+    }
     if (!older_version(*backup, *failed)) {
       return std::unexpected(UpdateError::install(
           fmt::format("last-known-good backup holds version {}, not one older than {}", *backup,

@@ -15,6 +15,7 @@
 #include "morv_update/command_runners.hpp"
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/install_manifest_check.hpp"
+#include "morv_update/install_siblings.hpp"
 #include "morv_update/macos_tools.hpp"
 #include "morv_update/updates_dir.hpp"
 #include "morv_update/updates_dir_trust.hpp"
@@ -174,8 +175,9 @@ std::expected<void, UpdateError> MacOsUpdateInstaller::install(const UpdateInfo&
   manifest.channel = release.channel;
   manifest.source_bundle = prepared;
   manifest.destination_bundle = *destination;
-  manifest.staging_bundle = parent / (".Morv.app.update-" + id);
-  manifest.backup_bundle = parent / (".Morv.app.backup-" + id);
+  // Chosen here, made by the install program.
+  manifest.staging_bundle = fresh_sibling_path(parent, InstallSibling::Staging, id);
+  manifest.backup_bundle = fresh_sibling_path(parent, InstallSibling::Backup, id);
   manifest.phase = InstallPhase::Prepared;
   if (auto valid = validate_install_manifest(manifest); !valid) {
     return std::unexpected(valid.error());

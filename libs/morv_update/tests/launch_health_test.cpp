@@ -280,6 +280,24 @@ TEST_F(LaunchHealthTest, ABackupThatIsNotAnOlderVersionIsNeverSwappedIn) {
   EXPECT_EQ(version_is_quarantined(updates_, "0.3.0"), true);
 }
 
+// Only this user's own directories are exchanged: a backup name that holds
+// another user's application (as a shared install directory allows) is
+// refused before anything moves.
+TEST_F(LaunchHealthTest, AnotherUsersBackupIsNeverSwappedIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  ASSERT_EQ(::chown(manifest_.backup_bundle.c_str(), 65534, 65534), 0);
+  fs::create_directories(updates_ / "health");
+  std::ofstream(counter()) << counter_text("0.3.0", kLaunchLimit - 1);
+
+  auto result = record_launch_and_maybe_rollback(updates_, "0.3.0");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "update install: refusing to use " +
+                                          manifest_.backup_bundle.string() +
+                                          ": owned by another user");
+  EXPECT_EQ(holds(manifest_.destination_bundle), "new");
+  EXPECT_EQ(holds(manifest_.backup_bundle), "old");
+}
+
 #endif  // MORV_TEST_SEAMS
 
 }  // namespace

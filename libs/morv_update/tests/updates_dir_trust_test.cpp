@@ -13,6 +13,7 @@
 #include "morv_core/log.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/install_manifest.hpp"
+#include "morv_update/install_siblings.hpp"
 #include "morv_update/launch_health.hpp"
 #include "morv_update/staging.hpp"
 #include "morv_update/update_installer.hpp"
@@ -112,8 +113,8 @@ TEST(UpdatesDirTrustTest, EveryDirectoryAStepUsesIsCheckedFirst) {
     m.channel = "stable";
     m.source_bundle = root / "updates/prepared" / kId / "Morv.app";
     m.destination_bundle = root / "Applications/Morv.app";
-    m.staging_bundle = root / "Applications" / (std::string(".Morv.app.update-") + kId);
-    m.backup_bundle = root / "Applications" / (std::string(".Morv.app.backup-") + kId);
+    m.staging_bundle = fresh_sibling_path(root / "Applications", InstallSibling::Staging, kId);
+    m.backup_bundle = fresh_sibling_path(root / "Applications", InstallSibling::Backup, kId);
     m.phase = phase;
     const fs::path file = root / "updates/transactions" / install_manifest_file_name(kId);
     EXPECT_TRUE(persist_install_manifest(file, m));

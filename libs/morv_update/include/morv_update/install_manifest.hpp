@@ -51,8 +51,8 @@ struct InstallManifest {
   std::string channel;
   std::filesystem::path source_bundle;       // prepared/{id}/Morv.app
   std::filesystem::path destination_bundle;  // the installed Morv.app
-  std::filesystem::path staging_bundle;      // .Morv.app.update-{id} beside it
-  std::filesystem::path backup_bundle;       // .Morv.app.backup-{id} beside it
+  std::filesystem::path staging_bundle;      // .Morv.app.update-{id}-{random} beside it
+  std::filesystem::path backup_bundle;       // .Morv.app.backup-{id}-{random} beside it
   InstallPhase phase = InstallPhase::Prepared;
 
   bool operator==(const InstallManifest&) const = default;

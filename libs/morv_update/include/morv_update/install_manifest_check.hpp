@@ -18,7 +18,8 @@ namespace morv_update {
 // identifier is invalid" (ASCII letters and digits only, non-empty),
 // "install destination must be an absolute Morv.app path", "install staging
 // and backup must be siblings of Morv.app", "install staging or backup path
-// does not match the transaction"; then the version text must parse
+// does not match the transaction" (names as `is_sibling_name` reads them);
+// then the version text must parse
 // (`Parse` with the parser's reason). Gives the parsed version.
 std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManifest& manifest);
 
