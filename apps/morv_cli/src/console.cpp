@@ -1,6 +1,8 @@
 // Unbuffered-by-line writes to the tool's standard streams.
 #include "console.hpp"
 
+#include <string>
+
 namespace morv_cli {
 
 namespace {
@@ -12,6 +14,9 @@ void write_flushed(std::FILE* f, std::string_view text, bool newline) {
 }  // namespace
 
 void Console::line(std::string_view text) const { write_flushed(out_, text, true); }
+void Console::warning(std::string_view text) const {
+  write_flushed(err_, "warning: " + std::string(text), true);
+}
 void Console::write_out(std::string_view text) const { write_flushed(out_, text, false); }
 void Console::write_err(std::string_view text) const { write_flushed(err_, text, false); }
 

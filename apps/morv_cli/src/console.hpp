@@ -15,6 +15,9 @@ class Console {
 
   // One result line on standard output, "\n" appended.
   void line(std::string_view text) const;
+  // "warning: " and the text, one line on standard error: a fault that
+  // did not fail the command.
+  void warning(std::string_view text) const;
   // Raw text on either stream (help, usage errors, the error report).
   void write_out(std::string_view text) const;
   void write_err(std::string_view text) const;

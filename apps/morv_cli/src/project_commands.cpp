@@ -10,6 +10,7 @@
 #include "morv_git/worktree.hpp"
 #include "morv_store/project_paths.hpp"
 #include "morv_store/store.hpp"
+#include "morv_store/worktree_threads.hpp"
 #include "repo.hpp"
 
 namespace morv_cli {
@@ -64,11 +65,11 @@ morv_core::Result<void> project_add(const ParsedArgs& args, const Console& conso
   if (is_git) {
     auto worktrees = morv_git::worktree::list_worktrees(project_path);
     if (!worktrees) return std::unexpected(from_git(worktrees.error()));
-    for (const morv_core::WorktreeView& wt : *worktrees) {
-      if (auto utf8 = require_utf8_path(wt.path, "worktree path"); !utf8) return utf8;
-      auto thread =
-          store->ensure_git_thread(id, wt.path, morv_store::worktree_thread_title(wt.path));
-      if (!thread) return std::unexpected(from_store(thread.error()));
+    auto not_utf8 = morv_store::ensure_worktree_threads(*store, id, *worktrees);
+    if (!not_utf8) return std::unexpected(from_store(not_utf8.error()));
+    for (const std::filesystem::path& path : *not_utf8) {
+      console.warning("worktree path is not valid UTF-8; no thread recorded: " +
+                      morv_core::path_text(path));
     }
   } else {
     auto thread = store->ensure_directory_thread(id, project_path);

@@ -255,15 +255,25 @@ TEST_F(CliWorktree, PathsThatAreNotUtf8AreRefusedBeforeSaving) {
   EXPECT_EQ(project.err,
             "Error: project path is not valid UTF-8: " + (root_ / "gr\uFFFD").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(state_file()));
+}
 
+// Such a worktree cannot be stored, but it must not keep the project's
+// other worktrees from their threads, wherever git lists it.
+TEST_F(CliWorktree, AWorktreeAtAPathThatIsNotUtf8IsSkippedWithAWarning) {
   const auto app = make_repo("app");
+  git(app, {"worktree", "add", "-q", "-b", "a", (root_ / "a").string()});
   git(app, {"worktree", "add", "-q", "-b", "w", (root_ / "w\xff").string()});
-  Finished linked = cli({"project", "add", "app"});
-  EXPECT_EQ(linked.exit_code, 1);
-  EXPECT_EQ(linked.err,
-            "Error: worktree path is not valid UTF-8: " + (root_ / "w\uFFFD").string() + "\n");
-  EXPECT_THAT(read_file(state_file()), Not(HasSubstr("w\uFFFD")));
-  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t")) << "only the main worktree's thread";
+  git(app, {"worktree", "add", "-q", "-b", "z", (root_ / "z").string()});
+  Finished added = cli({"project", "add", "app"});
+  ASSERT_EQ(added.exit_code, 0) << added.err;
+  EXPECT_EQ(added.err, "warning: worktree path is not valid UTF-8; no thread recorded: " +
+                           (root_ / "w\uFFFD").string() + "\n");
+  EXPECT_THAT(lines_of(added.out).back(), StartsWith("added Git project  path=" + app.string()));
+  const std::string state = read_file(state_file());
+  EXPECT_THAT(state, Not(HasSubstr("w\uFFFD")));
+  EXPECT_THAT(state, HasSubstr("\"path\": \"" + (root_ / "a").string() + "\""));
+  EXPECT_THAT(state, HasSubstr("\"path\": \"" + (root_ / "z").string() + "\""));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=3\t"));
 }
 
 TEST_F(CliWorktree, MissingRepoDirectoryIsNamed) {

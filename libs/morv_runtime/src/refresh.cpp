@@ -9,7 +9,7 @@
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_git/worktree.hpp"
-#include "morv_store/project_paths.hpp"
+#include "morv_store/worktree_threads.hpp"
 #include "runtime_core.hpp"
 
 namespace morv_runtime {
@@ -72,17 +72,11 @@ Result<void> RuntimeCore::reconcile_project_threads(
     if (!created) return std::unexpected(Error::from(created.error()));
     return {};
   }
-  for (const auto& worktree : worktrees) {
-    // The state file is JSON text and cannot hold such a path; one odd
-    // worktree must not stop the project's others from getting threads.
-    if (!morv_core::is_valid_utf8(worktree.path.native())) {
-      morv_core::log::warn(kLogTarget, "worktree path is not valid UTF-8; no thread recorded",
-                           {{"path", morv_core::utf8_lossy(worktree.path.native())}});
-      continue;
-    }
-    auto ensured = store->ensure_git_thread(id, worktree.path,
-                                            morv_store::worktree_thread_title(worktree.path));
-    if (!ensured) return std::unexpected(Error::from(ensured.error()));
+  auto not_utf8 = morv_store::ensure_worktree_threads(*store, id, worktrees);
+  if (!not_utf8) return std::unexpected(Error::from(not_utf8.error()));
+  for (const auto& path : *not_utf8) {
+    morv_core::log::warn(kLogTarget, "worktree path is not valid UTF-8; no thread recorded",
+                         {{"path", morv_core::path_text(path)}});
   }
   return {};
 }
