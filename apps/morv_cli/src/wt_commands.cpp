@@ -124,27 +124,25 @@ morv_core::Result<void> wt_remove(const ParsedArgs& args, const Console& console
   auto cwd = current_directory();
   if (!cwd) return std::unexpected(cwd.error());
   const std::filesystem::path path = typed.is_absolute() ? typed : *cwd / typed;
+  // Threads keep canonical paths; once the directory is gone only this
+  // form, taken now, still matches them.
+  const std::filesystem::path thread_path = morv_core::weakly_canonical_path(path);
 
   std::optional<morv_store::Store> store;
-  std::optional<morv_core::ThreadId> thread_id;
+  std::optional<morv_core::ProjectId> project_id;
   if (auto opened = morv_store::Store::open_default()) {
     store = std::move(*opened);
-    if (const Project* project = registered_project(*store, *repo)) {
-      for (const morv_core::AgentThread& t : store->threads_for_project(project->id)) {
-        if (t.workspace.is_git_worktree() && morv_core::paths_equal(t.workspace.path, path)) {
-          thread_id = t.id;
-          break;
-        }
-      }
-    }
+    if (const Project* project = registered_project(*store, *repo)) project_id = project->id;
   }
 
   if (auto removed = morv_git::worktree::remove_worktree(*repo, path, args.flag("force"));
       !removed) {
     return std::unexpected(from_git(removed.error()));
   }
-  if (thread_id) {
-    if (auto dropped = store->remove_thread(*thread_id); !dropped) {
+  // Chosen under the lock, after git: a thread that another command
+  // ensured for this worktree meanwhile goes too.
+  if (project_id) {
+    if (auto dropped = store->remove_git_thread(*project_id, thread_path); !dropped) {
       return std::unexpected(from_store(dropped.error()));
     }
   }

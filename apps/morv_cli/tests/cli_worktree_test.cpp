@@ -22,6 +22,23 @@ class CliWorktree : public CliFixture {
     return app;
   }
   std::string project_list() { return cli({"project", "list"}).out; }
+
+  // A stand-in git that, the first time it is asked for `git worktree
+  // <verb>`, runs morv-cli with `nested` (output to root/intercepted)
+  // before or after the real git's run.
+  void intercept_git(const std::string& verb, const std::string& nested, bool nested_first) {
+    const std::string real = "'" + sandbox_.git_program() + "'";
+    const std::string output = "'" + (root_ / "intercepted").string() + "'";
+    const std::string held = "'" + (root_ / "held-output").string() + "'";
+    const std::string run_nested = "  '" MORV_CLI_BINARY "' " + nested + " > " + output + " 2>&1\n";
+    std::filesystem::remove(root_ / "intercepted");
+    write_script("git", "if [ \"$2\" = worktree ] && [ \"$3\" = " + verb + " ] && [ ! -e " +
+                            output + " ]; then\n" +
+                            (nested_first ? run_nested + "  exec " + real + " \"$@\"\n"
+                                          : "  " + real + " \"$@\" > " + held + " || exit $?\n" +
+                                                run_nested + "  exec cat " + held + "\n") +
+                            "fi\nexec " + real + " \"$@\"\n");
+  }
 };
 
 TEST_F(CliWorktree, NewCreatesBranchWorktreeAndThreadThenListShowsIt) {
@@ -197,6 +214,38 @@ TEST_F(CliWorktree, RemoveOfANonWorktreeIsGitsError) {
   Finished f = cli({"wt", "remove", (root_ / "plain-dir").string()}, app);
   EXPECT_EQ(f.exit_code, 1);
   EXPECT_THAT(f.err, StartsWith("Error: git failed (128): fatal: "));
+}
+
+// `project add` lists the worktrees, then saves their threads; `wt remove`
+// looks up the thread, removes the worktree, then removes the thread. The
+// stand-in git runs the other command at the worst point of each, once.
+TEST_F(CliWorktree, ProjectAddRacingWtRemoveLeavesNoThreadForTheRemovedWorktree) {
+  const auto app = registered_app();
+  const auto x = root_ / "x";
+  git(app, {"worktree", "add", "-q", "-b", "x", x.string()});
+  ASSERT_EQ(cli({"project", "add", "app"}).exit_code, 0);
+  ASSERT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
+
+  // Right after `project add` has listed x, `wt remove x` runs whole.
+  intercept_git("list", "wt remove '" + x.string() + "' --repo '" + app.string() + "'", false);
+  Finished added = cli({"project", "add", "app"});
+  ASSERT_EQ(added.exit_code, 0) << added.err;
+  EXPECT_EQ(read_file(root_ / "intercepted"), "removed " + x.string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(x));
+  EXPECT_THAT(read_file(state_file()), Not(HasSubstr(x.string() + "\"")));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
+
+  // Right before git removes y, made outside and not yet registered, a
+  // `project add` gives it a thread.
+  const auto y = root_ / "y";
+  git(app, {"worktree", "add", "-q", "-b", "y", y.string()});
+  intercept_git("remove", "project add '" + app.string() + "'", true);
+  Finished removed = cli({"wt", "remove", y.string()}, app);
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_THAT(read_file(root_ / "intercepted"), HasSubstr("existing Git project"));
+  EXPECT_FALSE(std::filesystem::exists(y));
+  EXPECT_THAT(read_file(state_file()), Not(HasSubstr(y.string() + "\"")));
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
 }
 
 TEST_F(CliWorktree, RemoveRelativePathFromTheTopLevel) {

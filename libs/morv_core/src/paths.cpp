@@ -1,9 +1,12 @@
-// Component-wise path comparison and canonical-path equality.
+// Component-wise path comparison, canonical forms and the directory test.
 #include "morv_core/paths.hpp"
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 
 #include "morv_core/utf8.hpp"
 
@@ -47,11 +50,22 @@ std::optional<std::filesystem::path> canonical_path(const std::filesystem::path&
   return std::filesystem::path(resolved.get());
 }
 
+std::filesystem::path weakly_canonical_path(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path : resolved;
+}
+
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
   const auto ca = canonical_path(a);
   const auto cb = canonical_path(b);
   if (ca && cb) return lexically_equal_paths(ca->native(), cb->native());
   return lexically_equal_paths(a.native(), b.native());
+}
+
+bool names_directory(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }

@@ -107,6 +107,9 @@ Result<void> remove_worktree(RuntimeCore& rt, const cmd::RemoveWorktree& c) {
       thread = found->id;
     }
   }
+  // Threads keep canonical paths; once the directory is gone only this
+  // form, taken now, still matches them.
+  const std::filesystem::path thread_path = morv_core::weakly_canonical_path(c.path);
 
   if (auto removed = morv_git::worktree::remove_worktree(project->main_path, c.path, c.force);
       !removed) {
@@ -115,10 +118,11 @@ Result<void> remove_worktree(RuntimeCore& rt, const cmd::RemoveWorktree& c) {
 
   if (thread) {
     if (auto stopped = rt.stop_agent_process_for_thread(*thread, true); !stopped) return stopped;
-    if (auto removed = from_store(rt.store()->lock()->remove_thread(*thread)); !removed) {
-      return removed;
-    }
   }
+  // Chosen under the lock, after git: a thread that another program
+  // ensured for this worktree meanwhile goes too.
+  auto dropped = from_store(rt.store()->lock()->remove_git_thread(c.project_id, thread_path));
+  if (!dropped) return std::unexpected(dropped.error());
   if (auto forgotten = from_store(rt.store()->lock()->remove_agent_for_worktree(c.path));
       !forgotten) {
     return forgotten;

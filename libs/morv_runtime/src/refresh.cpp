@@ -2,7 +2,6 @@
 // least one thread per worktree (or one for a directory project). Threads
 // are only ever added here.
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include "log_target.hpp"
 #include "morv_core/log.hpp"
@@ -13,14 +12,8 @@
 #include "runtime_core.hpp"
 
 namespace morv_runtime {
-namespace {
 
-bool names_directory(const std::filesystem::path& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
+using morv_core::names_directory;
 
 Result<void> RuntimeCore::refresh_projects(const std::vector<morv_core::Project>& projects,
                                            std::string_view what) {

@@ -7,9 +7,11 @@
 namespace morv_runtime {
 namespace {
 
+namespace fs = std::filesystem;
 using morv_core::ProjectKind;
 using testing::events_of;
 using testing::sh;
+using testing::write_executable;
 
 class Refresh : public testing::RuntimeFixture {
  protected:
@@ -65,6 +67,39 @@ TEST_F(Refresh, WorktreeRemovedOutsideLeavesItsThread) {
   ASSERT_TRUE(rt().refresh_project(p));
   EXPECT_EQ(cached(p).size(), 1u);
   EXPECT_EQ(thread_titles(p), (std::vector<std::string>{"repo", "wt-gone"}));
+}
+
+// Another program removes a worktree (and would remove its thread) between
+// the listing and the saving of the threads: the stand-in git removes it
+// right after listing. The worktree must not get a thread back.
+TEST_F(Refresh, AWorktreeRemovedAfterTheListingGetsNoThread) {
+  auto repo = empty_repo("repo");
+  auto wt = dir_ / "wt-raced";
+  sh("git -C '" + repo.string() + "' worktree add -q -b raced '" + wt.string() + "'");
+  auto p = add_project(repo, ProjectKind::Git, "repo");
+  const fs::path bin = dir_ / "bin";
+  const std::string real_git = git_->git_program();
+  write_executable(bin / "git",
+                   "#!/bin/sh\n"
+                   "if [ \"$2\" = worktree ] && [ \"$3\" = list ]; then\n"
+                   "  '" +
+                       real_git + "' \"$@\" > '" + (dir_ / "listing").string() +
+                       "' || exit $?\n"
+                       "  '" +
+                       real_git + "' -C '" + repo.string() + "' worktree remove '" + wt.string() +
+                       "' 2>/dev/null\n"
+                       "  exec cat '" +
+                       (dir_ / "listing").string() +
+                       "'\n"
+                       "fi\n"
+                       "exec '" +
+                       real_git + "' \"$@\"\n");
+  process_env_.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+
+  ASSERT_TRUE(rt().refresh_project(p));
+  EXPECT_FALSE(fs::exists(wt));
+  EXPECT_EQ(cached(p).size(), 2u) << "listed before it went";
+  EXPECT_EQ(thread_titles(p), (std::vector<std::string>{"repo"}));
 }
 
 TEST_F(Refresh, FailedListingKeepsTheCacheAndSendsNothing) {
@@ -144,6 +179,7 @@ TEST_F(Refresh, ThreadTitlesComeFromTheWorktreeDirectoryName) {
     v.path = std::move(path);
     return v;
   };
+  for (const char* name : {"feature-x", "trailing", "up"}) fs::create_directories(dir_ / name);
   std::vector<morv_core::WorktreeView> list = {
       view(dir_ / "feature-x"),
       view(dir_ / "trailing" / ""),

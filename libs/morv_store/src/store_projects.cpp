@@ -107,10 +107,15 @@ const AgentThread* Store::thread_for_git_worktree(const ProjectId& id,
   return nullptr;
 }
 
-StoreResult<AgentThread> Store::ensure_git_thread(ProjectId id, std::filesystem::path path,
-                                                  std::string title) {
-  return locked([&]() -> StoreResult<AgentThread> {
+StoreResult<std::optional<AgentThread>> Store::ensure_git_thread(ProjectId id,
+                                                                 std::filesystem::path path,
+                                                                 std::string title) {
+  return locked([&]() -> StoreResult<std::optional<AgentThread>> {
     if (const AgentThread* existing = thread_for_git_worktree(id, path)) return *existing;
+    // Under the lock: a worktree removed before this point gets no thread,
+    // and the removal of one removed later finds this thread when it takes
+    // the lock to remove it (`remove_git_thread`).
+    if (!names_directory(path)) return std::nullopt;
     const Timestamp now = now_utc();
     AgentThread thread;
     thread.id = ThreadId::random();
@@ -120,7 +125,9 @@ StoreResult<AgentThread> Store::ensure_git_thread(ProjectId id, std::filesystem:
     thread.selected_agent = agent_for_worktree(path);
     thread.created_at = now;
     thread.updated_at = now;
-    return insert_thread(std::move(thread));
+    auto inserted = insert_thread(std::move(thread));
+    if (!inserted) return std::unexpected(std::move(inserted.error()));
+    return std::move(*inserted);
   });
 }
 
@@ -195,6 +202,17 @@ StoreResult<void> Store::remove_thread(ThreadId id) {
       return saved;
     }
     return {};
+  });
+}
+
+StoreResult<std::optional<ThreadId>> Store::remove_git_thread(ProjectId id,
+                                                              std::filesystem::path path) {
+  return locked([&]() -> StoreResult<std::optional<ThreadId>> {
+    const AgentThread* found = thread_for_git_worktree(id, path);
+    if (found == nullptr) return std::nullopt;
+    const ThreadId thread = found->id;
+    if (auto removed = remove_thread(thread); !removed) return std::unexpected(removed.error());
+    return thread;
   });
 }
 

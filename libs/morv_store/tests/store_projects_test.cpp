@@ -11,6 +11,7 @@ using namespace morv_core;
 using testing::FaultyFileOps;
 using testing::read_file;
 using testing::TempDir;
+using testing::write_file;
 
 // An empty store at tmp/state.json whose saves are counted.
 struct Fixture {
@@ -182,25 +183,64 @@ TEST(StoreThreads, EnsureGitThreadFindsTheWorktreeByPath) {
   const int before = f.ops.renames();
 
   const auto made = f.store.ensure_git_thread(p, f.tmp / "wtlink", "wt");
-  ASSERT_TRUE(made);
-  EXPECT_EQ(made->workspace, ThreadWorkspace::git_worktree(wt));  // the canonical path
-  EXPECT_EQ(made->selected_agent, AgentKind(AgentKind::Codex{}));
+  ASSERT_TRUE(made && *made);
+  EXPECT_EQ((*made)->workspace, ThreadWorkspace::git_worktree(wt));  // the canonical path
+  EXPECT_EQ((*made)->selected_agent, AgentKind(AgentKind::Codex{}));
   for (const std::filesystem::path& again : {std::filesystem::path(wt.string() + "/"), wt}) {
     const auto found = f.store.ensure_git_thread(p, again, "other title");
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->id, made->id);
-    EXPECT_EQ(found->title, "wt");
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->id, (*made)->id);
+    EXPECT_EQ((*found)->title, "wt");
   }
   EXPECT_EQ(f.ops.renames(), before + 1);
-  EXPECT_EQ(f.store.thread_for_git_worktree(p, wt)->id, made->id);
+  EXPECT_EQ(f.store.thread_for_git_worktree(p, wt)->id, (*made)->id);
   EXPECT_EQ(f.store.thread_for_git_worktree(ProjectId::random(), wt), nullptr);
-
-  // A missing path is stored as given.
-  const auto missing = f.store.ensure_git_thread(p, f.tmp / "gone" / "wt", "gone");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->workspace.path, f.tmp / "gone" / "wt");
-  EXPECT_EQ(f.store.threads_for_project(p).size(), 2u);
+  EXPECT_EQ(f.store.threads_for_project(p).size(), 1u);
   EXPECT_TRUE(f.store.threads_for_project(ProjectId::random()).empty());
+}
+
+// A worktree listed by one program and removed by another before the
+// first one saves must not get its thread back: the removal could not
+// remove a thread that did not exist yet.
+TEST(StoreThreads, AWorktreeGoneBeforeItsThreadIsSavedGetsNone) {
+  Fixture f;
+  const ProjectId p = f.store.add_project(Project::make("repo", f.dir("repo")))->id;
+  write_file(f.tmp / "a-file", "x");
+  std::filesystem::create_directory_symlink(f.tmp / "gone", f.tmp / "dangling");
+  const int before = f.ops.renames();
+  for (const std::filesystem::path& path :
+       {f.tmp / "gone" / "wt", f.tmp / "dangling", f.tmp / "a-file"}) {
+    const auto ensured = f.store.ensure_git_thread(p, path, "wt");
+    ASSERT_TRUE(ensured) << path;
+    EXPECT_FALSE(*ensured) << path;
+  }
+  EXPECT_EQ(f.ops.renames(), before) << "nothing written";
+  EXPECT_TRUE(f.store.threads_for_project(p).empty());
+}
+
+// The thread to remove is chosen on the file as it is under the lock, so
+// one that another program ensured after this store read the file goes too.
+TEST(StoreThreads, RemoveGitThreadTakesAThreadAnotherProgramSavedSince) {
+  Fixture f;
+  const ProjectId p = f.store.add_project(Project::make("repo", f.dir("repo")))->id;
+  const auto wt = f.dir("wt");
+  auto other = Store::open(f.tmp / "state.json");
+  ASSERT_TRUE(other);
+  const auto theirs = other->ensure_git_thread(p, wt, "wt");
+  ASSERT_TRUE(theirs && *theirs);
+  std::filesystem::remove(wt);  // the worktree goes, then its thread
+
+  const auto removed = f.store.remove_git_thread(p, wt);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(*removed, (*theirs)->id);
+  EXPECT_TRUE(f.store.threads_for_project(p).empty());
+  EXPECT_TRUE(Store::open(f.tmp / "state.json")->threads_for_project(p).empty());
+
+  const int before = f.ops.renames();
+  const auto none = f.store.remove_git_thread(p, wt);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  EXPECT_EQ(f.ops.renames(), before) << "nothing written";
 }
 
 TEST(StoreThreads, RemoveThreadTakesItsInstancesAndSelection) {

@@ -56,7 +56,7 @@ TEST(StoreSave, FailedSavesRestoreMemoryAndLeaveTheOldFile) {
       {"add_project",
        [](Populated& s) { return !s.store->add_project(Project::make("n", s.tmp / "n")); }},
       {"ensure_git_thread",
-       [](Populated& s) { return !s.store->ensure_git_thread(s.project, s.tmp / "g", "g"); }},
+       [](Populated& s) { return !s.store->ensure_git_thread(s.project, s.tmp / "work", "g"); }},
       {"create_directory_thread",
        [](Populated& s) { return !s.store->create_directory_thread(s.project, s.tmp / "work"); }},
       {"remove_thread", [](Populated& s) { return !s.store->remove_thread(s.thread); }},

@@ -32,10 +32,18 @@ inline bool lexically_equal_paths(std::string_view a, std::string_view b) {
 // none when the path does not exist or cannot be resolved.
 std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path);
 
+// The canonical form of as much of `path` as exists, the rest appended
+// lexically; `path` itself when even that fails. Taken while a directory
+// exists, it still equals the directory's canonical path once it is gone.
+std::filesystem::path weakly_canonical_path(const std::filesystem::path& path);
+
 // Directory-path equality: both canonical forms compared component by
 // component when both can be canonicalised, else the unchanged paths.
 // Never fails.
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether `path` names a directory, symbolic links followed.
+bool names_directory(const std::filesystem::path& path);
 
 // A path as it appears in messages, git arguments and the agents'
 // environment: UTF-8 with U+FFFD for invalid bytes.

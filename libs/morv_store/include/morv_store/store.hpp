@@ -139,10 +139,11 @@ class Store {
   const morv_core::AgentThread* thread_for_git_worktree(const morv_core::ProjectId& id,
                                                         const std::filesystem::path& path) const;
   // The existing thread for the worktree, or a new one at the canonical
-  // path with the agent remembered for the worktree.
-  [[nodiscard]] StoreResult<morv_core::AgentThread> ensure_git_thread(morv_core::ProjectId id,
-                                                                      std::filesystem::path path,
-                                                                      std::string title);
+  // path with the agent remembered for the worktree. None, and nothing
+  // written, when no directory is at `path` under the lock: a worktree
+  // removed after it was listed must not get its thread back.
+  [[nodiscard]] StoreResult<std::optional<morv_core::AgentThread>> ensure_git_thread(
+      morv_core::ProjectId id, std::filesystem::path path, std::string title);
   // A new thread of a directory project (NotFound for a missing or git
   // project), titled `title` or the first free "Thread {n}".
   [[nodiscard]] StoreResult<morv_core::AgentThread> create_directory_thread(
@@ -155,6 +156,11 @@ class Store {
   // Removes the thread and its instances, clears the selection when it was
   // the thread. Saves even when nothing matched.
   [[nodiscard]] StoreResult<void> remove_thread(morv_core::ThreadId id);
+  // Removes the project's git-worktree thread at a `paths_equal` path as
+  // `remove_thread` does, choosing it under the lock: a thread ensured by
+  // another program until then goes too. Its id, or none (nothing written).
+  [[nodiscard]] StoreResult<std::optional<morv_core::ThreadId>> remove_git_thread(
+      morv_core::ProjectId id, std::filesystem::path path);
 
   // --- Remembered agents ---
   std::optional<morv_core::AgentKind> agent_for_thread(const morv_core::ThreadId& id) const;
