@@ -135,16 +135,25 @@ morv_core::Result<void> wt_remove(const ParsedArgs& args, const Console& console
     if (const Project* project = registered_project(*store, *repo)) project_id = project->id;
   }
 
-  if (auto removed = morv_git::worktree::remove_worktree(*repo, path, args.flag("force"));
-      !removed) {
+  auto removed = morv_git::worktree::remove_worktree(*repo, path, args.flag("force"));
+  // git knows no worktree where nothing is left (one deleted and pruned
+  // outside): its thread, when there is one, can only go this way.
+  if (!removed && !(project_id && morv_core::nothing_at(path))) {
     return std::unexpected(from_git(removed.error()));
   }
   // Chosen under the lock, after git: a thread that another command
   // ensured for this worktree meanwhile goes too.
+  std::optional<morv_core::ThreadId> dropped;
   if (project_id) {
-    if (auto dropped = store->remove_git_thread(*project_id, thread_path); !dropped) {
-      return std::unexpected(from_store(dropped.error()));
-    }
+    auto thread = store->remove_git_thread(*project_id, thread_path);
+    if (!thread) return std::unexpected(from_store(thread.error()));
+    dropped = *thread;
+  }
+  if (!removed) {
+    if (!dropped) return std::unexpected(from_git(removed.error()));
+    console.line("worktree " + morv_core::path_text(typed) +
+                 " was already gone; removed its thread");
+    return {};
   }
   console.line("removed " + morv_core::path_text(typed));
   return {};

@@ -248,6 +248,27 @@ TEST_F(CliWorktree, ProjectAddRacingWtRemoveLeavesNoThreadForTheRemovedWorktree)
   EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
 }
 
+// Deleted by hand and pruned, a worktree is no worktree to git, so git
+// cannot remove it; its thread still goes, and the command says so.
+TEST_F(CliWorktree, RemoveOfAWorktreeAlreadyGoneRemovesItsThread) {
+  const auto app = registered_app();
+  const auto wt = root_ / "worktrees" / "app" / "gone";
+  ASSERT_EQ(cli({"wt", "new", "gone"}, app).exit_code, 0);
+  std::filesystem::remove_all(wt);
+  git(app, {"worktree", "prune"});
+
+  Finished removed = cli({"wt", "remove", wt.string()}, app);
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "worktree " + wt.string() + " was already gone; removed its thread\n");
+  EXPECT_EQ(removed.err, "");
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
+
+  // Nothing left to remove: git's refusal is the answer again.
+  Finished again = cli({"wt", "remove", wt.string()}, app);
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_THAT(again.err, StartsWith("Error: git failed (128): fatal: "));
+}
+
 TEST_F(CliWorktree, RemoveRelativePathFromTheTopLevel) {
   const auto app = registered_app();
   ASSERT_EQ(cli({"wt", "new", "rel"}, app).exit_code, 0);

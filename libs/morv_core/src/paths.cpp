@@ -1,8 +1,10 @@
-// Component-wise path comparison, canonical forms and the directory test.
+// Component-wise path comparison, canonical forms and the existence
+// queries.
 #include "morv_core/paths.hpp"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +68,11 @@ bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b)
 bool names_directory(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool nothing_at(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }

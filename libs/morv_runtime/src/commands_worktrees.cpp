@@ -1,7 +1,8 @@
 // Creating and removing a git project's worktrees. A worktree's thread comes
 // and goes with it: creation reconciles the new thread through a refresh,
 // removal stops its agent and removes the thread once git has removed the
-// directory (a refusal by git changes nothing).
+// directory. A refusal by git changes nothing, unless nothing is left at
+// the path: then only the thread remains to remove.
 #include <fmt/format.h>
 
 #include "commands.hpp"
@@ -113,7 +114,13 @@ Result<void> remove_worktree(RuntimeCore& rt, const cmd::RemoveWorktree& c) {
 
   if (auto removed = morv_git::worktree::remove_worktree(project->main_path, c.path, c.force);
       !removed) {
-    return std::unexpected(Error::from(removed.error()));
+    // git knows no worktree where nothing is left (one deleted and pruned
+    // outside): its thread can only go this way.
+    if (!thread || !morv_core::nothing_at(c.path)) {
+      return std::unexpected(Error::from(removed.error()));
+    }
+    morv_core::log::info(kLogTarget, "worktree already gone; removing its thread",
+                         {{"path", morv_core::path_text(c.path)}});
   }
 
   if (thread) {

@@ -176,6 +176,28 @@ TEST_F(HandleWorktrees, ADirtyWorktreeIsRefusedByGitUntouchedAndThenRemovedWithF
   EXPECT_EQ(rt().worktrees().lock()->at(project_.id).size(), 1u);
 }
 
+// Deleted by hand and pruned, a worktree is no worktree to git: its thread
+// would stay for good if only git's removal could remove it.
+TEST_F(HandleWorktrees, AThreadWhoseWorktreeIsAlreadyGoneIsRemovedAllTheSame) {
+  must(cmd::CreateWorktree{project_.id, "gone", std::nullopt, false});
+  auto dir = worktree_dir("gone");
+  auto thread = threads_of(project_.id).at(1);
+  fs::remove_all(dir);
+  git(repo_, "worktree prune");
+
+  must(cmd::RemoveWorktree{project_.id, dir, false});
+
+  EXPECT_EQ(threads_of(project_.id).size(), 1u);
+  EXPECT_EQ(rt().store()->lock()->thread(thread.id), nullptr);
+  EXPECT_EQ(selection().thread_id, std::nullopt);
+
+  // With no thread either, git's refusal is the answer.
+  auto refused = handle(cmd::RemoveWorktree{project_.id, dir, false});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().message().starts_with("git failed (128): fatal: "))
+      << refused.error().message();
+}
+
 TEST_F(HandleWorktrees, AWorktreeWithoutAThreadIsRemovedAndItsRememberedAgentForgotten) {
   auto outside = root() / "src" / "outside";
   git(repo_, "worktree add -q -b outside " + quoted(outside));

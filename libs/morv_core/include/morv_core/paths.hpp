@@ -45,6 +45,10 @@ bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b)
 // Whether `path` names a directory, symbolic links followed.
 bool names_directory(const std::filesystem::path& path);
 
+// Whether nothing at all is at `path`, not even a dangling symbolic link;
+// false when that cannot be told.
+bool nothing_at(const std::filesystem::path& path);
+
 // A path as it appears in messages, git arguments and the agents'
 // environment: UTF-8 with U+FFFD for invalid bytes.
 std::string path_text(const std::filesystem::path& path);
