@@ -166,6 +166,46 @@ class UpdateEndToEndTest : public ::testing::Test {
 
   std::string status_file() const { return read_file(updates_ / "transactions/current.json"); }
 
+  // Everything below `dir`, relative and sorted, directories ending in "/".
+  static Names everything_in(const fs::path& dir) {
+    Names found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      std::string name = fs::relative(entry.path(), dir).string();
+      if (entry.is_directory() && !entry.is_symlink()) name += "/";
+      found.push_back(std::move(name));
+    }
+    std::ranges::sort(found);
+    return found;
+  }
+  // What an installed update keeps: the status, the lock and the
+  // transaction, then what the launch counting wrote; the directories
+  // each step made stay, empty.
+  Names kept_after_install(const Names& health = {}) const {
+    Names kept = {"authenticated/",
+                  "downloads/",
+                  "helpers/",
+                  "mounts/",
+                  "prepared/",
+                  "transactions/",
+                  "transactions/current.json",
+                  "transactions/install-" + only_transaction().transaction_id + ".json",
+                  "transactions/update.lock",
+                  "verified/"};
+    if (!health.empty()) kept.push_back("health/");
+    for (const std::string& file : health) kept.push_back("health/" + file);
+    std::ranges::sort(kept);
+    return kept;
+  }
+  // The entries beside the installed application.
+  Names beside_morv_app() const {
+    Names found;
+    for (const auto& entry : fs::directory_iterator(installed_.parent_path())) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(found);
+    return found;
+  }
+
   InstallManifest only_transaction() const {
     const auto all = load_install_manifests(updates_).value();
     EXPECT_EQ(all.size(), 1u);
@@ -175,6 +215,8 @@ class UpdateEndToEndTest : public ::testing::Test {
   // The first launch of the old version finds the new one in the feed and
   // installs it; the old application stays as the backup.
   void install_new_version() {
+    const int feed_requests = feed_requests_;
+    const int image_requests = image_requests_;
     const auto statuses = launch(old_version_);
     ASSERT_EQ(states(statuses),
               (Names{"checking", "update_available", "downloading", "verifying",
@@ -190,8 +232,8 @@ class UpdateEndToEndTest : public ::testing::Test {
         std::ranges::find_if(statuses, [](const S& s) { return s.get<S::Staged>(); });
     ASSERT_NE(staged, statuses.end());
     EXPECT_EQ(staged->get<S::Staged>()->path, updates_ / "verified" / new_version_ / "Morv.dmg");
-    EXPECT_EQ(feed_requests_, 1);
-    EXPECT_EQ(image_requests_, 1);
+    EXPECT_EQ(feed_requests_, feed_requests + 1);
+    EXPECT_EQ(image_requests_, image_requests + 1);
     EXPECT_EQ(server_.last_user_agent(), "Morv/" + old_version_);
 
     EXPECT_EQ(version_of(installed_), new_version_);
@@ -201,6 +243,8 @@ class UpdateEndToEndTest : public ::testing::Test {
     EXPECT_EQ(t.destination_bundle, installed_);
     EXPECT_EQ(version_of(t.backup_bundle), old_version_);
     EXPECT_FALSE(fs::exists(t.staging_bundle));
+    EXPECT_EQ(everything_in(updates_), kept_after_install());
+    EXPECT_EQ(beside_morv_app(), (Names{t.backup_bundle.filename().string(), "Morv.app"}));
   }
 
   // The installed bundle's program is the built desktop program, whole and
@@ -258,6 +302,42 @@ TEST_F(UpdateEndToEndTest, InstalledFromTheSignedFeedAndKeptOnceConfirmed) {
   EXPECT_FALSE(fs::exists(updates_ / "health/0.3.0.attempts.json"));
   EXPECT_EQ(version_of(installed_), "0.3.0");
   EXPECT_EQ(only_transaction().phase, InstallPhase::Ready);
+  // Confirmed: the backup can never be swapped back in, so it went.
+  EXPECT_EQ(beside_morv_app(), Names{"Morv.app"});
+  EXPECT_EQ(everything_in(updates_), kept_after_install({"0.3.0.json"}));
+}
+
+// The install stopped with the image still attached at its mount point
+// and a copy prepared that no transaction names (a detach that failed
+// leaves what a pass killed during the copy leaves). The next pass
+// detaches and removes all of it before it installs afresh.
+TEST_F(UpdateEndToEndTest, WhatAnUnfinishedInstallLeftIsRemovedByTheNextPass) {
+  no_proxy_.env().set("MORV_STANDIN_DETACH", "*/install-*");
+  const Names failed = {
+      "checking",
+      "update_available",
+      "downloading",
+      "verifying",
+      "inspecting_bundle",
+      "staged",
+      "installing",
+      "failed: update authenticity: unmount install disk image failed: hdiutil: detach failed - "
+      "Resource busy"};
+  EXPECT_EQ(states(launch("0.2.0")), failed);
+  const auto entries = everything_in(updates_);
+  const auto left = [&](std::string_view prefix) {
+    return std::ranges::count_if(entries, [&](const std::string& e) {
+      return e.starts_with(prefix) && e.ends_with("Contents/Info.plist");
+    });
+  };
+  ASSERT_EQ(left("mounts/install-"), 1) << "the image is still attached";
+  ASSERT_EQ(left("prepared/"), 1) << "a prepared copy without a transaction";
+  ASSERT_EQ(left("verified/0.3.0/"), 0);
+  ASSERT_TRUE(fs::exists(updates_ / "verified/0.3.0/Morv.dmg"));
+
+  no_proxy_.env().unset("MORV_STANDIN_DETACH");
+  ASSERT_NO_FATAL_FAILURE(install_new_version());
+  EXPECT_EQ(image_requests_, 2) << "the verified image of the failed pass is not reused";
 }
 
 // The install program stops right after exchanging the two bundles, before
@@ -306,6 +386,9 @@ TEST_F(UpdateEndToEndTest, InterruptedInstallFinishedNextLaunchThenRolledBackWhe
   EXPECT_EQ(states(launch("0.2.0")), (Names{"checking", "quarantined"}));
   EXPECT_EQ(image_requests_, 1);
   EXPECT_EQ(version_of(installed_), "0.2.0");
+  // The rolled-back version is kept nowhere: its transaction says enough.
+  EXPECT_EQ(beside_morv_app(), Names{"Morv.app"});
+  EXPECT_EQ(everything_in(updates_), kept_after_install({"0.3.0.attempts.json"}));
 }
 
 // The new release is the built desktop program itself, so its launches

@@ -12,6 +12,7 @@
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/launch_health.hpp"
 #include "morv_update/status_file.hpp"
+#include "morv_update/update_cleanup.hpp"
 #include "morv_update/updates_dir.hpp"
 
 namespace morv_update {
@@ -75,6 +76,7 @@ bool recover_pending_install_transactions(const UpdatePassServices& services,
       return fail(ok.error());
     }
   }
+  remove_unneeded_update_files(updates_dir);
   return true;
 }
 
@@ -149,6 +151,7 @@ void feed_check(const UpdatePassServices& services, const fs::path& updates_dir,
     return fail(ok.error());
   }
   (void)emit(UpdateStatus::ReadyForNextLaunch{version});
+  remove_unneeded_update_files(updates_dir);
 }
 
 }  // namespace
