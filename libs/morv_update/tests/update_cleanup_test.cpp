@@ -11,8 +11,8 @@
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/install_manifest.hpp"
-#include "morv_update/install_siblings.hpp"
 #include "morv_update/updates_dir_trust.hpp"
+#include "test_transaction.hpp"
 
 namespace morv_update {
 namespace {
@@ -29,27 +29,15 @@ TEST(UpdateCleanupTest, WhatMayStillBeNeededIsKept) {
   morv_testing::TempDir dir;
   const fs::path updates = dir / "updates";
   const fs::path apps = dir / "Applications";
-  const auto record = [&](const std::string& id, const std::string& version, InstallPhase phase,
-                          const fs::path& backup) {
-    InstallManifest m;
-    m.transaction_id = id;
-    m.version = version;
-    m.architecture = "macos-aarch64";
-    m.channel = "stable";
-    m.source_bundle = updates / "prepared" / id / "Morv.app";
-    m.destination_bundle = apps / "Morv.app";
-    m.staging_bundle = fresh_sibling_path(apps, InstallSibling::Staging, id);
-    m.backup_bundle =
-        backup.empty() ? fresh_sibling_path(apps, InstallSibling::Backup, id) : backup;
-    m.phase = phase;
-    EXPECT_TRUE(
-        persist_install_manifest(updates / "transactions" / install_manifest_file_name(id), m));
-    return m;
-  };
   ASSERT_TRUE(make_private_updates_dir(updates, "transactions"));
-  record("aaaa", "0.3.1", InstallPhase::Prepared, {});
-  const InstallManifest unconfirmed = record("bbbb", "0.3.0", InstallPhase::Ready, {});
-  record("dddd", "0.2.9", InstallPhase::RolledBack, apps / "Morv.app");
+  testing::write_test_transaction(updates, apps, "aaaa", "0.3.1", InstallPhase::Prepared);
+  const InstallManifest unconfirmed =
+      testing::write_test_transaction(updates, apps, "bbbb", "0.3.0", InstallPhase::Ready);
+  InstallManifest bogus =
+      testing::write_test_transaction(updates, apps, "dddd", "0.2.9", InstallPhase::RolledBack);
+  bogus.backup_bundle = apps / "Morv.app";
+  ASSERT_TRUE(persist_install_manifest(
+      updates / "transactions" / install_manifest_file_name(bogus.transaction_id), bogus));
 
   const struct {
     const char* why;

@@ -13,6 +13,7 @@
 #include "morv_update/install_manifest.hpp"
 #include "morv_update/launch_health.hpp"
 #include "morv_update/status_file.hpp"
+#include "test_transaction.hpp"
 
 namespace morv_update {
 namespace {
@@ -76,18 +77,7 @@ class UpdatePassTest : public ::testing::Test {
   }
 
   void write_transaction(const std::string& id, const std::string& version, InstallPhase phase) {
-    InstallManifest m;
-    m.transaction_id = id;
-    m.version = version;
-    m.architecture = "macos-aarch64";
-    m.channel = "stable";
-    m.source_bundle = updates_ / "prepared" / id / "Morv.app";
-    m.destination_bundle = apps_ / "Morv.app";
-    m.staging_bundle = apps_ / (".Morv.app.update-" + id);
-    m.backup_bundle = apps_ / (".Morv.app.backup-" + id);
-    m.phase = phase;
-    ASSERT_TRUE(
-        persist_install_manifest(updates_ / "transactions" / install_manifest_file_name(id), m));
+    testing::write_test_transaction(updates_.path(), apps_.path(), id, version, phase);
   }
 
   morv_testing::TempDir updates_;

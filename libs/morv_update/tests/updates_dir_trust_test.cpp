@@ -13,11 +13,11 @@
 #include "morv_core/log.hpp"
 #include "morv_testing/temp_dir.hpp"
 #include "morv_update/install_manifest.hpp"
-#include "morv_update/install_siblings.hpp"
 #include "morv_update/launch_health.hpp"
 #include "morv_update/staging.hpp"
 #include "morv_update/update_installer.hpp"
 #include "signing_key.hpp"
+#include "test_transaction.hpp"
 
 namespace morv_update {
 namespace {
@@ -106,19 +106,8 @@ TEST(UpdatesDirTrustTest, EveryDirectoryAStepUsesIsCheckedFirst) {
   };
   // A transaction of 0.3.0 over root/Applications/Morv.app, in `phase`.
   const auto transaction = [](const fs::path& root, InstallPhase phase) {
-    InstallManifest m;
-    m.transaction_id = kId;
-    m.version = "0.3.0";
-    m.architecture = "macos-aarch64";
-    m.channel = "stable";
-    m.source_bundle = root / "updates/prepared" / kId / "Morv.app";
-    m.destination_bundle = root / "Applications/Morv.app";
-    m.staging_bundle = fresh_sibling_path(root / "Applications", InstallSibling::Staging, kId);
-    m.backup_bundle = fresh_sibling_path(root / "Applications", InstallSibling::Backup, kId);
-    m.phase = phase;
-    const fs::path file = root / "updates/transactions" / install_manifest_file_name(kId);
-    EXPECT_TRUE(persist_install_manifest(file, m));
-    return file;
+    testing::write_test_transaction(root / "updates", root / "Applications", kId, "0.3.0", phase);
+    return root / "updates/transactions" / install_manifest_file_name(kId);
   };
   const auto finish = [&](const fs::path& root) {
     return invoke_install_helper(transaction(root, InstallPhase::Prepared), root / "updates");
