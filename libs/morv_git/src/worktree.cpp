@@ -1,4 +1,4 @@
-// Worktree listing, queries, creation and removal.
+// Worktree listing and the queries built on it.
 #include "morv_git/worktree.hpp"
 
 #include <fmt/format.h>
@@ -14,15 +14,12 @@
 #include "morv_git/status.hpp"
 #include "parallel_each.hpp"
 #include "run_git.hpp"
+#include "worktree_detail.hpp"
 
 namespace morv_git::worktree {
 namespace {
 
 namespace fs = std::filesystem;
-
-// git reads path arguments as bytes; rendering them as UTF-8 would name a
-// different directory whenever the path is not valid UTF-8.
-const std::string& path_arg(const fs::path& path) { return path.native(); }
 
 // A path that git printed on its own line: only git's line feed goes, since
 // blanks and even line breaks may belong to the path itself.
@@ -67,13 +64,6 @@ void mark_main(std::vector<WorktreeView>& views, const fs::path& repo) {
   }
 }
 
-// Lexical parent, ignoring trailing separators ("/a/b/" -> "/a").
-fs::path parent_of(const fs::path& path) {
-  std::string text = path.native();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return fs::path(text).parent_path();
-}
-
 // Whether a ".git" entry is in `dir` or in a directory above it, or may be
 // because one of them cannot be examined: without git, only its absence
 // proves that no repository contains `dir`.
@@ -90,9 +80,6 @@ bool may_be_in_repository(const fs::path& dir) {
     at = std::move(parent);
   }
 }
-
-// The start of a text that git would take for an option.
-bool looks_like_option(std::string_view text) { return !text.empty() && text.front() == '-'; }
 
 // One reader for both forms of the listing: records of lines ending in a
 // line feed (a carriage return before it goes too), or of NUL-terminated
@@ -160,8 +147,8 @@ std::optional<fs::path> checkout_of_main_entry(const fs::path& listed, const fs:
   return std::nullopt;
 }
 
-// The listing without the dirty flags; git lists the main worktree first,
-// named here by its checkout.
+}  // namespace
+
 std::expected<std::vector<WorktreeView>, GitError> list_entries(const fs::path& repo) {
   auto listing = exec::git_bytes(repo, {"worktree", "list", "--porcelain", "-z"});
   if (!listing) return std::unexpected(std::move(listing.error()));
@@ -174,8 +161,6 @@ std::expected<std::vector<WorktreeView>, GitError> list_entries(const fs::path& 
   }
   return views;
 }
-
-}  // namespace
 
 std::vector<WorktreeView> parse_porcelain(std::string_view text, const fs::path& repo) {
   return parse_records(text, repo, '\n');
@@ -250,41 +235,6 @@ std::expected<bool, GitError> is_inside_work_tree(const fs::path& dir) {
   return std::unexpected(
       GitError::other(fmt::format("unexpected answer of git rev-parse --is-inside-work-tree: {}",
                                   morv_core::utf8_lossy(answer))));
-}
-
-std::expected<void, GitError> create_worktree(const NewWorktree& request) {
-  if (looks_like_option(request.branch.value)) {
-    return std::unexpected(GitError::other(
-        fmt::format("branch name must not begin with '-': {}", request.branch.value)));
-  }
-  if (looks_like_option(request.base.value)) {
-    return std::unexpected(GitError::other(
-        fmt::format("base branch must not begin with '-': {}", request.base.value)));
-  }
-  struct stat info {};
-  if (::stat(request.path.c_str(), &info) == 0) {
-    return std::unexpected(GitError::other(
-        fmt::format("path already exists: {}", morv_core::utf8_lossy(request.path.native()))));
-  }
-  const fs::path parent = parent_of(request.path);
-  if (!parent.empty()) {
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) return std::unexpected(GitError::io(error));
-  }
-  return exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value,
-                                     path_arg(request.path), request.base.value});
-}
-
-std::expected<void, GitError> discard_created_worktree(const NewWorktree& request) {
-  if (auto removed = remove_worktree(request.repo, request.path, true); !removed) return removed;
-  return exec::git_ok(request.repo, {"branch", "-D", "--", request.branch.value});
-}
-
-std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path,
-                                              bool force) {
-  if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", path_arg(path)});
-  return exec::git_ok(repo, {"worktree", "remove", path_arg(path)});
 }
 
 }  // namespace morv_git::worktree

@@ -1,0 +1,64 @@
+// Creating and removing worktrees. A creation that git reports as failed
+// leaves no worktree and no branch behind, whatever git made before it
+// failed.
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <morv_core/paths.hpp>
+#include <morv_core/utf8.hpp>
+#include <system_error>
+
+#include "morv_git/exec.hpp"
+#include "morv_git/worktree.hpp"
+#include "worktree_detail.hpp"
+
+namespace morv_git::worktree {
+namespace {
+
+namespace fs = std::filesystem;
+
+// git reads path arguments as bytes; rendering them as UTF-8 would name a
+// different directory whenever the path is not valid UTF-8.
+const std::string& path_arg(const fs::path& path) { return path.native(); }
+
+// The start of a text that git would take for an option.
+bool looks_like_option(std::string_view text) { return !text.empty() && text.front() == '-'; }
+
+}  // namespace
+
+std::expected<void, GitError> create_worktree(const NewWorktree& request) {
+  if (looks_like_option(request.branch.value)) {
+    return std::unexpected(GitError::other(
+        fmt::format("branch name must not begin with '-': {}", request.branch.value)));
+  }
+  if (looks_like_option(request.base.value)) {
+    return std::unexpected(GitError::other(
+        fmt::format("base branch must not begin with '-': {}", request.base.value)));
+  }
+  struct stat info {};
+  if (::stat(request.path.c_str(), &info) == 0) {
+    return std::unexpected(GitError::other(
+        fmt::format("path already exists: {}", morv_core::utf8_lossy(request.path.native()))));
+  }
+  const fs::path parent = parent_of(request.path);
+  if (!parent.empty()) {
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return std::unexpected(GitError::io(error));
+  }
+  return exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value,
+                                     path_arg(request.path), request.base.value});
+}
+
+std::expected<void, GitError> discard_created_worktree(const NewWorktree& request) {
+  if (auto removed = remove_worktree(request.repo, request.path, true); !removed) return removed;
+  return exec::git_ok(request.repo, {"branch", "-D", "--", request.branch.value});
+}
+
+std::expected<void, GitError> remove_worktree(const fs::path& repo, const fs::path& path,
+                                              bool force) {
+  if (force) return exec::git_ok(repo, {"worktree", "remove", "--force", path_arg(path)});
+  return exec::git_ok(repo, {"worktree", "remove", path_arg(path)});
+}
+
+}  // namespace morv_git::worktree
