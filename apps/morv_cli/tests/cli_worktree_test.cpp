@@ -128,6 +128,32 @@ TEST_F(CliWorktree, NewWhoseSaveFailsTakesBackTheWorktreeAndBranch) {
   EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
 }
 
+// A post-checkout hook that fails (here the user's global one) makes git
+// fail after it made the worktree and branch: the command fails with git's
+// text and leaves nothing, so a retry once the hook is mended goes through.
+TEST_F(CliWorktree, NewWhoseCheckoutHookFailsLeavesNothingBehind) {
+  const auto app = registered_app();
+  const auto wt = root_ / "worktrees" / "app" / "feat";
+  const auto hooks = make_dir("hooks");
+  morv_testing::write_executable(hooks / "post-checkout",
+                                 "#!/bin/sh\necho hook broke >&2\nexit 1\n");
+  git(app, {"config", "--global", "core.hooksPath", hooks.string()});
+
+  Finished failed = cli({"wt", "new", "feat"}, app);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_THAT(failed.err, StartsWith("Error: git failed (1): "));
+  EXPECT_THAT(failed.err, HasSubstr("hook broke"));
+  EXPECT_THAT(failed.out, Not(HasSubstr("created worktree")));
+  EXPECT_FALSE(std::filesystem::exists(wt));
+  EXPECT_EQ(git(app, {"branch", "--list", "feat"}), "");
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=1\t"));
+
+  git(app, {"config", "--global", "--unset", "core.hooksPath"});
+  Finished retried = cli({"wt", "new", "feat"}, app);
+  ASSERT_EQ(retried.exit_code, 0) << retried.err;
+  EXPECT_THAT(project_list(), HasSubstr("\tthreads=2\t"));
+}
+
 TEST_F(CliWorktree, BaseComesFromOptionThenQuickBaseThenDefault) {
   const auto app = make_repo("app");
   git(app, {"branch", "dev"});

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <morv_core/paths.hpp>
 #include <morv_core/utf8.hpp>
 #include <system_error>
@@ -23,6 +24,16 @@ const std::string& path_arg(const fs::path& path) { return path.native(); }
 
 // The start of a text that git would take for an option.
 bool looks_like_option(std::string_view text) { return !text.empty() && text.front() == '-'; }
+
+// Whether git lists a worktree of the request's branch at its path: one
+// that a failed creation made whole.
+bool made_worktree(const NewWorktree& request) {
+  const auto views = list_entries(request.repo);
+  if (!views) return false;
+  return std::any_of(views->begin(), views->end(), [&](const morv_core::WorktreeView& view) {
+    return view.branch == request.branch.value && morv_core::paths_equal(view.path, request.path);
+  });
+}
 
 }  // namespace
 
@@ -46,8 +57,21 @@ std::expected<void, GitError> create_worktree(const NewWorktree& request) {
     fs::create_directories(parent, error);
     if (error) return std::unexpected(GitError::io(error));
   }
-  return exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value,
-                                     path_arg(request.path), request.base.value});
+  auto added = exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value,
+                                           path_arg(request.path), request.base.value});
+  if (added || added.error().kind() != GitError::Kind::CommandFailed) return added;
+  // git reports a failing post-checkout hook as its own failure once the
+  // worktree and its branch are complete, and keeps both: a failure that
+  // left them would report what is not so, and a retry would find the path
+  // taken. The branch is this command's: git refuses an existing one
+  // before it makes anything.
+  if (!made_worktree(request)) return added;
+  if (auto discarded = discard_created_worktree(request); !discarded) {
+    return std::unexpected(GitError::other(
+        fmt::format("{}; could not remove the worktree git made at {}: {}", added.error().message(),
+                    morv_core::path_text(request.path), discarded.error().message())));
+  }
+  return added;
 }
 
 std::expected<void, GitError> discard_created_worktree(const NewWorktree& request) {

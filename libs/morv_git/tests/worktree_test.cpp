@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <morv_core/utf8.hpp>
 #include <type_traits>
 
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using morv_core::WorktreeView;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // A swapped path and branch (or branch and base) must not compile.
@@ -384,9 +386,78 @@ TEST_F(WorktreeTest, CreateMakesBranchAndParents) {
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind(), GitError::Kind::CommandFailed);
   EXPECT_THAT(again.error().stderr_text(), HasSubstr("already exists"));
+  EXPECT_EQ(branch_of(path), "feat/a") << "the existing branch is not taken back";
   // The parents were made before git ran and stay.
   EXPECT_TRUE(fs::is_directory(elsewhere.parent_path()));
   EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// git's failure comes after it made the worktree and the branch when a
+// post-checkout hook fails; the creation must leave neither, so that it
+// reports what is so and the same request can be made again.
+TEST_F(WorktreeTest, CreateWhoseCheckoutHookFailsLeavesNoWorktreeOrBranch) {
+  const fs::path repo = make_repo("r");
+  const fs::path own_hook = repo / ".git" / "hooks" / "post-checkout";
+  const fs::path global_hooks = root() / "global-hooks";
+  const std::string failing = "#!/bin/sh\necho hook broke >&2\nexit 1\n";
+  struct Case {
+    const char* name;
+    std::function<void()> install, uninstall;
+  };
+  const Case cases[] = {
+      {"the repository's own hook", [&] { morv_testing::write_executable(own_hook, failing); },
+       [&] { fs::remove(own_hook); }},
+      {"hooks of a global core.hooksPath",
+       [&] {
+         morv_testing::write_executable(global_hooks / "post-checkout", failing);
+         run(repo, {"config", "--global", "core.hooksPath", global_hooks.native()});
+       },
+       [&] {
+         run(repo, {"config", "--global", "--unset", "core.hooksPath"});
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string branch = "feat" + std::to_string(++n);
+    const NewWorktree request{.repo = repo,
+                              .branch = BranchName(branch),
+                              .path = root() / "worktrees" / branch,
+                              .base = BaseRef("main")};
+    c.install();
+    const auto made = worktree::create_worktree(request);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().kind(), GitError::Kind::CommandFailed);
+    EXPECT_EQ(made.error().status(), 1);
+    EXPECT_THAT(made.error().stderr_text(), HasSubstr("hook broke"));
+    EXPECT_FALSE(fs::exists(request.path));
+    EXPECT_EQ(run(repo, {"branch", "--list", branch}), "");
+    EXPECT_THAT(run(repo, {"worktree", "list", "--porcelain"}),
+                Not(HasSubstr(request.path.native())));
+
+    c.uninstall();
+    EXPECT_TRUE(worktree::create_worktree(request)) << "the same request goes through";
+    EXPECT_EQ(branch_of(request.path), branch);
+  }
+}
+
+TEST_F(WorktreeTest, CreateThatCannotTakeBackWhatGitMadeSaysSo) {
+  const fs::path repo = make_repo("r");
+  morv_testing::write_executable(repo / ".git" / "hooks" / "post-checkout",
+                                 "#!/bin/sh\necho hook broke >&2\nexit 1\n");
+  use_fake_git(
+      "if [ \"$2 $3\" = 'worktree remove' ]; then echo 'fatal: stuck' >&2; exit 128; fi\n"
+      "exec '" +
+      sandbox_.git_program() + "' \"$@\"");
+  const fs::path path = root() / "worktrees" / "feat";
+  const auto made = worktree::create_worktree(
+      {.repo = repo, .branch = BranchName("feat"), .path = path, .base = BaseRef("main")});
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().kind(), GitError::Kind::Other);
+  EXPECT_THAT(made.error().message(), StartsWith("git failed (1): "));
+  EXPECT_THAT(made.error().message(),
+              HasSubstr("hook broke; could not remove the worktree git made at " + path.native() +
+                        ": git failed (128): fatal: stuck"));
 }
 
 TEST_F(WorktreeTest, DiscardTakesBackACreationSoItCanBeMadeAgain) {

@@ -102,6 +102,28 @@ TEST_F(HandleWorktrees, CreationFailuresReportTheirStepAndSendNoDone) {
 // A full disk or a read-only data directory: git made the worktree and its
 // branch, but its thread cannot be saved. Left behind, the worktree would
 // have no thread and a retry would find its path taken.
+// git fails after it made the worktree and branch when a post-checkout
+// hook fails; neither may stay behind the reported failure.
+TEST_F(HandleWorktrees, ACheckoutHookThatFailsLeavesNoWorktreeAndSendsNoDone) {
+  const fs::path hook = repo_ / ".git" / "hooks" / "post-checkout";
+  morv_testing::write_executable(hook, "#!/bin/sh\necho hook broke >&2\nexit 1\n");
+  auto failed = handle(cmd::CreateWorktree{project_.id, "hooked", std::nullopt, false});
+
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().message().starts_with("git failed (1): ")) << failed.error().message();
+  EXPECT_NE(failed.error().message().find("hook broke"), std::string::npos);
+  EXPECT_FALSE(fs::exists(worktree_dir("hooked")));
+  EXPECT_EQ(git(repo_, "branch --list hooked"), "");
+  EXPECT_EQ(threads_of(project_.id).size(), 1u);
+  EXPECT_EQ(progress(take_events()),
+            (std::vector<std::pair<std::string, bool>>{
+                {"Creating " + worktree_dir("hooked").string() + " from main\u2026", false}}));
+
+  fs::remove(hook);
+  must(cmd::CreateWorktree{project_.id, "hooked", std::nullopt, false});
+  EXPECT_EQ(threads_of(project_.id).size(), 2u);
+}
+
 TEST_F(HandleWorktrees, AWorktreeWhoseThreadCannotBeSavedIsTakenBack) {
   ops_.fail(morv_testing::FaultyFileOps::Step::Rename, ENOSPC);
   auto failed = handle(cmd::CreateWorktree{project_.id, "feat/x", std::nullopt, false});
