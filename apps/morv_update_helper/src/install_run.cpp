@@ -11,7 +11,9 @@
 // through no link, are ever exchanged or renamed. A recorded name someone
 // else holds is given up for a fresh one, recorded first. All of that
 // happens before the exchange, so what follows it can always finish or
-// put the old application back.
+// put the old application back. A plain name that an earlier build
+// recorded is used only for what is already there and this user's own;
+// a directory still to be made gets a fresh name.
 #include "install_run.hpp"
 
 #include <fcntl.h>
@@ -133,6 +135,12 @@ class Run {
     return *version == expected_.version.to_string();
   }
 
+  // Whether the recorded name is one this build would have chosen.
+  bool is_fresh(InstallSibling which) {
+    return morv_update::is_sibling_name(sibling(which).filename().string(), which,
+                                        manifest_.transaction_id);
+  }
+
   // Makes the sibling an own, empty directory: the recorded one when it
   // is (or can be made) that, else one under a fresh name, recorded
   // before it is made so that a later run finds it.
@@ -141,7 +149,7 @@ class Run {
       const fs::path path = sibling(which);
       auto entry = inspect(path);
       if (!entry) return std::unexpected(entry.error());
-      if (entry->state == State::Absent) {
+      if (entry->state == State::Absent && is_fresh(which)) {
         auto made = morv_update::make_sibling(path);
         if (!made) return std::unexpected(made.error());
         if (*made) return {};
@@ -153,7 +161,8 @@ class Run {
         if (empty) return {};
       }
       // Taken: by another user, by a link, or (for the backup) by
-      // something that must not be replaced.
+      // something that must not be replaced; or a plain name with nothing
+      // there yet.
       sibling(which) =
           morv_update::fresh_sibling_path(path.parent_path(), which, manifest_.transaction_id);
       if (auto ok = morv_update::persist_install_manifest(file_, manifest_); !ok) return ok;
@@ -282,7 +291,9 @@ class Run {
 std::expected<void, UpdateError> execute_install_manifest(const fs::path& manifest_path) {
   auto manifest = morv_update::load_install_manifest(manifest_path);
   if (!manifest) return std::unexpected(manifest.error());
-  auto version = morv_update::validate_install_manifest(*manifest);
+  // The file may have been written by an earlier build.
+  auto version =
+      morv_update::validate_install_manifest(*manifest, morv_update::SiblingNames::FreshOrPlain);
   if (!version) return std::unexpected(version.error());
   return Run(manifest_path, std::move(*manifest), std::move(*version)).start();
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "morv_core/process.hpp"
@@ -66,9 +67,14 @@ class InstallProgramTest : public ::testing::Test {
     make_bundle(manifest_.destination_bundle, "old");
   }
 
-  // `which` is "old" (0.2.0), "new" (0.3.0) or "partial" (a copy cut off
-  // before its property list was written).
+  // `which` is "old" (0.2.0), "new" (0.3.0), "partial" (a copy cut off
+  // before its property list was written) or "empty" (a directory made for
+  // a copy still to come).
   static void make_bundle(const fs::path& bundle, const std::string& which) {
+    if (which == "empty") {
+      fs::create_directories(bundle);
+      return;
+    }
     fs::create_directories(bundle / "Contents/MacOS");
     if (which == "partial") return;
     const bool is_new = which == "new";
@@ -106,6 +112,24 @@ class InstallProgramTest : public ::testing::Test {
     return {done->status.code_or_signal(), done->stderr_bytes, done->stdout_bytes};
   }
   RunResult run_install() const { return run({"--manifest", manifest_file_.string()}); }
+
+  // The sibling names an earlier build recorded: no random part.
+  void use_plain_sibling_names() {
+    manifest_.staging_bundle = apps_ / (std::string(".Morv.app.update-") + kId);
+    manifest_.backup_bundle = apps_ / (std::string(".Morv.app.backup-") + kId);
+  }
+
+  // The names beside Morv.app.
+  std::set<std::string> entries_beside() const {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(apps_, error), end; !error && it != end; it.increment(error)) {
+      names.insert(it->path().filename().string());
+    }
+    return names;
+  }
+
+  void expect_each_start_state_ends_in_a_known_state();
 
   bool tool_called(std::string_view tool) const {
     return read_file(dir_ / "calls.log").find(std::string(tool) + " ") != std::string::npos;
@@ -174,11 +198,10 @@ TEST_F(InstallProgramTest, RecordIsValidatedBeforeAnythingIsTouched) {
              m.backup_bundle.parent_path() / ".Morv.app.backup-ffffffffffffffffffffffffffffffff";
        },
        "install staging or backup path does not match the transaction"},
-      // The name anyone can work out from the identifier alone.
-      {"staging without its random part",
+      {"staging with a cut random part",
        [](InstallManifest& m, const fs::path&) {
          m.staging_bundle =
-             m.staging_bundle.parent_path() / (".Morv.app.update-" + m.transaction_id);
+             m.staging_bundle.parent_path() / (".Morv.app.update-" + m.transaction_id + "-0123");
        },
        "install staging or backup path does not match the transaction"},
       {"trailing separator",
@@ -211,7 +234,7 @@ TEST_F(InstallProgramTest, RecordIsValidatedBeforeAnythingIsTouched) {
 }
 
 // What a run does from each state the directories can be found in.
-TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
+void InstallProgramTest::expect_each_start_state_ends_in_a_known_state() {
   const struct {
     const char* what;
     InstallPhase phase;
@@ -227,6 +250,9 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
        "new", "", "old"},
       {"stale full copy", InstallPhase::Prepared, "old", "new", "", false, "", InstallPhase::Ready,
        "new", "", "old"},
+      // Stopped after the backup was made, before the exchange.
+      {"copied, backup made", InstallPhase::Prepared, "old", "new", "empty", false, "",
+       InstallPhase::Ready, "new", "", "old"},
       {"exchanged, unrecorded", InstallPhase::Prepared, "new", "old", "", false, "",
        InstallPhase::Ready, "new", "", "old"},
       // Staging holds the only copy of the old application here: a failing
@@ -284,7 +310,14 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
     } else {
       env_.unset("MORV_STANDIN_CODESIGN_VERIFY");
     }
+    const std::set<std::string> before = entries_beside();
     const auto result = run_install();
+    for (const std::string& name : entries_beside()) {
+      if (before.contains(name)) continue;
+      EXPECT_TRUE(morv_update::is_sibling_name(name, InstallSibling::Staging, kId) ||
+                  morv_update::is_sibling_name(name, InstallSibling::Backup, kId))
+          << "made beside Morv.app under a name that is not fresh: " << name;
+    }
     if (c.err.empty()) {
       EXPECT_EQ(result.code, 0) << result.err;
       EXPECT_EQ(result.err, "");
@@ -301,43 +334,66 @@ TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
   }
 }
 
+TEST_F(InstallProgramTest, EachStartStateEndsInAKnownState) {
+  expect_each_start_state_ends_in_a_known_state();
+}
+
+// A transaction that an earlier build recorded with plain sibling names and
+// left unfinished is finished or rolled back from every state as before;
+// it is never left refused at every launch.
+TEST_F(InstallProgramTest, PlainSiblingNamesOfAnEarlierBuildAreStillRecovered) {
+  use_plain_sibling_names();
+  expect_each_start_state_ends_in_a_known_state();
+}
+
 // A sibling name that holds something other than this program's own empty
 // directory (another user's link or directory in a shared install
 // directory, or a stale copy) is left as it is: the transaction records a
-// fresh name and finishes with that one.
+// fresh name and finishes with that one. The plain names of an earlier
+// build's record, which anyone can work out, are no exception.
 TEST_F(InstallProgramTest, TakenSiblingNamesAreGivenUpNotFoughtOver) {
   const uid_t other = 65534;
   const fs::path theirs = dir_ / "theirs";
+  const auto their_link = [&](const fs::path& name) {
+    make_bundle(theirs, "new");
+    fs::create_directory_symlink(theirs, name);
+    ASSERT_EQ(::lchown(name.c_str(), other, other), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), other, other), 0);
+  };
+  const auto their_directory = [&](const fs::path& name) {
+    fs::create_directory(name);
+    ASSERT_EQ(::chown(name.c_str(), other, other), 0);
+  };
   const struct {
     const char* what;
+    bool plain_names;
     InstallPhase phase;
     std::string destination, staging;
     InstallSibling taken;
     std::function<void(const fs::path& name)> take;
     bool needs_root;
   } cases[] = {
-      {"a stale copy in the backup", InstallPhase::Swapped, "new", "old", InstallSibling::Backup,
-       [](const fs::path& name) { make_bundle(name, "old"); }, false},
-      {"another user's link at the staging name", InstallPhase::Prepared, "old", "",
-       InstallSibling::Staging,
-       [&](const fs::path& name) {
-         make_bundle(theirs, "new");
-         fs::create_directory_symlink(theirs, name);
-         ASSERT_EQ(::lchown(name.c_str(), other, other), 0);
-         ASSERT_EQ(::chown(theirs.c_str(), other, other), 0);
-       },
-       true},
-      {"another user's directory at the backup name", InstallPhase::Prepared, "old", "",
-       InstallSibling::Backup,
-       [&](const fs::path& name) {
-         fs::create_directory(name);
-         ASSERT_EQ(::chown(name.c_str(), other, other), 0);
-       },
-       true},
+      {"a stale copy in the backup", false, InstallPhase::Swapped, "new", "old",
+       InstallSibling::Backup, [](const fs::path& name) { make_bundle(name, "old"); }, false},
+      {"another user's link at the staging name", false, InstallPhase::Prepared, "old", "",
+       InstallSibling::Staging, their_link, true},
+      {"another user's directory at the backup name", false, InstallPhase::Prepared, "old", "",
+       InstallSibling::Backup, their_directory, true},
+      {"another user's directory at the plain staging name", true, InstallPhase::Prepared, "old",
+       "", InstallSibling::Staging, their_directory, true},
+      {"another user's link at the plain backup name", true, InstallPhase::Prepared, "old", "",
+       InstallSibling::Backup, their_link, true},
+      // The exchange is done; the old application waits under the plain
+      // staging name, the plain backup name is theirs.
+      {"another user's directory at the plain backup name, exchanged", true, InstallPhase::Swapped,
+       "new", "old", InstallSibling::Backup, their_directory, true},
   };
+  const InstallManifest recorded = manifest_;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needs_root && ::geteuid() != 0) continue;
+    manifest_ = recorded;
+    if (c.plain_names) use_plain_sibling_names();
     fs::remove_all(apps_);
     fs::remove_all(theirs);
     // Shared by everyone, as /tmp is.

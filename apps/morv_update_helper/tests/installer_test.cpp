@@ -149,6 +149,10 @@ TEST_F(InstallerTest, InstallsThroughTheBundledProgramKeepingTheOldOne) {
   EXPECT_EQ(t.destination_bundle, installed_);
   EXPECT_EQ(holds(t.backup_bundle), "old");
   EXPECT_FALSE(fs::exists(t.staging_bundle));
+  EXPECT_TRUE(is_sibling_name(t.staging_bundle.filename().string(), InstallSibling::Staging,
+                              t.transaction_id));
+  EXPECT_TRUE(is_sibling_name(t.backup_bundle.filename().string(), InstallSibling::Backup,
+                              t.transaction_id));
   EXPECT_EQ(holds(t.source_bundle), "new");
   EXPECT_TRUE(fs::is_empty(updates_ / "mounts"));
 
@@ -213,6 +217,45 @@ TEST_F(InstallerTest, InvalidRecordIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(invoke_install_helper(file, updates_));
   EXPECT_FALSE(fs::exists(updates_ / "helpers"));
   EXPECT_EQ(holds(installed_), "old");
+}
+
+// An earlier build recorded plain sibling names. Its transaction, stopped
+// before or after the exchange, is finished by the recovery at the next
+// launch, which runs the install program of whichever application is
+// installed by then.
+TEST_F(InstallerTest, AnEarlierBuildsUnfinishedTransactionIsFinished) {
+  const fs::path apps = installed_.parent_path();
+  const struct {
+    const char* what;
+    InstallPhase phase;
+    std::string installed;  // the staging name holds the other one
+  } cases[] = {
+      {"stopped before the exchange", InstallPhase::Prepared, "old"},
+      {"stopped after the exchange", InstallPhase::Swapped, "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(updates_);
+    fs::remove_all(apps);
+    InstallManifest m = prepared_record();
+    m.staging_bundle = apps / (".Morv.app.update-" + m.transaction_id);
+    m.backup_bundle = apps / (".Morv.app.backup-" + m.transaction_id);
+    m.phase = c.phase;
+    make_bundle(m.source_bundle, "new");
+    make_bundle(installed_, c.installed);
+    fs::create_directories(installed_ / "Contents/Helpers");
+    fs::copy_file(MORV_UPDATE_HELPER_BINARY, installed_ / "Contents/Helpers/morv-update-helper");
+    if (c.phase == InstallPhase::Swapped) make_bundle(m.staging_bundle, "old");
+    const fs::path file = updates_ / "transactions" / install_manifest_file_name(m.transaction_id);
+    ASSERT_TRUE(persist_install_manifest(file, m));
+
+    auto done = invoke_install_helper(file, updates_);
+    ASSERT_TRUE(done) << done.error().message();
+    const InstallManifest after = load_install_manifest(file).value();
+    EXPECT_EQ(after.phase, InstallPhase::Ready);
+    EXPECT_EQ(holds(installed_), "new");
+    EXPECT_EQ(holds(after.backup_bundle), "old");
+  }
 }
 
 // The install program runs with the user's rights on what a transaction

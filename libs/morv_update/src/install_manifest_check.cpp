@@ -21,6 +21,12 @@ std::vector<std::string> components(const std::filesystem::path& path) {
   return parts;
 }
 
+bool names_sibling(std::string_view name, InstallSibling sibling, std::string_view id,
+                   SiblingNames accepted) {
+  return is_sibling_name(name, sibling, id) ||
+         (accepted == SiblingNames::FreshOrPlain && is_plain_sibling_name(name, sibling, id));
+}
+
 bool identifier_is_valid(std::string_view id) {
   if (id.empty()) return false;
   for (const char c : id) {
@@ -52,7 +58,8 @@ bool same_path_components(const std::filesystem::path& a, const std::filesystem:
   return components(a) == components(b);
 }
 
-std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManifest& manifest) {
+std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManifest& manifest,
+                                                             SiblingNames accepted) {
   if (manifest.schema_version != 1) {
     return std::unexpected(UpdateError::install(
         fmt::format("unsupported install transaction schema {}", manifest.schema_version)));
@@ -73,8 +80,8 @@ std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManife
     return std::unexpected(
         UpdateError::install("install staging and backup must be siblings of Morv.app"));
   }
-  if (!is_sibling_name(staging->name, InstallSibling::Staging, manifest.transaction_id) ||
-      !is_sibling_name(backup->name, InstallSibling::Backup, manifest.transaction_id)) {
+  if (!names_sibling(staging->name, InstallSibling::Staging, manifest.transaction_id, accepted) ||
+      !names_sibling(backup->name, InstallSibling::Backup, manifest.transaction_id, accepted)) {
     return std::unexpected(
         UpdateError::install("install staging or backup path does not match the transaction"));
   }

@@ -17,10 +17,14 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRandomDigits = 16;
 
-std::string prefix(InstallSibling sibling, std::string_view id) {
+std::string plain_name(InstallSibling sibling, std::string_view id) {
   return std::string(sibling == InstallSibling::Staging ? ".Morv.app.update-"
                                                         : ".Morv.app.backup-") +
-         std::string(id) + "-";
+         std::string(id);
+}
+
+std::string prefix(InstallSibling sibling, std::string_view id) {
+  return plain_name(sibling, id) + "-";
 }
 
 std::unexpected<UpdateError> os_error(const fs::path& path) {
@@ -44,6 +48,10 @@ bool is_sibling_name(std::string_view name, InstallSibling sibling, std::string_
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
+}
+
+bool is_plain_sibling_name(std::string_view name, InstallSibling sibling, std::string_view id) {
+  return name == plain_name(sibling, id);
 }
 
 std::expected<InstallEntry, UpdateError> inspect_install_entry(const fs::path& path) {

@@ -78,7 +78,7 @@ std::expected<void, UpdateError> invoke_install_helper(const fs::path& transacti
   // The record's texts become paths below (the version names a directory,
   // the bundles are exchanged): nothing is done for a record that the
   // install program itself would refuse.
-  if (auto valid = validate_install_manifest(*manifest); !valid) {
+  if (auto valid = validate_install_manifest(*manifest, SiblingNames::FreshOrPlain); !valid) {
     return std::unexpected(valid.error());
   }
   // What the install program copies from, and where its copy runs from.
@@ -179,7 +179,7 @@ std::expected<void, UpdateError> MacOsUpdateInstaller::install(const UpdateInfo&
   manifest.staging_bundle = fresh_sibling_path(parent, InstallSibling::Staging, id);
   manifest.backup_bundle = fresh_sibling_path(parent, InstallSibling::Backup, id);
   manifest.phase = InstallPhase::Prepared;
-  if (auto valid = validate_install_manifest(manifest); !valid) {
+  if (auto valid = validate_install_manifest(manifest, SiblingNames::Fresh); !valid) {
     return std::unexpected(valid.error());
   }
   const fs::path file = transactions_dir(updates_dir) / install_manifest_file_name(id);

@@ -7,6 +7,13 @@
 // made exclusively, and an entry is exchanged or renamed only when it is a
 // real directory of this user reached through no link. A name someone else
 // took is given up for a fresh one, never removed.
+//
+// Earlier builds recorded plain names, ".Morv.app.update-{id}" and
+// ".Morv.app.backup-{id}", and a transaction of theirs left unfinished
+// must still be finished or rolled back: a record read from disk may carry
+// them. What makes such a name safe to use is the same own-directory
+// check, not the name. This build never records a plain name and never
+// makes a directory under one.
 #pragma once
 
 #include <expected>
@@ -28,6 +35,10 @@ std::filesystem::path fresh_sibling_path(const std::filesystem::path& install_di
 
 // Whether `name` has that form for `id`.
 bool is_sibling_name(std::string_view name, InstallSibling sibling, std::string_view id);
+
+// Whether `name` is the plain ".Morv.app.update-{id}" or
+// ".Morv.app.backup-{id}" of an earlier build's record.
+bool is_plain_sibling_name(std::string_view name, InstallSibling sibling, std::string_view id);
 
 // What an entry stands as, judged without following links.
 struct InstallEntry {
