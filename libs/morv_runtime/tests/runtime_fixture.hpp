@@ -125,7 +125,7 @@ class RuntimeFixture : public ::testing::Test {
   void open_runtime() {
     events_.reset();
     runtime_.reset();
-    auto store = morv_store::Store::open(state_path(), ops_);
+    auto store = morv_store::Store::open(state_path(), {.file_ops = &ops_});
     ASSERT_TRUE(store.has_value()) << store.error().message();
     runtime_ = std::make_unique<RuntimeCore>(std::move(*store), deps());
     events_.emplace(runtime_->subscribe_events());

@@ -1,4 +1,4 @@
-// Reading the state file and telling whether it changed.
+// Reading the state file's bytes and what they hold.
 #include "state_file.hpp"
 
 #include <fcntl.h>
@@ -19,10 +19,6 @@ StoreError errno_error(int err) {
   return StoreError::io(std::error_code(err, std::generic_category()));
 }
 
-FileIdentity identity_of(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
 // Closes the descriptor on every path out.
 class Descriptor {
  public:
@@ -38,8 +34,12 @@ class Descriptor {
   int fd_;
 };
 
-StoreResult<std::string> read_all(int fd) {
+// `expected_size` (the file's size when it was opened) is reserved at once:
+// growing the text piece by piece costs far more than the reads themselves
+// for a large file.
+StoreResult<std::string> read_all(int fd, off_t expected_size) {
   std::string text;
+  text.reserve(static_cast<std::size_t>(expected_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -54,13 +54,14 @@ StoreResult<std::string> read_all(int fd) {
 
 }  // namespace
 
-StoreResult<std::optional<FileIdentity>> identify_state_file(const std::filesystem::path& path) {
+StoreResult<std::optional<FileIdentity>> identify_state_file(const std::filesystem::path& path,
+                                                             FileStatusReader& status) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return std::unexpected(errno_error(errno));
+  if (const int err = status.stat_path(path, st); err != 0) {
+    if (err == ENOENT) return std::nullopt;
+    return std::unexpected(errno_error(err));
   }
-  return identity_of(st);
+  return FileIdentity::of(st);
 }
 
 std::optional<morv_core::FileOwner> state_file_owner(const std::filesystem::path& path) {
@@ -69,7 +70,8 @@ std::optional<morv_core::FileOwner> state_file_owner(const std::filesystem::path
   return morv_core::FileOwner{st.st_uid, st.st_gid};
 }
 
-StoreResult<std::optional<LoadedState>> load_state_file(const std::filesystem::path& path) {
+StoreResult<std::optional<StateFileText>> read_state_file(const std::filesystem::path& path,
+                                                          FileStatusReader& status) {
   // Non-blocking, so that opening a FIFO returns at once; it changes
   // nothing for a regular file.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -81,21 +83,26 @@ StoreResult<std::optional<LoadedState>> load_state_file(const std::filesystem::p
     return std::unexpected(errno_error(errno));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno_error(errno));
+  if (const int err = status.stat_descriptor(fd.get(), st); err != 0) {
+    return std::unexpected(errno_error(err));
+  }
   if (S_ISDIR(st.st_mode)) return std::unexpected(errno_error(EISDIR));
   if (!S_ISREG(st.st_mode)) {
     return std::unexpected(StoreError::io(
         std::make_error_code(std::errc::invalid_argument),
         fmt::format("{} is not a regular file", morv_core::utf8_lossy(path.native()))));
   }
-
-  auto text = read_all(fd.get());
+  auto text = read_all(fd.get(), st.st_size);
   if (!text) return std::unexpected(text.error());
-  if (!morv_core::is_valid_utf8(*text)) {
+  return StateFileText{std::move(*text), FileIdentity::of(st)};
+}
+
+StoreResult<LoadedState> convert_state_text(std::string_view text) {
+  if (!morv_core::is_valid_utf8(text)) {
     return std::unexpected(StoreError::io(std::make_error_code(std::errc::illegal_byte_sequence),
                                           "stream did not contain valid UTF-8"));
   }
-  auto document = parse_state_document(*text);
+  auto document = parse_state_document(text);
   if (!document) return std::unexpected(StoreError::json(document.error()));
 
   LoadedState loaded;
@@ -107,7 +114,6 @@ StoreResult<std::optional<LoadedState>> load_state_file(const std::filesystem::p
   if (!data) return std::unexpected(StoreError::json(data.error()));
   loaded.data = std::move(*data);
   loaded.data.schema_version = kSupportedSchema;
-  loaded.identity = identity_of(st);
   return loaded;
 }
 

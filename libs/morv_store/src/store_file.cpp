@@ -32,20 +32,22 @@ std::filesystem::path Store::data_dir() { return application_data_dir(); }
 
 StoreResult<Store> Store::open_default() { return open(data_dir() / kStateFileName); }
 
-StoreResult<Store> Store::open(std::filesystem::path path, morv_core::DurableFileOps& ops,
-                               std::chrono::milliseconds lock_wait) {
+StoreResult<Store> Store::open(std::filesystem::path path, StoreDeps deps) {
   if (auto made = create_private_directories(path.parent_path()); !made) {
     return std::unexpected(StoreError::io(made.error()));
   }
   remove_leftover_temporaries(path);
 
-  auto loaded = load_state_file(path);
+  const auto looked_at = deps.clock->wall_now();
+  auto read = read_state_file(path, *deps.file_status);
+  if (!read) return std::unexpected(read.error());
+  if (!*read) return Store(std::move(path), StoreData{}, deps);
+  auto loaded = convert_state_text((*read)->text);
   if (!loaded) return std::unexpected(loaded.error());
-  if (!*loaded) return Store(std::move(path), StoreData{}, ops, lock_wait);
 
-  Store store(std::move(path), std::move((*loaded)->data), ops, lock_wait);
-  store.identity_ = (*loaded)->identity;
-  store.file_version_ = (*loaded)->found_version;
+  Store store(std::move(path), std::move(loaded->data), deps);
+  store.remember(std::move((*read)->text), (*read)->identity, looked_at);
+  store.file_version_ = loaded->found_version;
   if (store.file_version_ != kSupportedSchema) {
     // Migration by rewrite, unless another process rewrote the file first.
     auto migrated = store.locked([&]() -> StoreResult<void> {
@@ -61,30 +63,53 @@ StoreResult<void> Store::take_lock(std::optional<StateLock>& lock) const {
   if (auto made = create_private_directories(path_.parent_path()); !made) {
     return std::unexpected(StoreError::io(made.error()));
   }
-  auto acquired = StateLock::acquire(path_, lock_wait_);
+  auto acquired = StateLock::acquire(path_, deps_.lock_wait);
   if (!acquired) return std::unexpected(acquired.error());
   lock.emplace(std::move(*acquired));
   return {};
 }
 
+void Store::remember(std::string text, std::optional<FileIdentity> identity,
+                     std::chrono::system_clock::time_point looked_at) const {
+  text_ = std::move(text);
+  identity_ = identity;
+  looked_at_ = looked_at;
+}
+
 bool Store::file_replaced() const {
-  auto current = identify_state_file(path_);
-  return current && *current && identity_ != **current;
+  const auto looked_at = deps_.clock->wall_now();
+  auto current = identify_state_file(path_, *deps_.file_status);
+  if (!current || !*current) return false;
+  if (identity_ != **current) return true;
+  if (identity_->settled_before(looked_at_)) return false;
+  // The same identity, but too recent to rule out a version of the same
+  // size saved within the file system's tick: only the bytes can tell.
+  auto read = read_state_file(path_, *deps_.file_status);
+  if (!read) return true;  // for `reread` to report
+  if (!*read) return false;
+  if (!text_ || (*read)->text != *text_) return true;
+  identity_ = (*read)->identity;
+  looked_at_ = looked_at;
+  return false;
 }
 
 StoreResult<bool> Store::reread() {
-  auto current = identify_state_file(path_);
-  if (!current) return std::unexpected(current.error());
+  const auto looked_at = deps_.clock->wall_now();
+  auto read = read_state_file(path_, *deps_.file_status);
+  if (!read) return std::unexpected(read.error());
   // A file removed behind our back: what memory holds is all there is, and
   // the save recreates the file from it.
-  if (!*current) return false;
-  if (identity_ == *current) return false;
-  auto loaded = load_state_file(path_);
+  if (!*read) return false;
+  if (text_ && (*read)->text == *text_) {
+    identity_ = (*read)->identity;
+    looked_at_ = looked_at;
+    return false;
+  }
+  auto loaded = convert_state_text((*read)->text);
   if (!loaded) return std::unexpected(loaded.error());
-  if (!*loaded) return false;
-  data_ = std::move((*loaded)->data);
-  identity_ = (*loaded)->identity;
-  file_version_ = (*loaded)->found_version;
+  data_ = std::move(loaded->data);
+  file_version_ = loaded->found_version;
+  remember(std::move((*read)->text), (*read)->identity, looked_at);
   ++reads_;
   return true;
 }
@@ -107,15 +132,17 @@ StoreResult<void> Store::write_file() const {
   options.mode = 0600;  // proxy settings may carry credentials
   options.temp_path = temporary_path(path_);
   options.owner = state_file_owner(path_);
-  // After a failed write the store keeps the identity of the file it knew.
+  // After a failed write the store keeps the bytes of the file it knew.
   // When only the directory flush failed, the new file is already in place
-  // while the caller puts its memory back; the identities then differ and
-  // the next change re-reads what the file holds.
-  if (auto written = morv_core::write_file_durably(path_, *text, options, *ops_); !written) {
+  // while the caller puts its memory back; the bytes then differ and the
+  // next change re-reads what the file holds.
+  if (auto written = morv_core::write_file_durably(path_, *text, options, *deps_.file_ops);
+      !written) {
     return std::unexpected(StoreError::io(written.error()));
   }
-  auto current = identify_state_file(path_);
-  identity_ = current ? *current : std::nullopt;
+  const auto looked_at = deps_.clock->wall_now();
+  auto current = identify_state_file(path_, *deps_.file_status);
+  remember(std::move(*text), current ? *current : std::nullopt, looked_at);
   file_version_ = kSupportedSchema;
   return {};
 }

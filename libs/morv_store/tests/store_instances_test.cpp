@@ -17,7 +17,7 @@ using testing::TempDir;
 struct Fixture {
   TempDir tmp;
   FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
-  Store store = *Store::open(tmp / "state.json", ops);
+  Store store = *Store::open(tmp / "state.json", {.file_ops = &ops});
   ThreadId thread;
 
   Fixture() {

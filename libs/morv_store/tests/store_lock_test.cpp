@@ -14,6 +14,10 @@ namespace morv_store {
 namespace {
 
 using namespace morv_core;
+using namespace std::chrono_literals;
+using testing::fixed_time;
+using testing::LookAlikeFileStatus;
+using testing::ManualStoreClock;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -114,7 +118,7 @@ TEST(StoreConcurrency, ChangeOverAFileItCannotReadFailsAndLeavesThatFile) {
 TEST(StoreConcurrency, LockHeldTooLongIsAnIoErrorAndNothingChanges) {
   TempDir tmp;
   const auto state = tmp / "state.json";
-  auto store = Store::open(state, real_file_ops(), std::chrono::milliseconds(50));
+  auto store = Store::open(state, {.lock_wait = std::chrono::milliseconds(50)});
   ASSERT_TRUE(store);
   ASSERT_TRUE(store->set_proxy("before", "", ""));
   const std::string file_before = read_file(state);
@@ -161,6 +165,65 @@ TEST(StoreConcurrency, AReplacedFileIsNoticedAndEveryReReadCounted) {
 
   std::filesystem::remove(tmp / "state.json");
   EXPECT_FALSE(desktop->file_replaced()) << "a removed file keeps memory";
+}
+
+// A file system that hands a freed inode to the next file and stamps whole
+// seconds shows two versions of one size, saved within a second, as the
+// same file: the stores opened with `deps` see it so, half a second after
+// the stamp.
+struct LookAlikeFiles {
+  TempDir tmp;
+  std::filesystem::path state = tmp / "state.json";
+  LookAlikeFileStatus status{fixed_time()};
+  ManualStoreClock clock{fixed_time() + 500ms};
+  StoreDeps deps{.file_status = &status, .clock = &clock};
+};
+
+// A change must start from what the file holds all the same.
+TEST(StoreConcurrency, ASameSizeVersionThatLooksUnchangedIsNotOverwritten) {
+  LookAlikeFiles files;
+  auto a = Store::open(files.state, files.deps);
+  ASSERT_TRUE(a);
+  const ProjectId q1 = add_directory_project(*a, files.tmp / "q1");
+  const ProjectId q2 = add_directory_project(*a, files.tmp / "q2");
+  ASSERT_TRUE(a->set_quick_base(q2, "aaaa"));
+
+  auto b = Store::open(files.state, files.deps);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(b->set_quick_base(q2, "bbbb"));
+  auto c = Store::open(files.state, files.deps);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->set_quick_base(q2, "cccc"));
+  ASSERT_TRUE(a->set_quick_base(q1, "dddd"));
+
+  auto reopened = Store::open(files.state);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(find_project(reopened->data(), q2)->quick_base, "cccc");
+  EXPECT_EQ(find_project(reopened->data(), q1)->quick_base, "dddd");
+}
+
+// The desktop program polls with one `stat` every frame. While the file's
+// stamp is too recent to tell two versions apart, the poll compares bytes;
+// once it lies well before the last look, the identity alone answers.
+TEST(StoreConcurrency, APollSeesASameSizeVersionWhileItsStampIsRecent) {
+  LookAlikeFiles files;
+  auto desktop = Store::open(files.state, files.deps);
+  ASSERT_TRUE(desktop);
+  ASSERT_TRUE(desktop->set_proxy("aaaa", "", ""));
+  auto cli = Store::open(files.state, files.deps);
+  ASSERT_TRUE(cli);
+  ASSERT_TRUE(cli->set_proxy("bbbb", "", ""));
+
+  EXPECT_TRUE(desktop->file_replaced());
+  EXPECT_EQ(desktop->reread(), true);
+  EXPECT_EQ(desktop->data().prefs.http_proxy, "bbbb");
+  EXPECT_FALSE(desktop->file_replaced()) << "the bytes it read";
+
+  files.clock.set_wall(fixed_time() + 1h);
+  EXPECT_FALSE(desktop->file_replaced());
+  const int reads = files.status.descriptors();
+  EXPECT_FALSE(desktop->file_replaced());
+  EXPECT_EQ(files.status.descriptors(), reads) << "a settled stamp needs no read";
 }
 
 TEST(StoreConcurrency, LockFileIsPrivate) {

@@ -198,7 +198,7 @@ TEST(StoreOpen, FailedMigrationSaveFailsTheOpen) {
   write_file(tmp / "state.json", R"({"schema_version": 2})");
   FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
   ops.fail(FaultyFileOps::Step::Write);
-  const auto store = Store::open(tmp / "state.json", ops);
+  const auto store = Store::open(tmp / "state.json", {.file_ops = &ops});
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().message(), "io: Input/output error");
   EXPECT_EQ(read_file(tmp / "state.json"), R"({"schema_version": 2})");

@@ -17,7 +17,7 @@ using testing::write_file;
 struct Fixture {
   TempDir tmp;
   FaultyFileOps ops{FaultyFileOps::Flushes::Skipped};
-  Store store = *Store::open(tmp / "state.json", ops);
+  Store store = *Store::open(tmp / "state.json", {.file_ops = &ops});
 
   std::filesystem::path dir(const char* name) {
     std::filesystem::create_directories(tmp / name);

@@ -34,7 +34,7 @@ struct Populated {
 
   Populated() {
     std::filesystem::create_directory(tmp / "work");
-    store.emplace(*Store::open(tmp / "state.json", ops));
+    store.emplace(*Store::open(tmp / "state.json", {.file_ops = &ops}));
     Project p = Project::make("work", tmp / "work");
     p.kind = ProjectKind::Directory;
     project = store->add_project(p)->id;

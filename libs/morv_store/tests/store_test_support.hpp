@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "morv_core/model.hpp"
+#include "morv_store/file_identity.hpp"
+#include "morv_store/store_clock.hpp"
 #include "morv_testing/faulty_file_ops.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_testing/scoped_env.hpp"
@@ -40,5 +43,47 @@ inline morv_core::Timestamp fixed_time(long long nanos = 0) {
   using namespace std::chrono;
   return sys_days{year{2024} / 5 / 1} + hours{12} + minutes{30} + seconds{45} + nanoseconds{nanos};
 }
+
+// What a file system with whole-second timestamps that hands a freed inode
+// to the next file reports, at its worst: every file of one size looks
+// like every other, modified at `modified`. Counts the descriptors it was
+// asked about, one per read of the state file.
+class LookAlikeFileStatus final : public FileStatusReader {
+ public:
+  explicit LookAlikeFileStatus(std::chrono::system_clock::time_point modified)
+      : modified_{std::chrono::system_clock::to_time_t(modified), 0} {}
+
+  int stat_path(const std::filesystem::path& path, struct stat& status) override {
+    return look_alike(real_file_status().stat_path(path, status), status);
+  }
+  int stat_descriptor(int fd, struct stat& status) override {
+    ++descriptors_;
+    return look_alike(real_file_status().stat_descriptor(fd, status), status);
+  }
+  int descriptors() const { return descriptors_; }
+
+ private:
+  int look_alike(int err, struct stat& status) const {
+    status.st_dev = 1;
+    status.st_ino = 1;
+    status.st_mtim = modified_;
+    return err;
+  }
+
+  timespec modified_;
+  int descriptors_ = 0;
+};
+
+// A wall clock that stands still until the test sets it.
+class ManualStoreClock final : public StoreClock {
+ public:
+  explicit ManualStoreClock(std::chrono::system_clock::time_point wall) : wall_(wall) {}
+
+  std::chrono::system_clock::time_point wall_now() override { return wall_; }
+  void set_wall(std::chrono::system_clock::time_point wall) { wall_ = wall; }
+
+ private:
+  std::chrono::system_clock::time_point wall_;
+};
 
 }  // namespace morv_store::testing

@@ -1,12 +1,13 @@
 // `Store`: the one JSON state file and its contents in memory. Opening
 // reads the file (migrating older schemas by an immediate rewrite) and
 // removes the temporaries of saves that were killed. Every mutation takes
-// the state file's lock, re-reads the file when another process or `Store`
-// replaced it since this one last read or wrote it, applies its change to
-// that fresh copy, rewrites the whole file atomically and unlocks; when
-// the write fails it puts the changed part of memory back (except
-// `remove_project` and `set_quick_base`, which keep their change). Queries
-// read memory only, in file order, and take no lock.
+// the state file's lock, re-reads the file when its bytes differ from those
+// this store last read or wrote (another process or `Store` saved since:
+// the file's identity alone cannot tell), applies its change to that fresh
+// copy, rewrites the whole file atomically and unlocks; when the write
+// fails it puts the changed part of memory back (except `remove_project`
+// and `set_quick_base`, which keep their change). Queries read memory
+// only, in file order, and take no lock.
 //
 // A change may re-read the file, which replaces every record in `data()`:
 // the operations take their arguments by value for that reason, and a
@@ -33,6 +34,7 @@
 #include "morv_core/paths.hpp"
 #include "morv_store/file_identity.hpp"
 #include "morv_store/store_data.hpp"
+#include "morv_store/store_deps.hpp"
 #include "morv_store/store_error.hpp"
 
 namespace morv_store {
@@ -58,9 +60,6 @@ class Store {
   // is known. Touches no file.
   static std::filesystem::path data_dir();
 
-  // How long a change waits for another process's change to finish.
-  static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
-
   // Opens `data_dir()/state.json`.
   [[nodiscard]] static StoreResult<Store> open_default();
   // Opens the state file at `path`: creates its directory (mode 0700 for
@@ -68,11 +67,9 @@ class Store {
   // when it exists (only "does not exist" counts as missing; anything but a
   // regular file, and any other failure to examine it, is Io), refuses a
   // schema newer than 3 without touching the file, and rewrites an older one
-  // at once. `ops` performs the file writes and must outlive the store; a
-  // change that cannot take the lock within `lock_wait` fails with Io.
-  [[nodiscard]] static StoreResult<Store> open(
-      std::filesystem::path path, morv_core::DurableFileOps& ops = morv_core::real_file_ops(),
-      std::chrono::milliseconds lock_wait = kDefaultLockWait);
+  // at once. A change that cannot take the lock within `deps.lock_wait`
+  // fails with Io.
+  [[nodiscard]] static StoreResult<Store> open(std::filesystem::path path, StoreDeps deps = {});
 
   Store(Store&&) = default;
   Store& operator=(Store&&) = default;
@@ -95,13 +92,15 @@ class Store {
   [[nodiscard]] StoreResult<void> save() const;
 
   // --- Following other writers ---
-  // Whether the path names another file than the one this store last read
-  // or wrote: another process or `Store` replaced it. One `stat`, cheap
-  // enough to poll; false while no file is there, since a re-read then
-  // keeps what memory holds.
+  // Whether the file no longer holds what this store last read or wrote:
+  // another process or `Store` replaced it. Usually one `stat`, cheap
+  // enough to poll; the bytes are compared only while the file's stamp is
+  // too recent for its identity to prove it unchanged. False while no file
+  // is there, since a re-read then keeps what memory holds.
   bool file_replaced() const;
-  // Takes in the file when `file_replaced()`, replacing `data()`; true when
-  // it did. Changes do the same first, under the lock, on their own.
+  // Takes in the file when its bytes differ from those this store last
+  // read or wrote, replacing `data()`; true when it did. Changes do the
+  // same first, under the lock, on their own.
   [[nodiscard]] StoreResult<bool> reread();
   // How often `data()` was taken in from the file: opening counts once, and
   // each re-read (by `reread` or at the start of a change) once more. An
@@ -230,9 +229,8 @@ class Store {
                                             std::uint64_t generation) const;
 
  private:
-  Store(std::filesystem::path path, StoreData data, morv_core::DurableFileOps& ops,
-        std::chrono::milliseconds lock_wait)
-      : path_(std::move(path)), data_(std::move(data)), ops_(&ops), lock_wait_(lock_wait) {}
+  Store(std::filesystem::path path, StoreData data, StoreDeps deps)
+      : path_(std::move(path)), data_(std::move(data)), deps_(deps) {}
 
   // Runs `change` (which returns a StoreResult) under the state file's lock
   // on a fresh copy of the file. Nested calls run inside the outer lock.
@@ -242,6 +240,9 @@ class Store {
   StoreResult<void> take_lock(std::optional<StateLock>& lock) const;
   // The atomic write itself; the caller holds the lock.
   StoreResult<void> write_file() const;
+  // Records what the file held when this store last read or wrote it.
+  void remember(std::string text, std::optional<FileIdentity> identity,
+                std::chrono::system_clock::time_point looked_at) const;
 
   morv_core::ThreadAgentBinding* find_instance(const morv_core::AgentInstanceId& id);
   morv_core::ThreadAgentBinding* find_binding(const morv_core::ThreadId& thread_id,
@@ -257,12 +258,16 @@ class Store {
 
   std::filesystem::path path_;
   StoreData data_;
-  morv_core::DurableFileOps* ops_;
-  std::chrono::milliseconds lock_wait_;
-  // The file this store last read or wrote, none when unknown; a change
-  // re-reads the file when what the path names differs. Mutable because
-  // `save` records what it wrote.
+  StoreDeps deps_;
+  // The bytes this store last read or wrote, none while it knows no file:
+  // a change re-reads the file when they differ. Mutable, like the two
+  // below, because `save` and `file_replaced` record what they saw.
+  mutable std::optional<std::string> text_;
+  // The identity of that file, none when unknown, and the wall-clock time
+  // just before it was read or examined: `file_replaced` trusts a matching
+  // identity only when its stamp had settled by then.
   mutable std::optional<FileIdentity> identity_;
+  mutable std::chrono::system_clock::time_point looked_at_;
   // The schema version of the file last read; below 3 it is rewritten.
   mutable std::uint64_t file_version_ = kSupportedSchema;
   std::uint64_t reads_ = 1;
