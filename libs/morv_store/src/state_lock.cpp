@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "morv_core/durable_write.hpp"
 #include "morv_core/utf8.hpp"
@@ -49,11 +48,14 @@ std::filesystem::path StateLock::path_for(const std::filesystem::path& state_pat
 }
 
 StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& state_path,
-                                          std::chrono::milliseconds wait) {
+                                          const LockWait& wait) {
   auto fd = open_lock_file(state_path);
   if (!fd) return std::unexpected(fd.error());
   StateLock lock(*fd);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // The state file as it was when the wait last restarted; a file that
+  // cannot be examined counts as none.
+  std::optional<FileIdentity> seen;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   // Polling instead of a blocking flock keeps the wait bounded without
   // signals; the pause grows so that a long wait costs little.
   auto pause = std::chrono::milliseconds(1);
@@ -61,15 +63,19 @@ StoreResult<StateLock> StateLock::acquire(const std::filesystem::path& state_pat
     const int err = try_lock(lock.fd_);
     if (err == 0) return lock;
     if (err != EWOULDBLOCK) return std::unexpected(errno_error(err));
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
+    const auto now = wait.clock.steady_now();
+    auto current = identify_state_file(state_path, wait.file_status);
+    std::optional<FileIdentity> identity = current ? *current : std::nullopt;
+    if (!deadline || identity != seen) {
+      seen = identity;
+      deadline = now + wait.without_progress;
+    } else if (now >= *deadline) {
       return std::unexpected(
           StoreError::io(std::make_error_code(std::errc::timed_out),
                          fmt::format("timed out waiting for the lock {}",
                                      morv_core::utf8_lossy(path_for(state_path).native()))));
     }
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    wait.clock.pause(std::min<std::chrono::steady_clock::duration>(pause, *deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }

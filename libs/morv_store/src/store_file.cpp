@@ -63,7 +63,8 @@ StoreResult<void> Store::take_lock(std::optional<StateLock>& lock) const {
   if (auto made = create_private_directories(path_.parent_path()); !made) {
     return std::unexpected(StoreError::io(made.error()));
   }
-  auto acquired = StateLock::acquire(path_, deps_.lock_wait);
+  auto acquired =
+      StateLock::acquire(path_, LockWait{deps_.lock_wait, *deps_.clock, *deps_.file_status});
   if (!acquired) return std::unexpected(acquired.error());
   lock.emplace(std::move(*acquired));
   return {};

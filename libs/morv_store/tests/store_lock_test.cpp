@@ -137,6 +137,59 @@ TEST(StoreConcurrency, LockHeldTooLongIsAnIoErrorAndNothingChanges) {
   EXPECT_TRUE(store->set_proxy("after", "", ""));
 }
 
+// Writers queue for the lock. While the ones ahead save in turn, a change
+// keeps waiting, however long the queue; a holder that lets no save
+// through is reported the wait's length (5 s) after the last save.
+TEST(StoreConcurrency, TheLockWaitRestartsWithEverySaveAhead) {
+  struct Case {
+    const char* why;
+    int saves_ahead;
+    std::chrono::milliseconds apart;  // the first save comes this late too
+    bool last_lets_go;                // else the last holder keeps the lock
+    std::optional<std::chrono::milliseconds> fails_after;
+  } cases[] = {
+      {"a stuck holder", 0, 1000ms, false, 5000ms},
+      {"a queue of twelve seconds that keeps moving", 12, 1000ms, true, std::nullopt},
+      {"a queue that stops moving", 3, 1000ms, false, 8000ms},
+      {"saves further apart than the wait", 2, 6000ms, true, 5000ms},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const auto state = tmp / "state.json";
+    ManualStoreClock clock;
+    auto store = Store::open(state, {.clock = &clock});
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->set_proxy("mine", "", ""));
+    auto ahead = Store::open(state);
+    ASSERT_TRUE(ahead);
+
+    std::optional<ForeignLock> held(std::in_place, state);
+    int saved = 0;
+    clock.during_pause = [&](std::chrono::steady_clock::duration waited) {
+      if (!held || saved == c.saves_ahead || waited < c.apart * (saved + 1)) return;
+      held.reset();
+      ++saved;
+      EXPECT_TRUE(ahead->set_proxy("ahead " + std::to_string(saved), "", ""));
+      if (saved < c.saves_ahead || !c.last_lets_go) held.emplace(state);
+    };
+    const auto added = store->add_project(Project::make("new", tmp / "new"));
+
+    if (c.fails_after) {
+      ASSERT_FALSE(added) << c.why;
+      EXPECT_EQ(added.error().message(),
+                "io: timed out waiting for the lock " + state.string() + ".lock");
+      EXPECT_GE(clock.waited(), *c.fails_after) << c.why;
+      EXPECT_LT(clock.waited(), *c.fails_after + 50ms) << c.why << ": within a pause";
+    } else {
+      ASSERT_TRUE(added) << c.why << ": " << added.error().message();
+      auto reopened = Store::open(state);
+      ASSERT_TRUE(reopened);
+      EXPECT_EQ(reopened->data().prefs.http_proxy, "ahead " + std::to_string(c.saves_ahead));
+      EXPECT_EQ(reopened->data().projects.size(), 1u);
+    }
+  }
+}
+
 // The desktop program polls for another program's save and takes it in;
 // what it derived from the records must learn of every re-read, also of the
 // one a change of its own makes first.

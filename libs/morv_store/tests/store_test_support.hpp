@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,32 @@ class LookAlikeFileStatus final : public FileStatusReader {
   int descriptors_ = 0;
 };
 
-// A wall clock that stands still until the test sets it.
+// Clocks that stand still until a pause moves them on or the test sets the
+// wall clock. `during_pause`, when set, runs after each pause with the time
+// waited so far: a test stands in there for the other processes that a
+// waiting store waits for.
 class ManualStoreClock final : public StoreClock {
  public:
-  explicit ManualStoreClock(std::chrono::system_clock::time_point wall) : wall_(wall) {}
+  explicit ManualStoreClock(std::chrono::system_clock::time_point wall = {}) : wall_(wall) {}
 
+  std::chrono::steady_clock::time_point steady_now() override { return steady_; }
+  void pause(std::chrono::steady_clock::duration duration) override {
+    steady_ += duration;
+    wall_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(duration);
+    waited_ += duration;
+    if (during_pause) during_pause(waited_);
+  }
   std::chrono::system_clock::time_point wall_now() override { return wall_; }
+
   void set_wall(std::chrono::system_clock::time_point wall) { wall_ = wall; }
+  std::chrono::steady_clock::duration waited() const { return waited_; }
+
+  std::function<void(std::chrono::steady_clock::duration waited)> during_pause;
 
  private:
+  std::chrono::steady_clock::time_point steady_{};
   std::chrono::system_clock::time_point wall_;
+  std::chrono::steady_clock::duration waited_{};
 };
 
 }  // namespace morv_store::testing

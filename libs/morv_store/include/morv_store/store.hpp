@@ -67,8 +67,8 @@ class Store {
   // when it exists (only "does not exist" counts as missing; anything but a
   // regular file, and any other failure to examine it, is Io), refuses a
   // schema newer than 3 without touching the file, and rewrites an older one
-  // at once. A change that cannot take the lock within `deps.lock_wait`
-  // fails with Io.
+  // at once. A change that waits for the lock `deps.lock_wait` without the
+  // state file changing fails with Io.
   [[nodiscard]] static StoreResult<Store> open(std::filesystem::path path, StoreDeps deps = {});
 
   Store(Store&&) = default;

@@ -1,6 +1,8 @@
-// The clock a `Store` reads: the wall clock that file modification times
-// are compared with. Tests substitute one whose time moves only when they
-// say. Called from whichever thread uses the store.
+// The clocks a `Store` reads: the monotonic one that bounds the wait for
+// the state file's lock, with the pause between tries, and the wall clock
+// that file modification times are compared with. Tests substitute one
+// whose time moves only when they say, so that a wait of seconds takes
+// none. Called from whichever thread uses the store.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,8 @@ namespace morv_store {
 class StoreClock {
  public:
   virtual ~StoreClock() = default;
+  virtual std::chrono::steady_clock::time_point steady_now() = 0;
+  virtual void pause(std::chrono::steady_clock::duration duration) = 0;
   virtual std::chrono::system_clock::time_point wall_now() = 0;
 };
 

@@ -1,8 +1,8 @@
 // What a `Store` reaches outside itself through: the file writes, the
-// `stat` calls, the wall clock, and how long a change waits for the lock.
-// The default value is the production one; tests hand in stand-ins that
-// fail a write step or make two files look alike. Everything pointed to
-// must outlive the store.
+// `stat` calls, the clocks, and how long a change waits for the lock. The
+// default value is the production one; tests hand in stand-ins that fail a
+// write step, make two files look alike or run the lock wait on a clock of
+// their own. Everything pointed to must outlive the store.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,10 @@ struct StoreDeps {
   morv_core::DurableFileOps* file_ops = &morv_core::real_file_ops();
   FileStatusReader* file_status = &real_file_status();
   StoreClock* clock = &real_store_clock();
-  // How long a change waits for another process's change to finish.
+  // How long a change waits for the lock while the state file stays as it
+  // is. Writers queued ahead that save in turn are making progress, and
+  // the wait restarts with each of their saves however long the queue; a
+  // holder that lets no save through for this long is reported as stuck.
   std::chrono::milliseconds lock_wait{5000};
 };
 
