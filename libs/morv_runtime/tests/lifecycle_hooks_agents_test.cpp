@@ -2,8 +2,10 @@
 // calls its hooks the way the real agent does, and the reports must land in
 // the files the runtime reads back.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -111,6 +113,8 @@ TEST_F(StandInAgentTest, AnAwkwardExecutablePathStillCallsBack) {
 // within a millisecond must still end Finished, and the next one too. The
 // watcher acts only on changed content and may well miss the records in
 // between, so each turn's last record must differ from the turn before.
+// The agent is held stopped while the line is typed: it cannot end the turn
+// before the check that the line marked it, however slowly this test runs.
 TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
   const char* path = std::getenv("PATH");
   std::optional<std::filesystem::path> node;
@@ -138,9 +142,16 @@ TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
   morv_pty::PtyManager pty;
   ASSERT_TRUE(
       pty.spawn(session, launch.program, launch.args, launch.cwd.string(), launch.env, 80, 24));
+  pid_t agent = 0;
   const auto shows_ready = [&] {
     const auto snap = pty.terminal_snapshot(session);
-    return snap && morv_testing::snapshot_text(*snap).find("ready") != std::string::npos;
+    if (!snap) return false;
+    const std::string text = morv_testing::snapshot_text(*snap);
+    const auto at = text.find("pid ");
+    if (at == std::string::npos) return false;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data() + at + 4, end, agent);
+    return parsed.ec == std::errc() && std::string_view(parsed.ptr, end).starts_with(" ready");
   };
   const auto turn_is = [&](morv_pty::TurnActivity want) {
     return morv_testing::eventually([&] { return pty.turn_activity(session) == want; });
@@ -150,8 +161,10 @@ TEST(PiExtension, TurnsOverWithinMillisecondsStillEndFinished) {
   const auto activity = launch.env.at("MORV_AGENT_ACTIVITY_FILE");
   std::set<std::string> last_records;
   for (int turn = 1; turn <= 3; ++turn) {
+    ASSERT_EQ(::kill(agent, SIGSTOP), 0);
     ASSERT_TRUE(pty.write(session, "go\r"));
     EXPECT_EQ(pty.turn_activity(session), morv_pty::TurnActivity::Working) << "turn " << turn;
+    ASSERT_EQ(::kill(agent, SIGCONT), 0);
     EXPECT_TRUE(turn_is(morv_pty::TurnActivity::Finished)) << "turn " << turn;
     const auto record = read_file(activity);
     EXPECT_EQ(state_record_word(record), "finished") << record;
