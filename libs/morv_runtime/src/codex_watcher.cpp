@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +27,17 @@ bool still_pending(const morv_store::Store& store, const morv_core::AgentInstanc
          binding->provider_ref.is<ProviderSessionRef::PendingIdentity>();
 }
 
+// Whether the launch failed at start, taking it back when it did.
+bool took_back_failed_start(Guarded<morv_store::Store>& store,
+                            const morv_core::AgentInstanceId& instance, std::uint64_t generation,
+                            const CodexWatchOptions& options) {
+  if (!options.take_failed_start) return false;
+  auto locked = store.lock();
+  if (!still_pending(*locked, instance, generation)) return false;
+  std::optional<std::string> failed = options.take_failed_start();
+  return failed && take_back_failed_codex_start(*locked, instance, generation, std::move(*failed));
+}
+
 void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
            const morv_core::AgentInstanceId& instance, std::uint64_t generation,
            const std::filesystem::path& cwd, const KnownCodexIds& known,
@@ -46,6 +58,7 @@ void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
       }
       return;
     }
+    if (took_back_failed_start(*store, instance, generation, options)) return;
     std::this_thread::sleep_for(options.interval);
   }
   morv_core::log::warn(kLogTarget, "Codex session id was not observed within 10 seconds",
@@ -53,6 +66,36 @@ void watch(const std::shared_ptr<Guarded<morv_store::Store>>& store,
 }
 
 }  // namespace
+
+void FailedCodexStarts::note(const morv_core::SessionId& session, std::string message) {
+  auto noted = noted_.lock();
+  noted->emplace_back(session, std::move(message));
+  if (noted->size() > kKept) noted->pop_front();
+}
+
+std::optional<std::string> FailedCodexStarts::take(const morv_core::SessionId& session) {
+  auto noted = noted_.lock();
+  auto it = std::find_if(noted->begin(), noted->end(),
+                         [&](const auto& entry) { return entry.first == session; });
+  if (it == noted->end()) return std::nullopt;
+  std::string message = std::move(it->second);
+  noted->erase(it);
+  return message;
+}
+
+bool take_back_failed_codex_start(morv_store::Store& store,
+                                  const morv_core::AgentInstanceId& instance,
+                                  std::uint64_t generation, std::string message) {
+  if (!still_pending(store, instance, generation)) return false;
+  if (auto recorded = store.record_instance_launch_failure(instance, false, std::move(message));
+      !recorded) {
+    morv_core::log::warn(
+        kLogTarget, "take back failed Codex start failed",
+        {{"instance_id", instance.to_string()}, {"error", recorded.error().message()}});
+    return false;
+  }
+  return true;
+}
 
 void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
                                     const morv_core::AgentInstanceId& instance,

@@ -14,10 +14,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "codex_sessions.hpp"
 #include "morv_core/ids.hpp"
@@ -44,6 +47,32 @@ void discover_pending_codex_binding(Guarded<morv_store::Store>& store,
 // order.
 void discover_pending_codex_bindings(Guarded<morv_store::Store>& store, const CodexHome& home);
 
+// The Codex launches that reaping found to have failed at start (a
+// non-zero status within `kFailedStartWindow`), each with the message of
+// its failure, until the launch's watcher or the next start takes it back:
+// such a launch opened no conversation. Shared by the runtime and its
+// watchers; only the newest few are kept, since a watcher asks within
+// seconds of its launch. Its lock is taken alone or after the store's.
+class FailedCodexStarts {
+ public:
+  void note(const morv_core::SessionId& session, std::string message);
+  // The message, once: none when the session was not noted or was taken.
+  std::optional<std::string> take(const morv_core::SessionId& session);
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  Guarded<std::deque<std::pair<morv_core::SessionId, std::string>>> noted_;
+};
+
+// Takes back, under the caller's store lock, a launch that failed at start
+// and wrote no session file: the instance counts as never started (its
+// `last_error` the failure's message), so nothing is left to reconcile.
+// Only while it is still this generation's pending launch; true when taken
+// back.
+bool take_back_failed_codex_start(morv_store::Store& store,
+                                  const morv_core::AgentInstanceId& instance,
+                                  std::uint64_t generation, std::string message);
+
 struct CodexWatchOptions {
   std::chrono::milliseconds interval{100};
   unsigned max_polls = 100;
@@ -53,14 +82,19 @@ struct CodexWatchOptions {
   // Runs on the watcher thread as its last act, whatever the outcome; lets
   // tests wait for a watcher without sleeping.
   std::function<void()> on_exit;
+  // Asked under the store lock at each poll that found no session: the
+  // message of the launch's failed start once reaping found one (the
+  // launch is then taken back and the watcher ends), else none.
+  std::function<std::optional<std::string>()> take_failed_start;
 };
 
 // Starts the watcher and returns at once. It polls the session files
 // modified since 5 s before now; the one id of `cwd` not in `known` (an id
 // in several files counts once) becomes the instance's `Codex` reference
 // (a store refusal warns "capture Codex session id failed"). It ends silently once the instance is
-// gone, relaunched or no longer pending; after the last poll it warns "Codex session id was not
-// observed within 10 seconds". A thread that cannot be started is not reported.
+// gone, relaunched or no longer pending, or once it took back a launch that failed at start; after
+// the last poll it warns "Codex session id was not observed within 10 seconds". A thread that
+// cannot be started is not reported.
 void watch_codex_identity(std::shared_ptr<Guarded<morv_store::Store>> store,
                           const morv_core::AgentInstanceId& instance, std::uint64_t generation,
                           std::filesystem::path cwd, KnownCodexIds known,

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "codex_watcher.hpp"
 #include "morv_git/branch.hpp"
 #include "runtime_core.hpp"
 
@@ -13,6 +14,7 @@ RuntimeCore::RuntimeCore(morv_store::Store store, RuntimeDeps deps)
     : deps_(std::move(deps)),
       store_(std::make_shared<SharedStore>(std::move(store))),
       followed_reads_(store_->lock()->reads()),
+      failed_codex_starts_(std::make_shared<FailedCodexStarts>()),
       events_(kEventCapacity),
       pty_(deps_.terminals ? deps_.terminals : std::make_shared<morv_pty::PtyManager>()) {}
 

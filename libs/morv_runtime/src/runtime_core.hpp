@@ -67,6 +67,8 @@ struct StartOptions {
   bool select = true;
 };
 
+class FailedCodexStarts;
+
 class RuntimeCore {
  public:
   // Takes over an opened store. Starts with no cached worktrees, no
@@ -141,6 +143,11 @@ class RuntimeCore {
   // file. Costs one `PtyManager` call when nothing ended.
   void reap_sessions();
   std::vector<FailedStart> take_failed_starts();
+  // The Codex launches among them, for their identity watchers and the next
+  // start to take back (shared with the watchers).
+  const std::shared_ptr<FailedCodexStarts>& failed_codex_starts() const {
+    return failed_codex_starts_;
+  }
   // `close`: the instance is also marked closed in the store (not restored
   // at the next start); false for a restart.
   [[nodiscard]] Result<void> stop_agent_instance(morv_core::AgentInstanceId instance, bool close);
@@ -210,6 +217,7 @@ class RuntimeCore {
   mutable Guarded<std::vector<morv_core::TermSession>> sessions_;
   mutable Guarded<morv_core::Selection> selection_;
   Guarded<std::vector<FailedStart>> failed_starts_;  // its lock is taken alone
+  std::shared_ptr<FailedCodexStarts> failed_codex_starts_;
   EventSender events_;
   std::shared_ptr<morv_pty::PtyManager> pty_;
 };

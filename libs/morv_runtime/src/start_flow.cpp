@@ -68,9 +68,29 @@ std::optional<morv_core::SessionId> running_session(RuntimeCore& rt, const Start
   return std::nullopt;
 }
 
+// The instance's last launch, when reaping found it failed at start and
+// its watcher has not taken it back yet (it had ended or never started):
+// taken back here. Codex wrote no session file for it, or step one's
+// discovery would have bound the conversation.
+bool took_back_failed_start(RuntimeCore& rt, morv_store::Store& store,
+                            const ThreadAgentBinding& instance) {
+  std::vector<morv_core::SessionId> launches;
+  for (const auto& session : *rt.sessions().lock()) {
+    if (session.instance_id == instance.id) launches.push_back(session.session_id);
+  }
+  for (const auto& session : launches) {
+    if (auto failed = rt.failed_codex_starts()->take(session)) {
+      return take_back_failed_codex_start(store, instance.id, instance.generation,
+                                          std::move(*failed));
+    }
+  }
+  return false;
+}
+
 // A Codex conversation whose id is still unknown must not be replaced by a
 // new one without the user asking for a fresh start: the refusal is also
-// written as the instance's last exit.
+// written as the instance's last exit. A launch that failed at start opened
+// no conversation, so it is no reason to refuse.
 Result<void> refuse_pending_codex_identity(RuntimeCore& rt, const StartRequest& r) {
   if (r.options.fresh) return {};
   auto store = rt.store()->lock();
@@ -80,6 +100,7 @@ Result<void> refuse_pending_codex_identity(RuntimeCore& rt, const StartRequest& 
       !examined->provider_ref.is<ProviderSessionRef::PendingIdentity>()) {
     return {};
   }
+  if (took_back_failed_start(rt, *store, *examined)) return {};
   if (r.instance) {
     (void)store->record_instance_exit(*r.instance, std::nullopt, std::string(kCodexPending));
   } else {

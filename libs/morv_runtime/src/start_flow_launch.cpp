@@ -200,6 +200,9 @@ Result<void> launch(RuntimeCore& rt, Prepared p) {
     CodexWatchOptions options;
     options.home = codex;
     options.clock = rt.deps().clock;
+    options.take_failed_start = [failed = rt.failed_codex_starts(), session_id] {
+      return failed->take(session_id);
+    };
     watch_codex_identity(rt.store(), instance.id, instance.generation, workspace, std::move(known),
                          std::move(options));
   }

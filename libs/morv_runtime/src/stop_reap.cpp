@@ -3,10 +3,14 @@
 // reaping never touches the store, so an agent that exited on its own stays
 // desired open and is restored at the next start. One that ended soon after
 // it started, with a non-zero status, is kept as a failed start for the UI
-// to report.
+// to report, and a Codex one also for the Codex identity watchers.
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <string>
 #include <utility>
 
+#include "codex_watcher.hpp"
 #include "runtime_core.hpp"
 
 namespace morv_runtime {
@@ -30,6 +34,7 @@ void RuntimeCore::reap_sessions() {
   std::vector<TermSession> changed;
   std::vector<morv_core::SessionId> ids;
   std::vector<FailedStart> failed;
+  std::vector<std::pair<morv_core::SessionId, std::string>> failed_codex;
   {
     auto sessions = sessions_.lock();
     auto now = deps_.clock();
@@ -44,8 +49,14 @@ void RuntimeCore::reap_sessions() {
       changed.push_back(*it);
       if (entry.exit_code != 0 && now - it->started_at <= kFailedStartWindow) {
         failed.push_back(FailedStart{it->thread_id, it->agent, entry.exit_code, entry.last_line});
+        if (it->agent.is<morv_core::AgentKind::Codex>()) {
+          failed_codex.emplace_back(it->session_id, failed_start_message(failed.back()));
+        }
       }
     }
+  }
+  for (auto& [session, message] : failed_codex) {
+    failed_codex_starts_->note(session, std::move(message));
   }
   if (!failed.empty()) {
     auto list = failed_starts_.lock();
@@ -59,6 +70,13 @@ void RuntimeCore::reap_sessions() {
   }
   for (auto& session : changed) send_event(morv_core::event::SessionChanged{std::move(session)});
   emit_projects_changed();
+}
+
+std::string failed_start_message(const FailedStart& failed) {
+  std::string text =
+      fmt::format("{} exited with status {}", failed.agent.label(), failed.exit_code);
+  if (!failed.last_line.empty()) text += ": " + failed.last_line;
+  return text;
 }
 
 std::vector<FailedStart> RuntimeCore::take_failed_starts() {

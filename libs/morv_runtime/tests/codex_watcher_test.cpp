@@ -7,6 +7,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "agent_events_support.hpp"
@@ -126,16 +129,23 @@ TEST_F(CodexIdentityTest, DiscoveryWarnsWhenAnotherInstanceHoldsTheId) {
 class CodexWatcherTest : public CodexIdentityTest {
  protected:
   // Starts a watcher and waits until its thread has ended.
-  void watch_to_end(const morv_core::ThreadAgentBinding& b, KnownCodexIds known,
-                    unsigned polls = 3) {
+  // `failed` stands in for reaping: what the watcher is told of a failed
+  // start.
+  void watch_to_end(const morv_core::ThreadAgentBinding& b, KnownCodexIds known, unsigned polls = 3,
+                    std::function<std::optional<std::string>()> failed = nullptr) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     auto name = std::make_shared<std::string>();
-    CodexWatchOptions options{1ms, polls, codex_home(), morv_core::now_utc, [ended, name] {
+    CodexWatchOptions options{1ms,
+                              polls,
+                              codex_home(),
+                              morv_core::now_utc,
+                              [ended, name] {
                                 char buffer[32] = {};
                                 ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
                                 *name = buffer;
                                 ended->store(true);
-                              }};
+                              },
+                              std::move(failed)};
     watch_codex_identity(rt().store(), b.id, b.generation, work(), std::move(known), options);
     ASSERT_TRUE(eventually([&] { return ended->load(); }));
     EXPECT_EQ(*name, "morv-codex-sess");
@@ -150,6 +160,31 @@ TEST_F(CodexWatcherTest, BindsTheOneNewSessionAndIgnoresKnownIds) {
   session_file("other.jsonl", "other-dir", dir_ / "elsewhere");
   watch_to_end(b, {"known"});
   EXPECT_EQ(ref_of(b), ProviderSessionRef::Codex{"new"});
+}
+
+// A launch that failed at start before Codex wrote a session file is taken
+// back as never started, once reaping found the failure; one whose session
+// file is there did run and is bound.
+TEST_F(CodexWatcherTest, TakesBackALaunchThatFailedBeforeWritingASession) {
+  const auto failed = started_codex(morv_core::now_utc());
+  auto polls = std::make_shared<std::atomic<int>>(0);
+  morv_core::log::LogCapture logs;
+  watch_to_end(failed, {}, 100, [polls]() -> std::optional<std::string> {
+    if (++*polls < 3) return std::nullopt;  // reaped at the third poll
+    return "Codex exited with status 127";
+  });
+  const auto taken_back = instance(failed.id);
+  EXPECT_FALSE(taken_back.started_once);
+  EXPECT_EQ(taken_back.last_started_at, std::nullopt);
+  EXPECT_EQ(taken_back.last_error, "Codex exited with status 127");
+  EXPECT_EQ(polls->load(), 3) << "asked until told, then ended";
+  EXPECT_TRUE(logs.records().empty());
+
+  const auto ran = started_codex(morv_core::now_utc());
+  session_file("ran.jsonl", "ran", work());
+  watch_to_end(ran, {}, 100, [] { return std::optional<std::string>("exited"); });
+  EXPECT_EQ(ref_of(ran), ProviderSessionRef::Codex{"ran"});
+  EXPECT_TRUE(instance(ran.id).started_once);
 }
 
 TEST_F(CodexWatcherTest, GivesUpWithAWarningWhenNothingNewAppears) {

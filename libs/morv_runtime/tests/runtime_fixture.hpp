@@ -213,9 +213,11 @@ class RuntimeFixture : public ::testing::Test {
     return prepared->instance;
   }
 
-  // The stored instance as it is now.
+  // The stored instance as it is now, copied under the store lock (a Codex
+  // watcher may be writing it).
   morv_core::ThreadAgentBinding instance(const morv_core::AgentInstanceId& id) {
-    if (const auto* found = store().lock()->instance(id)) return *found;
+    auto locked = store().lock();
+    if (const auto* found = locked->instance(id)) return *found;
     ADD_FAILURE() << "no instance " << id.to_string();
     return {};
   }

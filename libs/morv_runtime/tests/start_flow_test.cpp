@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "codex_watcher.hpp"
 #include "lifecycle_hooks.hpp"
 #include "morv_core/log.hpp"
 #include "morv_testing/fake_process_runner.hpp"
@@ -221,6 +222,21 @@ TEST_F(StartFlow, AStartedCodexWhoseConversationIsUnknownIsNotReplacedSilently) 
   must(cmd::StartAgentFresh{thread_.id, AgentKind::Codex{}});
   EXPECT_EQ(running_sessions().size(), 1u);
   EXPECT_EQ(only_binding(AgentKind::Codex{}).generation, codex.generation + 1);
+}
+
+// A Codex launch that reaping found to have failed at start, and that its
+// identity watcher did not take back (it had ended, or a dry run has none),
+// is taken back by the next start instead of refused.
+TEST_F(StartFlow, AFailedCodexStartNotYetTakenBackIsNoReasonToRefuse) {
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  const auto launch = running_sessions().at(0).session_id;
+  must(cmd::StopAgent{thread_.id});
+  rt().failed_codex_starts()->note(launch, "Codex exited with status 127");
+
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  EXPECT_EQ(running_sessions().size(), 1u);
+  EXPECT_EQ(only_binding(AgentKind::Codex{}).last_error, std::nullopt);
+  EXPECT_EQ(notices(take_events()).back(), "Codex started in thread") << "not resumed";
 }
 
 TEST_F(StartFlow, RestartResumesTheSameInstanceAndKeepsItOpen) {
@@ -463,6 +479,43 @@ TEST_F(StartSwitches, APseudoTerminalThatCannotStartIsALaunchFailure) {
   EXPECT_EQ(pi.last_error, result.error().message());
   EXPECT_FALSE(pi.started_once);
   EXPECT_TRUE(sessions().empty());
+}
+
+// Codex not installed: the login shell says so and ends with status 127.
+// That launch opened no conversation, so it does not count as started: its
+// identity watcher takes it back once the UI thread's reaping saw the
+// failure, the state file keeps that for the next run, and Codex starts
+// again. A Codex that did run keeps the refusal.
+TEST_F(StartSwitches, ACodexThatFailedToStartDoesNotBlockTheNextStart) {
+  write_executable(root() / "bin" / "no-codex",
+                   "#!/bin/sh\necho 'codex: command not found'\nexit 127\n");
+  mutate([&](morv_store::StoreData& d) {
+    d.prefs.codex_bin = (root() / "bin" / "no-codex").string();
+  });
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  const auto codex = only_binding(AgentKind::Codex{});
+  ASSERT_TRUE(eventually([&] {
+    rt().reap_sessions();
+    return !instance(codex.id).started_once;
+  })) << "taken back as never started";
+  open_runtime();
+  const auto stored = instance(codex.id);
+  EXPECT_FALSE(stored.started_once) << "after a restart too";
+  EXPECT_EQ(stored.last_started_at, std::nullopt);
+  EXPECT_EQ(stored.last_error, "Codex exited with status 127: codex: command not found");
+  EXPECT_EQ(stored.provider_ref, ProviderSessionRef(ProviderSessionRef::PendingIdentity{}));
+
+  mutate([](morv_store::StoreData& d) { d.prefs.codex_bin = "true"; });
+  must(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  ASSERT_TRUE(eventually([&] {
+    rt().reap_sessions();
+    return running_sessions().empty();
+  }));
+  auto again = handle(cmd::StartAgent{thread_.id, AgentKind::Codex{}});
+  ASSERT_FALSE(again.has_value()) << "a Codex that ran and ended well counts as started";
+  EXPECT_EQ(again.error().message(),
+            "Codex session identity is still being reconciled; refusing to start a different "
+            "conversation");
 }
 
 // The regression the record-before-spawn order guards against: an agent that

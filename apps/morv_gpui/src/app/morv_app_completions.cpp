@@ -319,10 +319,7 @@ void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& co
 
 void MorvApp::report_failed_starts() {
   for (const morv_runtime::FailedStart& failed : runtime->take_failed_starts()) {
-    std::string text =
-        fmt::format("{} exited with status {}", failed.agent.label(), failed.exit_code);
-    if (!failed.last_line.empty()) text += ": " + failed.last_line;
-    failed_starts.emplace_back(failed.thread, std::move(text));
+    failed_starts.emplace_back(failed.thread, morv_runtime::failed_start_message(failed));
   }
   std::vector<std::pair<morv_core::ThreadId, std::string>> waiting;
   for (auto& entry : failed_starts) {

@@ -54,6 +54,11 @@ struct FailedStart {
 };
 inline constexpr std::chrono::seconds kFailedStartWindow{5};
 
+// "{agent} exited with status {code}", then ": " and the last line when
+// there is one: what the user is told, and what a Codex launch taken back as
+// not started keeps as its last error.
+std::string failed_start_message(const FailedStart& failed);
+
 class Runtime {
  public:
   // Takes over an opened store; cannot fail.
