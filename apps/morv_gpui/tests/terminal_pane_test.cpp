@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app_fixture.hpp"
 #include "morv_runtime/runtime_testing.hpp"
 #include "morv_testing/eventually.hpp"
@@ -78,6 +81,122 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
   EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
             std::string::npos);
   EXPECT_FALSE(f.app().terminal.focus_request) << "a request ends once the pane has focus";
+}
+
+// Whatever covers the pane (the project menu, the agent picker, a modal
+// form, the row's context menu) takes the keyboard while it is open, even
+// one opened with a click elsewhere. Closing it with a click on the pane
+// gives the pane the keyboard; Escape gives it back when the pane had it.
+class CoveredPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.settle();
+    ASSERT_TRUE(f.runtime().pty()->spawn(session, "cat", {}, f.dir().string(), {}, 80, 24));
+    morv_runtime::testing::select_session(f.runtime(), session);
+    f.frame();
+    thread = f.runtime().snapshot().projects.at(0).threads.at(0).id;
+  }
+  void TearDown() override { (void)f.runtime().pty()->kill(session); }
+
+  // `on_release` runs between the press and the release, as a widget that
+  // opens something on a click does.
+  void click(
+      ImVec2 at, const std::function<void()>& on_release = [] {}) {
+    f.frame({.events = {press(at)}, .mouse = at, .mouse_down = true});
+    on_release();
+    f.frame({.events = {release(at)}, .mouse = at});
+  }
+  void right_click(ImVec2 at) {
+    ImGui::GetIO().MouseDown[1] = true;
+    f.frame({.events = {ui::PointerEvent{ui::PointerButton::Secondary, true, at}}, .mouse = at});
+    ImGui::GetIO().MouseDown[1] = false;
+    f.frame({.events = {ui::PointerEvent{ui::PointerButton::Secondary, false, at}}, .mouse = at});
+  }
+  bool covered() {
+    return f.app().sidebar.project_menu || f.app().agent_picker.open ||
+           f.app().modal.shown.is_open() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+  }
+  // Types `text` (and Enter) with the pointer away from everything; true
+  // once the agent echoed it.
+  bool typed_reaches(const std::string& text) {
+    f.frame(
+        {.events = {ui::TextEvent{text}, key_press(ui::key::Enter)}, .mouse = ImVec2(600, 650)});
+    return morv_testing::eventually([&] {
+      f.frame({.mouse = ImVec2(600, 650)});
+      const auto s = f.runtime().pty()->terminal_snapshot(session);
+      return s && snapshot_text(*s).find(text) != std::string::npos;
+    });
+  }
+
+  AppFixture f{{.stored_projects = 1}};
+  SessionId session = SessionId::random();
+  morv_core::ThreadId thread;
+};
+
+TEST_F(CoveredPaneTest, AClickOnThePaneOrEscapeClosingACoverGivesItTheKeyboard) {
+  const ImVec2 pane(600, 300), sidebar_blank(100, 400);
+  struct Case {
+    const char* why;
+    std::function<void()> open;  // as a user opens it: with the mouse
+    ImVec2 pane_click;           // a point of the pane the cover leaves free
+  };
+  const Case cases[] = {
+      {"the project menu", [&] { click(ImVec2(280, 48)); }, pane},
+      {"the agent picker",
+       [&] {
+         click(ImVec2(500, 704), [&] {
+           f.app().agent_picker.open = AgentPickerTarget{thread, ImVec2(700, 400)};
+           f.app().agent_picker.just_opened = true;
+         });
+       },
+       ImVec2(400, 200)},
+      {"the New worktree form",
+       [&] {
+         click(sidebar_blank, [&] {
+           f.app().open_modal_at(
+               ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+               ImVec2(300, 100));
+         });
+       },
+       ImVec2(900, 600)},
+      {"the row's context menu", [&] { right_click(ImVec2(150, 78)); }, pane},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool by_escape : {false, true}) {
+      const std::string why = std::string(c.why) + (by_escape ? ", Escape" : ", a click");
+      click(pane);
+      c.open();
+      ASSERT_TRUE(covered()) << why;
+      if (by_escape) {
+        f.frame({.events = {key_press(ui::key::Escape)}, .mouse = ImVec2(600, 650)});
+      } else {
+        click(c.pane_click);
+      }
+      f.frame();
+      ASSERT_FALSE(covered()) << why;
+      EXPECT_TRUE(typed_reaches("typed" + std::to_string(++n))) << why;
+    }
+  }
+  // The terminal echoes an ESC as "^[": the Escape that closed a cover was
+  // the cover's, even one that closed before the pane was drawn.
+  EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("^["),
+            std::string::npos);
+}
+
+// Escape gives the keyboard back only to a pane that had it.
+TEST_F(CoveredPaneTest, EscapeGivesNoKeyboardToAPaneThatHadNone) {
+  click(ImVec2(100, 400));
+  click(ImVec2(280, 48));
+  ASSERT_TRUE(covered());
+  f.frame({.events = {key_press(ui::key::Escape)}, .mouse = ImVec2(600, 650)});
+  f.frame();
+  ASSERT_FALSE(covered());
+  f.frame({.events = {ui::TextEvent{"lost"}, key_press(ui::key::Enter)}});
+  click(ImVec2(600, 300));
+  ASSERT_TRUE(typed_reaches("found"));
+  EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
+            std::string::npos);
 }
 
 TEST(TerminalFocusRequest, WaitsItsFramesOutAndLeavesOtherSessionsAlone) {

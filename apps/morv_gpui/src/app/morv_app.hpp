@@ -161,11 +161,15 @@ class MorvApp final : public ui::App, public ViewRequests {
   void show_agent_picker(const ui::Context& ctx);
   void show_toast(const ui::Context& ctx);
   // What the central area shows: the Changes view, the live terminal or
-  // the agent pane's empty state.
+  // the agent pane's empty state. `covered_at_start`: something covered the
+  // terminal when the frame began.
   void show_central_area(const ui::Context& ctx, const ImRect& rect,
                          const morv_core::RuntimeSnapshot& snapshot,
                          const std::optional<std::filesystem::path>& changes_path,
-                         const std::optional<morv_core::AgentKind>& selected_agent);
+                         const std::optional<morv_core::AgentKind>& selected_agent,
+                         bool covered_at_start);
+  // A modal, the agent picker, the project menu or a popup is open.
+  bool terminal_covered() const;
 
   // The frame's runtime snapshot and thread header, made again each frame
   // into the same buffers.

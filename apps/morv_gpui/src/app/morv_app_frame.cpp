@@ -114,6 +114,10 @@ void MorvApp::update(ui::Context& ctx) {
     open_modal_at(ModalKind::settings(), ImVec2(screen.GetCenter().x, 40));
   }
 
+  // What covers the terminal takes the frame's keys, also when it closes in
+  // this frame before the terminal is drawn (the sidebar's menus do).
+  const bool covered_at_start = terminal_covered();
+
   runtime->snapshot_into(frame_snapshot_);
   const morv_core::RuntimeSnapshot& snapshot = frame_snapshot_;
 
@@ -163,7 +167,7 @@ void MorvApp::update(ui::Context& ctx) {
   panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground,
                 [&](const ImRect& rect) { draw_bottom_bar(ctx, rect, bars); });
   panels.central("##central", ui::kBlack, [&](const ImRect& rect) {
-    show_central_area(ctx, rect, snapshot, changes_path, selected_agent);
+    show_central_area(ctx, rect, snapshot, changes_path, selected_agent, covered_at_start);
   });
 
   if (modal.shown.is_open()) show_modal(ctx, snapshot);
@@ -302,10 +306,16 @@ void MorvApp::show_toast(const ui::Context& ctx) {
   ui::end_area();
 }
 
+bool MorvApp::terminal_covered() const {
+  return modal.shown.is_open() || agent_picker.open.has_value() ||
+         sidebar.project_menu.has_value() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+}
+
 void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
                                 const morv_core::RuntimeSnapshot& snapshot,
                                 const std::optional<std::filesystem::path>& changes_path,
-                                const std::optional<morv_core::AgentKind>& selected_agent) {
+                                const std::optional<morv_core::AgentKind>& selected_agent,
+                                bool covered_at_start) {
   ImGui::GetWindowDrawList()->AddRectFilled(rect.Min, rect.Max,
                                             ui::to_imgui(to_colour32(terminal.palette.background)));
   if (changes_view.shown && changes_path) {
@@ -313,9 +323,7 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
     return;
   }
   if (const auto& session = snapshot.selection.session_id) {
-    const bool covered = modal.shown.is_open() || agent_picker.open.has_value() ||
-                         sidebar.project_menu.has_value() ||
-                         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    const bool covered = covered_at_start || terminal_covered();
     show_terminal_pane(ctx, *runtime->pty(),
                        {rect,
                         *session,

@@ -22,29 +22,47 @@ constexpr ui::Color32 kStartingText = ui::hex(0x919AA8);
 // The pane as one widget that holds keyboard focus the way a text field
 // does: ImGui's active item, kept while nothing else is clicked. Its
 // identity comes from the session, so each session has its own focus.
+// While something covers the pane it holds no focus; what it had, and a
+// click on it that closes the cover, give it the keyboard once uncovered.
 bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool requested,
-                bool covered, bool& refocus) {
+                bool covered, TerminalPaneMemory& memory) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const std::string name = "##terminal-" + session.to_string();
   const ImGuiID id = window->GetID(name.c_str());
   ImGui::ItemAdd(rect, id);
+  const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   if (covered) {
-    if (g.ActiveId == id) {
-      ImGui::ClearActiveID();
-      refocus = true;
+    if (!std::exchange(memory.covered, true) && memory.had_focus == session) {
+      memory.give_back = session;
     }
+    if (g.ActiveId == id) ImGui::ClearActiveID();
+    // The window under the pointer is the pane's own, not a cover in front.
+    if (pressed) memory.clicked_through = g.HoveredWindow == window && rect.Contains(g.IO.MousePos);
     return false;
   }
+  memory.covered = false;
+  const bool clicked_through = std::exchange(memory.clicked_through, false);
+  // Another widget took the keyboard when one drawn so far this frame holds
+  // it (a closed form's field still names itself until the frame's end).
+  const bool taken = g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
+  const bool give_back = std::exchange(memory.give_back, std::nullopt) == session && !taken;
   const bool hovered = ImGui::ItemHoverable(rect, id);
-  const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  if ((hovered && pressed) || requested || std::exchange(refocus, false)) {
+  if ((hovered && pressed) || requested || give_back || clicked_through) {
     if (g.ActiveId != id) ImGui::SetActiveID(id, window);
     ImGui::FocusWindow(window);
   } else if (g.ActiveId == id && pressed) {
     ImGui::ClearActiveID();  // a click elsewhere takes focus away
   }
-  if (g.ActiveId != id) return false;
+  const bool focused = g.ActiveId == id;
+  if (focused) {
+    memory.had_focus = session;
+  } else if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+    // Lost for good once the click that took it is over: a click that opens
+    // something covers the pane at its release, while it still counts.
+    memory.had_focus.reset();
+  }
+  if (!focused) return false;
   ImGui::KeepAliveID(id);
   // Other widgets still see the pointer; Tab, the arrows and Escape stay
   // with the terminal instead of moving ImGui's focus.
@@ -77,8 +95,8 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   painter->AddRectFilled(in.rect.Min, in.rect.Max,
                          ui::to_imgui(to_colour32(in.palette.background)));
 
-  const bool focused = pane_focus(in.rect, in.session, in.focus.session == in.session, in.covered,
-                                  in.memory.refocus);
+  const bool focused =
+      pane_focus(in.rect, in.session, in.focus.session == in.session, in.covered, in.memory);
   // A request waits while the pane is covered.
   if (!in.covered && settle_focus_request(in.focus, in.session, focused)) {
     ctx.request_repaint_after(16ms);

@@ -41,9 +41,18 @@ bool settle_focus_request(FocusRequest request, const morv_core::SessionId& sess
 struct TerminalPaneMemory {
   morv_pty::TerminalSnapshot screen;
   TerminalStyles styles;
-  // The pane had the keyboard when something covered it, and takes it back
-  // once nothing does.
-  bool refocus = false;
+  // The session whose pane had the keyboard at the end of the last frame
+  // nothing covered it.
+  std::optional<morv_core::SessionId> had_focus;
+  // Something covers the pane since the last frame it was drawn.
+  bool covered = false;
+  // The pane had the keyboard when something covered it (however that
+  // opened: a click elsewhere takes the keyboard before the pane is drawn)
+  // and takes it back once nothing does, unless another widget took it.
+  std::optional<morv_core::SessionId> give_back;
+  // The primary button went down on the pane while it was covered: that
+  // click closes what covers it and gives the pane the keyboard.
+  bool clicked_through = false;
 };
 
 struct TerminalPaneInputs {

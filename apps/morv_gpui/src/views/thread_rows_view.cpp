@@ -186,6 +186,9 @@ void row_menu(const ui::Context& ctx, const RowFrame& r, bool open, ImVec2 row_a
   const ui::ItemId popup("##row-menu-", thread.id.uuid());
   if (open) ImGui::OpenPopup(popup.c_str());
   if (!ImGui::BeginPopup(popup.c_str())) return;
+  // As every other popover: Escape closes it (ImGui's own popups close on it
+  // only with keyboard navigation, which the window leaves off).
+  if (ctx.input().key_pressed(ui::key::Escape)) ImGui::CloseCurrentPopup();
   const ImVec2 anchor = ctx.input().pointer.value_or(row_anchor);
   if (ImGui::MenuItem("Open coding agent")) requests.open_thread(thread.id, anchor, false);
   if (ImGui::MenuItem("Choose coding agent…")) requests.open_thread(thread.id, anchor, true);
