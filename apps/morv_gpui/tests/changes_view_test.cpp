@@ -263,6 +263,64 @@ TEST(DiffPane, ColumnsAreHalfThePaneOrWideEnoughForTheLongestLineCapped) {
   EXPECT_EQ(p.longest, 600u);
 }
 
+// The box of the border lines' corners in `list` between heights `top`
+// and `bottom` and clear of the pane's edges: its vertical lines there.
+std::optional<ImRect> vertical_rules(const ImDrawList* list, float top, float bottom) {
+  std::optional<ImRect> box;
+  for (const ImDrawVert& v : list->VtxBuffer) {
+    if (v.col != ui::to_imgui(ui::hex(0x2A2F36)) || v.pos.x < 300 || v.pos.x > 1070 ||
+        v.pos.y < top || v.pos.y > bottom)
+      continue;
+    if (!box) box = ImRect(v.pos, v.pos);
+    box->Add(v.pos);
+  }
+  return box;
+}
+
+// Short lines make columns half the pane; under a vertical scroll bar they
+// must still fit, or the rows scroll sideways under the fixed labels and
+// their middle line leaves the labels' divider. Long lines do scroll.
+TEST(DiffPane, ShortLinesNeverScrollSidewaysAndMeetTheLabelsDivider) {
+  struct Case {
+    const char* why;
+    std::uint32_t rows;
+    std::size_t line_length;
+    bool sideways;
+  };
+  const Case cases[] = {
+      {"a few short rows", 5, 1, false},
+      {"short rows under a vertical scroll bar", 400, 1, false},
+      {"long rows", 5, 300, true},
+      {"long rows under a vertical scroll bar", 400, 300, true},
+  };
+  for (const Case& c : cases) {
+    ChangesFixture f({file("f.txt")});
+    morv_git::FileDiff d;
+    d.file = file("f.txt");
+    const std::string text(c.line_length, 'x');
+    for (std::uint32_t i = 1; i <= c.rows; ++i) d.rows.push_back(row(RowKind::changed, i, i, text));
+    f.f.app().changes_view.selected = "f.txt";
+    f.f.app().changes_view.file_diff = d;
+    f.draw();
+    f.draw();
+    f.draw();
+    ImGuiWindow* child = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if (std::string_view(w->Name).find("##diff-rows-f.txt") != std::string_view::npos) child = w;
+    }
+    ASSERT_NE(child, nullptr) << c.why;
+    EXPECT_EQ(child->ScrollbarY, c.rows > 100) << c.why;
+    EXPECT_EQ(child->ScrollbarX, c.sideways) << c.why;
+    if (c.sideways) continue;
+    // The labels' strip lies 38 to 64 points down; the rows start under it.
+    const auto divider = vertical_rules(draw_list_of("##surface"), 38, 64);
+    const auto middle = vertical_rules(child->DrawList, 64, 104);
+    ASSERT_TRUE(divider && middle) << c.why;
+    EXPECT_FLOAT_EQ(divider->Min.x, middle->Min.x) << c.why;
+    EXPECT_FLOAT_EQ(divider->Max.x, middle->Max.x) << c.why;
+  }
+}
+
 TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   ChangesFixture c({file("f.txt")});
   morv_git::FileDiff d;

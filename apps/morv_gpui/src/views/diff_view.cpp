@@ -1,6 +1,7 @@
 #include "views/diff_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/app_style.hpp"
@@ -92,6 +93,17 @@ float diff_column_width(float pane_width, std::size_t longest_chars) {
   return std::max(pane_width / 2, 7 * n + 54);
 }
 
+float diff_rows_width(float pane_width, float area_height, std::size_t row_count,
+                      std::size_t longest_chars, float scrollbar) {
+  const float content_height = kRowHeight * static_cast<float>(row_count);
+  bool vertical = content_height > area_height;
+  const float shown = pane_width - (vertical ? scrollbar : 0);
+  // A sideways scroll bar takes its height from the area in turn.
+  if (!vertical && 2 * diff_column_width(shown, longest_chars) > shown)
+    vertical = content_height > area_height - scrollbar;
+  return pane_width - (vertical ? scrollbar : 0);
+}
+
 std::string_view diff_pane_message(const DiffPaneState& state) {
   if (state.loading) return "Loading file comparison\u2026";
   if (!state.error.empty()) return "Diff unavailable";
@@ -163,30 +175,38 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   paint_truncated_text(ctx, ImRect(pane.Min.x + 34, header.Min.y, pane.Max.x - 12, header.Max.y),
                        title, mono(ctx, 11), colour::kMenuText, HAlign::Left);
 
-  // Column labels.
+  const ImRect body(ImVec2(pane.Min.x, pane.Min.y + kHeaderHeight + kLabelsHeight), pane.Max);
+  const std::optional<std::string> note = diff_body_note(diff);
+  ImRect rows_area = body;
+  if (diff.truncated) rows_area.Max.y = std::max(rows_area.Min.y, body.Max.y - kTruncatedStrip);
+  float shown = w;  // the rows' width without scrolling sideways
+  if (!note) {
+    prepared.prepare(diff);
+    // ImGui sizes the scroll area in whole points.
+    shown = diff_rows_width(std::floor(w), std::floor(rows_area.GetHeight()), diff.rows.size(),
+                            prepared.longest, ImGui::GetStyle().ScrollbarSize);
+  }
+
+  // Column labels, over the middle of the rows as they show unscrolled.
   const ImRect labels(ImVec2(pane.Min.x, header.Max.y),
                       ImVec2(pane.Max.x, header.Max.y + kLabelsHeight));
   list->AddRectFilled(labels.Min, labels.Max, ui::to_imgui(colour::kPopoverFill));
   ImFont* label_font = mono(ctx, 9.5f);
   text_at(list, label_font, ImVec2(pane.Min.x + 12, labels.GetCenter().y), colour::kMutedText,
           "BEFORE \u00b7 HEAD");
-  text_at(list, label_font, ImVec2(pane.Min.x + w / 2 + 12, labels.GetCenter().y),
+  text_at(list, label_font, ImVec2(pane.Min.x + shown / 2 + 12, labels.GetCenter().y),
           colour::kMutedText, "AFTER \u00b7 WORKTREE");
   ui::add_line(list, ImVec2(labels.Min.x, labels.Max.y - 0.5f),
                ImVec2(labels.Max.x, labels.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
-  ui::add_line(list, ImVec2(pane.Min.x + w / 2, labels.Min.y),
-               ImVec2(pane.Min.x + w / 2, labels.Max.y), ui::to_imgui(colour::kBorder));
+  ui::add_line(list, ImVec2(pane.Min.x + shown / 2, labels.Min.y),
+               ImVec2(pane.Min.x + shown / 2, labels.Max.y), ui::to_imgui(colour::kBorder));
 
-  const ImRect body(ImVec2(pane.Min.x, pane.Min.y + kHeaderHeight + kLabelsHeight), pane.Max);
-  if (const std::optional<std::string> note = diff_body_note(diff)) {
+  if (note) {
     centred(list, prop(ctx, 12), body, colour::kMutedText, *note);
     return;
   }
 
-  prepared.prepare(diff);
-  const float column = diff_column_width(w, prepared.longest);
-  ImRect rows_area = body;
-  if (diff.truncated) rows_area.Max.y = std::max(rows_area.Min.y, body.Max.y - kTruncatedStrip);
+  const float column = diff_column_width(shown, prepared.longest);
 
   ImGui::SetCursorScreenPos(rows_area.Min);
   ImGui::SetNextWindowContentSize(

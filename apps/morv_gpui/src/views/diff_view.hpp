@@ -42,6 +42,14 @@ struct PreparedDiff {
 // The width of each side's column in a pane `pane_width` wide.
 float diff_column_width(float pane_width, std::size_t longest_chars);
 
+// The width the rows show without scrolling sideways: the pane's, less the
+// vertical scroll bar (`scrollbar` wide) when `row_count` rows overflow an
+// area `area_height` high, by the scroll area's own rule. The columns and
+// the labels over them are laid out in it, so rows as wide as the pane never
+// scroll sideways under a vertical scroll bar.
+float diff_rows_width(float pane_width, float area_height, std::size_t row_count,
+                      std::size_t longest_chars, float scrollbar);
+
 struct DiffPaneState {
   const morv_git::FileDiff* diff = nullptr;
   bool loading = false;
