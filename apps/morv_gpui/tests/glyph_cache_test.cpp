@@ -228,12 +228,71 @@ TEST(GlyphCache, FallsBackInOrderAndDrawsNothingForFormatCharacters) {
   EXPECT_FALSE(empty.glyph('a').visible) << "no face opens: nothing drawn, nothing fails";
 }
 
+TEST(GlyphCache, AJoinedEmojiOrAFlagIsTheOneGlyphTheColourFaceHasForIt) {
+  GlyphCache cache(terminal_options(1.0f));
+  const auto uv = [](const SizedGlyph& g) {
+    return std::vector<float>{g.corners[0][2], g.corners[0][3], g.corners[2][2], g.corners[2][3]};
+  };
+  struct Case {
+    const char* why;
+    const char* cluster;
+    std::uint32_t first;  // its first member, which it must not be drawn as
+  };
+  const Case joined[] = {
+      {"woman, joiner, laptop", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 0x1F469},
+      {"a flag: U and S", "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8", 0x1F1FA},
+      {"a family of four, 25 bytes",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80"
+       "\x8D\xF0\x9F\x91\xA6",
+       0x1F468},
+      {"thumbs up with a skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 0x1F44D},
+      {"keycap one", "1\xEF\xB8\x8F\xE2\x83\xA3", '1'},
+  };
+  for (const Case& c : joined) {
+    const SizedGlyph* g = cache.cluster(c.cluster);
+    ASSERT_NE(g, nullptr) << c.why;
+    EXPECT_TRUE(g->visible) << c.why;
+    EXPECT_TRUE(g->coloured) << c.why;
+    EXPECT_NE(uv(*g), uv(cache.emoji(c.first))) << c.why;
+    EXPECT_NE(uv(*g), uv(cache.glyph(c.first))) << c.why;
+    EXPECT_FLOAT_EQ(g->advance, cache.emoji(0x1F469).advance) << c.why << ": two cells";
+    EXPECT_EQ(cache.cluster(c.cluster), g) << c.why << ": kept, not shaped again";
+  }
+  const Case apart[] = {
+      {"rocket, joiner, rocket: no such picture", "\xF0\x9F\x9A\x80\xE2\x80\x8D\xF0\x9F\x9A\x80",
+       0x1F680},
+      {"a letter and an accent, which the colour face lacks", "e\xCC\x81", 'e'},
+  };
+  for (const Case& c : apart) {
+    EXPECT_EQ(cache.cluster(c.cluster), nullptr) << c.why;
+    EXPECT_EQ(cache.cluster(c.cluster), nullptr) << c.why << ": asked again";
+  }
+
+  // Endless distinct clusters (a rocket and a number: no picture) are
+  // kept only up to a bound.
+  for (std::size_t n = 0; n < GlyphCache::kMaxClusters + 10; ++n)
+    cache.cluster("\xF0\x9F\x9A\x80" + std::to_string(n));
+  EXPECT_GT(cache.clusters_kept(), GlyphCache::kMaxClusters);
+  cache.settle();
+  EXPECT_LE(cache.clusters_kept(), GlyphCache::kMaxClusters);
+  EXPECT_NE(cache.cluster(joined[0].cluster), nullptr) << "shaped again";
+
+  GlyphCacheOptions no_emoji = terminal_options(1.0f);
+  no_emoji.emoji.reset();
+  GlyphCache plain(no_emoji);
+  EXPECT_EQ(plain.cluster(joined[0].cluster), nullptr) << "no colour face: drawn by its members";
+}
+
 TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
   GlyphCacheOptions o = terminal_options(1.0f);
   o.atlas_width = 64;
   o.atlas_height = 32;
   o.atlas_max_height = 64;
   GlyphCache cache(o);
+  const char* const flag = "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8";
+  ASSERT_NE(cache.cluster(flag), nullptr);
+  const std::vector<std::uint8_t> flag_pixels =
+      alpha_of(cache.atlas(), region_of(*cache.cluster(flag), cache.atlas()));
   // Rasterises CJK glyphs until one finds no room.
   std::uint32_t c = 0x4E00;
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> kept;
@@ -252,6 +311,8 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
     EXPECT_EQ(alpha_of(cache.atlas(), region_of(cache.glyph(k), cache.atlas())), pixels)
         << std::hex << k;
   }
+  EXPECT_EQ(alpha_of(cache.atlas(), region_of(*cache.cluster(flag), cache.atlas())), flag_pixels)
+      << "a shaped cluster too";
   ASSERT_TRUE(cache.glyph(c).visible) << "drawn once the atlas has grown";
 
   for (; c < 0x5000 && cache.glyph(c).visible; ++c) {

@@ -455,6 +455,56 @@ TEST_F(TerminalPaintDraw, ReverseVideoSwapsTheDefaultsAndStrikethroughCrossesThe
   EXPECT_NEAR(line->GetCenter().y, origin.y + metrics_.height * 0.5f, 1.5f);
 }
 
+TEST_F(TerminalPaintDraw, AJoinedEmojiOrAFlagIsOneGlyphAndOneTheFaceLacksItsFirstMember) {
+  const TerminalPalette p = test_palette();
+  morv_pty::TerminalSnapshot s = blank_screen(1, 12);
+  const std::string technologist = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB";
+  const std::string rockets = "\xF0\x9F\x9A\x80\xE2\x80\x8D\xF0\x9F\x9A\x80";
+  // Longer than a cell holds: the snapshot keeps it beside the cells.
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80"
+      "\x8D\xF0\x9F\x91\xA6";
+  const std::string u = "\xF0\x9F\x87\xBA", s_ = "\xF0\x9F\x87\xB8";
+  const std::string j = "\xF0\x9F\x87\xAF", p_ = "\xF0\x9F\x87\xB5";
+  s.cells[0].contents = technologist;
+  // A flag's letters each in a narrow cell, as the screen keeps them.
+  s.cells[2].contents = u;
+  s.cells[3].contents = s_;
+  s.cells[4].contents = rockets;
+  s.long_texts = family;
+  s.cells[6].contents = morv_pty::CellText::long_text(family, 0);
+  // Three letters: a flag, then one left over.
+  s.cells[8].contents = j;
+  s.cells[9].contents = p_;
+  s.cells[10].contents = u;
+  for (int col : {1, 5, 7}) s.cells[col].wide_continuation = true;
+  const std::vector<ImDrawVert> painted =
+      draw([&](ImDrawList* list) { paint(list, s, p, ImVec2(0, 0)); });
+  struct Expected {
+    const char* what;
+    const ui::SizedGlyph* glyph;
+    int centre_col;  // the column its picture is centred on
+  };
+  const Expected expected[] = {
+      {"woman, joiner, laptop", glyphs().cluster(technologist), 1},
+      {"the flag US", glyphs().cluster(u + s_), 3},
+      {"rocket, joiner, rocket: the first rocket", &glyphs().glyph(0x1F680), 5},
+      {"a family of four", glyphs().cluster(family), 7},
+      {"the flag JP", glyphs().cluster(j + p_), 9},
+      {"a letter left over", &glyphs().glyph(0x1F1FA), 11},
+  };
+  ASSERT_EQ(painted.size(), 4u * std::size(expected)) << "one glyph each";
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    ASSERT_NE(e.glyph, nullptr) << e.what;
+    EXPECT_EQ(xy(painted[i * 4].uv), xy(ImVec2(e.glyph->corners[0][2], e.glyph->corners[0][3])))
+        << e.what;
+    // The pen and the picture in its box each on a whole pixel.
+    const float centre = (painted[i * 4].pos.x + painted[i * 4 + 1].pos.x) / 2;
+    EXPECT_NEAR(centre, e.centre_col * metrics_.width, 2.0f) << e.what;
+  }
+}
+
 TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
   // A row whose every cell holds a letter and two accents draws three
   // glyphs a cell, each mark after its base, and the row after it is whole.

@@ -130,31 +130,80 @@ class Spans {
   std::vector<Closed> done_;
 };
 
-// The glyphs of a cell other than a lone ASCII character: a double-width
-// character is centred on its two cells, and combining characters follow
-// their base as laid-out text does. A cluster drawn from the colour face
-// (or asking for it with U+FE0F) is that one picture: its joiners and
-// modifiers have no glyphs of their own. Keeps room in `run` for one glyph of
-// every cell after this one. (Kept out of the loop over cells, whose
-// registers it would otherwise take.)
 constexpr std::string_view kEmojiPresentation = "\xEF\xB8\x8F";  // U+FE0F
 
+// A regional indicator (U+1F1E6 to U+1F1FF) alone in its cell: the screen
+// keeps each letter of a flag in a narrow cell of its own.
+bool regional_indicator(const morv_pty::TerminalCell& cell) {
+  const std::string_view text = cell.contents.view();
+  return text.size() == 4 && text.starts_with("\xF0\x9F\x87") &&
+         static_cast<unsigned char>(text[3]) >= 0xA6;
+}
+
+// The flag of the regional indicators in `cells[first]` and the cell after
+// it, as the colour face draws it; null when it has none.
+const ui::SizedGlyph* flag_of(ui::GlyphWriter& writer, const morv_pty::TerminalCell* cells,
+                              std::uint16_t first) {
+  std::array<char, 8> pair{};
+  std::copy_n(cells[first].contents.data(), 4, pair.data());
+  std::copy_n(cells[first + 1].contents.data(), 4, pair.data() + 4);
+  return writer.cluster(std::string_view(pair.data(), pair.size()));
+}
+
+// The glyphs of a cell other than a lone ASCII character: a double-width
+// character is centred on its two cells, and combining characters follow
+// their base as laid-out text does. A cluster that may be an emoji sequence
+// (several code points, one beyond plane 0 or U+FE0F among them) is the one
+// glyph the colour face has for it where it has one, and so are two
+// regional indicators side by side, a flag across their two cells; else a
+// cluster drawn from the colour face (or asking for it with U+FE0F) is its
+// first member's picture: its joiners and modifiers have no glyphs of their
+// own. Keeps room in `run` for one glyph of every cell after this one.
+// (Kept out of the loop over cells, whose registers it would otherwise
+// take.)
 [[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
-                                      const morv_pty::TerminalCell* cells, std::uint16_t col,
-                                      std::uint16_t cols, float x, float pen_y, float cell_width,
+                                      const Grid& grid, const morv_pty::TerminalCell* cells,
+                                      std::uint16_t col, std::uint16_t cols, float pen_y,
                                       ImU32 colour, ui::Slant slant) {
-  std::string_view text = cells[col].contents;
+  const std::string_view whole = grid.snapshot.text(cells[col]);
   // Code points: the bytes that do not continue one.
   int code_points = 0;
-  for (const char byte : text) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  for (const char byte : whole) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
   const int needed = code_points + (cols - col - 1);
   if (run.room() < needed) run = writer.grow(run, needed);
+  std::string_view text = whole;
   std::uint32_t c = 0;
   text.remove_prefix(ui::GlyphWriter::decode(text, c));
   const bool emoji = text.find(kEmojiPresentation) != std::string_view::npos;
-  const ui::SizedGlyph* glyph = emoji ? &writer.emoji(c) : &writer.glyph(c, slant);
-  const bool wide = col + 1 < cols && cells[col + 1].wide_continuation;
-  if (wide && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
+  bool two_cells = col + 1 < cols && cells[col + 1].wide_continuation;
+  const ui::SizedGlyph* glyph = nullptr;
+  if (code_points > 1) {
+    // 4-byte code points lie beyond plane 0.
+    const auto beyond_plane_zero = [](char byte) {
+      return static_cast<unsigned char>(byte) >= 0xF0;
+    };
+    if (emoji || std::any_of(whole.begin(), whole.end(), beyond_plane_zero))
+      glyph = writer.cluster(whole);
+  } else if (whole.size() == 4 && regional_indicator(cells[col])) {
+    // Indicators pair up from the first of a row's run of them, as a
+    // text's clusters do.
+    int before = 0;
+    while (before < col && regional_indicator(cells[col - 1 - before])) ++before;
+    if (before % 2 == 1) {
+      if (flag_of(writer, cells, col - 1) != nullptr) return;  // drawn with the one before
+    } else if (col + 1 < cols && regional_indicator(cells[col + 1])) {
+      glyph = flag_of(writer, cells, col);
+      two_cells = glyph != nullptr;
+    }
+  }
+  if (glyph != nullptr) {
+    text = {};  // the whole cluster in one glyph
+  } else {
+    glyph = emoji ? &writer.emoji(c) : &writer.glyph(c, slant);
+  }
+  const float cell_width = grid.metrics.width;
+  float x = grid.x(col);
+  if (two_cells && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
   // Each cell's pen on a whole pixel, as ImGui places any text.
   x = IM_FLOOR(x);
   for (;;) {
@@ -239,8 +288,7 @@ template <bool kClip>
       local.write<kClip>(ascii[first], pen_x[col], pen_y, fg);
     } else {
       run = local;
-      write_composed(writer, run, cells, col, cols, grid.x(col), pen_y, grid.metrics.width, fg,
-                     slant);
+      write_composed(writer, run, grid, cells, col, cols, pen_y, fg, slant);
       local = run;
     }
   }

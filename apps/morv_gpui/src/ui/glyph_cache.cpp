@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/cluster_shaper.hpp"
+
 namespace morv_native::ui {
 
 namespace {
@@ -137,6 +139,22 @@ const SizedGlyph& GlyphCache::add(std::uint32_t c, bool emoji, Slant slant) {
   }
   const std::uint32_t key = emoji ? c | kEmojiKey : slant == Slant::Italic ? c | kItalicKey : c;
   return others_.emplace(key, g).first->second;
+}
+
+const SizedGlyph* GlyphCache::add_cluster(std::string_view text) {
+  SizedGlyph g;
+  std::uint32_t index = 0;
+  if (faces_->open(faces_->colour, true) != nullptr) {
+    if (!shaper_) shaper_ = std::make_unique<ClusterShaper>(faces_->colour.file);
+    index = shaper_->glyph_of(text);
+  }
+  if (index != 0 && !rasterise_colour(index, g)) {
+    dropped_ = g;  // shaped again once there is room
+    return &dropped_;
+  }
+  const auto& kept =
+      clusters_.emplace(text, g.visible ? std::optional(g) : std::nullopt).first->second;
+  return kept ? &*kept : nullptr;
 }
 
 bool GlyphCache::make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g) {
@@ -287,6 +305,7 @@ std::optional<GlyphAtlas::Place> GlyphCache::reserve(int w, int h, float advance
 }
 
 void GlyphCache::settle() {
+  if (clusters_.size() > kMaxClusters) clusters_.clear();
   const Room room = std::exchange(room_, Room::Enough);
   if (room == Room::Enough) return;
   const float before = static_cast<float>(atlas_.height());
@@ -298,6 +317,9 @@ void GlyphCache::settle() {
       for (Float4& corner : g.corners) corner[3] *= factor;
     };
     for (auto& [key, g] : others_) rescale(g);
+    for (auto& [text, g] : clusters_) {
+      if (g) rescale(*g);
+    }
     for (std::size_t s = 0; s < ascii_.size(); ++s) {
       if (!ascii_[s]) continue;
       // A table with glyphs that found no room is made again, whole.
@@ -311,6 +333,7 @@ void GlyphCache::settle() {
   }
   atlas_.clear();
   others_.clear();
+  clusters_.clear();
   for (auto& table : ascii_) table.reset();
   ascii_short_ = {};
 }

@@ -2,7 +2,9 @@
 // first time a screen shows it, from any plane, into a `GlyphAtlas` of
 // ours. Fallback faces are tried in order, then the colour emoji face,
 // whose bitmaps are scaled to two cells; italic text is drawn from italic
-// faces at the same size and on the same baseline. Nothing is rasterised
+// faces at the same size and on the same baseline. A cluster of several
+// code points that the colour face draws as one picture (a joined emoji, a
+// flag) is shaped into that glyph once and kept. Nothing is rasterised
 // before it is asked for, so start-up costs only the faces' opening.
 //
 // UI thread only. A glyph handed out stays valid until `settle`, which the
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +29,8 @@
 struct FT_FaceRec_;  // FreeType's face, kept out of this header
 
 namespace morv_native::ui {
+
+class ClusterShaper;
 
 // Upright text, or italic: from the italic faces where they have the
 // character, else upright (a script without an italic face stays upright).
@@ -70,9 +76,25 @@ class GlyphCache {
     if (const auto it = others_.find(c | kEmojiKey); it != others_.end()) return it->second;
     return add(c, true, Slant::Upright);
   }
+  // The one glyph the colour face has for the whole cluster `text` (UTF-8,
+  // a character and what joins or modifies it), scaled as an emoji; null
+  // when it has none, and the cluster is drawn by its members.
+  const SizedGlyph* cluster(std::string_view text) {
+    if (const auto it = clusters_.find(text); it != clusters_.end())
+      return it->second ? &*it->second : nullptr;
+    return add_cluster(text);
+  }
 
-  // Makes the room the last paint lacked. Invalidates every glyph handed out.
+  // Makes the room the last paint lacked, and forgets the clusters beyond
+  // `kMaxClusters`. Invalidates every glyph handed out.
   void settle();
+
+  // Clusters kept at most from one `settle` to the next: a screen shows a
+  // few, but a program printing endless distinct ones must not fill memory
+  // with them (their glyphs' pixels then lie unused until the atlas starts
+  // again).
+  static constexpr std::size_t kMaxClusters = 4096;
+  std::size_t clusters_kept() const { return clusters_.size(); }
 
   GlyphAtlas& atlas() { return atlas_; }
   const GlyphAtlas& atlas() const { return atlas_; }
@@ -85,8 +107,17 @@ class GlyphCache {
   static constexpr std::uint32_t kItalicKey = 0x40000000u;
   enum class Room { Enough, Grow, Restart };
 
+  // Texts as keys, looked up by any view of them.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
   const AsciiGlyphs& make_ascii(Slant slant);
   const SizedGlyph& add(std::uint32_t c, bool emoji, Slant slant);
+  const SizedGlyph* add_cluster(std::string_view text);
   // Whether `g` has its pixels: false when the atlas had no room.
   bool make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g);
   bool rasterise_outline(FT_FaceRec_* face, std::uint32_t index, SizedGlyph& g);
@@ -105,6 +136,10 @@ class GlyphCache {
   std::array<std::unique_ptr<AsciiGlyphs>, 2> ascii_;
   std::array<bool, 2> ascii_short_{};
   std::unordered_map<std::uint32_t, SizedGlyph> others_;
+  // Each cluster shaped, with its glyph or none, and the shaper, made for
+  // the first.
+  std::unordered_map<std::string, std::optional<SizedGlyph>, TextHash, std::equal_to<>> clusters_;
+  std::unique_ptr<ClusterShaper> shaper_;
   SizedGlyph dropped_;  // what a glyph without room draws: nothing
   Room room_ = Room::Enough;
 };

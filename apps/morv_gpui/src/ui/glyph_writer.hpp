@@ -41,6 +41,7 @@ class GlyphWriter {
     return glyphs_.glyph(c, slant);
   }
   const SizedGlyph& emoji(std::uint32_t c) { return glyphs_.emoji(c); }
+  const SizedGlyph* cluster(std::string_view text) { return glyphs_.cluster(text); }
   // The code point at the start of `text` (UTF-8, not empty) and its
   // length in bytes.
   static std::size_t decode(std::string_view text, std::uint32_t& c) {
