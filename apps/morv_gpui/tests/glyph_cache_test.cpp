@@ -30,6 +30,15 @@ GlyphCacheOptions terminal_options(float scale) {
   return o;
 }
 
+// The terminal's faces over an atlas small enough to fill.
+GlyphCacheOptions small_atlas(int width, int height, int max_height) {
+  GlyphCacheOptions o = terminal_options(1.0f);
+  o.atlas_width = width;
+  o.atlas_height = height;
+  o.atlas_max_height = max_height;
+  return o;
+}
+
 // A glyph's rectangle in atlas pixels, from its texture coordinates.
 struct Region {
   int x, y, w, h;
@@ -284,11 +293,7 @@ TEST(GlyphCache, AJoinedEmojiOrAFlagIsTheOneGlyphTheColourFaceHasForIt) {
 }
 
 TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
-  GlyphCacheOptions o = terminal_options(1.0f);
-  o.atlas_width = 64;
-  o.atlas_height = 32;
-  o.atlas_max_height = 64;
-  GlyphCache cache(o);
+  GlyphCache cache(small_atlas(64, 32, 64));
   const char* const flag = "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8";
   ASSERT_NE(cache.cluster(flag), nullptr);
   const std::vector<std::uint8_t> flag_pixels =
@@ -329,11 +334,7 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
 }
 
 TEST(GlyphCache, AnItalicTableThatFoundTheAtlasFullIsMadeAgainOnceThereIsRoom) {
-  GlyphCacheOptions o = terminal_options(1.0f);
-  o.atlas_width = 256;
-  o.atlas_height = 64;
-  o.atlas_max_height = 256;
-  GlyphCache cache(o);
+  GlyphCache cache(small_atlas(256, 64, 256));
   // The upright table, then CJK glyphs until one finds no room.
   cache.ascii();
   std::uint32_t c = 0x4E00;
