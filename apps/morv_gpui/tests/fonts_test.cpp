@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "ui/font_metrics.hpp"
 
@@ -115,7 +116,9 @@ class DeferredGlyphs : public ::testing::Test {
   }
   static constexpr const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   static constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  static constexpr ImWchar kSun = 0x65E5;  // 日
+  static constexpr const char* kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  static constexpr ImWchar kSun = 0x65E5;   // 日
+  static constexpr ImWchar kWord = 0x8A9E;  // 語, of Japanese but not of simplified Chinese
 };
 
 TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
@@ -150,18 +153,25 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   }
   EXPECT_GT(joined_pixels, 0u);
   EXPECT_EQ(overwritten, 0u);
+  // Names and diff lines come in every size of both families, the diff's
+  // in monospace.
   const struct {
     Family family;
     float points;
     bool cjk;
   } cases[] = {
-      {Family::Proportional, 12, true},  {Family::Proportional, 13, true},
-      {Family::Proportional, 15, false}, {Family::Monospace, 12, false},
+      {Family::Proportional, 10, true}, {Family::Proportional, 11, true},
+      {Family::Proportional, 12, true}, {Family::Proportional, 13, true},
+      {Family::Proportional, 15, true}, {Family::Monospace, 11, true},
+      {Family::Monospace, 12, true},    {Family::Monospace, 13, true},
       {Family::Terminal, 12, false},  // its cells come from its glyph cache
   };
   for (const auto& c : cases) {
     ImFont* font = fonts.get(c.family, c.points);
-    EXPECT_EQ(font->FindGlyphNoFallback(kSun) != nullptr, c.cjk) << c.points;
+    EXPECT_EQ(font->FindGlyphNoFallback(kSun) != nullptr, c.cjk)
+        << static_cast<int>(c.family) << " " << c.points;
+    EXPECT_EQ(font->FindGlyphNoFallback(kWord) != nullptr, c.cjk)
+        << static_cast<int>(c.family) << " " << c.points;
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << c.points;
   }
   // A glyph that was there keeps its quad and its place in the texture,
@@ -171,44 +181,64 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "joined once";
 }
 
-// The joined glyphs look as if ImGui had built the atlas with them all.
+// The joined glyphs look as if ImGui had built the atlas with them all, in
+// each family: the CJK glyphs that the two families share are drawn once
+// and placed on each font's own baseline.
 TEST_F(DeferredGlyphs, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithThemAll) {
+  if (!font_file_readable(kMono)) GTEST_SKIP() << "needs DejaVu Sans Mono";
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
   build(atlas);
   fonts.start_deferred({});
   ASSERT_TRUE(fonts.join_deferred(atlas, true));
-  ImFont* joined = fonts.get(Family::Proportional, 13);
 
   // The same two faces at the same size, merged by ImGui's own builder.
-  ImFontAtlas merged;
-  ImFontConfig sans;
-  sans.OversampleH = 2;
-  sans.PixelSnapH = false;
-  const ImWchar sans_ranges[] = {0x0020, 0x00FF, 0x0400, 0x04FF, 0x2600, 0x26FF, 0};
-  ImFont* reference =
-      merged.AddFontFromFileTTF(kSans, 13 * imgui_size_per_em(kSans), &sans, sans_ranges);
-  ImFontConfig cjk;
-  cjk.MergeMode = true;
-  cjk.OversampleH = 1;
-  cjk.PixelSnapH = false;
-  merged.AddFontFromFileTTF(kCjk, 13 * imgui_size_per_em(kCjk), &cjk,
-                            merged.GetGlyphRangesChineseSimplifiedCommon());
-  build(merged);
-  // Ж and ☃ from the proportional face itself, 日 あ ！ from the CJK one.
-  for (const ImWchar c :
-       {ImWchar(0x0416), ImWchar(0x2603), kSun, ImWchar(0x3042), ImWchar(0xFF01)}) {
-    const ImFontGlyph* ours = joined->FindGlyphNoFallback(c);
-    const ImFontGlyph* theirs = reference->FindGlyphNoFallback(c);
-    ASSERT_NE(ours, nullptr) << c;
-    ASSERT_NE(theirs, nullptr) << c;
-    EXPECT_FLOAT_EQ(ours->X0, theirs->X0) << c;
-    EXPECT_FLOAT_EQ(ours->Y0, theirs->Y0) << c;
-    EXPECT_FLOAT_EQ(ours->X1, theirs->X1) << c;
-    EXPECT_FLOAT_EQ(ours->Y1, theirs->Y1) << c;
-    EXPECT_FLOAT_EQ(ours->AdvanceX, theirs->AdvanceX) << c;
-    EXPECT_EQ(pixels_of(atlas, *ours), pixels_of(merged, *theirs)) << c;
+  const struct {
+    Family family;
+    const char* face;
+    std::vector<ImWchar> own;  // glyphs of the family's face itself
+  } cases[] = {
+      {Family::Proportional, kSans, {0x0416, 0x2603}},  // Ж ☃
+      {Family::Monospace, kMono, {0x0416}},
+  };
+  for (const auto& c : cases) {
+    ImFont* joined = fonts.get(c.family, 13);
+    ImFontAtlas merged;
+    ImFontConfig own;
+    own.OversampleH = 2;
+    own.PixelSnapH = false;
+    const ImWchar own_ranges[] = {0x0020, 0x00FF, 0x0400, 0x04FF, 0x2600, 0x26FF, 0};
+    ImFont* reference =
+        merged.AddFontFromFileTTF(c.face, 13 * imgui_size_per_em(c.face), &own, own_ranges);
+    ImFontConfig cjk;
+    cjk.MergeMode = true;
+    cjk.OversampleH = 1;
+    cjk.PixelSnapH = false;
+    const ImWchar cjk_ranges[] = {0x3042, 0x3042, 0x65E5, 0x65E5, 0x8A9E,
+                                  0x8A9E, 0xFF01, 0xFF01, 0};
+    merged.AddFontFromFileTTF(kCjk, 13 * imgui_size_per_em(kCjk), &cjk, cjk_ranges);
+    build(merged);
+    // 日 あ ！ 語 from the CJK face.
+    std::vector<ImWchar> glyphs = c.own;
+    glyphs.insert(glyphs.end(), {kSun, ImWchar(0x3042), ImWchar(0xFF01), kWord});
+    for (const ImWchar g : glyphs) {
+      const ImFontGlyph* ours = joined->FindGlyphNoFallback(g);
+      const ImFontGlyph* theirs = reference->FindGlyphNoFallback(g);
+      ASSERT_NE(ours, nullptr) << g;
+      ASSERT_NE(theirs, nullptr) << g;
+      EXPECT_FLOAT_EQ(ours->X0, theirs->X0) << g;
+      EXPECT_FLOAT_EQ(ours->Y0, theirs->Y0) << g;
+      EXPECT_FLOAT_EQ(ours->X1, theirs->X1) << g;
+      EXPECT_FLOAT_EQ(ours->Y1, theirs->Y1) << g;
+      EXPECT_FLOAT_EQ(ours->AdvanceX, theirs->AdvanceX) << g;
+      EXPECT_EQ(pixels_of(atlas, *ours), pixels_of(merged, *theirs)) << g;
+    }
   }
+  // One drawing of the CJK glyphs at 13 points serves both families.
+  const ImFontGlyph* proportional = fonts.get(Family::Proportional, 13)->FindGlyphNoFallback(kSun);
+  const ImFontGlyph* monospace = fonts.get(Family::Monospace, 13)->FindGlyphNoFallback(kSun);
+  EXPECT_EQ(proportional->U0, monospace->U0);
+  EXPECT_EQ(proportional->V0, monospace->V0);
 }
 
 }  // namespace

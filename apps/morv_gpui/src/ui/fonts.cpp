@@ -61,15 +61,30 @@ const ImWchar kTerminalRanges[] = {
     0,
 };
 
-// CJK faces are merged only into the sizes that show names the user gave
-// (titles, branches, paths), and only once rasterised apart from the atlas:
-// every CJK glyph at every size would make the atlas too large to build
-// quickly. The common set covers CJK punctuation, kana, full-width forms and
-// the ideographs in everyday use.
+// CJK faces are merged into every size of the proportional and monospace
+// families, as names the user gave (titles, branches, paths) and the lines
+// of a diff come in any of them; but only once rasterised apart from the
+// atlas, which so many glyphs would make too slow to build for the first
+// frame. Both families fall back to the same CJK face, so the glyphs of a
+// size that both have are drawn once (see `GlyphStrip`).
 // The terminal's cells come from its own glyph cache, which takes them from
 // the CJK face when a screen first shows them.
-bool wants_cjk(Family family, float points) {
-  return family == Family::Proportional && points >= 12 && points <= 13;
+bool wants_cjk(Family family) { return family != Family::Terminal; }
+
+// The common CJK set: the ideographs of everyday simplified Chinese and of
+// Japanese (its kanji in common and personal-name use, such as 語), kana,
+// CJK punctuation and full-width forms. Made once; ImGui keeps the pointer.
+const ImWchar* cjk_ranges() {
+  static const ImVector<ImWchar> ranges = [] {
+    ImFontAtlas atlas;
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(atlas.GetGlyphRangesChineseSimplifiedCommon());
+    builder.AddRanges(atlas.GetGlyphRangesJapanese());
+    ImVector<ImWchar> built;
+    builder.BuildRanges(&built);
+    return built;
+  }();
+  return ranges.Data;
 }
 
 const std::vector<float>& sizes_of(Family family) {
@@ -143,9 +158,9 @@ ImFont* Fonts::add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces
         {face.file, size_pixels(face, points, scale_), ranges, oversample_of(face)});
   };
   for (const FontFace& face : faces) {
-    if (face.cjk && (font == nullptr || !wants_cjk(family, points))) continue;
+    if (face.cjk && (font == nullptr || !wants_cjk(family))) continue;
     if (face.cjk) {
-      defer(face, atlas.GetGlyphRangesChineseSimplifiedCommon());
+      defer(face, cjk_ranges());
       continue;
     }
     ImFont* added = add_face(atlas, font, face, family, points, scale_);

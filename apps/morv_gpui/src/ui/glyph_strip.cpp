@@ -93,6 +93,10 @@ struct GlyphStrip::Packed {
   // A face's code points over some ranges, found once for all its sizes.
   std::map<std::pair<const Face*, const ImWchar*>, std::vector<int>> codepoints;
   std::vector<Run> runs;
+  // Each request's run: requests for the same glyphs (one face at one size
+  // over the same ranges, as the CJK fallback of two families) share one,
+  // drawn once.
+  std::vector<std::size_t> run_of;
 
   ~Packed() {
     if (begun) stbtt_PackEnd(&pack);
@@ -107,13 +111,25 @@ GlyphStrip::GlyphStrip(const std::vector<StripRequest>& requests, int width)
   if (!p.begun) return;
   // Every rectangle is measured and packed before anything is drawn, so
   // that the strip is only as tall as they need.
-  p.runs.resize(requests.size());
+  p.runs.reserve(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const StripRequest& request = requests[i];
+    const auto same = [&](std::size_t j) {
+      const StripRequest& other = requests[j];
+      return other.face == request.face && other.size_pixels == request.size_pixels &&
+             other.ranges == request.ranges && other.oversample_h == request.oversample_h;
+    };
+    std::size_t earlier = 0;
+    while (earlier < i && !same(earlier)) ++earlier;
+    if (earlier < i) {
+      p.run_of.push_back(p.run_of[earlier]);
+      continue;
+    }
+    p.run_of.push_back(p.runs.size());
+    Run& run = p.runs.emplace_back();
     auto [it, fresh] = p.faces.try_emplace(request.face);
     if (fresh) it->second = open_face(request.face);
     if (!it->second.ok || request.ranges == nullptr) continue;
-    Run& run = p.runs[i];
     run.face = &it->second;
     auto [found, first] = p.codepoints.try_emplace({run.face, request.ranges});
     if (first) found->second = codepoints_of(run.face->info, request.ranges);
@@ -145,6 +161,7 @@ void GlyphStrip::rasterise() {
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
   p.pack.pixels = pixels_.data();
   p.pack.height = height_;
+  std::vector<std::vector<StripGlyph>> drawn(p.runs.size());
   for (std::size_t i = 0; i < p.runs.size(); ++i) {
     Run& run = p.runs[i];
     if (run.chars.empty()) continue;
@@ -153,10 +170,11 @@ void GlyphStrip::rasterise() {
     for (std::size_t k = 0; k < run.chars.size(); ++k) {
       if (run.rects[k].was_packed == 0) continue;
       const stbtt_packedchar& c = run.chars[k];
-      glyphs_[i].push_back({static_cast<ImWchar>(run.codepoints[k]), c.x0, c.y0, c.x1, c.y1, c.xoff,
-                            c.yoff, c.xoff2, c.yoff2, c.xadvance});
+      drawn[i].push_back({static_cast<ImWchar>(run.codepoints[k]), c.x0, c.y0, c.x1, c.y1, c.xoff,
+                          c.yoff, c.xoff2, c.yoff2, c.xadvance});
     }
   }
+  for (std::size_t i = 0; i < glyphs_.size(); ++i) glyphs_[i] = drawn[p.run_of[i]];
 }
 
 bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, const ImFontAtlasCustomRect& room,

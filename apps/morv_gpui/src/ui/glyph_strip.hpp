@@ -33,7 +33,8 @@ struct StripGlyph {
 };
 
 // The glyphs of some requests, packed into a strip `width` pixels wide and
-// as tall as they need, then rasterised into it. The strip is laid out
+// as tall as they need, then rasterised into it; requests for the same
+// glyphs (face, size, ranges and oversampling) share them. The strip is laid out
 // before the atlas is built, which keeps room for it: joining it later
 // moves no glyph already in the atlas and leaves the texture's size, so the
 // picture drawn before is drawn again pixel for pixel. Touches nothing of
