@@ -25,6 +25,15 @@ const std::string& path_arg(const fs::path& path) { return path.native(); }
 // The start of a text that git would take for an option.
 bool looks_like_option(std::string_view text) { return !text.empty() && text.front() == '-'; }
 
+// Whether the branch exists; true as well when git cannot tell, so that a
+// branch is never taken for this command's own when it may not be.
+bool branch_exists(const NewWorktree& request) {
+  auto shown = exec::git_ok(
+      request.repo, {"show-ref", "--verify", "--quiet", "refs/heads/" + request.branch.value});
+  return shown || shown.error().kind() != GitError::Kind::CommandFailed ||
+         shown.error().status() != 1;
+}
+
 // Whether git lists a worktree of the request's branch at its path: one
 // that a failed creation made whole.
 bool made_worktree(const NewWorktree& request) {
@@ -57,19 +66,29 @@ std::expected<void, GitError> create_worktree(const NewWorktree& request) {
     fs::create_directories(parent, error);
     if (error) return std::unexpected(GitError::io(error));
   }
+  const bool branch_was_there = branch_exists(request);
   auto added = exec::git_ok(request.repo, {"worktree", "add", "-b", request.branch.value,
                                            path_arg(request.path), request.base.value});
   if (added || added.error().kind() != GitError::Kind::CommandFailed) return added;
-  // git reports a failing post-checkout hook as its own failure once the
-  // worktree and its branch are complete, and keeps both: a failure that
-  // left them would report what is not so, and a retry would find the path
-  // taken. The branch is this command's: git refuses an existing one
-  // before it makes anything.
-  if (!made_worktree(request)) return added;
-  if (auto discarded = discard_created_worktree(request); !discarded) {
-    return std::unexpected(GitError::other(
-        fmt::format("{}; could not remove the worktree git made at {}: {}", added.error().message(),
-                    morv_core::path_text(request.path), discarded.error().message())));
+  // git makes the branch first and keeps it whatever fails later: a
+  // failing post-checkout hook leaves the whole worktree as well, a failed
+  // checkout (a smudge filter that fails) the branch alone. A failure that
+  // left either would report what is not so, and a retry would find the
+  // path or the branch taken. The branch is this command's when it was not
+  // there before: git refuses an existing one before it makes anything.
+  if (made_worktree(request)) {
+    if (auto discarded = discard_created_worktree(request); !discarded) {
+      return std::unexpected(GitError::other(fmt::format(
+          "{}; could not remove the worktree git made at {}: {}", added.error().message(),
+          morv_core::path_text(request.path), discarded.error().message())));
+    }
+  } else if (!branch_was_there && branch_exists(request)) {
+    if (auto deleted = exec::git_ok(request.repo, {"branch", "-D", "--", request.branch.value});
+        !deleted) {
+      return std::unexpected(GitError::other(
+          fmt::format("{}; could not delete the branch git made, {}: {}", added.error().message(),
+                      request.branch.value, deleted.error().message())));
+    }
   }
   return added;
 }

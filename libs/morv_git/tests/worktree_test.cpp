@@ -392,21 +392,28 @@ TEST_F(WorktreeTest, CreateMakesBranchAndParents) {
   EXPECT_FALSE(fs::exists(elsewhere));
 }
 
-// git's failure comes after it made the worktree and the branch when a
-// post-checkout hook fails; the creation must leave neither, so that it
-// reports what is so and the same request can be made again.
-TEST_F(WorktreeTest, CreateWhoseCheckoutHookFailsLeavesNoWorktreeOrBranch) {
+// git makes the branch first and keeps it whatever fails after: a failing
+// post-checkout hook leaves the worktree too, a failed checkout (here a
+// required smudge filter that fails) the branch alone. The creation must
+// leave neither, so that it reports what is so and the same request can be
+// made again.
+TEST_F(WorktreeTest, CreateThatGitFailsAfterMakingTheBranchLeavesNothing) {
   const fs::path repo = make_repo("r");
   const fs::path own_hook = repo / ".git" / "hooks" / "post-checkout";
   const fs::path global_hooks = root() / "global-hooks";
   const std::string failing = "#!/bin/sh\necho hook broke >&2\nexit 1\n";
+  testing::write_file(repo / ".gitattributes", "README filter=broken\n");
+  run(repo, {"add", ".gitattributes"});
+  run(repo, {"commit", "-q", "-m", "attributes"});
   struct Case {
     const char* name;
     std::function<void()> install, uninstall;
+    int status;
+    const char* says;
   };
   const Case cases[] = {
       {"the repository's own hook", [&] { morv_testing::write_executable(own_hook, failing); },
-       [&] { fs::remove(own_hook); }},
+       [&] { fs::remove(own_hook); }, 1, "hook broke"},
       {"hooks of a global core.hooksPath",
        [&] {
          morv_testing::write_executable(global_hooks / "post-checkout", failing);
@@ -414,7 +421,17 @@ TEST_F(WorktreeTest, CreateWhoseCheckoutHookFailsLeavesNoWorktreeOrBranch) {
        },
        [&] {
          run(repo, {"config", "--global", "--unset", "core.hooksPath"});
-       }},
+       },
+       1, "hook broke"},
+      {"a checkout that fails",
+       [&] {
+         run(repo, {"config", "filter.broken.smudge", "false"});
+         run(repo, {"config", "filter.broken.required", "true"});
+       },
+       [&] {
+         run(repo, {"config", "--remove-section", "filter.broken"});
+       },
+       128, "smudge filter broken failed"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -428,8 +445,8 @@ TEST_F(WorktreeTest, CreateWhoseCheckoutHookFailsLeavesNoWorktreeOrBranch) {
     const auto made = worktree::create_worktree(request);
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().kind(), GitError::Kind::CommandFailed);
-    EXPECT_EQ(made.error().status(), 1);
-    EXPECT_THAT(made.error().stderr_text(), HasSubstr("hook broke"));
+    EXPECT_EQ(made.error().status(), c.status);
+    EXPECT_THAT(made.error().stderr_text(), HasSubstr(c.says));
     EXPECT_FALSE(fs::exists(request.path));
     EXPECT_EQ(run(repo, {"branch", "--list", branch}), "");
     EXPECT_THAT(run(repo, {"worktree", "list", "--porcelain"}),
@@ -510,12 +527,13 @@ TEST_F(WorktreeTest, CreateRefusesBeforeRunningGit) {
   EXPECT_FALSE(fs::exists(log));
   EXPECT_FALSE(fs::exists(root() / "new"));  // nothing created either
 
-  // A dangling link counts as absent: git is asked.
+  // A dangling link counts as absent: git is asked (whether the branch
+  // exists, then to add the worktree).
   EXPECT_TRUE(worktree::create_worktree({.repo = repo,
                                          .branch = BranchName("b"),
                                          .path = root() / "dangling",
                                          .base = BaseRef("main")}));
-  EXPECT_EQ(testing::read_file(log), "ran\n");
+  EXPECT_EQ(testing::read_file(log), "ran\nran\n");
 }
 
 TEST_F(WorktreeTest, RemoveArgumentsAndForce) {

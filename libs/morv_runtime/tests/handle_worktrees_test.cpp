@@ -99,9 +99,6 @@ TEST_F(HandleWorktrees, CreationFailuresReportTheirStepAndSendNoDone) {
   EXPECT_EQ(threads_of(project_.id).size(), 1u);
 }
 
-// A full disk or a read-only data directory: git made the worktree and its
-// branch, but its thread cannot be saved. Left behind, the worktree would
-// have no thread and a retry would find its path taken.
 // git fails after it made the worktree and branch when a post-checkout
 // hook fails; neither may stay behind the reported failure.
 TEST_F(HandleWorktrees, ACheckoutHookThatFailsLeavesNoWorktreeAndSendsNoDone) {
@@ -124,6 +121,9 @@ TEST_F(HandleWorktrees, ACheckoutHookThatFailsLeavesNoWorktreeAndSendsNoDone) {
   EXPECT_EQ(threads_of(project_.id).size(), 2u);
 }
 
+// A full disk or a read-only data directory: git made the worktree and its
+// branch, but its thread cannot be saved. Left behind, the worktree would
+// have no thread and a retry would find its path taken.
 TEST_F(HandleWorktrees, AWorktreeWhoseThreadCannotBeSavedIsTakenBack) {
   ops_.fail(morv_testing::FaultyFileOps::Step::Rename, ENOSPC);
   auto failed = handle(cmd::CreateWorktree{project_.id, "feat/x", std::nullopt, false});

@@ -79,9 +79,10 @@ std::vector<WorktreeView> parse_porcelain_z(std::string_view bytes,
 // Refused before git runs: a branch or base beginning with "-" (git would
 // read it as an option), and an existing path ("path already exists: {}").
 // Missing parent directories are created (Io on failure) and stay even when
-// git then fails. When git fails after it made the worktree (a checkout
-// hook that exits non-zero), the worktree and branch are taken back and
-// git's failure returned; Other, with both texts, when that fails too.
+// git then fails. When git fails after it made the branch (a checkout that
+// fails leaves it; a checkout hook that exits non-zero leaves the worktree
+// too), what it made is taken back and git's failure returned; Other, with
+// both texts, when that fails too.
 [[nodiscard]] std::expected<void, GitError> create_worktree(const NewWorktree& request);
 
 // Takes back a `create_worktree` of `request` that succeeded, for a caller
