@@ -120,21 +120,28 @@ class Picture {
 
 class RegionDrawTest : public ::testing::Test {
  protected:
+  static constexpr ImU32 kUnderFill = IM_COL32(15, 15, 15, 255);
+
   RegionDrawTest() { ui_.build_fonts(); }
   ~RegionDrawTest() override { ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1); }
 
-  // A window like Morv's: a sidebar, rows of text, a pane whose commands
-  // are clipped to whole points (as the terminal's are), a strip clipped at
+  // A window like Morv's: fills under fills (the screen, the window, its
+  // central area), a sidebar, rows of text, a pane whose commands are
+  // clipped to whole points (as the terminal's are), a strip clipped at
   // fractions of a point, and a toast window over it all.
   const ImDrawData& render(float scale) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1080, 720);
     io.DisplayFramebufferScale = ImVec2(scale, scale);
     ImGui::NewFrame();
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize,
+                                                  IM_COL32(0, 0, 0, 255));
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoDecoration);
     ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(ImVec2(0, 0), io.DisplaySize, kUnderFill);
+    list->AddRectFilled(ImVec2(298, 0), io.DisplaySize, IM_COL32(0, 0, 0, 255));
     list->AddRectFilled(ImVec2(0, 0), ImVec2(298, 720), IM_COL32(11, 13, 16, 255));
     for (int r = 0; r < 30; ++r)
       list->AddText(ImVec2(310, 40 + 20 * static_cast<float>(r)), IM_COL32(200, 200, 200, 255),
@@ -187,6 +194,41 @@ TEST_F(RegionDrawTest, ARegionIsDrawnFromItsOwnTrianglesWithinItsPixels) {
     }
     EXPECT_GT(vertices, 0) << "the rows in the region are drawn";
     EXPECT_LT(vertices, frame.TotalVtxCount / 4) << "and little else";
+  }
+}
+
+TEST_F(RegionDrawTest, FillsThatCannotShowInTheRegionAreLeftOut) {
+  struct Case {
+    const char* why;
+    ImVec4 points;  // the region, in points
+    int under_fill_vertices;
+    int black_vertices;  // of the screen's and the central area's fills
+  };
+  const Case cases[] = {
+      {"inside the central area, whose black fill covers the one under it, and is the "
+       "cleared black over nothing else",
+       ImVec4(400, 200, 600, 240), 0, 0},
+      {"inside the sidebar, which its own fill covers", ImVec4(10, 200, 200, 240), 0, 0},
+      {"across both, where no one fill covers the one under them, and the central area's "
+       "black paints over it",
+       ImVec4(200, 200, 400, 240), 4, 4},
+  };
+  for (const float scale : {1.0f, 1.25f}) {
+    const ImDrawData& frame = render(scale);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + " at scale " + std::to_string(scale));
+      ui::RegionDraw region;
+      const ImDrawData& part = region.build(frame, pixels(c.points, scale));
+      int under = 0, black = 0;
+      for (int n = 0; n < part.CmdListsCount; ++n) {
+        for (const ImDrawVert& v : part.CmdLists[n]->VtxBuffer) {
+          under += v.col == kUnderFill;
+          black += v.col == IM_COL32(0, 0, 0, 255);
+        }
+      }
+      EXPECT_EQ(under, c.under_fill_vertices);
+      EXPECT_EQ(black, c.black_vertices);
+    }
   }
 }
 

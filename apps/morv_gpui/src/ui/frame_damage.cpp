@@ -7,9 +7,6 @@
 namespace morv_native::ui {
 namespace {
 
-// Above this share of the window a region costs as much as the whole.
-constexpr double kWholeShare = 0.7;
-
 bool same_vec(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.y; }
 bool same_vec(const ImVec4& a, const ImVec4& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
@@ -73,16 +70,9 @@ const FrameDamage::Plan& FrameDamage::next(const ImDrawData& draw, int fb_width,
   }
   if (!whole) {
     for (int i = 0; i < draw.CmdListsCount; ++i) compare_list(lists_[i], *draw.CmdLists[i]);
-    long long area = 0;
-    for (const PixelRect& r : plan_.rects) area += r.area();
-    if (plan_.rects.empty()) {
-      plan_.kind = Kind::Unchanged;
-    } else if (static_cast<double>(area) <=
-               kWholeShare * static_cast<double>(fb_width) * fb_height) {
-      plan_.kind = Kind::Region;
-    } else {
-      plan_.rects.clear();
-    }
+    // However much of the window changed, what did not is not drawn again:
+    // the renderer's cost follows the pixels it shades.
+    plan_.kind = plan_.rects.empty() ? Kind::Unchanged : Kind::Region;
   }
   if (plan_.kind != Kind::Unchanged) keep(draw, fb_width, fb_height);
   return plan_;

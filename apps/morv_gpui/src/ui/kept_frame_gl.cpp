@@ -29,9 +29,10 @@ bool make_target(int width, int height, GLuint& fbo, GLuint& texture) {
 }
 
 void clear(int x, int y, int width, int height) {
+  const ImVec4 colour = ImGui::ColorConvertU32ToFloat4(kClearColour);
   glEnable(GL_SCISSOR_TEST);
   glScissor(x, y, width, height);
-  glClearColor(0, 0, 0, 1);
+  glClearColor(colour.x, colour.y, colour.z, colour.w);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
 }
@@ -114,7 +115,11 @@ bool KeptFrame::present(const FrameDamage::Plan& plan, bool whole) {
 void KeptFrame::render_whole(ImDrawData& draw) {
   glViewport(0, 0, width_, height_);
   clear(0, 0, width_, height_);
-  ImGui_ImplOpenGL3_RenderDrawData(&draw);
+  // As one region of the frame's whole size: without the fills that
+  // cannot show.
+  const PixelRect all{0, 0, static_cast<int>(draw.DisplaySize.x * draw.FramebufferScale.x),
+                      static_cast<int>(draw.DisplaySize.y * draw.FramebufferScale.y)};
+  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, all));
 }
 
 void KeptFrame::render_region(ImDrawData& draw, const PixelRect& rect) {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "ui/scissor.hpp"
+
 namespace morv_native::ui {
 namespace {
 
@@ -12,22 +14,6 @@ float points(float pixels, float origin, float scale) { return origin + pixels /
 
 bool meets(const ImVec4& a, const ImVec4& b) {
   return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
-}
-
-// The pixels the renderer's scissor keeps for a clip rect: its corners in
-// pixels, truncated, x from the left edge, y from the bottom edge (GL's rows
-// run upwards) and the sizes from the differences. Empty where the
-// renderer skips the command.
-PixelRect scissor_pixels(const ImVec4& clip, const ImDrawData& frame) {
-  const ImVec2 off = frame.DisplayPos, s = frame.FramebufferScale;
-  const int fb_height = static_cast<int>(frame.DisplaySize.y * s.y);
-  const ImVec2 lo((clip.x - off.x) * s.x, (clip.y - off.y) * s.y);
-  const ImVec2 hi((clip.z - off.x) * s.x, (clip.w - off.y) * s.y);
-  if (hi.x <= lo.x || hi.y <= lo.y) return {};
-  const int x = static_cast<int>(lo.x), width = static_cast<int>(hi.x - lo.x);
-  const int y_up = static_cast<int>(static_cast<float>(fb_height) - hi.y);
-  const int height = static_cast<int>(hi.y - lo.y);
-  return {x, fb_height - y_up - height, x + width, fb_height - y_up};
 }
 
 // A clip rect whose scissor is exactly `pixels`: a quarter or three
@@ -75,12 +61,15 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
                       points(static_cast<float>(rect.y0) - 1, off.y, scale.y),
                       points(static_cast<float>(rect.x1) + 1, off.x, scale.x),
                       points(static_cast<float>(rect.y1) + 1, off.y, scale.y));
+  covered_.find(frame, rect, kClearColour);
   used_.clear();
   int total_vertices = 0, total_indices = 0;
   for (int n = 0; n < frame.CmdListsCount; ++n) {
     const ImDrawList& from = *frame.CmdLists[n];
     ImDrawList& to = list(used_.size());
     remap_.assign(static_cast<std::size_t>(from.VtxBuffer.Size), -1);
+    const std::span<const unsigned int> skipped = covered_.skipped(n);
+    std::size_t next_skipped = 0;
     for (const ImDrawCmd& cmd : from.CmdBuffer) {
       if (!meets(cmd.ClipRect, region)) continue;
       const std::optional<ImVec4> clip = clip_within(cmd.ClipRect, rect, frame);
@@ -92,6 +81,11 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
       const ImDrawVert* v = from.VtxBuffer.Data + cmd.VtxOffset;
       const ImDrawIdx* idx = from.IdxBuffer.Data + cmd.IdxOffset;
       for (unsigned int t = 0; t + 2 < cmd.ElemCount; t += 3) {
+        const unsigned int first = cmd.IdxOffset + t;
+        while (next_skipped < skipped.size() &&
+               skipped[next_skipped] + CoveredFills::kFillIndices <= first)
+          ++next_skipped;
+        if (next_skipped < skipped.size() && skipped[next_skipped] <= first) continue;
         ImVec4 box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
         for (unsigned int k = 0; k < 3; ++k) {
           const ImVec2 p = v[idx[t + k]].pos;

@@ -2,8 +2,10 @@
 // touch the region, in their order, with the vertices they use, each
 // command clipped to the region. The renderer's cost in software GL follows
 // the vertices it is handed, so a region of a few rows costs a few rows,
-// not the whole window. Drawn over the kept picture (the region cleared
-// first), it leaves every pixel as the whole frame would have drawn it.
+// not the whole window; fills that cannot show there are left out as well
+// (ui/covered_fills). Drawn over the kept picture, the region cleared to
+// `kClearColour` first, it leaves every pixel as the whole frame would have
+// drawn it.
 //
 // Reuses its storage from one region to the next. UI thread only.
 #pragma once
@@ -13,9 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "ui/covered_fills.hpp"
 #include "ui/frame_damage.hpp"
 
 namespace morv_native::ui {
+
+// What a region is cleared to before it is drawn: opaque black.
+inline constexpr ImU32 kClearColour = IM_COL32(0, 0, 0, 255);
 
 class RegionDraw {
  public:
@@ -32,6 +38,7 @@ class RegionDraw {
  private:
   ImDrawList& list(std::size_t i);
 
+  CoveredFills covered_;
   ImDrawData data_;
   std::vector<std::unique_ptr<ImDrawList>> lists_;
   std::vector<ImDrawList*> used_;
