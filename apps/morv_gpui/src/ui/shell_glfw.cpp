@@ -16,7 +16,6 @@
 
 #include "morv_core/log.hpp"
 #include "morv_core/utf8.hpp"
-#include "platform/compiler_pages.hpp"
 #include "ui/font_loading.hpp"
 #include "ui/font_texture_gl.hpp"
 #include "ui/frame_damage.hpp"
@@ -487,7 +486,6 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   Settling settling;
   DestroyWatch destroy_watch;
   FrameCounter counter;
-  CompilerPages compiler_pages;
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
     const bool due = wait_for_frame(window, repaint, recorder, destroy_watch);
@@ -508,7 +506,6 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     presenter.after_frame(fonts, repaint, settled);
     if (settled) send_icon(window, options.icon);
     counter.count(presented);
-    compiler_pages.after_frame(std::chrono::steady_clock::now());
   }
 
   app.reset();
