@@ -1,4 +1,4 @@
-// Stamped strokes and discs against ImGui's own drawing of the same shapes:
+// Strokes and stamped discs against ImGui's own drawing of the same shapes:
 // the same vertices (to within rounding), texture coordinates, colours and
 // indices, whatever the direction, thickness, radius, place and the draw
 // list's anti-aliasing. Rules along an axis lie on the pixel grid.

@@ -1,11 +1,11 @@
 // Rules (separators, borders, dividers) on the pixel grid, and icon strokes
 // and filled circles as ImGui draws them, for the views that draw the same
-// few sizes many times a frame. ImGui works out every outline and its
-// anti-aliased fringe anew each time; here it draws each kind of stroke and
-// circle once into a scratch list, and later ones are its vertices,
-// indices and texture coordinates moved to where they go (what that buys
-// is in apps/morv_gpui/bench/ledger.md). What is drawn is ImGui's own shape
-// to within rounding. UI thread only.
+// few sizes many times a frame. ImGui works out every circle's outline and
+// its anti-aliased fringe anew each time; here it draws each size of disc
+// once into a scratch list, and later ones are its vertices, indices and
+// texture coordinates moved to where they go (what that buys is in
+// apps/morv_gpui/bench/ledger.md). What is drawn is ImGui's own shape to
+// within rounding. UI thread only.
 #pragma once
 
 #include <imgui.h>
@@ -26,9 +26,9 @@ void add_line(ImDrawList* list, ImVec2 a, ImVec2 b, ImU32 colour, float thicknes
 // slanted one (or no thickness).
 std::optional<ImRect> rule_rect(ImVec2 a, ImVec2 b, float thickness, float scale);
 
-// An icon's stroke, exactly as ImDrawList::AddLine draws it, so that it
-// meets the icon's other shapes where they were placed. Strokes along an
-// axis are stamped; others are ImGui's.
+// An icon's stroke, exactly as ImDrawList::AddLine draws it (off the pixel
+// grid, unlike a rule), so that it meets the icon's other shapes where they
+// were placed.
 void add_stroke(ImDrawList* list, ImVec2 a, ImVec2 b, ImU32 colour, float thickness = 1.0f);
 
 // As ImDrawList::AddCircleFilled with ImGui's own number of sides.
