@@ -44,12 +44,14 @@ bench_cleanup() {
 }
 trap bench_cleanup EXIT
 
-# write_state THREADS: a state file with one directory project of that many
-# threads, each remembering the stand-in agent with its own number.
+# write_state THREADS [AGENT]: a state file with one directory project of
+# that many threads, each remembering AGENT (the stand-in agent when none is
+# given) with its own number.
 write_state() {
-  local threads=$1 project=8d5c7a52-4c1e-4b8e-9d8e-1f0a2b3c4d5e dir=$work/project
+  local threads=$1 command=${2:-$agent}
+  local project=8d5c7a52-4c1e-4b8e-9d8e-1f0a2b3c4d5e dir=$work/project
   mkdir -p "$dir" "$XDG_DATA_HOME/morv"
-  jq -n --arg dir "$dir" --arg agent "$agent" --arg project "$project" --argjson n "$threads" '
+  jq -n --arg dir "$dir" --arg agent "$command" --arg project "$project" --argjson n "$threads" '
     "2026-01-01T00:00:00Z" as $stamp | {
       schema_version: 3,
       projects: [{id: $project, name: "project", main_path: $dir, kind: "Directory",
@@ -80,20 +82,36 @@ pane_shows_text() {
   [ "$(/usr/bin/convert "$work/shot.png" -crop 300x12+308+40 -format '%[fx:maxima]' info:)" != 0 ]
 }
 
-# peer_command INDEX: the command line (plain words) that starts peer INDEX.
-# xterm draws its text with Xft, as the fonts every side has are outlines.
+# peer_command INDEX [PROGRAM ARGS...]: the command line (plain words) that
+# starts peer INDEX running PROGRAM (`cat` when none is given). xterm draws
+# its text with Xft, as the fonts every side has are outlines. With
+# `peer_scrollback` set, each peer keeps that many lines of scrollback; with
+# `peer_grid` (COLUMNSxLINES), its window opens at that grid.
 peer_command() {
-  case ${peer_names[$1]} in
-    alacritty) echo alacritty --title "${peer_titles[$1]}" -e cat ;;
-    xterm) echo xterm -T "${peer_titles[$1]}" -fa Monospace -fs 10 -e cat ;;
+  local index=$1
+  shift
+  local run=("${@:-cat}") options=()
+  case ${peer_names[$index]} in
+    alacritty)
+      [ -n "${peer_scrollback:-}" ] && options+=(-o "scrolling.history=$peer_scrollback")
+      [ -n "${peer_grid:-}" ] && options+=(-o "window.dimensions.columns=${peer_grid%x*}"
+        -o "window.dimensions.lines=${peer_grid#*x}")
+      echo alacritty --title "${peer_titles[$index]}" "${options[@]}" -e "${run[@]}"
+      ;;
+    xterm)
+      [ -n "${peer_scrollback:-}" ] && options+=(-sl "$peer_scrollback")
+      [ -n "${peer_grid:-}" ] && options+=(-geometry "$peer_grid")
+      echo xterm -T "${peer_titles[$index]}" -fa Monospace -fs 10 "${options[@]}" -e "${run[@]}"
+      ;;
   esac
 }
 
-# start_peer INDEX: starts peer INDEX running `cat`, sets `app` and `win`.
+# start_peer INDEX [PROGRAM ARGS...]: starts peer INDEX running PROGRAM
+# (`cat` when none is given), sets `app` and `win`.
 start_peer() {
   local title=${peer_titles[$1]}
   # shellcheck disable=SC2046 # a command line of plain words
-  $(peer_command "$1") 2>>"$work/peer.log" &
+  $(peer_command "$@") 2>>"$work/peer.log" &
   app=$!
   pids+=("$app")
   win=$(timeout 30 xdotool search --sync --name "^$title\$" | head -1) || fail "no window of $title"
