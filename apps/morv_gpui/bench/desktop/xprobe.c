@@ -7,7 +7,9 @@
  *       to FILE: the picture of a complete first frame.
  *   xprobe startup NAME FILE -- COMMAND...
  *       starts COMMAND and prints the milliseconds from the start until the
- *       window titled NAME shows exactly the pixels in FILE.
+ *       window titled NAME shows exactly the pixels in FILE, then the
+ *       processor milliseconds COMMAND took until then (all its threads,
+ *       and the children it waited for).
  *   xprobe echo WINDOW COUNT
  *       types COUNT letters into WINDOW (which must have the focus) through
  *       XTest, one at a time once the window is quiet, and prints the
@@ -132,6 +134,26 @@ static int rect_changed(Display* d, Window w, const struct picture* shadow, int 
   return changed;
 }
 
+/* The processor time of `pid` so far, in milliseconds: user and system
+ * time of all its threads and of the children it waited for. */
+static double cpu_ms(pid_t pid) {
+  char path[64], line[4096];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+  FILE* f = fopen(path, "r");
+  if (!f) die("cannot read the program's processor time");
+  size_t n = fread(line, 1, sizeof line - 1, f);
+  fclose(f);
+  line[n] = 0;
+  /* The fields after the command name, which is in parentheses. */
+  const char* after = strrchr(line, ')');
+  if (!after) die("unreadable /proc stat");
+  unsigned long long ticks[4] = {0};
+  if (sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &ticks[0],
+             &ticks[1], &ticks[2], &ticks[3]) != 4)
+    die("unreadable /proc stat");
+  return (double)(ticks[0] + ticks[1] + ticks[2] + ticks[3]) * 1e3 / (double)sysconf(_SC_CLK_TCK);
+}
+
 static pid_t start(char** argv) {
   pid_t pid = fork();
   if (pid < 0) die("fork failed");
@@ -198,7 +220,7 @@ static int start_modes(Display* d, int learn, const char* name, const char* file
       continue;
     }
     if (!learn && same_picture(&now, &ref)) {
-      printf("%.1f\n", t - t0);
+      printf("%.1f %.0f\n", t - t0, cpu_ms(pid));
       break;
     }
     if (learn) {
