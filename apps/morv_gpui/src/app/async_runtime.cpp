@@ -31,6 +31,19 @@ void AsyncRuntime::spawn(std::function<void()> job) {
   wake_.notify_one();
 }
 
+void AsyncRuntime::hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void AsyncRuntime::release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  wake_.notify_one();
+}
+
 bool AsyncRuntime::shutting_down() const {
   std::lock_guard lock(mutex_);
   return stopping_;
@@ -59,7 +72,7 @@ void AsyncRuntime::run() {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      wake_.wait(lock, [&] { return stopping_ || (!held_ && !jobs_.empty()); });
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

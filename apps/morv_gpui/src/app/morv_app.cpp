@@ -40,6 +40,10 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
   }
 }
 
+void MorvApp::shown() {
+  if (async_runtime) async_runtime->release();
+}
+
 MorvApp::~MorvApp() {
   // Release the runtime, then stop the worker (a running action is waited
   // for), then drop the queue and the receivers.

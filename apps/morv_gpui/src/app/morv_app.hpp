@@ -65,6 +65,9 @@ class MorvApp final : public ui::App, public ViewRequests {
   MorvApp& operator=(const MorvApp&) = delete;
 
   void update(ui::Context& ctx) override;
+  // Lets the async runtime, held by start-up, run the queued start-up
+  // refresh.
+  void shown() override;
 
   // ---- Toast and queue.
   void toast(std::string text) override;

@@ -4,14 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/app_icon.hpp"
 #include "app/app_startup.hpp"
 #include "app/async_runtime.hpp"
 #include "app/gui_path.hpp"
 #include "app/morv_app.hpp"
+#include "app/off_thread.hpp"
 #include "morv_core/log.hpp"
 #include "morv_core/log_filter.hpp"
 #include "morv_core/log_sink.hpp"
@@ -41,10 +44,13 @@ void install_logging(const DesktopDeps& deps) {
                           std::make_shared<morv_core::log::LineSink>(stderr, colours));
 }
 
+// Ends the process at once: the window's toolkit and its drawing
+// context's threads may exist already, and nothing is left to save.
 [[noreturn]] void fatal(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stdout);
   std::fflush(stderr);
-  std::exit(1);
+  std::_Exit(1);
 }
 
 morv_update::UpdateStatus initial_update_status() {
@@ -75,6 +81,53 @@ void start_update_thread(morv_update::StatusSender sender, morv_update::LaunchCh
 
 morv_pty::Rgb rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
 
+// What start-up makes besides the window: the update channel and pass, the
+// terminal colours, the store, the runtime and the async runtime.
+struct Prepared {
+  morv_update::StatusReceiver update_rx;
+  std::optional<morv_update::StatusSender> kept_sender;  // no update pass
+  morv_update::UpdateStatus initial_status;
+  TerminalPalette palette;
+  std::shared_ptr<morv_runtime::Runtime> runtime;
+  std::unique_ptr<AsyncRuntime> async_runtime;
+  DesktopDeps desktop;
+};
+
+// The steps after the environment's, in order; the error is the fatal
+// start-up failure's message.
+std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::LaunchCheck launch,
+                                             ui::RepaintSignal& repaint) {
+  auto [update_tx, update_rx] =
+      morv_update::make_status_channel([&repaint] { repaint.request_repaint(); });
+  std::optional<morv_update::StatusSender> kept_sender;
+  // The launch was counted all the same, since the health confirmation
+  // runs regardless.
+  const morv_update::UpdateStatus initial_status = initial_update_status();
+  if (desktop.env("MORV_SKIP_UPDATE")) {
+    kept_sender = std::move(update_tx);
+  } else {
+    start_update_thread(std::move(update_tx), std::move(launch));
+  }
+
+  const TerminalPalette palette = load_iterm2_terminal_theme(desktop);
+
+  auto store = morv_store::Store::open_default();
+  if (!store) return std::unexpected(fmt::format("store: {}", store.error().message()));
+  morv_runtime::RuntimeDeps deps;
+  deps.terminals = make_waking_terminals(repaint);
+  auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store), std::move(deps));
+  runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
+                            rgb_of(palette.cursor));
+
+  auto async = AsyncRuntime::create();
+  if (!async)
+    return std::unexpected(fmt::format("async runtime cannot be created: {}", async.error()));
+  // Released once the window shows its first picture (MorvApp::shown).
+  (*async)->hold();
+  return Prepared{std::move(update_rx), std::move(kept_sender), initial_status,    palette,
+                  std::move(runtime),   std::move(*async),      std::move(desktop)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +145,9 @@ int main(int argc, char** argv) {
   // Test builds stand in for a release that dies at start-up.
   if (desktop.env("MORV_TEST_DIE_AT_START")) fatal("start-up stopped by MORV_TEST_DIE_AT_START");
 #endif
+  // The icon's pixels depend on nothing the environment holds: they are
+  // decoded while the login shell runs.
+  OffThread<std::expected<ui::IconImage, std::string>> icon("morv-icon", decode_app_icon);
   ensure_gui_path(desktop);
   install_logging(desktop);
 
@@ -99,32 +155,17 @@ int main(int argc, char** argv) {
   // terminal readers, the action worker and the detached update thread,
   // which may still run while the process exits (so it is never destroyed).
   static ui::RepaintSignal& repaint = *new ui::RepaintSignal;
-  // With MORV_SKIP_UPDATE (any value) the sender stays here until the
-  // window closes, so the UI never sees the channel closed; the launch was
-  // counted all the same, since the health confirmation runs regardless.
-  auto [update_tx, update_rx] = morv_update::make_status_channel([] { repaint.request_repaint(); });
-  const morv_update::UpdateStatus initial_status = initial_update_status();
-  if (!desktop.env("MORV_SKIP_UPDATE"))
-    start_update_thread(std::move(update_tx), std::move(launch));
-
-  const TerminalPalette palette = load_iterm2_terminal_theme(desktop);
-
-  auto store = morv_store::Store::open_default();
-  if (!store) fatal(fmt::format("store: {}", store.error().message()));
-  morv_runtime::RuntimeDeps deps;
-  deps.terminals = make_waking_terminals(repaint);
-  auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store), std::move(deps));
-  runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
-                            rgb_of(palette.cursor));
-
-  std::optional<std::filesystem::path> project_dir;
-  if (argc > 1) project_dir = std::filesystem::path(argv[1]);
-
-  auto async = AsyncRuntime::create();
-  if (!async) fatal(fmt::format("async runtime cannot be created: {}", async.error()));
-
-  auto icon = decode_app_icon();
-  if (!icon) fatal(fmt::format("valid Morv app icon: {}", icon.error()));
+  // What the window does not need is made while the toolkit starts and the
+  // window's drawing context is made, in the order of a start-up without
+  // one; the window is shown only once it is there.
+  OffThread<std::expected<Prepared, std::string>> prepared(
+      "morv-start", [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
+  auto decoded = icon.take();
+  if (!decoded) {
+    // Failures are reported in start-up's order: the store's first.
+    if (auto made = prepared.take(); !made) fatal(made.error());
+    fatal(fmt::format("valid Morv app icon: {}", decoded.error()));
+  }
 
   ui::WindowOptions options;
   options.title = "Morv";
@@ -132,12 +173,24 @@ int main(int argc, char** argv) {
   options.height = 720;
   options.min_width = 900;
   options.min_height = 560;
-  options.icon = std::move(*icon);
+  options.icon = std::move(*decoded);
 
-  AppStartup startup{std::move(runtime), std::move(*async), std::move(update_rx),
-                     initial_status,     palette,           std::move(project_dir),
-                     std::move(desktop)};
+  std::optional<std::filesystem::path> project_dir;
+  if (argc > 1) project_dir = std::filesystem::path(argv[1]);
+  // With MORV_SKIP_UPDATE the update sender stays here until the window
+  // closes, so the UI never sees the channel closed.
+  std::optional<morv_update::StatusSender> kept_sender;
   auto result = ui::run_native(std::move(options), repaint, [&](ui::CreationContext& creation) {
+    auto made = prepared.take();
+    if (!made) fatal(made.error());
+    kept_sender = std::move(made->kept_sender);
+    AppStartup startup{std::move(made->runtime),
+                       std::move(made->async_runtime),
+                       std::move(made->update_rx),
+                       std::move(made->initial_status),
+                       made->palette,
+                       std::move(project_dir),
+                       std::move(made->desktop)};
     return std::make_unique<MorvApp>(creation, std::move(startup));
   });
   if (!result) {

@@ -1,7 +1,11 @@
 // The desktop program's entry: the agent-event side mode, or the desktop
 // application started in a fixed order (launch count, environment,
 // logging, update status, terminal colours, store, runtime, async runtime,
-// icon, window).
+// icon, window). What does not wait for what comes before it is made
+// beside it: the icon while the login shell runs, and everything from the
+// update status to the async runtime while the window's drawing context is
+// made; the window is shown once all of it is there, and a failure stops
+// the program before.
 #pragma once
 
 namespace morv_native {

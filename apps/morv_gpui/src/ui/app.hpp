@@ -13,6 +13,9 @@ class App {
  public:
   virtual ~App() = default;
   virtual void update(Context& ctx) = 0;
+  // Once, right after the window first shows a picture: work that would
+  // compete with that picture starts here.
+  virtual void shown() {}
 };
 
 // Given to the creator once the window and its drawing context exist.

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "ui/fonts.hpp"
-#include "ui/repaint.hpp"
 
 namespace morv_native::ui {
 
@@ -23,14 +22,13 @@ struct LoadedFonts {
 };
 
 // Loads the fonts at `scale` and builds their atlas on the calling thread;
-// the deferred glyphs follow, and ask `repaint` for a frame when they are
-// ready.
-LoadedFonts load_window_fonts(float scale, RepaintSignal& repaint);
+// the deferred glyphs are started later (`Fonts::start_deferred`).
+LoadedFonts load_window_fonts(float scale);
 
 class FontLoading {
  public:
   // Starts loading at `scale`; on the calling thread when no thread starts.
-  FontLoading(float scale, RepaintSignal& repaint);
+  explicit FontLoading(float scale);
   ~FontLoading();
   FontLoading(const FontLoading&) = delete;
   FontLoading& operator=(const FontLoading&) = delete;
@@ -40,7 +38,6 @@ class FontLoading {
   LoadedFonts take(float scale);
 
  private:
-  RepaintSignal& repaint_;
   float scale_;
   std::optional<LoadedFonts> loaded_;
   std::thread thread_;

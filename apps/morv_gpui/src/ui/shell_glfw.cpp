@@ -451,7 +451,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
                                             const AppCreator& creator) {
   if (!glfwInit()) return std::unexpected(glfw_error_or("cannot initialise GLFW"));
   float scale = monitor_scale();
-  std::optional<FontLoading> loading(std::in_place, scale, repaint);
+  std::optional<FontLoading> loading(std::in_place, scale);
   auto opened = open_window(options, scale);
   if (!opened) {
     loading.reset();
@@ -486,6 +486,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   Settling settling;
   DestroyWatch destroy_watch;
   FrameCounter counter;
+  bool first_shown = false;
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
     const bool due = wait_for_frame(window, repaint, recorder, destroy_watch);
@@ -502,6 +503,13 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     pointer_shapes.show(recorder.platform, ImGui::GetMouseCursor());
     if (recorder.platform.release_pending()) recorder.activity = true;
     const bool presented = presenter.present(window, fonts, recorder);
+    if (presented && !first_shown) {
+      // What would compete with the first picture starts once it is shown:
+      // the deferred glyphs, and the application's own work.
+      first_shown = true;
+      fonts.start_deferred([&repaint] { repaint.request_repaint(); });
+      app->shown();
+    }
     const bool settled = settling.after_frame(presented, std::chrono::steady_clock::now());
     presenter.after_frame(fonts, repaint, settled);
     if (settled) send_icon(window, options.icon);

@@ -28,7 +28,8 @@ fail() {
 export HOME=$work/home XDG_DATA_HOME=$work/data NO_COLOR=1 MORV_SKIP_UPDATE=1
 mkdir -p "$HOME"
 
-# Starts Xvfb (1280x800) and openbox, and exports DISPLAY.
+# Starts Xvfb (`screen_size`, 1280x800 unless set) and openbox, and exports
+# DISPLAY.
 #
 # Xvfb names its display once it listens, but on a loaded machine a server
 # has been seen to name one and then not serve it, so the window manager
@@ -40,7 +41,7 @@ start_display() {
   for attempt in 1 2 3; do
     : >"$work/display"
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${screen_size:-1280x800}x24" -nolisten tcp >/dev/null 2>>"$work/xvfb.log" &
     xvfb=$!
     exec 3>&-
     if display_served "$xvfb"; then
