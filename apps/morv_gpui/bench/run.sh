@@ -2,8 +2,9 @@
 # Builds and runs the desktop program's benchmarks: the frame benchmarks
 # ("frame: <ratio>", "diff-view: <ratio>") and, each on a private Xvfb
 # beside its peers, the window's idle cost, start-up, key echo and memory
-# ("idle-cpu-agent:", "idle-cpu-empty:", "start-up:", "key-echo:",
-# "rss-5-sessions:").
+# ("idle-cpu-agent:", "idle-cpu-empty:", "start-up:", "start-up-cpu:",
+# "tui-flood:", "key-echo:", "memory-pss:", "memory-private:"; the README
+# says what each compares).
 # Usage: apps/morv_gpui/bench/run.sh BUILD_DIR   (configured with
 # -DMORV_BUILD_BENCHMARKS=ON)
 set -euo pipefail
@@ -22,7 +23,7 @@ xprobe=$build/xprobe
 cc -O2 -Wall -o "$xprobe" "$here/desktop/xprobe.c" -lX11 -lXtst -lXdamage
 native=$(find_exe morv-native)
 status=0
-for bench in idle_cpu start_up key_echo rss_sessions; do
+for bench in idle_cpu start_up tui_flood key_echo rss_sessions; do
   bash "$here/desktop/$bench.sh" "$native" "$xprobe" || {
     echo "run.sh: $bench failed" >&2
     status=1

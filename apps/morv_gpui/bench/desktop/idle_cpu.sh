@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Idle cost: the processor time of the program, all threads, over 20 s in
 # percent of one core, with one idle agent shown, and with no thread open;
-# the peers idle with `cat` shown. Prints "idle-cpu-agent: <percent>" and
-# "idle-cpu-empty: <percent>" (at most 5 and 2 meet the limits; 1 is the
-# target for the first). Usage: idle_cpu.sh MORV_NATIVE XPROBE
+# the peers idle with `cat` shown, their cursor blinking. Prints
+# "idle-cpu-agent: <ratio>" and "idle-cpu-empty: <ratio>", each our
+# percentage over alacritty's, with the percentages (at most 0.5% and 0.2%
+# of a core are the targets). Usage: idle_cpu.sh MORV_NATIVE XPROBE
 set -euo pipefail
 bin=$1 xprobe=$2
 . "$(dirname "$0")/harness.sh"
@@ -24,13 +25,19 @@ open_thread 0
 agent_shown=$(cpu_percent "$app" "$seconds")
 stop_program
 
-peers=()
+declare -A peer
 for i in "${!peer_names[@]}"; do
   start_peer "$i"
   activate
-  peers+=("${peer_names[$i]} $(cpu_percent "$app" "$seconds")%")
+  peer[${peer_names[$i]}]=$(cpu_percent "$app" "$seconds")
   stop_program
 done
-peer_text=$(IFS=,; echo "${peers[*]}" | sed 's/,/, /g')
-echo "idle-cpu-agent: $agent_shown ($peer_text; percent of one core over ${seconds} s)"
-echo "idle-cpu-empty: $empty ($peer_text)"
+# A peer that took no clock tick at all is counted as one: the ratio is
+# then the most it can be.
+tick=$(awk -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 / hz / s }')
+over() { ratio "$1" "$(awk -v p="$2" -v t="$tick" 'BEGIN { print (p > t ? p : t) }')"; }
+peer_text="alacritty ${peer[alacritty]}%, xterm ${peer[xterm]}%, percent of one core over ${seconds} s"
+echo "idle-cpu-agent: $(over "$agent_shown" "${peer[alacritty]}") ($agent_shown% over" \
+  "$peer_text; over xterm's: $(over "$agent_shown" "${peer[xterm]}"))"
+echo "idle-cpu-empty: $(over "$empty" "${peer[alacritty]}") ($empty% with no thread open over" \
+  "$peer_text; over xterm's: $(over "$empty" "${peer[xterm]}"))"

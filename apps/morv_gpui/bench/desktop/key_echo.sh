@@ -3,9 +3,9 @@
 # pixels that shows its echo, for us with the stand-in agent focused in the
 # terminal pane and for the peers; three rounds of nine keys each, the
 # sides taking turns, so that a machine whose load drifts weighs on all of
-# them alike. Prints "key-echo: <ratio>", our median over alacritty's (at
-# most 0.6 meets the limit), and the ratio over xterm's (at most 3 is the
-# target). Usage: key_echo.sh MORV_NATIVE XPROBE
+# them alike. Prints "key-echo: <ratio>", our median over xterm's (at most
+# 1.5 meets the target), and the ratio over alacritty's.
+# Usage: key_echo.sh MORV_NATIVE XPROBE
 set -euo pipefail
 bin=$1 xprobe=$2
 . "$(dirname "$0")/harness.sh"
@@ -39,5 +39,6 @@ done
 ours=$(median $(cat "$work/samples.ours")) alacritty=$(median $(cat "$work/samples.alacritty"))
 # shellcheck disable=SC2046
 xterm=$(median $(cat "$work/samples.xterm"))
-echo "key-echo: $(ratio "$ours" "$alacritty") (${ours} ms over alacritty's ${alacritty} ms;" \
-  "over xterm's ${xterm} ms: $(ratio "$ours" "$xterm"); medians of $((rounds * keys)) keys)"
+echo "key-echo: $(ratio "$ours" "$xterm") (${ours} ms over xterm's ${xterm} ms;" \
+  "over alacritty's ${alacritty} ms: $(ratio "$ours" "$alacritty"); medians of" \
+  "$((rounds * keys)) keys)"
