@@ -1,26 +1,14 @@
 #include "ui/font_metrics.hpp"
 
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <vector>
 
 // The implementation lives in libstb; ImGui's private copy stays separate.
 #include <stb/stb_truetype.h>
 
-namespace morv_native::ui {
+#include "ui/font_file.hpp"
 
-std::vector<unsigned char> read_font_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  std::vector<unsigned char> data;
-  if (!in) return data;
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  data.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
-    data.clear();
-  return data;
-}
+namespace morv_native::ui {
 
 float imgui_size_per_em(const std::filesystem::path& file) {
   static std::mutex mutex;
@@ -29,7 +17,7 @@ float imgui_size_per_em(const std::filesystem::path& file) {
   if (auto it = cache.find(file); it != cache.end()) return it->second;
 
   float ratio = 1.0f;
-  const std::vector<unsigned char> data = read_font_file(file);
+  const FontFile data = FontFile::open(file);
   stbtt_fontinfo info;
   if (!data.empty()) {
     const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);

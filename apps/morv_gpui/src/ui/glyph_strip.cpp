@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "ui/font_metrics.hpp"
+#include "ui/font_file.hpp"
 
 namespace morv_native::ui {
 namespace {
@@ -21,14 +21,14 @@ constexpr int kPadding = 1;
 constexpr int kMaxHeight = 1 << 15;
 
 struct Face {
-  std::vector<unsigned char> data;
+  FontFile data;
   stbtt_fontinfo info{};
   bool ok = false;
 };
 
 Face open_face(const std::filesystem::path& file) {
   Face face;
-  face.data = read_font_file(file);
+  face.data = FontFile::open(file);
   if (face.data.empty()) return face;
   const int offset = stbtt_GetFontOffsetForIndex(face.data.data(), 0);
   face.ok = offset >= 0 && stbtt_InitFont(&face.info, face.data.data(), offset) != 0;
