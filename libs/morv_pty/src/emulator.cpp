@@ -84,6 +84,7 @@ void Emulator::print_ascii(std::string_view run) {
       cells[k] = Cell{static_cast<unsigned char>(run[static_cast<std::size_t>(k)]), pen};
     }
     col_ += n;
+    r.mark_used(col_);
     run.remove_prefix(static_cast<std::size_t>(n));
     if (col_ >= cols) {
       col_ = cols - 1;
@@ -151,6 +152,7 @@ void Emulator::join_modifier() {
     r.delete_cells(at, 2, pen_.bg());
   } else {
     r.erase(at, at + 2, pen_.bg());
+    r.retract_used(at, at + 2);
   }
   for (char32_t c : moved) r.add_mark(cluster_col_, c);
   col_ = at;
@@ -169,6 +171,7 @@ void Emulator::widen_cluster() {
     const Cell cell{r[c].ch & ~kCombined, r[c].rendition};
     const std::u32string marks(r.marks(c));
     r.erase(c, c + 1, pen_.bg());
+    r.retract_used(c, c + 1);
     wrap_line();
     Row& next = grid().row(row_);
     if (insert_) next.insert_blanks(0, 1, pen_.bg());
@@ -185,6 +188,7 @@ void Emulator::widen_cluster() {
   row.prepare_write(c + 1, c + 2);
   row[c].ch |= kWide;
   row[c + 1] = Cell{kContinuation, row[c].rendition};
+  row.mark_used(c + 2);
   if (c + 2 >= g.cols()) {
     col_ = g.cols() - 1;
     pending_wrap_ = autowrap_;
@@ -216,6 +220,7 @@ int Emulator::put_char(char32_t cp, int width) {
   r.prepare_write(col_, col_ + width);
   r[col_] = Cell{cp | (width == 2 ? kWide : 0u), pen_};
   if (width == 2) r[col_ + 1] = Cell{kContinuation, pen_};
+  r.mark_used(col_ + width);
   last_char_ = cp;
   const int written = col_;
   if (col_ + width >= cols) {
@@ -400,6 +405,7 @@ void Emulator::esc_dispatch(std::string_view intermediates, char final_byte) {
       Row& r = g.row(y);
       r.clear(CellColor{});
       for (int x = 0; x < g.cols(); ++x) r[x].ch = 'E';
+      r.mark_used(g.cols());
     }
     move_to(0, 0);
     return;

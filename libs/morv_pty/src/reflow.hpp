@@ -1,8 +1,11 @@
-// Rewrapping the main screen to a new width: every line that wrapped at the
-// old margin is joined again and split again at the new one, in the
-// scrollback and on the screen alike, and the cursor stays on its
-// character. Lines that ended before the margin stay lines of their own,
-// blank ones included.
+// Rewrapping the main screen to a new width, line by line as tmux does it,
+// since programs that redraw after a resize (shells above all) expect the
+// text and the cursor where tmux leaves them. The lines of the scrollback
+// and of the screen are taken in order, oldest first: one that fits the new
+// width is kept as it is, a longer one is split, and one that wrapped at the
+// old margin takes in as much of the next lines as fits. Only the cells text
+// was written to are rewrapped (Row::used). The screen then shows the last
+// rows of the result.
 #pragma once
 
 #include "grid.hpp"
@@ -16,9 +19,9 @@ struct ReflowCursor {
   bool pending_wrap = false;
 };
 
-// Rewraps `grid` and `history` to `cols` columns, keeping the grid's height:
-// the screen shows the last rows of the rewrapped text, the rows above it
-// go to the history. `cursor` moves with its character.
+// Rewraps `grid` and `history` to `cols` columns, keeping the grid's height.
+// The cursor stays on its character; one past the text of its row goes to
+// the end of its line's text. One that ends in the scrollback goes home.
 void reflow(Grid& grid, Scrollback& history, int cols, ReflowCursor& cursor);
 
 }  // namespace morv_pty

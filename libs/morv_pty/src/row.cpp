@@ -55,10 +55,13 @@ void Row::erase(int from, int to, CellColor bg) {
   if (from >= to) return;
   prepare_write(from, to);
   std::fill(cells_.begin() + from, cells_.begin() + to, blank_cell(bg));
+  mark_blanks(to, bg);
 }
 
 void Row::clear(CellColor bg) {
   marks_.clear();
+  used_ = 0;
+  extent_ = bg.is_default() ? 0 : static_cast<std::uint16_t>(cols());
   wrapped_ = false;
   std::fill(cells_.begin(), cells_.end(), blank_cell(bg));
 }
@@ -74,6 +77,8 @@ void Row::insert_blanks(int at, int n, CellColor bg) {
   for (Mark& m : marks_) {
     if (m.col >= at) m.col = static_cast<std::uint16_t>(m.col + n);
   }
+  if (at + n < cols()) mark_used(cols());
+  mark_blanks(at + n, bg);
 }
 
 void Row::delete_cells(int at, int n, CellColor bg) {
@@ -87,6 +92,8 @@ void Row::delete_cells(int at, int n, CellColor bg) {
   for (Mark& m : marks_) {
     if (m.col >= at + n) m.col = static_cast<std::uint16_t>(m.col - n);
   }
+  if (at + n < cols()) mark_used(cols() - n);
+  mark_blanks(cols(), bg);
 }
 
 void Row::resize(int cols) {
@@ -95,6 +102,8 @@ void Row::resize(int cols) {
     drop_marks(cols, this->cols());
     cells_.resize(static_cast<std::size_t>(cols));
     cells_.shrink_to_fit();
+    used_ = static_cast<std::uint16_t>(std::min<int>(used_, cols));
+    extent_ = static_cast<std::uint16_t>(std::min<int>(extent_, cols));
   } else {
     cells_.resize(static_cast<std::size_t>(cols), blank_cell(CellColor{}));
   }

@@ -1,9 +1,12 @@
-// The line encoding. UTF-8 never uses the bytes 0xF8..0xFF, so four of them
+// The line encoding. UTF-8 never uses the bytes 0xF8..0xFF, so five of them
 // mark what is not a character: a style record, the right half of a
-// double-width character, a combining character of the cell before, and at
-// the end a line that wrapped into the next.
+// double-width character, a combining character of the cell before, where
+// the text ends when coloured blanks follow it, and at the end a line that
+// wrapped into the next.
 // An empty cell is the byte 0 (NUL is never printed).
 #include "scrollback.hpp"
+
+#include <algorithm>
 
 #include "utf8_decoder.hpp"
 
@@ -14,6 +17,7 @@ constexpr char kStyle = '\xFE';      // then attrs byte, fg, bg
 constexpr char kContinued = '\xFD';  // right half of a double-width character
 constexpr char kCombining = '\xFC';  // then one character in UTF-8
 constexpr char kWrapped = '\xFB';    // last: the line goes on in the next one
+constexpr char kTextEnd = '\xFA';    // the cells after it are blanks, not text
 
 void put_color(std::string& out, CellColor colour) {
   const std::uint32_t c = colour.packed();
@@ -63,12 +67,12 @@ char32_t get_char(std::string_view in, std::size_t& at) {
 
 }  // namespace
 
-void Scrollback::encode(const Row& row, std::string& line) {
-  const int used = row.used();
-  line.clear();
-  Rendition style;
-  line.reserve(static_cast<std::size_t>(used) * 2 + 16);
-  for (int col = 0; col < used; ++col) {
+namespace {
+
+// Appends the cells [from, to) of `row`, `style` being the rendition in
+// force before them.
+void encode_cells(const Row& row, int from, int to, Rendition& style, std::string& line) {
+  for (int col = from; col < to; ++col) {
     const Cell& cell = row[col];
     // Plain ASCII in the current style: the common case, one byte.
     if (cell.ch < 0x80 && cell.rendition == style) {
@@ -93,6 +97,24 @@ void Scrollback::encode(const Row& row, std::string& line) {
         append_utf8(line, cp);
       }
     }
+  }
+}
+
+}  // namespace
+
+void Scrollback::encode(const Row& row, std::string& line) {
+  const int used = row.used();
+  // Blank cells with a colour after the text stay with the line, so that it
+  // comes back as it was shown.
+  int end = row.extent();
+  while (end > used && is_blank(row[end - 1])) --end;
+  line.clear();
+  line.reserve(static_cast<std::size_t>(end) * 2 + 16);
+  Rendition style;
+  encode_cells(row, 0, used, style, line);
+  if (end > used) {
+    line.push_back(kTextEnd);
+    encode_cells(row, used, end, style, line);
   }
   if (row.wrapped()) line.push_back(kWrapped);
 }
@@ -127,8 +149,8 @@ bool Scrollback::pop(Row& row) {
 
 void Scrollback::decode(std::string_view line, Row& row) {
   row.clear({});
-  // A style record is always followed by a character, so a last byte
-  // kWrapped is the mark, never a style's argument.
+  // A style record or the end of the text is always followed by a
+  // character, so a last byte kWrapped is the mark, never an argument.
   if (!line.empty() && line.back() == kWrapped) {
     line.remove_suffix(1);
     row.set_wrapped(true);
@@ -136,6 +158,7 @@ void Scrollback::decode(std::string_view line, Row& row) {
   const int cols = row.cols();
   Rendition style;
   int col = -1;  // the last cell filled
+  int text_end = -1;
   std::size_t at = 0;
   while (at < line.size()) {
     const char b = line[at];
@@ -145,6 +168,11 @@ void Scrollback::decode(std::string_view line, Row& row) {
           static_cast<Rendition::Attrs>(at < line.size() ? line[at++] & Rendition::kAllAttrs : 0);
       const CellColor fg = get_color(line, at);
       style = Rendition(fg, get_color(line, at), attrs);
+      continue;
+    }
+    if (b == kTextEnd) {
+      ++at;
+      text_end = col + 1;
       continue;
     }
     if (b == kCombining) {
@@ -173,15 +201,18 @@ void Scrollback::decode(std::string_view line, Row& row) {
     const char32_t cp = get_char(line, at);
     row[col] = Cell{cp, style};
   }
+  const int filled = std::min(col + 1, cols);
+  row.mark_used(text_end >= 0 ? std::min(text_end, cols) : filled);
+  row.mark_blanks(filled);
 }
 
-std::size_t Scrollback::cells(std::size_t i) const {
-  const std::string& line = lines_[i];
+Scrollback::Measure Scrollback::measure(std::string_view line) {
   const auto utf8_length = [](unsigned char b) {
     return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
   };
   const auto color_length = [](unsigned char tag) { return tag == 1 ? 2 : tag == 2 ? 4 : 1; };
-  std::size_t count = 0;
+  Measure m;
+  m.used = -1;
   for (std::size_t at = 0; at < line.size();) {
     const char b = line[at];
     if (b == kStyle) {
@@ -192,28 +223,28 @@ std::size_t Scrollback::cells(std::size_t i) const {
       ++at;
       if (at < line.size())
         at += static_cast<std::size_t>(utf8_length(static_cast<unsigned char>(line[at])));
+    } else if (b == kTextEnd) {
+      ++at;
+      m.used = m.cells;
     } else if (b == kWrapped) {
       ++at;
+      m.wrapped = at == line.size();
     } else {
-      ++count;
+      ++m.cells;
       at += b == kContinued ? 1
                             : static_cast<std::size_t>(utf8_length(static_cast<unsigned char>(b)));
     }
   }
-  return count;
+  if (m.used < 0) m.used = m.cells;
+  return m;
 }
 
-bool Scrollback::wrapped(std::size_t i) const {
-  return !lines_[i].empty() && lines_[i].back() == kWrapped;
-}
+bool Scrollback::wraps(std::string_view line) { return !line.empty() && line.back() == kWrapped; }
 
-void Scrollback::decode(std::size_t i, Row& row) const { decode(lines_[i], row); }
-
-std::string Scrollback::take(std::size_t i) { return std::move(lines_[i]); }
-
-std::string Scrollback::encoded(const Row& row) {
-  encode(row, scratch_);
-  return scratch_;
+std::deque<std::string> Scrollback::take_all() {
+  std::deque<std::string> lines = std::move(lines_);
+  lines_.clear();
+  return lines;
 }
 
 void Scrollback::assign(std::deque<std::string> lines) {

@@ -27,21 +27,22 @@ class Scrollback {
   std::size_t size() const { return lines_.size(); }
   std::size_t memory_bytes() const;  // heap bytes held
 
-  // For rewrapping, line `i` from the oldest: how many cells it holds,
-  // whether it goes on in the next line, its cells in `row` (at least that
-  // wide), and its bytes moved out. `assign` replaces every line (the newest
-  // that fit), `encoded` gives a row's line for it.
-  std::size_t cells(std::size_t i) const;
-  bool wrapped(std::size_t i) const;
-  void decode(std::size_t i, Row& row) const;
-  std::string take(std::size_t i);
-  std::string encoded(const Row& row);
+  // For rewrapping: every line moved out, oldest first, and put back (the
+  // newest that fit are kept). The line encoding itself: a row's line, the cells of a line in
+  // `row` (at least `Measure::cells` wide), and what a line holds.
+  std::deque<std::string> take_all();
   void assign(std::deque<std::string> lines);
-
- private:
   static void encode(const Row& row, std::string& line);
   static void decode(std::string_view line, Row& row);
+  struct Measure {
+    int used = 0;   // cells of text
+    int cells = 0;  // cells kept, blank coloured ones after the text included
+    bool wrapped = false;
+  };
+  static Measure measure(std::string_view line);
+  static bool wraps(std::string_view line);
 
+ private:
   std::size_t capacity_;
   std::deque<std::string> lines_;
   std::string scratch_;

@@ -146,10 +146,11 @@ TEST(TerminalScreenRegression, ResizeWithACursorSavedOffTheNarrowerScreen) {
       "8x");
   const TerminalSnapshot s = screen.snapshot();
   EXPECT_TRUE(is_consistent(s));
-  // The saved cursor was taken to the margin and moved with the text.
-  ASSERT_GT(s.cursor_col, 0);
-  EXPECT_EQ(s.at(s.cursor_row, s.cursor_col - 1).contents, "x");
-  EXPECT_EQ(screen.scrollback_lines(), 2u) << "the rows of s above the cursor";
+  // The saved cursor, past the text, was taken to the end of its line's
+  // text and moved with it: the seven s on the screen, the first eight in
+  // the scrollback.
+  EXPECT_EQ(row_text(s, s.cursor_row), "sssssssx");
+  EXPECT_EQ(screen.scrollback_lines(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "joined_emoji.hpp"
 #include "morv_testing/snapshot_text.hpp"
 
 namespace morv_pty {
@@ -144,6 +145,30 @@ TEST(TerminalScreen, ScrollbackKeepsLinesAndGivesThemBackWhenTheScreenGrows) {
   EXPECT_EQ(w.at(0, 2).contents, "e\xcc\x81");
   EXPECT_EQ(w.at(0, 3).contents, "x");
   EXPECT_EQ(row_text(w, 2), "c");
+
+  // A long emoji cluster comes back whole, and stays whole when its line
+  // is rewrapped.
+  const std::string family = kJoinedEmoji[1].text;
+  TerminalScreen joined = make_screen(2, 6);
+  joined.feed("ab" + family + "x\r\nb\r\nc");
+  joined.resize(3, 6);
+  EXPECT_EQ(joined.snapshot().text(0, 2), family);
+  joined.resize(3, 5);
+  EXPECT_EQ(joined.snapshot().text(0, 2), family);
+  EXPECT_EQ(joined.snapshot().at(0, 4).contents, "x");
+
+  // Blanks erased with a colour after the text come back with their
+  // colour, and still no part of the text: a narrower screen keeps the
+  // line on one row.
+  TerminalScreen coloured = make_screen(2, 10);
+  coloured.feed("\x1b[44mab\x1b[K\x1b[m\r\nb\r\nc");
+  coloured.resize(3, 10);
+  EXPECT_EQ(coloured.snapshot().at(0, 9).rendition.bg(), CellColor(IndexedColor{4}));
+  coloured.resize(3, 5);
+  const TerminalSnapshot c = coloured.snapshot();
+  EXPECT_EQ(row_text(c, 0), "ab");
+  EXPECT_EQ(c.at(0, 4).rendition.bg(), CellColor(IndexedColor{4}));
+  EXPECT_EQ(row_text(c, 2), "c");
 
   // Bounded: the oldest lines go first.
   TerminalScreen small(2, 10, 3, TerminalTheme{});

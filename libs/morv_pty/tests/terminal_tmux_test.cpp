@@ -114,6 +114,9 @@ std::string long_lines() {
   return out + "$ ";
 }
 
+// Twenty-five characters on 20 columns: a line wrapped into a second row.
+const std::string kWrapped = std::string(20, 'A') + "aaaaa";
+
 // A resize after the output: rows given up go to the scrollback and come back
 // when the screen grows, lines that wrapped are joined and split again at
 // the new width, on the screen and in the scrollback, and the cursor stays
@@ -180,6 +183,48 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
        6,
        30,
        {6, 12}},
+      // Only cells text was written to are rewrapped.
+      {"blanks erased with a background colour after the text are not text: the line stays one "
+       "row",
+       "a\r\n\x1b[41mred\x1b[K\x1b[0m\r\nb\r\n",
+       6,
+       40,
+       {6, 20}},
+      {"rows erased with a background colour hold no text: a narrower screen keeps them",
+       "top\r\n\x1b[44m\x1b[Jhello\x1b[0m",
+       6,
+       30,
+       {6, 20}},
+      {"blanks erased with a background colour come back from the scrollback, still not text",
+       "\x1b[44mab\x1b[K\x1b[m\r\nb\r\nc",
+       2,
+       10,
+       {3, 5}},
+      {"cells erased within the text stay part of it",
+       "abcdefghij\r\x1b[5C\x1b[41m\x1b[K\x1b[m\r\nxy",
+       4,
+       20,
+       {4, 7}},
+      {"inserting cells writes the row to the margin, so all of it is text",
+       "x\r\n\x1b[5@\r\nxy",
+       8,
+       20,
+       {8, 4}},
+      {"the column a double-width character left when it wrapped is not text",
+       kWide + kWide + kWide + kWide + "\xe6\xb5\x8b\xe8\xaf\x95\xe4\xb8\xad",
+       4,
+       33,
+       {4, 40}},
+      {"a cursor past the text of its row goes to the end of its line's text",
+       kWrapped + "\x1b[2;10H",
+       4,
+       20,
+       {4, 30}},
+      {"a join that stops short of a double-width character that does not fit ends the line there",
+       "aaaabbbb\xe4\xb8\xad",
+       4,
+       4,
+       {4, 9}},
   };
   std::vector<TmuxOracle::Pending> played;
   for (const Case& c : cases) {
