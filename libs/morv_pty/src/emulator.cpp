@@ -34,6 +34,8 @@ void resize_rows(Grid& g, int rows, int& cursor_row, Scrollback* history) {
     int needed = old - rows;
     const int below = std::min(std::max(0, old - 1 - cursor_row), needed);
     g.drop_bottom(below);
+    // The rows dropped were erased: the line above them ends there.
+    if (below > 0) g.row(g.rows() - 1).set_wrapped(false);
     needed -= below;
     g.drop_top(needed, history);
     cursor_row -= needed;
@@ -310,7 +312,26 @@ void Emulator::scroll_up(int n) {
   grid().scroll_up(top_, bottom_, n, pen_.bg(), top_ == 0 ? history() : nullptr);
 }
 
-void Emulator::scroll_down(int n) { grid().scroll_down(top_, bottom_, n, pen_.bg()); }
+// The region's first row moves down and a blank row takes its place: the
+// lines that went on into either no longer do (as tmux has it).
+void Emulator::scroll_down(int n) {
+  grid().row(top_).set_wrapped(false);
+  end_line_above(top_);
+  grid().scroll_down(top_, bottom_, n, pen_.bg());
+}
+
+void Emulator::end_line_above(int y) {
+  if (y > 0) {
+    grid().row(y - 1).set_wrapped(false);
+  } else if (!alt_active_) {
+    history_.end_newest_line();
+  }
+}
+
+void Emulator::clear_row(int y) {
+  grid().row(y).clear(pen_.bg());
+  end_line_above(y);
+}
 
 void Emulator::reset_tabs() {
   tabs_.assign(static_cast<std::size_t>(cols()), false);

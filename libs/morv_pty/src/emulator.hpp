@@ -94,10 +94,17 @@ class Emulator final : private VtHandler {
   void tab_backward(int n);
   void scroll_up(int n);
   void scroll_down(int n);
+  // Rows erased whole, moved in or pushed down start a line of their own:
+  // the row above `y` (the scrollback's newest line above the first row)
+  // no longer goes on into it.
+  void end_line_above(int y);
+  void clear_row(int y);
 
   // Control sequences (emulator_csi.cpp)
   void erase_display(int mode);
   void erase_line(int mode);
+  // Erases [from, to) of the cursor's row.
+  void erase_in_row(int from, int to);
   void set_mode(const CsiSequence& seq, bool on);
   void set_private_mode(int mode, bool on);
   void report(const CsiSequence& seq);

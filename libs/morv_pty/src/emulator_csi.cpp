@@ -91,13 +91,23 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
       break;
     case 'L':  // IL
       if (row_ >= top_ && row_ <= bottom_) {
+        // The row above the blank ones and the row that lands just below
+        // them end their lines, and so does the row `n` above the bottom
+        // when fewer rows come in than move (tmux 3.3a).
+        if (row_ + n - 1 <= bottom_) g.row(row_ + n - 1).set_wrapped(false);
         g.scroll_down(row_, bottom_, n, pen_.bg());
+        if (2 * n < bottom_ + 1 - row_) g.row(bottom_ - n).set_wrapped(false);
+        end_line_above(row_);
         carriage_return();
       }
       break;
     case 'M':  // DL
       if (row_ >= top_ && row_ <= bottom_) {
         g.scroll_up(row_, bottom_, n, pen_.bg(), nullptr);
+        // Both the row above the cursor and the one above the blank rows
+        // coming in at the bottom now end their lines.
+        end_line_above(row_);
+        end_line_above(bottom_ - std::min(n, bottom_ - row_ + 1) + 1);
         carriage_return();
       }
       break;
@@ -112,7 +122,7 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
       if (p.count <= 1) scroll_down(n);
       break;
     case 'X':  // ECH
-      r.erase(col_, col_ + n, pen_.bg());
+      erase_in_row(col_, col_ + n);
       break;
     case 'Z':  // CBT
       tab_backward(n);
@@ -159,16 +169,27 @@ void Emulator::csi_dispatch(const CsiSequence& seq) {
   }
 }
 
+// Erasing a row whole leaves no text in it (see end_line_above); erasing
+// part of it keeps its cells part of the line, as tmux does.
+void Emulator::erase_in_row(int from, int to) {
+  Row& r = grid().row(row_);
+  if (from <= 0 && to >= r.cols()) {
+    clear_row(row_);
+  } else {
+    r.erase(from, to, pen_.bg());
+  }
+}
+
 void Emulator::erase_display(int mode) {
   Grid& g = grid();
   switch (mode) {
     case 0:
-      g.row(row_).erase(col_, g.cols(), pen_.bg());
-      for (int y = row_ + 1; y < g.rows(); ++y) g.row(y).clear(pen_.bg());
+      erase_in_row(col_, g.cols());
+      for (int y = row_ + 1; y < g.rows(); ++y) clear_row(y);
       break;
     case 1:
-      for (int y = 0; y < row_; ++y) g.row(y).clear(pen_.bg());
-      g.row(row_).erase(0, col_ + 1, pen_.bg());
+      for (int y = 0; y < row_; ++y) clear_row(y);
+      erase_in_row(0, col_ + 1);
       break;
     case 2:
       g.clear(pen_.bg());
@@ -182,16 +203,15 @@ void Emulator::erase_display(int mode) {
 }
 
 void Emulator::erase_line(int mode) {
-  Row& r = grid().row(row_);
   switch (mode) {
     case 0:
-      r.erase(col_, r.cols(), pen_.bg());
+      erase_in_row(col_, cols());
       break;
     case 1:
-      r.erase(0, col_ + 1, pen_.bg());
+      erase_in_row(0, col_ + 1);
       break;
     case 2:
-      r.erase(0, r.cols(), pen_.bg());
+      erase_in_row(0, cols());
       break;
     default:
       break;

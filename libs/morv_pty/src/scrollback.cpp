@@ -147,6 +147,10 @@ bool Scrollback::pop(Row& row) {
   return true;
 }
 
+void Scrollback::end_newest_line() {
+  if (!lines_.empty() && wraps(lines_.back())) lines_.back().pop_back();
+}
+
 void Scrollback::decode(std::string_view line, Row& row) {
   row.clear({});
   // A style record or the end of the text is always followed by a

@@ -23,6 +23,8 @@ class Scrollback {
   // false when there is none.
   bool pop(Row& row);
   void clear() { lines_.clear(); }
+  // The newest line no longer goes on into the screen's first row.
+  void end_newest_line();
 
   std::size_t size() const { return lines_.size(); }
   std::size_t memory_bytes() const;  // heap bytes held

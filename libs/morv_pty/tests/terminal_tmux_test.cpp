@@ -116,6 +116,9 @@ std::string long_lines() {
 
 // Twenty-five characters on 20 columns: a line wrapped into a second row.
 const std::string kWrapped = std::string(20, 'A') + "aaaaa";
+// One line over four rows of 20 columns.
+const std::string kLongLine =
+    std::string(20, 'X') + "x" + std::string(20, 'Y') + "y" + std::string(20, 'Z') + "z";
 
 // A resize after the output: rows given up go to the scrollback and come back
 // when the screen grows, lines that wrapped are joined and split again at
@@ -215,6 +218,34 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
        4,
        33,
        {4, 40}},
+      // A row erased whole, or moved in, starts a line of its own.
+      {"EL 2 on the row a line wrapped into", kWrapped + "\x1b[2K\x1b[Gnew", 4, 20, {4, 30}},
+      {"EL from the first column", kWrapped + "\r\x1b[K\rnew", 4, 20, {4, 30}},
+      {"ED from the first column", kWrapped + "\r\x1b[Jnew", 4, 20, {4, 30}},
+      {"ECH over the whole row", kWrapped + "\r\x1b[20Xnew", 4, 20, {4, 30}},
+      {"ECH over part of the row leaves it joined", kWrapped + "\r\x1b[5Xnew", 4, 20, {4, 30}},
+      {"DL of the row", kWrapped + "\x1b[M\rnew", 4, 20, {4, 30}},
+      {"IL above the row", kWrapped + "\x1b[L\rnew", 4, 20, {4, 30}},
+      {"IL of two rows ends the line of the row pushed below them as well",
+       kLongLine + "\x1b[H\x1b[2L",
+       8,
+       20,
+       {8, 30}},
+      {"DL of two rows ends the line above them and the one above the blank rows",
+       kLongLine + "\x1b[2;1H\x1b[2M",
+       8,
+       20,
+       {8, 30}},
+      {"SD in a scrolling region ends the line above the region and its first row's",
+       kLongLine + "\x1b[2;7r\x1b[2;1H\x1b[2T",
+       8,
+       20,
+       {8, 30}},
+      {"a reverse index at the top ends the scrollback's line above the screen",
+       kWrapped + "\r\n\x1b[H\x1bM",
+       2,
+       20,
+       {2, 30}},
       {"a cursor past the text of its row goes to the end of its line's text",
        kWrapped + "\x1b[2;10H",
        4,
