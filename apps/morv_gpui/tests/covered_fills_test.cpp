@@ -91,6 +91,13 @@ class CoveredFillsTest : public ::testing::Test {
 
 TEST_F(CoveredFillsTest, FillsThatCannotShowAreSkipped) {
   const ImVec2 o(0, 0), all(400, 300);
+  // A later fill over the first one's left part only, by its clip rect.
+  const auto clipped_over = [&](Layers& l) {
+    l.fill(1, ImVec2(20, 20), ImVec2(300, 200), kGrey);
+    l.list(1)->PushClipRect(ImVec2(0, 0), ImVec2(250, 300));
+    l.fill(1, o, all, kRed);
+    l.list(1)->PopClipRect();
+  };
   struct Case {
     const char* why;
     std::function<void(Layers&)> body;
@@ -160,21 +167,9 @@ TEST_F(CoveredFillsTest, FillsThatCannotShowAreSkipped) {
          l.fill(1, ImVec2(20, 20), ImVec2(300, 200), kGrey);
        },
        {false, false}},
-      {"a later fill clipped short of the first",
-       [&](Layers& l) {
-         l.fill(1, ImVec2(20, 20), ImVec2(300, 200), kGrey);
-         l.list(1)->PushClipRect(ImVec2(0, 0), ImVec2(250, 300));
-         l.fill(1, o, all, kRed);
-         l.list(1)->PopClipRect();
-       },
-       {false, false}},
+      {"a later fill clipped short of the first", clipped_over, {false, false}},
       {"... which does cover the part of it in the region",
-       [&](Layers& l) {
-         l.fill(1, ImVec2(20, 20), ImVec2(300, 200), kGrey);
-         l.list(1)->PushClipRect(ImVec2(0, 0), ImVec2(250, 300));
-         l.fill(1, o, all, kRed);
-         l.list(1)->PopClipRect();
-       },
+       clipped_over,
        {true, false},
        {0, 0, 240, 300}},
       {"a fill wholly outside the region",
