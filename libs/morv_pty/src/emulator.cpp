@@ -27,7 +27,8 @@ char32_t map_charset(Charset set, char32_t c) {
 
 // Resizes one grid's height around its cursor row: lines below the cursor go
 // first, then lines at the top (into `history` when given); a taller grid
-// takes lines back from `history` before it adds blank ones.
+// takes lines back from `history` (those scrolled off since the screen was
+// last cleared) before it adds blank ones.
 void resize_rows(Grid& g, int rows, int& cursor_row, Scrollback* history) {
   const int old = g.rows();
   if (rows < old) {
@@ -515,8 +516,12 @@ void Emulator::soft_reset() {
 
 void Emulator::full_reset() {
   soft_reset();
-  alt_active_ = false;
-  main_.clear(CellColor{});
+  if (alt_active_) {
+    alt_active_ = false;
+    main_.clear(CellColor{});
+  } else {
+    clear_into_history(CellColor{});
+  }
   alt_.clear(CellColor{});
   newline_mode_ = false;
   bracketed_paste_ = false;

@@ -99,6 +99,10 @@ class Emulator final : private VtHandler {
   // no longer goes on into it.
   void end_line_above(int y);
   void clear_row(int y);
+  // Clearing the whole main screen moves its rows up to the last one with
+  // text into the scrollback, and no line scrolled off so far comes back
+  // when the screen grows.
+  void clear_into_history(CellColor bg);
 
   // Control sequences (emulator_csi.cpp)
   void erase_display(int mode);

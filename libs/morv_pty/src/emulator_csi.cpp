@@ -182,6 +182,8 @@ void Emulator::erase_in_row(int from, int to) {
 
 void Emulator::erase_display(int mode) {
   Grid& g = grid();
+  // Erasing from the top left is clearing the whole screen.
+  if (mode == 0 && row_ == 0 && col_ == 0) mode = 2;
   switch (mode) {
     case 0:
       erase_in_row(col_, g.cols());
@@ -192,7 +194,11 @@ void Emulator::erase_display(int mode) {
       erase_in_row(0, col_ + 1);
       break;
     case 2:
-      g.clear(pen_.bg());
+      if (alt_active_) {
+        g.clear(pen_.bg());
+      } else {
+        clear_into_history(pen_.bg());
+      }
       break;
     case 3:
       history_.clear();
@@ -216,6 +222,22 @@ void Emulator::erase_line(int mode) {
     default:
       break;
   }
+}
+
+void Emulator::clear_into_history(CellColor bg) {
+  Grid& g = main_;
+  int last = 0;  // the rows up to the last one holding text
+  for (int y = 0; y < g.rows(); ++y) {
+    if (g.row(y).used() > 0) last = y + 1;
+  }
+  if (last > 0) {
+    g.scroll_up(0, g.rows() - 1, last, bg, &history_);
+    history_.forget_scrolled();
+  }
+  // A screen without text is only cleared: what scrolled off before it
+  // still comes back.
+  for (int y = 0; y < g.rows() - last; ++y) g.row(y).clear(bg);
+  if (last < g.rows()) history_.end_newest_line();
 }
 
 void Emulator::set_mode(const CsiSequence& seq, bool on) {

@@ -36,8 +36,9 @@ class Grid {
   void drop_bottom(int n);
   // Removes `n` rows at the top, into `history` when given.
   void drop_top(int n, Scrollback* history);
-  // Adds `n` rows at the top, from `history` while it has lines, and
-  // returns how many came from it; the rest are added blank at the bottom.
+  // Adds `n` rows at the top, from `history` while it has lines to give back
+  // (Scrollback::pop), and returns how many came from it; the rest are
+  // added blank at the bottom.
   int grow(int n, Scrollback* history);
 
   // The rows from the top, leaving none; `replace_rows` puts rows of a new

@@ -3,7 +3,9 @@
 // or, not wrapping, fits it; a longer one is split into rows of the new
 // width; a shorter one that wraps is joined with as much of the next lines
 // as fits, and a line taken in only in part keeps the rest for its turn.
-// Scrollback lines that are kept are never decoded.
+// Scrollback lines that are kept are never decoded. The count of lines a
+// taller screen may take back is carried through each split and join as
+// tmux carries it.
 #include "reflow.hpp"
 
 #include <algorithm>
@@ -69,18 +71,20 @@ class Rewrap {
     return at;
   }
 
-  void run() {
+  // Rewraps every line; `scrolled` is the count of lines a taller screen
+  // may take back, carried through.
+  void run(std::size_t& scrolled) {
     const std::size_t n = size();
     for (std::size_t y = 0; y < n; ++y) {
       const int width = used(y) - offset(y);
       if (width == cols_) {
         keep(y);
       } else if (width > cols_) {
-        y += split(y);
+        y += split(y, scrolled);
       } else if (wrapped(y)) {
         Row target(cols_, CellColor{});
         start_target(y, target);
-        y += join(y, width, std::move(target));
+        y += join(y, width, std::move(target), scrolled);
       } else {
         keep(y);
       }
@@ -214,7 +218,7 @@ class Rewrap {
 
   // Splits line `y`, longer than the new width, into rows; a line that
   // wrapped then takes in the next. Returns the lines taken in whole.
-  std::size_t split(std::size_t y) {
+  std::size_t split(std::size_t y, std::size_t& scrolled) {
     const Row& from = row(y);
     const int first = offset(y);
     const bool wrapped = from.wrapped();
@@ -235,17 +239,19 @@ class Rewrap {
     }
     pieces.back().mark_used(x);
     pieces.back().set_wrapped(wrapped);
+    if (y <= scrolled) scrolled += pieces.size() - 1;
     Row last = std::move(pieces.back());
     pieces.pop_back();
     for (Row& piece : pieces) add(y, std::move(piece));
-    if (x < cols_ && wrapped) return join(y, x, std::move(last));
+    if (x < cols_ && wrapped) return join(y, x, std::move(last), scrolled);
     add(y, std::move(last));
     return 0;
   }
 
   // Fills `target` (line `y`, or its last piece, `width` cells of text)
   // from the lines after `y`, and adds it. Returns the lines taken in whole.
-  std::size_t join(std::size_t y, int width, Row target) {
+  std::size_t join(std::size_t y, int width, Row target, std::size_t& scrolled) {
+    const std::size_t to = lines();
     const std::size_t n = size();
     std::size_t taken = 0;
     bool wrapped = true;
@@ -293,6 +299,11 @@ class Rewrap {
       target.set_wrapped(false);
     }
     add(y, std::move(target));
+    if (scrolled > to + taken) {
+      scrolled -= taken;
+    } else if (scrolled > to) {
+      scrolled = to;
+    }
     return taken;
   }
 
@@ -322,14 +333,15 @@ void reflow(Grid& grid, Scrollback& history, int cols, ReflowCursor& cursor) {
   // A saved cursor may lie off a screen that shrank since it was saved.
   const int cursor_row = std::clamp(cursor.row, 0, height - 1);
   const int cursor_col = std::clamp(cursor.col, 0, grid.cols() - 1);
+  std::size_t scrolled = history.scrolled();
   Rewrap rewrap(history.take_all(), grid.take_rows(), cols);
   const TextPosition at = rewrap.position_of(cursor_row, cursor_col, cursor.pending_wrap);
-  rewrap.run();
+  rewrap.run(scrolled);
   const std::size_t total = rewrap.finish(height);
   const std::size_t kept = total - static_cast<std::size_t>(height);
   const auto [y, x] = rewrap.find(at);
   grid.replace_rows(rewrap.screen_rows(height), cols);
-  history.assign(rewrap.take_history());
+  history.assign(rewrap.take_history(), std::min(scrolled, kept));
 
   cursor = ReflowCursor{};
   if (y >= kept) {

@@ -124,6 +124,7 @@ void Scrollback::push(const Row& row) {
   // Encoded into a reused buffer, then copied once at its exact size.
   std::string& line = scratch_;
   encode(row, line);
+  scrolled_ = std::min(scrolled_ + 1, capacity_);
   if (lines_.size() < capacity_) {
     lines_.emplace_back(line);
     return;
@@ -140,7 +141,8 @@ void Scrollback::push(const Row& row) {
 }
 
 bool Scrollback::pop(Row& row) {
-  if (lines_.empty()) return false;
+  if (scrolled_ == 0) return false;
+  --scrolled_;
   const std::string line = std::move(lines_.back());
   lines_.pop_back();
   decode(line, row);
@@ -248,12 +250,14 @@ bool Scrollback::wraps(std::string_view line) { return !line.empty() && line.bac
 std::deque<std::string> Scrollback::take_all() {
   std::deque<std::string> lines = std::move(lines_);
   lines_.clear();
+  scrolled_ = 0;
   return lines;
 }
 
-void Scrollback::assign(std::deque<std::string> lines) {
+void Scrollback::assign(std::deque<std::string> lines, std::size_t scrolled) {
   while (lines.size() > capacity_) lines.pop_front();
   lines_ = std::move(lines);
+  scrolled_ = std::min(scrolled, lines_.size());
 }
 
 std::size_t Scrollback::memory_bytes() const {

@@ -2,6 +2,7 @@
 // tmux pane of the same size and fed to the model in small random pieces
 // and in read-sized pieces; text, colours, cursor and modes must agree.
 // Where tmux departs from xterm, the model follows xterm (second test).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -256,6 +257,20 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
        4,
        4,
        {4, 9}},
+      // A taller screen takes back only lines scrolled off since the screen
+      // was last cleared.
+      {"cleared by ED 2", numbered_lines(12) + "\x1b[H\x1b[2Jnew", 5, 20, {9, 20}},
+      {"cleared by ED from the top left", numbered_lines(12) + "\x1b[H\x1b[Jnew", 5, 20, {9, 20}},
+      {"lines scrolled off after the clear come back",
+       numbered_lines(12) + "\x1b[H\x1b[2Jnew\r\nx1\r\nx2\r\nx3\r\nx4\r\nx5\r\nx6",
+       5,
+       20,
+       {9, 20}},
+      {"clearing a screen without text keeps the lines scrolled off before",
+       numbered_lines(8) + "\r\n\r\n\r\n\r\n\r\n\x1b[2J",
+       5,
+       20,
+       {9, 20}},
   };
   std::vector<TmuxOracle::Pending> played;
   for (const Case& c : cases) {
@@ -275,6 +290,72 @@ TEST(TerminalMatchesTmuxAfterResize, KeepsTheLinesAndCursorTmuxKeeps) {
       EXPECT_TRUE(diff.empty()) << c.why << " (" << c.rows << "x" << c.cols << " to " << c.to.rows
                                 << "x" << c.to.cols << "), " << pieces.name << ":\n"
                                 << diff << "  input: " << c_string(c.bytes);
+    }
+  }
+}
+
+// Output and resizes in turn, then more output: every screen on the way as
+// tmux shows it. What a taller screen takes back depends on the resizes
+// before, and what comes after on the state a resize left.
+TEST(TerminalMatchesTmuxAfterResize, ThroughAChainOfSizes) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  struct Step {
+    std::string bytes;  // played before the resize
+    TmuxOracle::Size to;
+  };
+  struct Case {
+    const char* why;
+    std::uint16_t rows;
+    std::uint16_t cols;
+    std::vector<Step> steps;
+    std::string after = "";  // played after the last resize
+  };
+  const std::string ninety = std::string(90, 'A') + "\r\n";
+  const std::string two_lines = "x\x1b[2J\x1b[H" + std::string(30, 'A') + "\r\n" +
+                                std::string(30, 'B') + "\r\n\r\n\r\n\r\n\r\n\r\nend";
+  const Case cases[] = {
+      {"rows a narrower screen pushed off come back when it grows",
+       6,
+       20,
+       {{ninety, {6, 10}}, {"", {12, 10}}}},
+      {"after a clear, rows a narrower screen pushed off stay off when it grows",
+       6,
+       20,
+       {{numbered_lines(8) + "\x1b[2J\x1b[H" + ninety, {6, 10}}, {"", {20, 10}}}},
+      {"after a clear, lines of the scrollback split by a narrower screen count for the lines "
+       "scrolled off since",
+       6,
+       20,
+       {{two_lines, {6, 10}}, {"", {20, 10}}}},
+      {"after a clear, lines joined by a wider screen count for fewer",
+       6,
+       10,
+       {{two_lines, {6, 30}}, {"", {20, 30}}}},
+      {"rows below the cursor given up to a lower screen do not come back",
+       10,
+       30,
+       {{numbered_lines(3) + "$ \x1b[H", {4, 30}}, {"", {10, 30}}}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    std::vector<TmuxOracle::Cut> cuts;
+    for (const Step& step : c.steps) {
+      bytes += step.bytes;
+      cuts.push_back({bytes.size(), step.to});
+    }
+    bytes += c.after;
+    const auto want = oracle().show_with_resizes(bytes, {c.rows, c.cols}, cuts);
+    ASSERT_TRUE(want.has_value()) << want.error();
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(c.rows, c.cols, TerminalScreen::kDefaultScrollback, {});
+      for (std::size_t k = 0; k <= c.steps.size(); ++k) {
+        const bool last = k == c.steps.size();
+        feed_in_pieces(screen, last ? c.after : c.steps[k].bytes, pieces, 23);
+        if (!last) screen.resize(c.steps[k].to.rows, c.steps[k].to.cols);
+        EXPECT_EQ(diff_screens((*want)[k], screen.snapshot(), screen.alternate_screen()), "")
+            << c.why << ", " << (last ? "at the end" : fmt::format("after resize {}", k + 1))
+            << ", " << pieces.name << ", input: " << c_string(bytes);
+      }
     }
   }
 }

@@ -31,6 +31,21 @@ constexpr const char* kPlayer =
     "exec sleep 300\n";
 constexpr std::string_view kEndReply = "\x1b[0n";
 
+// Plays the files "$1.0", "$1.1", ... in turn, each once "$1.N.go" exists,
+// each followed by a status report.
+constexpr const char* kSegmentPlayer =
+    "stty raw -echo\n"
+    "exec 3<&0\n"
+    "cat <&3 > \"$2\" &\n"
+    "i=0\n"
+    "while [ -e \"$1.$i\" ]; do\n"
+    "  while [ ! -e \"$1.$i.go\" ]; do sleep 0.01; done\n"
+    "  cat \"$1.$i\"\n"
+    "  printf '\\033[5n'\n"
+    "  i=$((i+1))\n"
+    "done\n"
+    "exec sleep 300\n";
+
 // Runs a program without a shell and returns its standard output.
 std::string run(const std::vector<std::string>& argv, int* status) {
   int pipe_fds[2];
@@ -221,6 +236,7 @@ TmuxOracle::TmuxOracle()
     : socket_(fmt::format("morv-test-{}-{}", ::getpid(),
                           std::chrono::steady_clock::now().time_since_epoch().count() % 1000000)) {
   std::ofstream(dir_.path() / "play.sh") << kPlayer;
+  std::ofstream(dir_.path() / "play_segments.sh") << kSegmentPlayer;
   // A session that outlives every played one keeps the server up between them.
   tmux({"new-session", "-d", "-s", "keep", "-x", "10", "-y", "2", "exec sleep 300"});
 }
@@ -277,21 +293,73 @@ std::expected<TmuxScreen, std::string> TmuxOracle::finish(const Pending& pending
   return screens->back();
 }
 
-std::expected<std::vector<TmuxScreen>, std::string> TmuxOracle::finish_each(
-    const Pending& pending, const std::vector<Size>& sizes) {
-  const std::string& name = pending.name;
-  std::string replies;
+std::expected<std::string, std::string> TmuxOracle::wait_for_end(const std::string& name,
+                                                                 const std::string& replies,
+                                                                 std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
-    replies = morv_testing::read_file(pending.replies);
-    if (replies.find(kEndReply) != std::string::npos) break;
+    const std::string text = morv_testing::read_file(replies);
+    std::size_t found = 0;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(kEndReply, at)) != std::string::npos;
+         at = next + kEndReply.size()) {
+      if (++found == count) return text.substr(0, next);
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       tmux({"kill-session", "-t", name});
       return std::unexpected("tmux did not answer the end-of-stream status report");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  replies.resize(replies.find(kEndReply));
+}
+
+std::expected<std::vector<TmuxScreen>, std::string> TmuxOracle::show_with_resizes(
+    std::string_view bytes, Size first, const std::vector<Cut>& cuts) {
+  if (bytes.find("\x1b[5n") != std::string_view::npos) {
+    return std::unexpected("the stream asks for the status report that marks its end");
+  }
+  const std::string name = fmt::format("p{}", next_++);
+  const std::string segments = (dir_.path() / (name + ".in")).string();
+  const std::string replies = (dir_.path() / (name + ".out")).string();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i].offset : bytes.size();
+    if (to < from || to > bytes.size()) return std::unexpected("cuts out of order");
+    std::ofstream(fmt::format("{}.{}", segments, i), std::ios::binary)
+        .write(bytes.data() + from, static_cast<std::streamsize>(to - from));
+    from = to;
+  }
+  int status = -1;
+  tmux({"new-session", "-d", "-s", name, "-x", std::to_string(first.cols), "-y",
+        std::to_string(first.rows),
+        fmt::format("sh '{}' '{}' '{}'", (dir_.path() / "play_segments.sh").string(), segments,
+                    replies)},
+       &status);
+  if (status != 0) return std::unexpected("tmux new-session failed");
+  std::vector<TmuxScreen> screens;
+  Size size = first;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    std::ofstream(fmt::format("{}.{}.go", segments, i));
+    auto played = wait_for_end(name, replies, i + 1);
+    if (!played) return std::unexpected(played.error());
+    const bool last = i == cuts.size();
+    std::optional<Size> resize_to;
+    if (!last) resize_to = cuts[i].size;
+    auto screen = capture(name, size, resize_to, last);
+    if (!screen) return std::unexpected(screen.error());
+    screen->replies = *played;
+    screens.push_back(std::move(*screen));
+    if (resize_to) size = *resize_to;
+  }
+  return screens;
+}
+
+std::expected<std::vector<TmuxScreen>, std::string> TmuxOracle::finish_each(
+    const Pending& pending, const std::vector<Size>& sizes) {
+  const std::string& name = pending.name;
+  auto played = wait_for_end(name, pending.replies, 1);
+  if (!played) return std::unexpected(played.error());
+  const std::string replies = *played;
   std::vector<TmuxScreen> screens;
   std::optional<Size> resize_to;
   Size size{pending.rows, pending.cols};

@@ -97,11 +97,26 @@ class TmuxOracle {
   std::expected<std::vector<TmuxScreen>, std::string> finish_each(const Pending& pending,
                                                                   const std::vector<Size>& sizes);
 
+  // Plays the stream up to each cut's offset (in order, none past the end),
+  // takes the cut's size there and reads the screen; then plays the rest
+  // and reads it again: one screen per cut, and the last.
+  struct Cut {
+    std::size_t offset;
+    Size size;
+  };
+  std::expected<std::vector<TmuxScreen>, std::string> show_with_resizes(
+      std::string_view bytes, Size first, const std::vector<Cut>& cuts);
+
  private:
   // Resizes the pane when asked, then reads its screen; the last read ends
   // the session.
   std::expected<TmuxScreen, std::string> capture(const std::string& name, Size size,
                                                  std::optional<Size> resize_to, bool last);
+  // Waits until the replies file holds `count` end-of-stream reports; returns
+  // what came before the last of them.
+  std::expected<std::string, std::string> wait_for_end(const std::string& name,
+                                                       const std::string& replies,
+                                                       std::size_t count);
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
 
   morv_testing::TempDir dir_{"morv-tmux"};
