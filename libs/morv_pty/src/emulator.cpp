@@ -537,6 +537,7 @@ void Emulator::resize(int rows, int cols) {
   rows = std::max(rows, 1);
   cols = std::max(cols, 1);
   if (rows == this->rows() && cols == this->cols()) return;
+  const int old_rows = this->rows();
   cluster_open_ = false;
   // The cursor belongs to the screen in use; the other screen's content is
   // kept around the cursor it had.
@@ -570,8 +571,11 @@ void Emulator::resize(int rows, int cols) {
       saved_[0].pending_wrap = main_cursor.pending_wrap;
     }
   }
-  top_ = 0;
-  bottom_ = rows - 1;
+  // New rows reset the scrolling region; a new width alone keeps it.
+  if (rows != old_rows) {
+    top_ = 0;
+    bottom_ = rows - 1;
+  }
   row_ = std::clamp(row_, 0, rows - 1);
   col_ = std::clamp(col_, 0, cols - 1);
 }

@@ -335,6 +335,16 @@ TEST(TerminalMatchesTmuxAfterResize, ThroughAChainOfSizes) {
        10,
        30,
        {{numbered_lines(3) + "$ \x1b[H", {4, 30}}, {"", {10, 30}}}},
+      {"a new width alone keeps the scrolling region",
+       6,
+       20,
+       {{"a\r\nb\x1b[1;3r\x1b[3;1H", {6, 30}}},
+       "\r\nx\r\ny\r\nz"},
+      {"new rows reset the scrolling region",
+       6,
+       20,
+       {{"a\r\nb\x1b[1;3r\x1b[3;1H", {5, 30}}},
+       "\r\nx\r\ny\r\nz"},
   };
   for (const Case& c : cases) {
     std::string bytes;
