@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -559,6 +560,66 @@ TEST(TerminalMatchesTmuxAfterResize, ABashSessionRewrapsThroughEachResize) {
       screen.resize(sizes[i].rows, sizes[i].cols);
       EXPECT_EQ(diff_screens((*want)[i], screen.snapshot(), screen.alternate_screen()), "")
           << "at " << sizes[i].rows << "x" << sizes[i].cols << ", " << pieces.name;
+    }
+  }
+}
+
+// Where a recorded session took each size: "OFFSET ROWS COLS" per line, the
+// first the size it started at.
+std::vector<TmuxOracle::Cut> read_cuts(const std::string& file) {
+  std::vector<TmuxOracle::Cut> cuts;
+  std::istringstream lines(read_recording(file));
+  std::size_t offset = 0;
+  unsigned rows = 0;
+  unsigned cols = 0;
+  while (lines >> offset >> rows >> cols) {
+    cuts.push_back({offset, {static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(cols)}});
+  }
+  return cuts;
+}
+
+// Shell sessions recorded while their pane took a chain of sizes
+// (recordings/record_resizes.sh): bash and zsh printing long wrapped,
+// coloured and CJK lines, clearing the screen and editing a command line
+// longer than the pane, the shell redrawing after every resize. Played with
+// the same resizes at the same bytes, then through a further chain of sizes
+// drawn from a fixed seed: every screen on the way as tmux shows it.
+TEST(TerminalMatchesTmuxAfterResize, ShellSessionsThroughChainsOfSizes) {
+  ASSERT_TRUE(TmuxOracle::available()) << "tmux is needed as the reference terminal";
+  for (const std::string name : {"bash_resizes", "zsh_resizes"}) {
+    const std::string bytes = read_recording(name + ".typescript");
+    std::vector<TmuxOracle::Cut> cuts = read_cuts(name + ".sizes");
+    ASSERT_FALSE(bytes.empty()) << name << ": recording missing";
+    ASSERT_GT(cuts.size(), 1u) << name << ": sizes missing";
+    const TmuxOracle::Size first = cuts.front().size;
+    cuts.erase(cuts.begin());
+    std::mt19937 random(38);
+    std::uniform_int_distribution<int> rows(3, 40);
+    std::uniform_int_distribution<int> cols(8, 120);
+    for (int i = 0; i < 12; ++i) {
+      cuts.push_back(
+          {bytes.size(),
+           {static_cast<std::uint16_t>(rows(random)), static_cast<std::uint16_t>(cols(random))}});
+    }
+    const auto want = oracle().show_with_resizes(bytes, first, cuts);
+    ASSERT_TRUE(want.has_value()) << want.error();
+    for (const Pieces& pieces : kPieces) {
+      TerminalScreen screen(first.rows, first.cols, TerminalScreen::kDefaultScrollback, {});
+      std::size_t from = 0;
+      for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i].offset : bytes.size();
+        feed_in_pieces(screen, bytes.substr(from, to - from), pieces, 19);
+        from = to;
+        std::string at = "at the end";
+        if (i < cuts.size()) {
+          screen.resize(cuts[i].size.rows, cuts[i].size.cols);
+          at = fmt::format("after resize {} to {}x{} at byte {}", i + 1, cuts[i].size.rows,
+                           cuts[i].size.cols, to);
+        }
+        const std::string diff = diff_screens((*want)[i], screen.snapshot(), false);
+        EXPECT_EQ(diff, "") << name << ", " << at << ", " << pieces.name;
+        if (!diff.empty()) break;  // what follows differs for the same reason
+      }
     }
   }
 }
