@@ -142,6 +142,12 @@ median() {
     if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# median_of FILE: the median of the numbers in FILE, one a line.
+median_of() {
+  # shellcheck disable=SC2046 # one number a line
+  median $(cat "$1")
+}
+
 # ratio A B: A over B with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

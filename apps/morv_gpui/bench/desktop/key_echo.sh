@@ -35,10 +35,8 @@ for _ in $(seq "$rounds"); do
     stop_program
   done
 done
-# shellcheck disable=SC2046 # one number a line
-ours=$(median $(cat "$work/samples.ours")) alacritty=$(median $(cat "$work/samples.alacritty"))
-# shellcheck disable=SC2046
-xterm=$(median $(cat "$work/samples.xterm"))
+ours=$(median_of "$work/samples.ours") alacritty=$(median_of "$work/samples.alacritty")
+xterm=$(median_of "$work/samples.xterm")
 echo "key-echo: $(ratio "$ours" "$xterm") (${ours} ms over xterm's ${xterm} ms;" \
   "over alacritty's ${alacritty} ms: $(ratio "$ours" "$alacritty"); medians of" \
   "$((rounds * keys)) keys)"

@@ -63,14 +63,10 @@ for _ in $(seq "$rounds"); do
 done
 
 # mb FIGURE SIDE: the median of that figure of that side, in MB.
-mb() {
-  # shellcheck disable=SC2046 # one number a line
-  awk -v kb="$(median $(cat "$work/$1.$2"))" 'BEGIN { printf "%.1f", kb / 1024 }'
-}
+mb() { awk -v kb="$(median_of "$work/$1.$2")" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 figures() { echo "PSS $(mb pss "$1"), private $(mb private "$1"), RSS $(mb rss "$1") MB"; }
-for figure in pss private; do
-  echo "memory-$figure: $(ratio "$(mb "$figure" ours)" "$(mb "$figure" alacritty)")" \
-    "(ours with $sessions sessions of 4,000 lines: $(figures ours);" \
-    "alacritty with one: $(figures alacritty); xterm with one: $(figures xterm);" \
-    "over xterm's: $(ratio "$(mb "$figure" ours)" "$(mb "$figure" xterm)"); medians of $rounds)"
-done
+over() { ratio "$(mb "$1" ours)" "$(mb "$1" "$2")"; }
+echo "memory-pss: $(over pss alacritty) (ours with $sessions sessions of 4,000 lines:" \
+  "$(figures ours); alacritty with one: $(figures alacritty); xterm with one:" \
+  "$(figures xterm); over xterm's: $(over pss xterm); medians of $rounds)"
+echo "memory-private: $(over private alacritty) (over xterm's: $(over private xterm))"

@@ -115,10 +115,8 @@ for _ in $(seq "$rounds"); do
     stop_program
   done
 done
-# shellcheck disable=SC2046 # one number a line
-ours=$(median $(cat "$work/cpu.ours")) alacritty=$(median $(cat "$work/cpu.alacritty"))
-# shellcheck disable=SC2046
-xterm=$(median $(cat "$work/cpu.xterm"))
+ours=$(median_of "$work/cpu.ours") alacritty=$(median_of "$work/cpu.alacritty")
+xterm=$(median_of "$work/cpu.xterm")
 echo "tui-flood: $(ratio "$ours" "$alacritty") (${ours} s of processor time over alacritty's" \
   "${alacritty} s; over xterm's ${xterm} s: $(ratio "$ours" "$xterm"); $redraws redraws of" \
   "${cols}x${lines}, our grid $our_grid; medians of $rounds)"
