@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
   // Outlives the window and everything that asks it for frames: the
   // terminal readers, the action worker and the detached update thread,
   // which may still run while the process exits (so it is never destroyed).
-  static ui::RepaintSignal& repaint = *new ui::RepaintSignal;
+  static ui::RepaintSignal& repaint = *new ui::RepaintSignal(desktop.loop_clock);
+  const ui::LoopClock loop_clock = desktop.loop_clock;
   // What the window does not need is made while the toolkit starts and the
   // window's drawing context is made, in the order of a start-up without
   // one; the window is shown only once it is there.
@@ -180,19 +181,20 @@ int main(int argc, char** argv) {
   // With MORV_SKIP_UPDATE the update sender stays here until the window
   // closes, so the UI never sees the channel closed.
   std::optional<morv_update::StatusSender> kept_sender;
-  auto result = ui::run_native(std::move(options), repaint, [&](ui::CreationContext& creation) {
-    auto made = prepared.take();
-    if (!made) fatal(made.error());
-    kept_sender = std::move(made->kept_sender);
-    AppStartup startup{std::move(made->runtime),
-                       std::move(made->async_runtime),
-                       std::move(made->update_rx),
-                       std::move(made->initial_status),
-                       made->palette,
-                       std::move(project_dir),
-                       std::move(made->desktop)};
-    return std::make_unique<MorvApp>(creation, std::move(startup));
-  });
+  auto result =
+      ui::run_native(std::move(options), repaint, loop_clock, [&](ui::CreationContext& creation) {
+        auto made = prepared.take();
+        if (!made) fatal(made.error());
+        kept_sender = std::move(made->kept_sender);
+        AppStartup startup{std::move(made->runtime),
+                           std::move(made->async_runtime),
+                           std::move(made->update_rx),
+                           std::move(made->initial_status),
+                           made->palette,
+                           std::move(project_dir),
+                           std::move(made->desktop)};
+        return std::make_unique<MorvApp>(creation, std::move(startup));
+      });
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", result.error().c_str());
     return 1;

@@ -1,17 +1,20 @@
 // What the desktop program reaches outside itself through: the paths of the
-// external tools it runs, the runner of those short runs, and the
-// environment it reads. The default value is the production one. Start-up
-// builds it once and hands it to the application, which lends it to what
-// runs tools (the terminal colours, the folder picker, the action worker);
-// tests hand in stand-in tools, a scripted runner or an environment table
-// instead of changing process-wide state. The desktop reads no wall clock
-// of its own: its time is the toolkit's input clock, which tests drive
+// external tools it runs, the runner of those short runs, the environment
+// it reads and the window loop's clock. The default value is the
+// production one. Start-up builds it once and hands it to the application,
+// which lends it to what runs tools (the terminal colours, the folder
+// picker, the action worker); tests hand in stand-in tools, a scripted
+// runner or an environment table instead of changing process-wide state.
+// The desktop reads no wall clock of its own: the window loop reads
+// `loop_clock` (when frames fall due, and the input clock that the frames
+// advance by), and the views read only the input clock, which tests drive
 // frame by frame.
 #pragma once
 
 #include "morv_runtime/agent_event_mode.hpp"
 #include "platform/process_run.hpp"
 #include "platform/tool_paths.hpp"
+#include "ui/loop_clock.hpp"
 
 namespace morv_native {
 
@@ -19,6 +22,7 @@ struct DesktopDeps {
   ToolPaths tools;
   ProcessRun run_process = &morv_native::run_process;
   morv_runtime::EnvLookup env = morv_runtime::process_env();
+  ui::LoopClock loop_clock = ui::steady_loop_clock();
 };
 
 }  // namespace morv_native

@@ -8,17 +8,22 @@ void RepaintSignal::set_waker(std::function<void()> waker) {
   loop_thread_ = std::this_thread::get_id();
 }
 
-void RepaintSignal::request_repaint() { request_at(Clock::now()); }
+void RepaintSignal::request_repaint() {
+  const Clock::time_point now = clock_();
+  std::lock_guard lock(mutex_);
+  request_at(now);
+}
 
 void RepaintSignal::request_repaint_after(std::chrono::milliseconds delay) {
-  request_at(Clock::now() + delay);
+  const Clock::time_point when = clock_() + delay;
+  std::lock_guard lock(mutex_);
+  request_at(when);
 }
 
 void RepaintSignal::request_at(Clock::time_point when) {
   // Only a request that moves the deadline forward wakes the loop, so a
   // burst of them costs one wake-up. The waker runs under the lock, so that
   // clearing it guarantees no call is still under way.
-  std::lock_guard lock(mutex_);
   if (deadline_ && *deadline_ <= when) return;
   deadline_ = when;
   if (waker_ && std::this_thread::get_id() != loop_thread_) waker_();

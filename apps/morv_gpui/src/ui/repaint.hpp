@@ -2,7 +2,8 @@
 // for. Callable from any thread; a request from another thread wakes the
 // event loop through the waker (an empty event), so the loop recomputes how
 // long it may sleep. The loop runs a frame when input arrived or the
-// deadline passed, and sleeps otherwise.
+// deadline passed, and sleeps otherwise. Times are read from the clock the
+// signal is given, the loop's own.
 #pragma once
 
 #include <chrono>
@@ -11,13 +12,15 @@
 #include <optional>
 #include <thread>
 
+#include "ui/loop_clock.hpp"
+
 namespace morv_native::ui {
 
 class RepaintSignal {
  public:
   using Clock = std::chrono::steady_clock;
 
-  RepaintSignal() = default;
+  explicit RepaintSignal(LoopClock clock = steady_loop_clock()) : clock_(std::move(clock)) {}
   RepaintSignal(const RepaintSignal&) = delete;
   RepaintSignal& operator=(const RepaintSignal&) = delete;
 
@@ -38,8 +41,10 @@ class RepaintSignal {
   void clear();
 
  private:
+  // Under `mutex_`.
   void request_at(Clock::time_point when);
 
+  const LoopClock clock_;
   mutable std::mutex mutex_;
   std::optional<Clock::time_point> deadline_;  // guarded by mutex_
   std::function<void()> waker_;                // guarded by mutex_

@@ -1,0 +1,67 @@
+#include "ui/loop_timing.hpp"
+
+#include <GLFW/glfw3.h>
+
+#include <string>
+
+#include "morv_core/log.hpp"
+
+namespace morv_native::ui {
+
+namespace {
+
+constexpr std::string_view kLog = "morv_native::ui";
+
+}  // namespace
+
+void DestroyWatch::after_wait(GLFWwindow* window, bool unreported_wake, LoopTime now) {
+  if (!unreported_wake && now - asked_ < std::chrono::seconds(1)) return;
+  int width = 0, height = 0;
+  glfwGetWindowSize(window, &width, &height);
+  asked_ = now;
+}
+
+bool wait_for_frame(GLFWwindow* window, const LoopClock& clock, RepaintSignal& repaint,
+                    InputRecorder& recorder, DestroyWatch& destroy_watch) {
+  const std::optional<LoopTime> deadline = repaint.deadline();
+  const LoopTime now = clock();
+  if (recorder.activity || (deadline && *deadline <= now)) {
+    glfwPollEvents();
+  } else if (deadline) {
+    glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
+  } else {
+    glfwWaitEvents();
+  }
+  const LoopTime woken = clock();
+  const bool due = repaint.take_due(woken);
+  const bool frame = due || recorder.activity;
+  destroy_watch.after_wait(window, !frame, woken);
+  if (!frame) return false;
+  recorder.activity = false;
+  repaint.clear();
+  return true;
+}
+
+bool Settling::after_frame(bool presented, LoopTime now) {
+  if (settled_) return true;
+  if (!first_present_) {
+    if (presented) first_present_ = now;
+    return false;
+  }
+  settled_ = !presented || now - *first_present_ >= std::chrono::seconds(1);
+  return settled_;
+}
+
+void FrameCounter::count(bool presented, LoopTime now) {
+  ++frames_;
+  if (presented) ++presented_;
+  if (now - since_ < std::chrono::seconds(1)) return;
+  morv_core::log::debug(
+      kLog, "frames",
+      {{"count", std::to_string(frames_)}, {"presented", std::to_string(presented_)}});
+  frames_ = 0;
+  presented_ = 0;
+  since_ = now;
+}
+
+}  // namespace morv_native::ui
