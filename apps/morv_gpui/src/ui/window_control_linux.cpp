@@ -18,16 +18,17 @@ namespace {
 
 constexpr std::string_view kLog = "morv_native::ui";
 
-// Reached only from Xlib's error callback, which carries no user data.
-GLFWwindow* guarded_window = nullptr;
-Window guarded_xid = 0;
+// Xlib's error handler is one per process and carries no user data: the
+// one guard there is is reached through this.
+const XErrorGuard* active_guard = nullptr;
 
 int on_x_error(Display* display, XErrorEvent* error) {
-  if (guarded_window != nullptr && error->resourceid == guarded_xid &&
+  const XErrorGuard* guard = active_guard;
+  if (guard != nullptr && error->resourceid == guard->xid() &&
       (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-    if (!glfwWindowShouldClose(guarded_window)) {
+    if (!glfwWindowShouldClose(guard->window())) {
       morv_core::log::info(kLog, "window destroyed from outside; closing");
-      glfwSetWindowShouldClose(guarded_window, GLFW_TRUE);
+      glfwSetWindowShouldClose(guard->window(), GLFW_TRUE);
     }
     return 0;
   }
@@ -48,15 +49,13 @@ void map_window(GLFWwindow* window) {
   XFlush(display);
 }
 
-XErrorGuard::XErrorGuard(GLFWwindow* window) {
-  guarded_window = window;
-  guarded_xid = glfwGetX11Window(window);
+XErrorGuard::XErrorGuard(GLFWwindow* window) : window_(window), xid_(glfwGetX11Window(window)) {
+  active_guard = this;
   arm();
 }
 
 XErrorGuard::~XErrorGuard() {
-  guarded_window = nullptr;
-  guarded_xid = 0;
+  if (active_guard == this) active_guard = nullptr;
 }
 
 void XErrorGuard::arm() const { XSetErrorHandler(on_x_error); }

@@ -39,6 +39,13 @@ class XErrorGuard {
   XErrorGuard& operator=(const XErrorGuard&) = delete;
   // Installs the handler again; cheap (no request to the server).
   void arm() const;
+
+  GLFWwindow* window() const { return window_; }
+  unsigned long xid() const { return xid_; }  // the window's X id
+
+ private:
+  GLFWwindow* window_;
+  unsigned long xid_;
 };
 
 }  // namespace morv_native::ui
