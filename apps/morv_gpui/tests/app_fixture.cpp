@@ -69,6 +69,8 @@ void AppFixture::frame(const FrameScript& script) {
   ui::Context ctx(input, fonts, repaint, &window);
   app_->update(ctx);
   ImGui::Render();
+  next_change = ctx.next_change();
+  cadence = ctx.cadence();
 }
 
 void AppFixture::settle() {

@@ -82,6 +82,9 @@ class AppFixture {
   FakeWindow window;
   ui::RepaintSignal repaint;
   ui::Fonts fonts;
+  // What the last frame said about its own timing (ui::Context).
+  std::optional<double> next_change;
+  std::optional<std::chrono::milliseconds> cadence;
 
  private:
   morv_testing::TempDir temp_;

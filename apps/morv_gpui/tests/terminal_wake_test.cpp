@@ -34,6 +34,7 @@ TEST(TerminalWake, SessionOutputWakesTheLoopWithAFrameDueNow) {
     return wakes.load() > 0 && snap &&
            morv_testing::snapshot_text(*snap).find("ping") != std::string::npos;
   }));
+  EXPECT_TRUE(repaint.changed()) << "output is a change: its frame is built, never left out";
   EXPECT_TRUE(repaint.take_due(Clock::now())) << "the woken loop finds a frame due";
 
   // The next output wakes it again once the frame has been taken.

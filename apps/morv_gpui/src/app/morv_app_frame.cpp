@@ -172,7 +172,10 @@ void MorvApp::update(ui::Context& ctx) {
 
   if (modal.shown.is_open()) show_modal(ctx, snapshot);
   if (agent_picker.open) show_agent_picker(ctx);
-  if (!toast_text.empty() && ctx.time() < toast_until) show_toast(ctx);
+  if (!toast_text.empty() && ctx.time() < toast_until) {
+    show_toast(ctx);
+    ctx.changes_at(toast_until);
+  }
 
   ctx.request_repaint_after(120ms);
 }
@@ -195,7 +198,7 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
     options.pos = anchored_popover_pos(screen, modal.anchor, size);
   }
   options.layer = ui::Layer::Middle;
-  options.fade_in = true;
+  options.fade_in = &ctx;
   options.frame = {colour::kWindowBackground,
                    1.0f,
                    colour::kBorder,

@@ -1,6 +1,7 @@
 #include "terminal/terminal_pane.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,10 @@ bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool re
   return true;
 }
 
+// The focused cursor turns from block to line and back at every half
+// second of the input clock.
+double next_blink(double time) { return (std::floor(time * 2.0) + 1.0) / 2.0; }
+
 }  // namespace
 
 bool settle_focus_request(FocusRequest request, const morv_core::SessionId& session, bool focused) {
@@ -100,6 +105,7 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   // A request waits while the pane is covered.
   if (!in.covered && settle_focus_request(in.focus, in.session, focused)) {
     ctx.request_repaint_after(16ms);
+    ctx.changes_every_frame();
   }
 
   ImFont* font = ctx.fonts().get(ui::Family::Terminal, ui::Fonts::kTerminalPoints);
@@ -119,6 +125,9 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   paint_terminal_snapshot(painter, font, ctx.fonts().terminal_glyphs(), in.memory.styles, screen,
                           in.palette, metrics, inner.Min, focused, ctx.time());
   painter->PopClipRect();
+  if (focused && cursor_mark(screen, in.palette, metrics, inner.Min, focused, ctx.time())) {
+    ctx.changes_at(next_blink(ctx.time()));
+  }
 
   if (!focused) return;
   const std::string bytes =

@@ -16,6 +16,12 @@ class App {
   // Once, right after the window first shows a picture: work that would
   // compete with that picture starts here.
   virtual void shown() {}
+  // Asked for a frame that only the repaint cadence made due (no input, no
+  // repaint asked for at once, no time edge of the last frame reached):
+  // whether anything `update` reads may have changed since its last call.
+  // False lets the loop leave the frame out; so it must be cheap. On the UI
+  // thread, outside any ImGui frame.
+  virtual bool has_news() { return true; }
 };
 
 // Given to the creator once the window and its drawing context exist.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/context.hpp"
+
 namespace morv_native::ui {
 
 namespace {
@@ -42,6 +44,7 @@ bool begin_area(const char* id, const AreaOptions& o) {
     }
     alpha =
         std::clamp((static_cast<float>(ImGui::GetTime()) - shown_since) / kFadeSeconds, 0.0f, 1.0f);
+    if (alpha < 1.0f) o.fade_in->changes_every_frame();
   }
   ImGui::PushStyleVar(ImGuiStyleVar_Alpha, std::max(alpha, 0.05f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(m.left, m.top));

@@ -15,6 +15,8 @@
 
 namespace morv_native::ui {
 
+class Context;
+
 enum class Layer { Middle, Foreground };
 
 struct AreaOptions {
@@ -27,8 +29,9 @@ struct AreaOptions {
   // The contents' size when the caller knows it. ImGui hides a window that
   // sizes itself for its first frame; a known size draws at once.
   std::optional<ImVec2> content_size;
-  // Appears over a few frames after it was hidden.
-  bool fade_in = false;
+  // Appears over a tenth of a second of input time after it was hidden;
+  // the frame's context is told that each frame of the fade differs.
+  const Context* fade_in = nullptr;
 };
 
 // Returns whether the contents should be drawn (they may always be).

@@ -21,8 +21,9 @@ void DestroyWatch::after_wait(GLFWwindow* window, bool unreported_wake, LoopTime
   asked_ = now;
 }
 
-bool wait_for_frame(GLFWwindow* window, const LoopClock& clock, RepaintSignal& repaint,
-                    InputRecorder& recorder, DestroyWatch& destroy_watch) {
+std::optional<FrameGate::Due> wait_for_frame(GLFWwindow* window, const LoopClock& clock,
+                                             RepaintSignal& repaint, InputRecorder& recorder,
+                                             DestroyWatch& destroy_watch) {
   const std::optional<LoopTime> deadline = repaint.deadline();
   const LoopTime now = clock();
   if (recorder.activity || (deadline && *deadline <= now)) {
@@ -36,10 +37,8 @@ bool wait_for_frame(GLFWwindow* window, const LoopClock& clock, RepaintSignal& r
   const bool due = repaint.take_due(woken);
   const bool frame = due || recorder.activity;
   destroy_watch.after_wait(window, !frame, woken);
-  if (!frame) return false;
-  recorder.activity = false;
-  repaint.clear();
-  return true;
+  if (!frame) return std::nullopt;
+  return FrameGate::Due{woken, recorder.activity, repaint.changed()};
 }
 
 bool Settling::after_frame(bool presented, LoopTime now) {
@@ -52,14 +51,17 @@ bool Settling::after_frame(bool presented, LoopTime now) {
   return settled_;
 }
 
-void FrameCounter::count(bool presented, LoopTime now) {
+void FrameCounter::count(bool built, bool presented, LoopTime now) {
   ++frames_;
+  if (built) ++built_;
   if (presented) ++presented_;
   if (now - since_ < std::chrono::seconds(1)) return;
-  morv_core::log::debug(
-      kLog, "frames",
-      {{"count", std::to_string(frames_)}, {"presented", std::to_string(presented_)}});
+  morv_core::log::debug(kLog, "frames",
+                        {{"count", std::to_string(frames_)},
+                         {"built", std::to_string(built_)},
+                         {"presented", std::to_string(presented_)}});
   frames_ = 0;
+  built_ = 0;
   presented_ = 0;
   since_ = now;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/frame_gate.hpp"
 #include "ui/input_recording.hpp"
 #include "ui/loop_clock.hpp"
 #include "ui/repaint.hpp"
@@ -32,10 +33,11 @@ class DestroyWatch {
   LoopTime asked_;
 };
 
-// Sleeps until input arrives or the repaint deadline passes. True when a
-// frame is due; false when the loop should only look again.
-bool wait_for_frame(GLFWwindow* window, const LoopClock& clock, RepaintSignal& repaint,
-                    InputRecorder& recorder, DestroyWatch& destroy_watch);
+// Sleeps until input arrives or the repaint deadline passes. A frame that
+// is due, with what made it so; none when the loop should only look again.
+std::optional<FrameGate::Due> wait_for_frame(GLFWwindow* window, const LoopClock& clock,
+                                             RepaintSignal& repaint, InputRecorder& recorder,
+                                             DestroyWatch& destroy_watch);
 
 // Work that would hold back a frame the user waits for at start-up (the
 // window icon's megabytes for the X server; joining the deferred glyphs and
@@ -52,14 +54,15 @@ class Settling {
   bool settled_ = false;
 };
 
-// Logs how many frames ran and how many were presented, once a second.
+// Logs how many frames fell due, how many of them were built and how many
+// presented, once a second.
 class FrameCounter {
  public:
   explicit FrameCounter(LoopTime now) : since_(now) {}
-  void count(bool presented, LoopTime now);
+  void count(bool built, bool presented, LoopTime now);
 
  private:
-  std::uint64_t frames_ = 0, presented_ = 0;
+  std::uint64_t frames_ = 0, built_ = 0, presented_ = 0;
   LoopTime since_;
 };
 

@@ -11,6 +11,7 @@ void RepaintSignal::set_waker(std::function<void()> waker) {
 void RepaintSignal::request_repaint() {
   const Clock::time_point now = clock_();
   std::lock_guard lock(mutex_);
+  changed_ = true;
   request_at(now);
 }
 
@@ -34,6 +35,11 @@ std::optional<RepaintSignal::Clock::time_point> RepaintSignal::deadline() const 
   return deadline_;
 }
 
+bool RepaintSignal::changed() const {
+  std::lock_guard lock(mutex_);
+  return changed_;
+}
+
 bool RepaintSignal::take_due(Clock::time_point now) {
   std::lock_guard lock(mutex_);
   if (!deadline_ || *deadline_ > now) return false;
@@ -44,6 +50,7 @@ bool RepaintSignal::take_due(Clock::time_point now) {
 void RepaintSignal::clear() {
   std::lock_guard lock(mutex_);
   deadline_.reset();
+  changed_ = false;
 }
 
 }  // namespace morv_native::ui

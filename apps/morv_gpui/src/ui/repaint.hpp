@@ -4,6 +4,11 @@
 // long it may sleep. The loop runs a frame when input arrived or the
 // deadline passed, and sleeps otherwise. Times are read from the clock the
 // signal is given, the loop's own.
+//
+// A request for a repaint at once says that something changed (output, a
+// finished action, a status), so that frame is built; a repaint after a
+// delay is the cadence, and the loop leaves that frame out when nothing
+// it reads can have changed (`FrameGate`).
 #pragma once
 
 #include <chrono>
@@ -35,9 +40,12 @@ class RepaintSignal {
   void request_repaint_after(std::chrono::milliseconds delay);
 
   std::optional<Clock::time_point> deadline() const;
+  // A repaint was asked for at once since the last `clear`.
+  bool changed() const;
   // True, and the deadline cleared, when it lies at or before `now`.
   bool take_due(Clock::time_point now);
-  // Clears the deadline (a frame is about to run anyway).
+  // Clears the deadline and the request at once (a frame is about to run
+  // anyway).
   void clear();
 
  private:
@@ -47,6 +55,7 @@ class RepaintSignal {
   const LoopClock clock_;
   mutable std::mutex mutex_;
   std::optional<Clock::time_point> deadline_;  // guarded by mutex_
+  bool changed_ = false;                       // guarded by mutex_
   std::function<void()> waker_;                // guarded by mutex_
   std::thread::id loop_thread_;                // guarded by mutex_
 };

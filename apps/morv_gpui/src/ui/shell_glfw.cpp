@@ -1,7 +1,8 @@
 // The GLFW and OpenGL 3 shell: opens the window and its drawing context,
 // starts ImGui with its backends, and runs the loop: wait for a frame
-// (loop_timing), take the recorded input (input_recording), let the
-// application build the frame, present it (presenter_gl).
+// (loop_timing), decide whether it is built (frame_gate), take the
+// recorded input (input_recording), let the application build the frame,
+// present it (presenter_gl).
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
@@ -12,11 +13,13 @@
 #include <optional>
 
 #include "ui/font_loading.hpp"
+#include "ui/frame_gate.hpp"
 #include "ui/input_recording.hpp"
 #include "ui/loop_timing.hpp"
 #include "ui/platform_frame_glfw.hpp"
 #include "ui/presenter_gl.hpp"
 #include "ui/shell.hpp"
+#include "ui/toolkit_motion.hpp"
 #include "ui/window_control_linux.hpp"
 
 namespace morv_native::ui {
@@ -157,19 +160,43 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   DestroyWatch destroy_watch(clock());
   FrameCounter counter(clock());
   bool first_shown = false;
+  FrameGate gate;
+  // After a frame, built or left out (which had nothing to present).
+  const auto after_frame = [&](bool built, bool presented) {
+    const LoopTime done = clock();
+    const bool settled = settling.after_frame(presented, done);
+    presenter.after_frame(fonts, repaint, settled);
+    if (settled) send_icon(window, options.icon);
+    counter.count(built, presented, done);
+  };
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
-    const bool due = wait_for_frame(window, clock, repaint, recorder, destroy_watch);
+    const std::optional<FrameGate::Due> due =
+        wait_for_frame(window, clock, repaint, recorder, destroy_watch);
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
+    const FrameGate::Verdict verdict = gate.judge(*due, [&] { return app->has_news(); });
+    if (verdict == FrameGate::Verdict::Skip) {
+      if (const auto cadence = gate.cadence()) repaint.request_repaint_after(*cadence);
+      after_frame(false, false);
+      continue;
+    }
+    recorder.activity = false;
+    repaint.clear();
 
     presenter.before_first_frame();
     ImGui_ImplOpenGL3_NewFrame();
-    recorder.platform.begin(ImGui::GetIO(), seconds_of(clock()));
+    const LoopTime began = clock();
+    recorder.platform.begin(ImGui::GetIO(), seconds_of(began));
     FrameInput input = begin_frame(recorder, scale);
     Context ctx(input, fonts, repaint, &control);
     app->update(ctx);
     ImGui::Render();
+    std::optional<double> changes_at = ctx.next_change();
+    if (const std::optional<double> toolkit = toolkit_changes_at()) {
+      changes_at = std::min(changes_at.value_or(*toolkit), *toolkit);
+    }
+    gate.built(verdict, {began, ImGui::GetTime(), changes_at, ctx.cadence()});
     pointer_shapes.show(recorder.platform, ImGui::GetMouseCursor());
     if (recorder.platform.release_pending()) recorder.activity = true;
     const bool presented = presenter.present(fonts, recorder);
@@ -180,11 +207,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
       fonts.start_deferred([&repaint] { repaint.request_repaint(); });
       app->shown();
     }
-    const LoopTime done = clock();
-    const bool settled = settling.after_frame(presented, done);
-    presenter.after_frame(fonts, repaint, settled);
-    if (settled) send_icon(window, options.icon);
-    counter.count(presented, done);
+    after_frame(true, presented);
   }
 
   app.reset();

@@ -102,6 +102,7 @@ void paint_row_back(const ui::Context& ctx, ImDrawList* list, const RowFrame& r)
   if (r.pending) {
     paint_removal(list, inner, ctx.time());
     ctx.request_repaint_after(16ms);
+    ctx.changes_every_frame();
   }
 }
 
@@ -109,8 +110,10 @@ void paint_row_back(const ui::Context& ctx, ImDrawList* list, const RowFrame& r)
 void paint_row_mark(const ui::Context& ctx, ImDrawList* list, const RowFrame& r) {
   const ImVec2 mark(r.rect.Min.x + 33, r.rect.GetCenter().y);
   if (r.row.shown_agent) {
-    paint_agent_mark(list, ctx.fonts(), *r.row.shown_agent,
-                     r.pending ? AgentMarkState::Idle : r.state, r.dirty, mark, ctx.time());
+    const AgentMarkState state = r.pending ? AgentMarkState::Idle : r.state;
+    paint_agent_mark(list, ctx.fonts(), *r.row.shown_agent, state, r.dirty, mark, ctx.time());
+    // A working turn's mark circles on the input clock.
+    if (state == AgentMarkState::Working) ctx.changes_every_frame();
   } else {
     const ui::Color32 dot = r.pending    ? ui::Color32{0xAF, 0x54, 0x5B, 0xC7}
                             : r.selected ? colour::kSuccess

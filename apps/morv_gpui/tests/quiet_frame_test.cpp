@@ -1,0 +1,93 @@
+// Frames that only the repaint cadence made due are left out while nothing
+// has changed: each picture that changes by time alone (a toast's end, the
+// cursor's blink, an animation, a fade) names the input time at which it
+// does, so that the frame from then on is built.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app_fixture.hpp"
+#include "morv_runtime/runtime_testing.hpp"
+
+namespace morv_native::testing {
+namespace {
+
+using morv_core::SessionId;
+using std::chrono::milliseconds;
+
+// A running session of a directory project's first thread, selected, as
+// the runtime records an agent it started.
+SessionId start_session(AppFixture& f, const std::string& program,
+                        const std::vector<std::string>& args) {
+  EXPECT_TRUE(f.runtime().handle(morv_core::command::AddProject{f.make_dir("work")}));
+  const auto snapshot = f.runtime().snapshot();
+  const auto& project = snapshot.projects.at(0);
+  const SessionId session = SessionId::random();
+  EXPECT_TRUE(f.runtime().pty()->spawn(session, program, args, project.project.main_path.string(),
+                                       {}, 80, 24));
+  morv_runtime::testing::record_session(
+      f.runtime(),
+      morv_core::TermSession::make(project.project.main_path, morv_core::AgentKind::Pi{}, session,
+                                   morv_core::AgentInstanceId::random(), project.threads.at(0).id,
+                                   project.project.id, morv_core::Timestamp{}));
+  morv_runtime::testing::select_session(f.runtime(), session);
+  return session;
+}
+
+TEST(QuietFrame, TheToastNamesItsEnd) {
+  AppFixture f;
+  f.settle();
+  f.frame();
+  f.app().toast("Thread removed");
+  f.frame({.seconds = 0.01});
+  ASSERT_TRUE(f.next_change);
+  EXPECT_DOUBLE_EQ(*f.next_change, f.app().toast_until);
+  f.frame({.seconds = 2.6});
+  EXPECT_EQ(f.next_change, std::nullopt) << "gone: nothing more to wait for";
+}
+
+TEST(QuietFrame, AFocusedCursorNamesItsNextHalfSecond) {
+  AppFixture f;
+  f.settle();
+  const SessionId session = start_session(f, "/bin/cat", {});
+  f.frame();
+  EXPECT_EQ(f.next_change, std::nullopt) << "without focus the cursor is a steady line";
+  const ImVec2 inside(600, 300);
+  f.frame({.events = {press(inside)}, .mouse = inside, .mouse_down = true});
+  f.frame({.events = {release(inside)}, .mouse = inside});
+  f.frame({.mouse = inside, .seconds = 0.05});
+  const double now = ImGui::GetTime();
+  ASSERT_TRUE(f.next_change);
+  EXPECT_DOUBLE_EQ(*f.next_change, (std::floor(now * 2) + 1) / 2);
+  EXPECT_EQ(f.cadence, milliseconds(33)) << "a shown terminal's cadence";
+  EXPECT_TRUE(f.runtime().pty()->kill(session));
+}
+
+TEST(QuietFrame, AWorkingMarkAndAFadingModalChangeEveryFrame) {
+  AppFixture f;
+  f.settle();
+  const SessionId session = start_session(f, "/bin/cat", {});
+  ASSERT_TRUE(f.runtime().pty()->write(session, "hello\r"));
+  f.frame();
+  ASSERT_TRUE(f.next_change);
+  EXPECT_DOUBLE_EQ(*f.next_change, ImGui::GetTime()) << "the working mark circles";
+  EXPECT_TRUE(f.runtime().pty()->kill(session));
+
+  AppFixture g;
+  g.settle();
+  g.frame();
+  g.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
+  g.frame({.seconds = 0.01});
+  ASSERT_TRUE(g.next_change);
+  EXPECT_DOUBLE_EQ(*g.next_change, ImGui::GetTime()) << "the modal fades in";
+  g.frame({.seconds = 0.2});
+  g.frame({.seconds = 0.2});
+  g.settle();
+  g.frame({.seconds = 0.2});
+  // A text field of the form may hold the keyboard and blink; the fade
+  // itself is over.
+  EXPECT_GT(g.next_change.value_or(ImGui::GetTime() + 1), ImGui::GetTime());
+}
+
+}  // namespace
+}  // namespace morv_native::testing
