@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <string>
+#include <utility>
 
 #include "morv_core/log.hpp"
 
@@ -14,29 +15,29 @@ constexpr std::string_view kLog = "morv_native::ui";
 
 }  // namespace
 
-void DestroyWatch::after_wait(GLFWwindow* window, bool unreported_wake, LoopTime now) {
-  if (!unreported_wake && now - asked_ < std::chrono::seconds(1)) return;
+bool DestroyWatch::after_wait(GLFWwindow* window, bool unreported_wake, LoopTime now) {
+  if (!unreported_wake && now - asked_ < std::chrono::seconds(1)) return false;
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
   asked_ = now;
+  return true;
 }
 
-std::optional<FrameGate::Due> wait_for_frame(GLFWwindow* window, const LoopClock& clock,
-                                             RepaintSignal& repaint, InputRecorder& recorder,
-                                             DestroyWatch& destroy_watch) {
+std::optional<FrameGate::Due> FrameWait::next(RepaintSignal& repaint, InputRecorder& recorder) {
   const std::optional<LoopTime> deadline = repaint.deadline();
-  const LoopTime now = clock();
+  const LoopTime now = clock_();
+  std::optional<std::chrono::nanoseconds> timeout;
   if (recorder.activity || (deadline && *deadline <= now)) {
-    glfwPollEvents();
+    timeout = std::chrono::nanoseconds(0);
   } else if (deadline) {
-    glfwWaitEventsTimeout(std::chrono::duration<double>(*deadline - now).count());
-  } else {
-    glfwWaitEvents();
+    timeout = *deadline - now;
   }
-  const LoopTime woken = clock();
+  const bool talked = std::exchange(talked_, false);
+  events_.wait(timeout, talked);
+  const LoopTime woken = clock_();
   const bool due = repaint.take_due(woken);
   const bool frame = due || recorder.activity;
-  destroy_watch.after_wait(window, !frame, woken);
+  if (destroy_watch_.after_wait(window_, !frame, woken)) talked_ = true;
   if (!frame) return std::nullopt;
   return FrameGate::Due{woken, recorder.activity, repaint.changed()};
 }

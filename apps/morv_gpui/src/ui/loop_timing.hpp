@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/event_waiter.hpp"
 #include "ui/frame_gate.hpp"
 #include "ui/input_recording.hpp"
 #include "ui/loop_clock.hpp"
@@ -27,17 +28,33 @@ using LoopTime = std::chrono::steady_clock::time_point;
 class DestroyWatch {
  public:
   explicit DestroyWatch(LoopTime now) : asked_(now) {}
-  void after_wait(GLFWwindow* window, bool unreported_wake, LoopTime now);
+  // True when it asked the X server.
+  bool after_wait(GLFWwindow* window, bool unreported_wake, LoopTime now);
 
  private:
   LoopTime asked_;
 };
 
-// Sleeps until input arrives or the repaint deadline passes. A frame that
-// is due, with what made it so; none when the loop should only look again.
-std::optional<FrameGate::Due> wait_for_frame(GLFWwindow* window, const LoopClock& clock,
-                                             RepaintSignal& repaint, InputRecorder& recorder,
-                                             DestroyWatch& destroy_watch);
+// The loop's sleep: until input arrives or the repaint deadline passes.
+class FrameWait {
+ public:
+  FrameWait(GLFWwindow* window, const LoopClock& clock, EventWaiter& events)
+      : window_(window), clock_(clock), events_(events), destroy_watch_(clock()) {}
+
+  // A frame that is due, with what made it so; none when the loop should
+  // only look again.
+  std::optional<FrameGate::Due> next(RepaintSignal& repaint, InputRecorder& recorder);
+  // Something was asked of the window system outside the wait (a frame
+  // was drawn): the next wait sends it and reads what came back.
+  void talked() { talked_ = true; }
+
+ private:
+  GLFWwindow* window_;
+  const LoopClock& clock_;
+  EventWaiter& events_;
+  DestroyWatch destroy_watch_;
+  bool talked_ = true;
+};
 
 // Work that would hold back a frame the user waits for at start-up (the
 // window icon's megabytes for the X server; joining the deferred glyphs and

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ui/event_waiter.hpp"
 #include "ui/font_loading.hpp"
 #include "ui/frame_gate.hpp"
 #include "ui/input_recording.hpp"
@@ -114,12 +115,14 @@ FrameInput begin_frame(InputRecorder& recorder, float scale) {
   return input;
 }
 
-// Sends the window icon, once; the window system keeps its own copy.
-void send_icon(GLFWwindow* window, IconImage& icon) {
-  if (icon.rgba.empty()) return;
+// Sends the window icon, once; the window system keeps its own copy. True
+// when it was sent now.
+bool send_icon(GLFWwindow* window, IconImage& icon) {
+  if (icon.rgba.empty()) return false;
   GLFWimage image{icon.width, icon.height, icon.rgba.data()};
   glfwSetWindowIcon(window, 1, &image);
   icon = {};
+  return true;
 }
 
 }  // namespace
@@ -143,7 +146,8 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   InputRecorder recorder(clock, scale, platform_start_of(window));
   start_toolkit(window, recorder, *loaded.atlas);
 
-  repaint.set_waker([] { glfwPostEmptyEvent(); });
+  EventWaiter events;
+  repaint.set_waker([&events] { events.wake(); });
   CreationContext creation{repaint, fonts, scale};
   std::unique_ptr<App> app = creator(creation);
   ImGui::GetIO().FontGlobalScale = 1.0f / scale;
@@ -157,7 +161,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   repaint.request_repaint();
 
   Settling settling;
-  DestroyWatch destroy_watch(clock());
+  FrameWait wait(window, clock, events);
   FrameCounter counter(clock());
   bool first_shown = false;
   FrameGate gate;
@@ -166,13 +170,12 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     const LoopTime done = clock();
     const bool settled = settling.after_frame(presented, done);
     presenter.after_frame(fonts, repaint, settled);
-    if (settled) send_icon(window, options.icon);
+    if ((settled && send_icon(window, options.icon)) || built) wait.talked();
     counter.count(built, presented, done);
   };
   while (!glfwWindowShouldClose(window)) {
     x_errors.arm();
-    const std::optional<FrameGate::Due> due =
-        wait_for_frame(window, clock, repaint, recorder, destroy_watch);
+    const std::optional<FrameGate::Due> due = wait.next(repaint, recorder);
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
     const FrameGate::Verdict verdict = gate.judge(*due, [&] { return app->has_news(); });
