@@ -120,12 +120,12 @@ int main() {
   io.IniFilename = nullptr;
   ui::RepaintSignal repaint;
   ui::Fonts fonts = ui::Fonts::load(*io.Fonts, 1.0f, ui::font_file_readable);
-  auto async = AsyncRuntime::create();
-  if (!async) return 1;
+  auto worker = WorkerThread::create();
+  if (!worker) return 1;
   auto [tx, rx] = morv_update::make_status_channel();
   ui::CreationContext creation{repaint, fonts, 1.0f};
   MorvApp app(creation, AppStartup{runtime,
-                                   std::move(*async),
+                                   std::move(*worker),
                                    std::move(rx),
                                    morv_update::UpdateStatus::Idle{},
                                    builtin_palette(),

@@ -27,12 +27,12 @@ class ActionQueueTest : public ::testing::Test {
     auto store = morv_store::Store::open(temp_.path() / "state.json");
     EXPECT_TRUE(store);
     runtime_ = std::make_shared<morv_runtime::Runtime>(std::move(*store));
-    auto async = AsyncRuntime::create();
-    EXPECT_TRUE(async);
-    async_ = std::move(*async);
+    auto worker = WorkerThread::create();
+    EXPECT_TRUE(worker);
+    worker_ = std::move(*worker);
   }
 
-  StartedQueue start() { return start_action_queue(*async_, runtime_, repaint_, deps_); }
+  StartedQueue start() { return start_action_queue(*worker_, runtime_, repaint_, deps_); }
 
   static ActionCompletion next(CompletionReceiver& rx) {
     for (int i = 0; i < 4000; ++i) {
@@ -51,10 +51,10 @@ class ActionQueueTest : public ::testing::Test {
 
   morv_testing::TempDir temp_;
   std::shared_ptr<morv_runtime::Runtime> runtime_;
-  // The worker borrows these two, so they outlive the async runtime.
+  // The worker borrows these two, so they outlive the worker thread.
   ui::RepaintSignal repaint_;
   DesktopDeps deps_;
-  std::unique_ptr<AsyncRuntime> async_;
+  std::unique_ptr<WorkerThread> worker_;
 };
 
 TEST_F(ActionQueueTest, ActionsCompleteOneAtATimeInQueueOrderAndAskForARepaint) {
@@ -90,7 +90,7 @@ TEST_F(ActionQueueTest, HoldsOneHundredTwentyEightWaitingActionsBesideTheRunning
 
 TEST_F(ActionQueueTest, AShutDownRuntimeEndsTheWorkerAndClosesTheQueue) {
   StartedQueue q = start();
-  async_->shutdown();
+  worker_->shutdown();
   std::expected<void, SendError> sent;
   for (int i = 0; i < 2000; ++i) {
     sent = q.queue.try_send({1, action::RunCommand{SetProxy{"x", "", ""}}});

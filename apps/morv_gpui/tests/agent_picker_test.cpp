@@ -18,7 +18,7 @@ TEST(AgentPicker, ItemsFollowTheCurrentAgentItsStateAndTheWorkspace) {
   const std::filesystem::path ws = "/r/wt";
   struct Case {
     const char* name;
-    PickerState state;
+    AgentPickerInputs state;
     const char* items;
   };
   const Case cases[] = {

@@ -36,11 +36,11 @@ AppFixture::AppFixture(AppOptions options) {
         runtime_->handle(morv_core::command::AddProject{make_dir("stored-" + std::to_string(i))});
     if (!added) throw std::runtime_error(added.error().message());
   }
-  auto async = AsyncRuntime::create();
-  if (!async) throw std::runtime_error(async.error());
+  auto worker = WorkerThread::create();
+  if (!worker) throw std::runtime_error(worker.error());
   auto [tx, rx] = morv_update::make_status_channel();
   update_tx_.emplace(std::move(tx));
-  AppStartup startup{runtime_,          std::move(*async),
+  AppStartup startup{runtime_,          std::move(*worker),
                      std::move(rx),     morv_update::UpdateStatus::Idle{},
                      builtin_palette(), options.project_dir};
   fonts = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
@@ -73,7 +73,7 @@ void AppFixture::frame(const FrameScript& script) {
   cadence = ctx.cadence();
 }
 
-void AppFixture::settle() {
+void AppFixture::finish_pending() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     app_->drain_action_results();

@@ -75,7 +75,7 @@ class AppFixture {
 
   void frame(const FrameScript& script = {});
   // Drains completions until nothing is pending (fails the test after 20 s).
-  void settle();
+  void finish_pending();
   // A directory that exists, for directory projects.
   std::filesystem::path make_dir(const std::string& name);
 

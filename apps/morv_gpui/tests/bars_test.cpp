@@ -50,7 +50,7 @@ TEST(Bars, ChangesTabCountsOnlyThisWorktreesListedFiles) {
 // pointer sweeps the bar from its right end and names what it finds.
 TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   morv_core::RuntimeSnapshot snapshot;
   snapshot.selection.thread_id = morv_core::ThreadId::random();
   const std::optional<std::string> no_chip;
@@ -99,7 +99,7 @@ TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
   EXPECT_TRUE(f.app().changes_view.shown);
   EXPECT_EQ(f.app().changes_view.worktree, std::filesystem::path("/r/a"));
   EXPECT_FALSE(f.app().agent_picker.open);
-  f.settle();
+  f.finish_pending();
 }
 
 }  // namespace

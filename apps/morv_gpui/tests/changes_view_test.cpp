@@ -80,7 +80,7 @@ TEST(ChangeTree, ShownPathsReplaceBytesThatAreNotUtf8) {
 struct ChangesFixture {
   AppFixture f;
   ChangesFixture(std::vector<morv_git::ChangedFile> changes) {
-    f.settle();
+    f.finish_pending();
     f.app().changes_view.shown = true;
     f.app().changes_view.worktree = f.dir() / "wt";
     f.app().changes_view.files = std::move(changes);
@@ -131,7 +131,7 @@ TEST(ChangesView, FoldingHidesADirectoryAndUnfoldingRestoresItsInnerState) {
   const auto* loading = std::get_if<pending::LoadingDiff>(&c.f.app().pending.begin()->second);
   ASSERT_NE(loading, nullptr);
   EXPECT_EQ(loading->file, "src/c.rs");
-  c.f.settle();
+  c.f.finish_pending();
 }
 
 TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
@@ -151,7 +151,7 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), blue));
   c.click(19);
   EXPECT_EQ(c.f.app().pending.size(), 1u);
-  c.f.settle();
+  c.f.finish_pending();
 }
 
 class ChangesOfARealWorktree : public ::testing::Test {
@@ -178,7 +178,7 @@ TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
   ChangesFixture c({});
   c.f.app().changes_view.worktree = repo;
   c.f.app().request_worktree_changes(repo);
-  c.f.settle();
+  c.f.finish_pending();
   ASSERT_EQ(c.f.app().changes_view.files.size(), 2u) << c.f.app().changes_view.error;
   EXPECT_EQ(c.f.app().changes_view.files[1].old_path, "old.txt");
 
@@ -196,7 +196,7 @@ TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
     c.draw();
     c.click(pick.y);
     EXPECT_EQ(c.f.app().changes_view.selected, std::filesystem::path(pick.path));
-    c.f.settle();
+    c.f.finish_pending();
     EXPECT_EQ(c.f.app().changes_view.error, "");
     ASSERT_TRUE(c.f.app().changes_view.file_diff);
     const morv_git::FileDiff& d = *c.f.app().changes_view.file_diff;

@@ -214,7 +214,7 @@ TEST_F(DrawTest, StateColoursOfTheMark) {
 TEST_F(DrawTest, MenuRowsAreAtMost240WideAndDangerRowsAlwaysRed) {
   ImVec2 row_size;
   const ImDrawList* list = draw([&](const ui::Context& ctx, ImDrawList*) {
-    menu_btn(ctx, "Remove project", true);
+    menu_button(ctx, "Remove project", true);
     row_size = ImGui::GetItemRectSize();
   });
   EXPECT_FLOAT_EQ(row_size.x, 240);
@@ -232,7 +232,7 @@ TEST_F(DrawTest, HeaderTabReportsTheFrameItWasClickedIn) {
     io.MousePos = tab.GetWidth() > 0 ? tab.GetCenter() : ImVec2(-FLT_MAX, -FLT_MAX);
     io.MouseDown[0] = down;
     draw([&](const ui::Context& ctx, ImDrawList*) {
-      clicked.push_back(hdr_tab(ctx, "Changes", true));
+      clicked.push_back(header_tab(ctx, "Changes", true));
       tab = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     });
   };

@@ -51,7 +51,7 @@ TEST(Frame, PanelsTakeTheirStripsInOrderWithTheirFills) {
 // shows its card centred, every line of it centred on the card.
 TEST(Frame, EmptyStateCardCentresItsHeadingAndDescription) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.frame();
   const float centre = 298 + (1080 - 298) / 2.0f;
   const ImDrawList* central = draw_list_of("##central");
@@ -65,7 +65,7 @@ TEST(Frame, EmptyStateCardCentresItsHeadingAndDescription) {
 
 TEST(Frame, ToastShowsFromItsFrameForTwoPointSixSecondsOfInputTime) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.frame();
   f.app().toast("Thread removed");
   f.frame({.seconds = 0.01});
@@ -82,12 +82,11 @@ TEST(Frame, ToastShowsFromItsFrameForTwoPointSixSecondsOfInputTime) {
 
 TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   ASSERT_TRUE(
       f.runtime().handle(morv_core::command::SetProxy{"http://p:1", "socks5://a:2", "localhost"}));
   f.app().modal.settings.proxy_http = "typed but not saved";
-  f.app().modal.shown =
-      ModalKind::of(ModalKind::Kind::RemoveProject, morv_core::ProjectId::random());
+  f.app().modal.shown = ModalKind::of(ModalForm::RemoveProject, morv_core::ProjectId::random());
 
   f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl), key_press(ui::key::Comma, ui::kCtrl)}});
   EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "replaces the open modal";
@@ -112,7 +111,7 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
 // a proxy as they were when it opened; a frame reads neither again.
 TEST(Frame, SettingsFormReadsTheShellAndProxyEnvironmentWhenItOpens) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   morv_testing::ScopedEnv env;
   for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) env.unset(name);
   const auto open_settings = [&] { f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl)}}); };
@@ -129,7 +128,7 @@ TEST(Frame, SettingsFormReadsTheShellAndProxyEnvironmentWhenItOpens) {
 
 TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const ImVec2 outside(1000, 700);
   f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
   f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
@@ -156,9 +155,9 @@ TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
 
 TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.app().open_modal_at(
-      ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, morv_core::ProjectId::random()),
+      ModalKind::of(ModalForm::ForceRemoveWorktree, morv_core::ProjectId::random()),
       ImVec2(1070, 710));
   f.app().modal.centered = true;
   f.frame();
@@ -171,7 +170,7 @@ TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
 
 TEST(Frame, TitleStripDoubleClickTogglesMaximiseAndADragMovesTheWindow) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const ImVec2 strip(600, 16);
   auto click = [&](bool double_click) {
     f.frame({.mouse = strip});

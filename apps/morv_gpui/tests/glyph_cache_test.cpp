@@ -282,7 +282,7 @@ TEST(GlyphCache, AJoinedEmojiOrAFlagIsTheOneGlyphTheColourFaceHasForIt) {
   for (std::size_t n = 0; n < GlyphCache::kMaxClusters + 10; ++n)
     cache.cluster("\xF0\x9F\x9A\x80" + std::to_string(n));
   EXPECT_GT(cache.clusters_kept(), GlyphCache::kMaxClusters);
-  cache.settle();
+  cache.make_room();
   EXPECT_LE(cache.clusters_kept(), GlyphCache::kMaxClusters);
   EXPECT_NE(cache.cluster(joined[0].cluster), nullptr) << "shaped again";
 
@@ -309,7 +309,7 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
   ASSERT_LT(c, 0x4F00u);
   ASSERT_FALSE(kept.empty());
   EXPECT_GT(cache.glyph(c).advance, 0.0f) << "a dropped glyph keeps its advance";
-  cache.settle();
+  cache.make_room();
   EXPECT_EQ(cache.atlas().height(), 64);
   EXPECT_FALSE(cache.atlas().take_changes().reused) << "growing keeps every glyph's pixels";
   for (const auto& [k, pixels] : kept) {
@@ -323,7 +323,7 @@ TEST(GlyphCache, AFullAtlasGrowsKeepingItsGlyphsThenStartsAgainAtItsLargest) {
   for (; c < 0x5000 && cache.glyph(c).visible; ++c) {
   }
   ASSERT_LT(c, 0x5000u);
-  cache.settle();
+  cache.make_room();
   EXPECT_EQ(cache.atlas().height(), 64) << "at its largest: emptied, not grown";
   EXPECT_TRUE(cache.atlas().take_changes().reused)
       << "an emptied atlas hands the pixels of drawn glyphs to others";
@@ -339,7 +339,7 @@ TEST(GlyphCache, AnItalicTableThatFoundTheAtlasFullIsMadeAgainOnceThereIsRoom) {
   cache.ascii();
   std::uint32_t c = 0x4E00;
   while (cache.glyph(c).visible) ++c;
-  cache.settle();
+  cache.make_room();
   while (cache.glyph(c).visible) ++c;
   // The italic table is asked for while the atlas is full.
   const auto missing = [&] {
@@ -348,7 +348,7 @@ TEST(GlyphCache, AnItalicTableThatFoundTheAtlasFullIsMadeAgainOnceThereIsRoom) {
     return count;
   };
   EXPECT_GT(missing(), 0);
-  cache.settle();
+  cache.make_room();
   ASSERT_EQ(cache.atlas().height(), 256);
   EXPECT_EQ(missing(), 0);
   EXPECT_TRUE(cache.glyph('Z', Slant::Italic).visible);

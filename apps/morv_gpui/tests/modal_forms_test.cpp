@@ -98,7 +98,7 @@ TEST(SettingsNote, ProxyIsDetectedBySetVariablesButNotByHttpProxy) {
 
 TEST(ModalSubmit, NewWorktreeRefusesEmptyAndOptionLikeNamesWithoutQueuing) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const auto project = morv_core::ProjectId::random();
   struct Case {
     std::string name, base;
@@ -112,7 +112,7 @@ TEST(ModalSubmit, NewWorktreeRefusesEmptyAndOptionLikeNamesWithoutQueuing) {
   for (const Case& c : cases) {
     f.app().toast_text.clear();
     f.app().modal.error.clear();
-    f.app().modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+    f.app().modal.shown = ModalKind::of(ModalForm::NewWorktree, project);
     f.app().modal.new_worktree.name = c.name;
     f.app().modal.new_worktree.branch.base = c.base;
     f.app().submit_modal();
@@ -126,10 +126,10 @@ TEST(ModalSubmit, NewWorktreeRefusesEmptyAndOptionLikeNamesWithoutQueuing) {
 
 TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const auto project = morv_core::ProjectId::random();
 
-  f.app().modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+  f.app().modal.shown = ModalKind::of(ModalForm::NewWorktree, project);
   f.app().modal.new_worktree.name = " feat/x ";
   f.app().modal.new_worktree.branch.base = "origin/main";
   f.app().submit_modal();
@@ -138,14 +138,14 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   EXPECT_EQ(f.app().modal.new_worktree.branch.base, "origin/main") << "the base stays";
   ASSERT_EQ(f.app().pending.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<pending::CreatingWorktree>(f.app().pending.begin()->second));
-  f.settle();
+  f.finish_pending();
 
   const struct {
-    ModalKind::Kind kind;
+    ModalForm kind;
     std::size_t variant_index;
   } kinds[] = {
-      {ModalKind::Kind::ProjectDefaultBase, PendingAction(pending::SavingDefaultBase{}).index()},
-      {ModalKind::Kind::RemoveProject, PendingAction(pending::RemovingProject{}).index()},
+      {ModalForm::ProjectDefaultBase, PendingAction(pending::SavingDefaultBase{}).index()},
+      {ModalForm::RemoveProject, PendingAction(pending::RemovingProject{}).index()},
   };
   for (const auto& k : kinds) {
     f.app().modal.shown = ModalKind::of(k.kind, project);
@@ -153,12 +153,12 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
     EXPECT_FALSE(f.app().modal.shown.is_open());
     ASSERT_EQ(f.app().pending.size(), 1u);
     EXPECT_EQ(f.app().pending.begin()->second.index(), k.variant_index);
-    f.settle();
+    f.finish_pending();
   }
 
   // Force removal needs the refused worktree's project; it carries the path,
   // the anchor and force.
-  f.app().modal.shown = ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project);
+  f.app().modal.shown = ModalKind::of(ModalForm::ForceRemoveWorktree, project);
   f.app().modal.force_remove.project.reset();
   f.app().submit_modal();
   EXPECT_TRUE(f.app().modal.shown.is_open());
@@ -173,7 +173,7 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   EXPECT_EQ(removing->path, "/w/one");
   EXPECT_TRUE(removing->force);
   EXPECT_EQ(removing->anchor.x, 7);
-  f.settle();
+  f.finish_pending();
 
   // Settings saves the trimmed proxies, blanks as blanks.
   f.app().modal.shown = ModalKind::settings();
@@ -181,7 +181,7 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   f.app().modal.settings.proxy_all = "";
   f.app().modal.settings.proxy_no = " localhost";
   f.app().submit_modal();
-  f.settle();
+  f.finish_pending();
   const morv_core::AppPrefs prefs = f.runtime().prefs();
   EXPECT_EQ(prefs.http_proxy, "http://u:secret@h:1");
   EXPECT_EQ(prefs.all_proxy, "");
@@ -191,13 +191,13 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
 
 TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const auto project = morv_core::ProjectId::random();
   const ModalKind kinds[] = {
-      ModalKind::of(ModalKind::Kind::NewWorktree, project),
-      ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project),
-      ModalKind::of(ModalKind::Kind::RemoveProject, project),
-      ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project),
+      ModalKind::of(ModalForm::NewWorktree, project),
+      ModalKind::of(ModalForm::ProjectDefaultBase, project),
+      ModalKind::of(ModalForm::RemoveProject, project),
+      ModalKind::of(ModalForm::ForceRemoveWorktree, project),
       ModalKind::settings(),
   };
   for (const ModalKind& kind : kinds) {
@@ -208,13 +208,13 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
     f.frame();
     f.frame({.seconds = 0.3});  // past the fade-in
     const ImDrawList* list = draw_list_of("##modal");
-    ASSERT_NE(list, nullptr) << modal_title(kind.kind);
+    ASSERT_NE(list, nullptr) << modal_title(kind.form);
     EXPECT_TRUE(bounds_of_colour(list, ui::to_imgui(ui::hex(0x14171B)))) << "header surface";
-    const bool danger = kind.kind == ModalKind::Kind::RemoveProject ||
-                        kind.kind == ModalKind::Kind::ForceRemoveWorktree;
+    const bool danger =
+        kind.form == ModalForm::RemoveProject || kind.form == ModalForm::ForceRemoveWorktree;
     EXPECT_EQ(bounds_of_colour(list, ui::to_imgui(ui::hex(0xE06C75))).has_value(), danger)
-        << modal_title(kind.kind);
-    f.settle();
+        << modal_title(kind.form);
+    f.finish_pending();
   }
   f.app().modal.shown = ModalKind::closed();
 }
@@ -224,16 +224,16 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
 // pixel row below the rule is tinted with the header's colour.
 TEST(ModalFrame, HeaderFillLeavesNoFaintRowUnderItsRule) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const ImU32 fill = ui::to_imgui(ui::hex(0x14171B)), rule = ui::to_imgui(ui::hex(0x2A2F36));
   const ModalKind kinds[] = {
-      ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+      ModalKind::of(ModalForm::NewWorktree, morv_core::ProjectId::random()),
       ModalKind::settings(),
   };
   for (const float scale : {1.0f, 1.5f}) {
     ImGui::GetIO().DisplayFramebufferScale = ImVec2(scale, scale);
     for (const ModalKind& kind : kinds) {
-      const std::string what = modal_title(kind.kind) + " at scale " + std::to_string(scale);
+      const std::string what = modal_title(kind.form) + " at scale " + std::to_string(scale);
       // Settings opens at y 40 from its shortcut; the window sits 8 below.
       f.app().open_modal_at(kind, ImVec2(540, 40));
       f.frame();
@@ -255,7 +255,7 @@ TEST(ModalFrame, HeaderFillLeavesNoFaintRowUnderItsRule) {
       ASSERT_GT(rule_bottom, rule_top) << what << ": the rule under the header";
       EXPECT_LE(fill_bottom, rule_bottom + 1e-3f) << what << ": the fill reaches below the rule";
       EXPECT_GT(fill_bottom, rule_top) << what << ": a gap between the fill and the rule";
-      f.settle();
+      f.finish_pending();
     }
   }
   ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
@@ -272,11 +272,11 @@ namespace {
 // typed when Escape closes the modal.
 TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   ImGuiIO& io = ImGui::GetIO();
   io.KeyMap[ImGuiKey_Escape] = ui::key::Escape;
   f.app().modal.new_worktree.name = "";
-  f.app().open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+  f.app().open_modal_at(ModalKind::of(ModalForm::NewWorktree, morv_core::ProjectId::random()),
                         ImVec2(300, 100));
   f.frame({.seconds = 0.3});
   const ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
@@ -295,7 +295,7 @@ TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   f.frame({.mouse = field});
   EXPECT_FALSE(f.app().modal.shown.is_open());
   EXPECT_EQ(f.app().modal.new_worktree.name, "feat/x");
-  f.settle();
+  f.finish_pending();
 }
 
 }  // namespace
@@ -310,9 +310,9 @@ namespace {
 // still faded out, uses the estimate and asks for the next frame at once.
 TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const auto project = morv_core::ProjectId::random();
-  const auto new_worktree = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+  const auto new_worktree = ModalKind::of(ModalForm::NewWorktree, project);
   struct Case {
     ModalKind kind;
     bool list_open = false;
@@ -325,9 +325,9 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
       {new_worktree, true, 0},
       {new_worktree, true, 3},
       {new_worktree, true, 40, "worktree name must not start with '-'"},
-      {ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project)},
-      {ModalKind::of(ModalKind::Kind::RemoveProject, project)},
-      {ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project)},
+      {ModalKind::of(ModalForm::ProjectDefaultBase, project)},
+      {ModalKind::of(ModalForm::RemoveProject, project)},
+      {ModalKind::of(ModalForm::ForceRemoveWorktree, project)},
       {ModalKind::settings()},
   };
   f.app().modal.force_remove.path =
@@ -339,7 +339,7 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
       "delete it";
   std::map<std::string, float> heights;
   for (const Case& c : cases) {
-    const std::string what = modal_title(c.kind.kind) + (c.list_open ? " list " : " ") +
+    const std::string what = modal_title(c.kind.form) + (c.list_open ? " list " : " ") +
                              std::to_string(c.branches) + (c.refusal.empty() ? "" : " refused");
     f.app().open_modal_at(c.kind, ImVec2(300, 60));
     f.app().modal.new_worktree.branch_options.clear();
@@ -358,7 +358,7 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
     EXPECT_EQ(window->ScrollMax.y, 0) << what;
     EXPECT_LE(window->Pos.y + window->Size.y, 720 - 10) << what << ": off the screen";
     heights[what] = window->Size.y;
-    f.settle();
+    f.finish_pending();
   }
   f.app().modal.shown = ModalKind::closed();
   // The list and the refusal line take room; the window follows them both ways.
@@ -389,14 +389,14 @@ namespace {
 // takes the highlighted branch into the field.
 TEST(ModalFrame, BranchPickerKeysMoveOneRowAndEnterTakesTheBranch) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   ImGuiIO& io = ImGui::GetIO();
   for (const auto& [imgui_key, key] :
        {std::pair{ImGuiKey_DownArrow, ui::key::Down}, std::pair{ImGuiKey_UpArrow, ui::key::Up},
         std::pair{ImGuiKey_Enter, ui::key::Enter}, std::pair{ImGuiKey_Escape, ui::key::Escape}}) {
     io.KeyMap[imgui_key] = key;
   }
-  f.app().open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+  f.app().open_modal_at(ModalKind::of(ModalForm::NewWorktree, morv_core::ProjectId::random()),
                         ImVec2(300, 100));
   BranchPicker& picker = f.app().modal.new_worktree.branch;
   f.app().modal.new_worktree.branch_options = {"main", "dev", "feat/a", "feat/b"};
@@ -430,7 +430,7 @@ TEST(ModalFrame, BranchPickerKeysMoveOneRowAndEnterTakesTheBranch) {
   f.frame({.mouse = field});
   EXPECT_EQ(picker.base, "feat/a") << "the field shows the branch and keeps it";
   f.app().modal.shown = ModalKind::closed();
-  f.settle();
+  f.finish_pending();
 }
 
 }  // namespace

@@ -43,13 +43,13 @@ TEST(MorvAppStartup, QueuesTheRefreshThenTheDirectoryWithTheProjectCount) {
   EXPECT_EQ(adding->count_before, 3u);
   EXPECT_EQ(f.app().queue_chip(), "Refreshing projects · +1");
 
-  f.settle();
+  f.finish_pending();
   EXPECT_EQ(f.app().toast_text, "Directory added · Git worktrees unavailable");
   EXPECT_EQ(f.runtime().snapshot().projects.size(), 4u);
 
   f.app().enqueue_action(action::RunCommand{morv_core::command::AddProject{plain}},
                          pending::AddingProject{4});
-  f.settle();
+  f.finish_pending();
   EXPECT_EQ(f.app().toast_text, "Project already added");
   EXPECT_EQ(f.app().queue_chip(), std::nullopt);
 }
@@ -59,7 +59,7 @@ TEST(MorvAppStartup, QueuesTheRefreshThenTheDirectoryWithTheProjectCount) {
 TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
   AppFixture f;
   f.frame();
-  f.settle();
+  f.finish_pending();
   {
     auto other = morv_store::Store::open(f.dir() / "data/morv/state.json");
     ASSERT_TRUE(other.has_value());
@@ -77,7 +77,7 @@ TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
   const std::uint64_t next_id = f.app().next_action_id.load();
   f.frame();
   EXPECT_EQ(f.app().next_action_id.load(), next_id) << "queued once";
-  f.settle();
+  f.finish_pending();
 
   const auto snapshot = f.runtime().snapshot();
   ASSERT_EQ(snapshot.projects.size(), 1u);
@@ -89,7 +89,7 @@ TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
 
 TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   {
     auto held = morv_runtime::testing::hold_store(f.runtime());
     f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"a", "", ""}},
@@ -106,10 +106,10 @@ TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {
     EXPECT_EQ(f.app().pending.size(), 129u);
     EXPECT_EQ(f.app().queue_chip(), "Saving settings · +128");
   }
-  f.settle();
+  f.finish_pending();
   EXPECT_EQ(f.runtime().prefs().http_proxy, "b") << "the refused one never ran";
 
-  f.app().async_runtime->shutdown();
+  f.app().worker->shutdown();
   const std::uint64_t next = f.app().next_action_id.load();
   f.app().create_directory_thread(ProjectId::random());
   EXPECT_EQ(f.app().toast_text, "Action queue is unavailable");
@@ -157,7 +157,7 @@ TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
        ""},
   };
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   for (const Case& c : cases) {
     f.app().pending.clear();
     f.app().pending.emplace(1000, c.already);
@@ -204,7 +204,7 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
       {"branches for the open New worktree form keep the typed base",
        [&](MorvApp& a) {
          a.modal.new_worktree.branch.base = "feature/x";
-         a.modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, project);
+         a.modal.shown = ModalKind::of(ModalForm::NewWorktree, project);
        },
        pending::LoadingBranches{project}, ok(output::Branches{{"main", "origin/main"}}), "",
        [](MorvApp& a) {
@@ -214,7 +214,7 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
       {"branches after the form moved to another project are dropped",
        [&](MorvApp& a) {
          a.modal.new_worktree.branch_options = {"kept"};
-         a.modal.shown = ModalKind::of(ModalKind::Kind::NewWorktree, ProjectId::random());
+         a.modal.shown = ModalKind::of(ModalForm::NewWorktree, ProjectId::random());
        },
        pending::LoadingBranches{project}, ok(output::Branches{{"main"}}), "",
        [](MorvApp& a) {
@@ -312,7 +312,7 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
        pending::RemovingWorktree{wt, project, {700, 500}, false}, err("git failed (128): dirty"),
        "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.modal.shown, ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, project));
+         EXPECT_EQ(a.modal.shown, ModalKind::of(ModalForm::ForceRemoveWorktree, project));
          EXPECT_TRUE(a.modal.centered);
          EXPECT_EQ(a.modal.anchor.x, 700);
          EXPECT_EQ(a.modal.force_remove.detail, "git failed (128): dirty");
@@ -354,7 +354,7 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
   };
   AppFixture f;
   for (const Case& c : cases) {
-    f.settle();
+    f.finish_pending();
     MorvApp& a = f.app();
     a.toast_text.clear();
     a.modal.shown = ModalKind::closed();
@@ -375,12 +375,12 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
     EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
     c.check(f.app());
   }
-  f.settle();
+  f.finish_pending();
 }
 
 TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"a", "", ""}},
                          pending::SavingSettings{});
   f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
@@ -397,7 +397,7 @@ TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
 // is ready.
 TEST(MorvAppAgents, AnAgentThatEndsAtOnceWithAFailureIsToastedAsFailed) {
   AppFixture f({.stored_projects = 1});
-  f.settle();
+  f.finish_pending();
   const morv_testing::ScopedEnv shell("SHELL", "/bin/sh");
   const morv_core::ThreadId thread = f.runtime().snapshot().projects.at(0).threads.at(0).id;
   struct Case {
@@ -431,7 +431,7 @@ TEST(MorvAppAgents, AnAgentThatEndsAtOnceWithAFailureIsToastedAsFailed) {
 // had the keyboard has it again.
 TEST(MorvAppAgents, ThePaneSendsNothingWhileAModalOrThePickerIsOpen) {
   AppFixture f({.stored_projects = 1});
-  f.settle();
+  f.finish_pending();
   const morv_testing::ScopedEnv shell("SHELL", "/bin/sh");
   const morv_core::ThreadId thread = f.runtime().snapshot().projects.at(0).threads.at(0).id;
   const std::filesystem::path agent = f.dir() / "agent.sh", bytes = f.dir() / "agent.bytes";
@@ -477,14 +477,14 @@ TEST(MorvAppAgents, ThePaneSendsNothingWhileAModalOrThePickerIsOpen) {
 // carry a password).
 TEST(MorvAppCompletions, TheLogNamesEachFinishedActionAndTheShownDiffOnly) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const morv_core::log::LogCapture log;
   f.app().enqueue_action(
       action::RunCommand{morv_core::command::SetProxy{"http://u:secret@h:1", "", ""}},
       pending::SavingSettings{});
   f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
                          pending::RemovingThread{});
-  f.settle();
+  f.finish_pending();
   f.app().changes_view.shown = true;
   f.app().changes_view.worktree = "/src/wt";
   f.app().changes_view.selected = "img.bin";
@@ -531,7 +531,7 @@ TEST(MorvAppUpdates, EachStatusToastsAndTheLaterOneStays) {
   for (const Case& c : cases) EXPECT_EQ(update_status_toast(c.status), c.toast);
 
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.update_tx().send(S::UpdateAvailable{"0.3.0"});
   f.update_tx().send(S::Downloading{"0.3.0", 10, 100});
   f.update_tx().send(S::Staged{"0.3.0", "/u/v.dmg"});
@@ -576,9 +576,9 @@ TEST(MorvAppUpdates, TheStartUpRefreshConfirmsTheRunningVersionOnce) {
         ready));
     if (c.health_blocked) std::ofstream(updates / "health") << "x";
 
-    f.settle();
+    f.finish_pending();
     f.frame();
-    f.settle();
+    f.finish_pending();
     EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
     EXPECT_EQ(fs::is_regular_file(updates / "health/0.2.0.json"), !c.health_blocked) << c.why;
     EXPECT_EQ(f.app().next_action_id.load(), 3u) << c.why << ": the refresh and one confirmation";

@@ -36,7 +36,7 @@ SessionId start_session(AppFixture& f, const std::string& program,
 
 TEST(QuietFrame, TheToastNamesItsEnd) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.frame();
   f.app().toast("Thread removed");
   f.frame({.seconds = 0.01});
@@ -48,7 +48,7 @@ TEST(QuietFrame, TheToastNamesItsEnd) {
 
 TEST(QuietFrame, AFocusedCursorNamesItsNextHalfSecond) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const SessionId session = start_session(f, "/bin/cat", {});
   f.frame();
   EXPECT_EQ(f.next_change, std::nullopt) << "without focus the cursor is a steady line";
@@ -65,7 +65,7 @@ TEST(QuietFrame, AFocusedCursorNamesItsNextHalfSecond) {
 
 TEST(QuietFrame, AWorkingMarkAndAFadingModalChangeEveryFrame) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const SessionId session = start_session(f, "/bin/cat", {});
   ASSERT_TRUE(f.runtime().pty()->write(session, "hello\r"));
   f.frame();
@@ -74,7 +74,7 @@ TEST(QuietFrame, AWorkingMarkAndAFadingModalChangeEveryFrame) {
   EXPECT_TRUE(f.runtime().pty()->kill(session));
 
   AppFixture g;
-  g.settle();
+  g.finish_pending();
   g.frame();
   g.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
   g.frame({.seconds = 0.01});
@@ -82,7 +82,7 @@ TEST(QuietFrame, AWorkingMarkAndAFadingModalChangeEveryFrame) {
   EXPECT_DOUBLE_EQ(*g.next_change, ImGui::GetTime()) << "the modal fades in";
   g.frame({.seconds = 0.2});
   g.frame({.seconds = 0.2});
-  g.settle();
+  g.finish_pending();
   g.frame({.seconds = 0.2});
   // A text field of the form may hold the keyboard and blink; the fade
   // itself is over.

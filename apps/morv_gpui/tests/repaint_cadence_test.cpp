@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 
 TEST(RepaintCadence, WorkingTurnAsksForFramesFasterThanIdle) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   f.repaint.clear();
   const Clock::time_point before_idle = Clock::now();
   f.frame();

@@ -118,7 +118,7 @@ const ImVec2 kMenuA(280, 48), kMenuB(280, 119), kHeaderA(60, 48);
 
 TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
   AppFixture f({.stored_projects = 2});
-  f.settle();
+  f.finish_pending();
   f.frame();
   const auto projects = f.runtime().snapshot().projects;
   ASSERT_EQ(projects.size(), 2u);
@@ -152,7 +152,7 @@ TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
 // whether the field is idle, hovered or being typed in.
 TEST(Sidebar, SearchFieldHasNoFrame) {
   AppFixture f;
-  f.settle();
+  f.finish_pending();
   const ImVec2 field(200, 16);
   const struct {
     const char* why;
@@ -195,7 +195,7 @@ TEST(Sidebar, TheRowsCrossRemovesTheThreadWhetherClickedQuicklyOrHeld) {
   };
   for (const Case& c : cases) {
     AppFixture f({.stored_projects = 1});
-    f.settle();
+    f.finish_pending();
     f.frame();
     const auto threads = f.runtime().snapshot().projects.at(0).threads;
     ASSERT_EQ(threads.size(), 1u) << c.why;
@@ -220,7 +220,7 @@ TEST(Sidebar, ToolbarHidesTheSidebarAndTheBottomBarCopyShowsIt) {
 
 TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
   AppFixture f({.stored_projects = 2});
-  f.settle();
+  f.finish_pending();
   f.frame();
   const ImVec2 add_button(280, 704);
 
@@ -249,7 +249,7 @@ TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
   const auto* adding = std::get_if<pending::AddingProject>(&f.app().pending.begin()->second);
   ASSERT_NE(adding, nullptr);
   EXPECT_EQ(adding->count_before, 2u);
-  f.settle();
+  f.finish_pending();
   EXPECT_EQ(f.runtime().snapshot().projects.size(), 3u);
 }
 

@@ -74,8 +74,7 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
   f.frame({.events = {release(sidebar), ui::TextEvent{"lost"}, key_press(ui::key::Enter)},
            .mouse = sidebar});
   f.frame({.events = {ui::TextEvent{"marker"}}, .mouse = sidebar});
-  f.app().terminal.focus_request = session;
-  f.app().terminal.focus_frames = kTerminalFocusFrames;
+  f.app().terminal.request_focus(session);
   f.frame({.events = {ui::TextEvent{"back"}, key_press(ui::key::Enter)}, .mouse = sidebar});
   ASSERT_TRUE(wait_for_screen("back"));
   EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
@@ -90,7 +89,7 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
 class CoveredPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.settle();
+    f.finish_pending();
     ASSERT_TRUE(f.runtime().pty()->spawn(session, "cat", {}, f.dir().string(), {}, 80, 24));
     morv_runtime::testing::select_session(f.runtime(), session);
     f.frame();
@@ -154,7 +153,7 @@ TEST_F(CoveredPaneTest, AClickOnThePaneOrEscapeClosingACoverGivesItTheKeyboard) 
        [&] {
          click(sidebar_blank, [&] {
            f.app().open_modal_at(
-               ModalKind::of(ModalKind::Kind::NewWorktree, morv_core::ProjectId::random()),
+               ModalKind::of(ModalForm::NewWorktree, morv_core::ProjectId::random()),
                ImVec2(300, 100));
          });
        },
@@ -221,11 +220,12 @@ TEST(TerminalFocusRequest, WaitsItsFramesOutAndLeavesOtherSessionsAlone) {
       {"another session's request stays when focused", false, 12, true, true, 12, false},
   };
   for (const Case& c : cases) {
-    std::optional<SessionId> request = c.for_mine ? mine : other;
-    std::uint8_t frames = c.frames;
-    const bool retry = settle_focus_request({request, frames}, mine, c.focused);
-    EXPECT_EQ(request.has_value(), c.kept) << c.name;
-    EXPECT_EQ(frames, c.frames_after) << c.name;
+    TerminalPaneState state;
+    state.focus_request = c.for_mine ? mine : other;
+    state.focus_frames = c.frames;
+    const bool retry = advance_focus_request(state, mine, c.focused);
+    EXPECT_EQ(state.focus_request.has_value(), c.kept) << c.name;
+    EXPECT_EQ(state.focus_frames, c.frames_after) << c.name;
     EXPECT_EQ(retry, c.retry) << c.name;
   }
 }

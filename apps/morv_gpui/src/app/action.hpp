@@ -63,10 +63,12 @@ struct FileDiff {
 
 using ActionOutput =
     std::variant<output::Done, output::Branches, output::Changes, output::FileDiff>;
+// What one action produced: its output, or its failure as one line of text.
+using ActionResult = std::expected<ActionOutput, std::string>;
 
 struct ActionCompletion {
   std::uint64_t id = 0;
-  std::expected<ActionOutput, std::string> result;  // the error as one line of text
+  ActionResult result;
 };
 
 }  // namespace morv_native

@@ -48,7 +48,7 @@ std::optional<ActionCompletion> CompletionReceiver::try_recv() {
 
 namespace {
 
-void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& async,
+void worker_loop(const std::shared_ptr<ActionChannel>& channel, WorkerThread& thread,
                  morv_runtime::Runtime& runtime, ui::RepaintSignal& repaint,
                  const DesktopDeps& deps) {
   for (;;) {
@@ -56,16 +56,16 @@ void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& as
     {
       std::unique_lock lock(channel->mutex);
       channel->wake.wait(lock, [&] {
-        return !channel->queued.empty() || channel->sender_gone || async.shutting_down();
+        return !channel->queued.empty() || channel->sender_gone || thread.shutting_down();
       });
-      if (async.shutting_down() || channel->queued.empty()) break;
+      if (thread.shutting_down() || channel->queued.empty()) break;
       next = std::move(channel->queued.front());
       channel->queued.pop_front();
     }
     ActionCompletion completion{next.id, run_action(runtime, next.action, deps)};
     {
       std::lock_guard lock(channel->mutex);
-      if (channel->receiver_gone || async.shutting_down()) break;
+      if (channel->receiver_gone || thread.shutting_down()) break;
       channel->done.push_back(std::move(completion));
     }
     // After the send, so the frame this wakes finds the completion.
@@ -78,12 +78,13 @@ void worker_loop(const std::shared_ptr<ActionChannel>& channel, AsyncRuntime& as
 
 }  // namespace
 
-StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtime::Runtime> runtime,
+StartedQueue start_action_queue(WorkerThread& thread,
+                                std::shared_ptr<morv_runtime::Runtime> runtime,
                                 ui::RepaintSignal& repaint, const DesktopDeps& deps) {
   auto channel = std::make_shared<ActionChannel>();
   // A shut-down runtime abandons the worker, whether it had started or
   // not: the queue closes at once and whatever waits is dropped.
-  async.on_shutdown([weak = std::weak_ptr<ActionChannel>(channel)] {
+  thread.on_shutdown([weak = std::weak_ptr<ActionChannel>(channel)] {
     if (auto c = weak.lock()) {
       {
         std::lock_guard lock(c->mutex);
@@ -93,8 +94,8 @@ StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtim
       c->wake.notify_all();
     }
   });
-  async.spawn([channel, &async, runtime = std::move(runtime), &repaint, &deps] {
-    worker_loop(channel, async, *runtime, repaint, deps);
+  thread.spawn([channel, &thread, runtime = std::move(runtime), &repaint, &deps] {
+    worker_loop(channel, thread, *runtime, repaint, deps);
   });
   return StartedQueue{ActionQueue(channel), CompletionReceiver(channel)};
 }

@@ -1,5 +1,5 @@
 // The action queue: a bounded queue of 128 numbered actions from the UI to
-// one worker on the async runtime, which runs them strictly in order and
+// one job on the worker thread, which runs them strictly in order and
 // sends each result back over an unbounded completion channel, then asks
 // for a repaint so the next frame drains it. The UI never waits: sending is
 // an attempt that fails at once when the queue is full or the worker ended.
@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app/action.hpp"
-#include "app/async_runtime.hpp"
+#include "app/worker_thread.hpp"
 #include "ui/repaint.hpp"
 
 namespace morv_runtime {
@@ -79,16 +79,16 @@ struct StartedQueue {
 };
 
 // Creates the queue and the completion channel and spawns the worker on
-// `async`. The worker ends when the queue is closed and drained, when the
-// receiver is gone or when `async` shuts down; `repaint` and `deps` must
+// `thread`. The worker ends when the queue is closed and drained, when the
+// receiver is gone or when `thread` shuts down; `repaint` and `deps` must
 // outlive it.
-StartedQueue start_action_queue(AsyncRuntime& async, std::shared_ptr<morv_runtime::Runtime> runtime,
+StartedQueue start_action_queue(WorkerThread& thread,
+                                std::shared_ptr<morv_runtime::Runtime> runtime,
                                 ui::RepaintSignal& repaint, const DesktopDeps& deps);
 
 // Runs one action to its end on the calling thread; external tools run
 // through `deps`.
-std::expected<ActionOutput, std::string> run_action(morv_runtime::Runtime& runtime,
-                                                    const ActionKind& action,
-                                                    const DesktopDeps& deps);
+ActionResult run_action(morv_runtime::Runtime& runtime, const ActionKind& action,
+                        const DesktopDeps& deps);
 
 }  // namespace morv_native

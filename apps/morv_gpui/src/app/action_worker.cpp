@@ -13,22 +13,20 @@
 namespace morv_native {
 namespace {
 
-using Outcome = std::expected<ActionOutput, std::string>;
-
 // What a run may use beside the action itself.
 struct RunContext {
   morv_runtime::Runtime& runtime;
   const DesktopDeps& deps;
 };
 
-Outcome run(const RunContext& rc, const action::RunCommand& a) {
+ActionResult run(const RunContext& rc, const action::RunCommand& a) {
   morv_runtime::Runtime& runtime = rc.runtime;
   auto done = runtime.handle(a.command);
   if (!done) return std::unexpected(done.error().message());
   return output::Done{};
 }
 
-Outcome run(const RunContext& rc, const action::ListBranches& a) {
+ActionResult run(const RunContext& rc, const action::ListBranches& a) {
   morv_runtime::Runtime& runtime = rc.runtime;
   auto project = runtime.ensure_worktree_project(a.project);
   if (!project) return std::unexpected(project.error().message());
@@ -39,13 +37,13 @@ Outcome run(const RunContext& rc, const action::ListBranches& a) {
   return output::Branches{morv_git::branch::parse_branch_list(*listing)};
 }
 
-Outcome run(const RunContext&, const action::ScanChanges& a) {
+ActionResult run(const RunContext&, const action::ScanChanges& a) {
   auto changes = morv_git::diff::worktree_changes(a.worktree);
   if (!changes) return std::unexpected(changes.error().message());
   return output::Changes{std::move(*changes)};
 }
 
-Outcome run(const RunContext&, const action::LoadFileDiff& a) {
+ActionResult run(const RunContext&, const action::LoadFileDiff& a) {
   auto diff = morv_git::diff::file_diff(a.worktree, a.file);
   if (!diff) return std::unexpected(diff.error().message());
   return output::FileDiff{std::move(*diff)};
@@ -53,7 +51,7 @@ Outcome run(const RunContext&, const action::LoadFileDiff& a) {
 
 // Linux has no "reveal": the file manager opens the folder that holds the
 // path. Never `open`, which on Debian is openvt.
-Outcome run(const RunContext& rc, const action::RevealPath& a) {
+ActionResult run(const RunContext& rc, const action::RevealPath& a) {
   std::filesystem::path folder = a.path.parent_path();
   if (folder.empty()) folder = a.path;
   auto outcome = rc.deps.run_process("xdg-open", {folder.string()}, false);
@@ -67,7 +65,7 @@ Outcome run(const RunContext& rc, const action::RevealPath& a) {
 
 // Blocking file work, run on the worker itself; whether a marker was
 // written does not matter here.
-Outcome run(const RunContext&, const action::MarkHealthy& a) {
+ActionResult run(const RunContext&, const action::MarkHealthy& a) {
   auto confirmed = morv_update::confirm_update_health(a.updates_dir, a.version);
   if (!confirmed) return std::unexpected(confirmed.error().message());
   return output::Done{};
@@ -75,9 +73,8 @@ Outcome run(const RunContext&, const action::MarkHealthy& a) {
 
 }  // namespace
 
-std::expected<ActionOutput, std::string> run_action(morv_runtime::Runtime& runtime,
-                                                    const ActionKind& action,
-                                                    const DesktopDeps& deps) {
+ActionResult run_action(morv_runtime::Runtime& runtime, const ActionKind& action,
+                        const DesktopDeps& deps) {
   const RunContext rc{runtime, deps};
   return std::visit([&](const auto& a) { return run(rc, a); }, action);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/async_runtime.hpp"
+#include "app/worker_thread.hpp"
 #include "morv_update/status_channel.hpp"
 #include "morv_update/update_status.hpp"
 #include "platform/desktop_deps.hpp"
@@ -19,7 +19,7 @@ namespace morv_native {
 
 struct AppStartup {
   std::shared_ptr<morv_runtime::Runtime> runtime;
-  std::unique_ptr<AsyncRuntime> async_runtime;
+  std::unique_ptr<WorkerThread> worker;
   morv_update::StatusReceiver update_rx;
   morv_update::UpdateStatus initial_update_status;
   TerminalPalette palette;

@@ -3,7 +3,7 @@
 #include "app/action_queue.hpp"
 #include "app/app_startup.hpp"
 #include "app/app_style.hpp"
-#include "app/async_runtime.hpp"
+#include "app/worker_thread.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "platform/folder_picker.hpp"
 #include "ui/fonts.hpp"
@@ -15,10 +15,10 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
     : repaint(creation.repaint),
       deps(std::move(startup.deps)),
       update_rx(std::move(startup.update_rx)),
-      async_runtime(std::move(startup.async_runtime)),
+      worker(std::move(startup.worker)),
       runtime(std::move(startup.runtime)),
       update_status(std::move(startup.initial_update_status)) {
-  terminal.palette = startup.palette;
+  palette = startup.palette;
   apply_app_style();
   // Linux has no application menu: the Settings shortcut is read from the
   // frame's input instead (settings_request.hpp).
@@ -27,7 +27,7 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
   modal.settings.proxy_all = prefs.all_proxy;
   modal.settings.proxy_no = prefs.no_proxy;
 
-  StartedQueue started = start_action_queue(*async_runtime, runtime, repaint, deps);
+  StartedQueue started = start_action_queue(*worker, runtime, repaint, deps);
   action_queue = std::make_unique<ActionQueue>(std::move(started.queue));
   completion_rx = std::make_unique<CompletionReceiver>(std::move(started.completions));
 
@@ -41,15 +41,15 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
 }
 
 void MorvApp::shown() {
-  if (async_runtime) async_runtime->release();
+  if (worker) worker->release();
 }
 
 MorvApp::~MorvApp() {
   // Release the runtime, then stop the worker (a running action is waited
   // for), then drop the queue and the receivers.
   runtime.reset();
-  if (async_runtime) async_runtime->shutdown();
-  async_runtime.reset();
+  if (worker) worker->shutdown();
+  worker.reset();
 }
 
 }  // namespace morv_native

@@ -1,5 +1,5 @@
 // `MorvApp`, the desktop program's application object: the handles to the
-// runtime, the async runtime, the action queue and the channels that feed
+// runtime, the worker thread, the action queue and the channels that feed
 // the UI, the pending actions and the toast, and one state struct per view,
 // which the views draw from and write into. Built once on the UI thread
 // when the window exists; every member is used only on the UI thread (the
@@ -29,7 +29,8 @@
 #include "morv_update/status_channel.hpp"
 #include "morv_update/update_status.hpp"
 #include "platform/desktop_deps.hpp"
-#include "terminal/terminal_pane_state.hpp"
+#include "terminal/terminal_palette.hpp"
+#include "terminal/terminal_pane.hpp"
 #include "ui/app.hpp"
 #include "views/agent_picker_state.hpp"
 #include "views/changes_view_state.hpp"
@@ -52,7 +53,7 @@ inline constexpr std::string_view kAppVersion = MORV_APP_VERSION;
 inline constexpr double kToastSeconds = 2.6;
 
 class ActionQueue;
-class AsyncRuntime;
+class WorkerThread;
 class CompletionReceiver;
 class FolderPicker;
 struct AppStartup;
@@ -65,7 +66,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   MorvApp& operator=(const MorvApp&) = delete;
 
   void update(ui::Context& ctx) override;
-  // Lets the async runtime, held by start-up, run the queued start-up
+  // Lets the worker thread, held by start-up, run the queued start-up
   // refresh.
   void shown() override;
 
@@ -131,14 +132,14 @@ class MorvApp final : public ui::App, public ViewRequests {
   std::optional<std::string> update_chip() const;
 
   // ---- Handles and channels (declared so that dropping the app releases
-  // the runtime first, then shuts the async runtime down, then drops the
+  // the runtime first, then shuts the worker thread down, then drops the
   // queue and the receivers).
   ui::RepaintSignal& repaint;
   const DesktopDeps deps;  // the worker borrows it
   std::unique_ptr<ActionQueue> action_queue;
   std::unique_ptr<CompletionReceiver> completion_rx;
   morv_update::StatusReceiver update_rx;
-  std::unique_ptr<AsyncRuntime> async_runtime;
+  std::unique_ptr<WorkerThread> worker;
   std::shared_ptr<morv_runtime::Runtime> runtime;
   morv_update::UpdateStatus update_status;
   std::atomic<std::uint64_t> next_action_id{1};
@@ -155,6 +156,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   SidebarState sidebar;
   TitleBarState title_bar;
   AgentPickerState agent_picker;
+  TerminalPalette palette;  // the terminal's colours, from start-up
   TerminalPaneState terminal;
   ChangesViewState changes_view;
   std::unique_ptr<FolderPicker> folder_picker;  // made on first use

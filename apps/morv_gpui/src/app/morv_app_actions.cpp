@@ -86,7 +86,7 @@ bool MorvApp::file_diff_pending_for_path(const std::filesystem::path& worktree,
 }
 
 void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
-  if (kind.kind == ModalKind::Kind::NewWorktree && kind.project) {
+  if (kind.form == ModalForm::NewWorktree && kind.project) {
     NewWorktreeForm& form = modal.new_worktree;
     form.branch_options.clear();
     if (!form.branch.base.empty()) form.branch_options.push_back(form.branch.base);
@@ -95,7 +95,7 @@ void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
     form.branch.highlight = 0;
     enqueue_action(action::ListBranches{*kind.project}, pending::LoadingBranches{*kind.project});
   }
-  if (kind.kind == ModalKind::Kind::Settings) {
+  if (kind.form == ModalForm::Settings) {
     modal.settings.login_shell = morv_pty::user_shell_path();
     modal.settings.shell_proxy_detected =
         shell_proxy_detected([&](const char* name) { return deps.env(name).has_value(); });
@@ -112,22 +112,22 @@ void MorvApp::open_new_worktree_form(const morv_core::ProjectId& project, std::s
   sidebar.project_menu.reset();
   modal.new_worktree.name.clear();
   modal.new_worktree.branch.base = std::move(base);
-  open_modal_at(ModalKind::of(ModalKind::Kind::NewWorktree, project), anchor);
+  open_modal_at(ModalKind::of(ModalForm::NewWorktree, project), anchor);
 }
 
 void MorvApp::open_default_base_form(const morv_core::ProjectId& project, std::string base,
                                      ImVec2 anchor) {
   sidebar.project_menu.reset();
   modal.default_base = std::move(base);
-  open_modal_at(ModalKind::of(ModalKind::Kind::ProjectDefaultBase, project), anchor);
+  open_modal_at(ModalKind::of(ModalForm::ProjectDefaultBase, project), anchor);
 }
 
 void MorvApp::submit_modal() {
   const ModalKind open = modal.shown;
-  switch (open.kind) {
-    case ModalKind::Kind::Closed:
+  switch (open.form) {
+    case ModalForm::Closed:
       return;
-    case ModalKind::Kind::NewWorktree: {
+    case ModalForm::NewWorktree: {
       NewWorktreeForm& form = modal.new_worktree;
       const std::string name = trim_white(form.name);
       if (name.empty()) {
@@ -149,20 +149,20 @@ void MorvApp::submit_modal() {
                      pending::CreatingWorktree{});
       return;
     }
-    case ModalKind::Kind::ProjectDefaultBase:
+    case ModalForm::ProjectDefaultBase:
       modal.shown = ModalKind::closed();
       if (!open.project) return;
       enqueue_action(action::RunCommand{morv_core::command::SetQuickBase{
                          *open.project, trim_white(modal.default_base)}},
                      pending::SavingDefaultBase{});
       return;
-    case ModalKind::Kind::RemoveProject:
+    case ModalForm::RemoveProject:
       modal.shown = ModalKind::closed();
       if (!open.project) return;
       enqueue_action(action::RunCommand{morv_core::command::RemoveProject{*open.project}},
                      pending::RemovingProject{});
       return;
-    case ModalKind::Kind::ForceRemoveWorktree: {
+    case ModalForm::ForceRemoveWorktree: {
       const ForceRemoveForm& form = modal.force_remove;
       if (!form.project) return;
       modal.shown = ModalKind::closed();
@@ -171,7 +171,7 @@ void MorvApp::submit_modal() {
           pending::RemovingWorktree{form.path, *form.project, modal.anchor, true});
       return;
     }
-    case ModalKind::Kind::Settings: {
+    case ModalForm::Settings: {
       const SettingsForm& form = modal.settings;
       modal.shown = ModalKind::closed();
       enqueue_action(
@@ -220,8 +220,7 @@ void MorvApp::request_file_diff(const std::filesystem::path& worktree,
 
 void MorvApp::show_agent_view(const std::optional<morv_core::SessionId>& session) {
   changes_view.shown = false;
-  terminal.focus_request = session;
-  terminal.focus_frames = kTerminalFocusFrames;
+  terminal.request_focus(session);
 }
 
 void MorvApp::open_agent_picker(const morv_core::ThreadId& thread, ImVec2 anchor) {

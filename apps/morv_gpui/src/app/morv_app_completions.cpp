@@ -21,7 +21,7 @@ constexpr std::string_view kLog = "morv_native::app";
 using morv_core::Overloaded;
 
 // What one finished action brought: its output, or its error text.
-struct Outcome {
+struct FinishedAction {
   ActionCompletion& completion;
   bool ok = false;
   std::string error;
@@ -35,7 +35,7 @@ struct Outcome {
 
 // ---- One function per pending kind: what its completion changes.
 
-void on_completed(MorvApp& app, const pending::RefreshingProjects&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::RefreshingProjects&, const FinishedAction& o) {
   // A failed refresh still ran the whole start-up: a repository that git
   // cannot list says nothing about this version's health, so the launch is
   // confirmed all the same.
@@ -51,7 +51,7 @@ void on_completed(MorvApp& app, const pending::RefreshingProjects&, const Outcom
 
 // The branches offered for the base branch, sorted and without repeats,
 // with the form's base among them; only for the form they were loaded for.
-void on_completed(MorvApp& app, const pending::LoadingBranches& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::LoadingBranches& p, const FinishedAction& o) {
   if (!o.ok) {
     app.toast(fmt::format("Load branches failed: {}", o.error));
     return;
@@ -66,7 +66,7 @@ void on_completed(MorvApp& app, const pending::LoadingBranches& p, const Outcome
   }
   std::stable_sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  if (modal.shown.kind == ModalKind::Kind::NewWorktree && modal.shown.project == p.project) {
+  if (modal.shown.form == ModalForm::NewWorktree && modal.shown.project == p.project) {
     modal.new_worktree.branch_options = std::move(names);
   }
 }
@@ -74,7 +74,7 @@ void on_completed(MorvApp& app, const pending::LoadingBranches& p, const Outcome
 // The scanned list replaces the shown one while its worktree is shown; the
 // selection stays on its file when the file is still listed, else moves to
 // the first, whose comparison is then requested.
-void on_completed(MorvApp& app, const pending::ScanningChanges& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::ScanningChanges& p, const FinishedAction& o) {
   ChangesViewState& view = app.changes_view;
   const bool current = view.worktree && same_path(*view.worktree, p.worktree);
   if (!o.ok) {
@@ -100,7 +100,7 @@ void on_completed(MorvApp& app, const pending::ScanningChanges& p, const Outcome
 }
 
 // A comparison is shown only while its file is still the selected one.
-void on_completed(MorvApp& app, const pending::LoadingDiff& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::LoadingDiff& p, const FinishedAction& o) {
   ChangesViewState& view = app.changes_view;
   const bool current = view.worktree && same_path(*view.worktree, p.worktree) && view.selected &&
                        same_path(*view.selected, p.file);
@@ -121,7 +121,7 @@ void on_completed(MorvApp& app, const pending::LoadingDiff& p, const Outcome& o)
 
 // The added (or already present) project is unfolded and scrolled to; the
 // toast says which it was, from the project count before and after.
-void on_completed(MorvApp& app, const pending::AddingProject& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::AddingProject& p, const FinishedAction& o) {
   if (!o.ok) {
     app.toast(fmt::format("Add failed: {}", o.error));
     return;
@@ -150,7 +150,7 @@ void on_completed(MorvApp& app, const pending::AddingProject& p, const Outcome& 
 
 // An opened thread shows the picker when asked for, else starts its
 // remembered agent, else the agent pane's choice.
-void on_completed(MorvApp& app, const pending::OpeningThread& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::OpeningThread& p, const FinishedAction& o) {
   if (!o.ok) {
     app.toast(fmt::format("Open failed: {}", o.error));
     return;
@@ -169,12 +169,11 @@ void on_completed(MorvApp& app, const pending::OpeningThread& p, const Outcome& 
 
 // The selected session's terminal is asked to take the keyboard.
 void focus_selected_terminal(MorvApp& app) {
-  app.terminal.focus_request = app.runtime->snapshot().selection.session_id;
-  app.terminal.focus_frames = kTerminalFocusFrames;
+  app.terminal.request_focus(app.runtime->snapshot().selection.session_id);
   app.repaint.request_repaint();
 }
 
-void on_completed(MorvApp& app, const pending::StartingAgent& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::StartingAgent& p, const FinishedAction& o) {
   if (!o.ok) {
     app.toast(fmt::format("Start {} failed: {}", p.agent_label, o.error));
     return;
@@ -183,7 +182,7 @@ void on_completed(MorvApp& app, const pending::StartingAgent& p, const Outcome& 
   app.toast(fmt::format("{} ready", p.agent_label));
 }
 
-void on_completed(MorvApp& app, const pending::StoppingAgent& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::StoppingAgent& p, const FinishedAction& o) {
   if (!o.ok) {
     app.toast(fmt::format("Stop agent failed: {}", o.error));
     return;
@@ -198,20 +197,21 @@ void on_completed(MorvApp& app, const pending::StoppingAgent& p, const Outcome& 
 
 // A refused removal opens the forced-removal form, centred where the
 // removal was asked for, with git's refusal.
-void on_completed(MorvApp& app, const pending::RemovingWorktree& p, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::RemovingWorktree& p, const FinishedAction& o) {
   if (o.ok) {
     app.toast(p.force ? "Worktree force removed" : "Worktree removed");
     return;
   }
   app.modal.force_remove = ForceRemoveForm{p.path.string(), o.error, p.project};
-  app.open_modal_at(ModalKind::of(ModalKind::Kind::ForceRemoveWorktree, p.project), p.anchor);
+  app.open_modal_at(ModalKind::of(ModalForm::ForceRemoveWorktree, p.project), p.anchor);
   app.modal.centered = true;
   if (p.force) app.toast("Force removal failed · details updated");
 }
 
 // A new worktree or thread is selected: the agent pane shows, to choose
 // its agent.
-void show_created(MorvApp& app, const Outcome& o, std::string_view failed, std::string done) {
+void show_created(MorvApp& app, const FinishedAction& o, std::string_view failed,
+                  std::string done) {
   if (!o.ok) {
     app.toast(fmt::format("{}: {}", failed, o.error));
     return;
@@ -221,40 +221,40 @@ void show_created(MorvApp& app, const Outcome& o, std::string_view failed, std::
   app.repaint.request_repaint();
 }
 
-void on_completed(MorvApp& app, const pending::CreatingWorktree&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::CreatingWorktree&, const FinishedAction& o) {
   show_created(app, o, "Create failed", "Worktree created · choose a coding agent");
 }
 
-void on_completed(MorvApp& app, const pending::CreatingThread&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::CreatingThread&, const FinishedAction& o) {
   show_created(app, o, "Create thread failed", "Thread created · choose a coding agent");
 }
 
-void on_completed(MorvApp& app, const pending::RemovingThread&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::RemovingThread&, const FinishedAction& o) {
   app.toast(o.ok ? "Thread removed" : fmt::format("Remove thread failed: {}", o.error));
 }
 
-void on_completed(MorvApp& app, const pending::SavingDefaultBase&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::SavingDefaultBase&, const FinishedAction& o) {
   app.toast(o.ok ? "Default base saved" : fmt::format("Save failed: {}", o.error));
 }
 
-void on_completed(MorvApp& app, const pending::RemovingProject&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::RemovingProject&, const FinishedAction& o) {
   app.toast(o.ok ? "Project removed" : fmt::format("Remove failed: {}", o.error));
 }
 
-void on_completed(MorvApp& app, const pending::SavingSettings&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::SavingSettings&, const FinishedAction& o) {
   app.toast(o.ok ? "Proxy settings saved · restart active agents to apply"
                  : fmt::format("Save failed: {}", o.error));
 }
 
-void on_completed(MorvApp& app, const pending::RevealingPath&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::RevealingPath&, const FinishedAction& o) {
   app.toast(o.ok ? "Revealed in Finder" : fmt::format("Reveal failed: {}", o.error));
 }
 
-void on_completed(MorvApp& app, const pending::ConfirmingUpdateHealth&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::ConfirmingUpdateHealth&, const FinishedAction& o) {
   if (!o.ok) app.toast(fmt::format("Update health check failed: {}", o.error));
 }
 
-void on_completed(MorvApp& app, const pending::FollowingStateFile&, const Outcome& o) {
+void on_completed(MorvApp& app, const pending::FollowingStateFile&, const FinishedAction& o) {
   if (!o.ok) app.toast(fmt::format("Project refresh failed: {}", o.error));
 }
 
@@ -312,9 +312,9 @@ void MorvApp::drain_action_results() {
 }
 
 void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& completion) {
-  const Outcome outcome{completion, completion.result.has_value(),
-                        completion.result ? std::string() : completion.result.error()};
-  std::visit([&](const auto& p) { on_completed(*this, p, outcome); }, record);
+  const FinishedAction finished{completion, completion.result.has_value(),
+                                completion.result ? std::string() : completion.result.error()};
+  std::visit([&](const auto& p) { on_completed(*this, p, finished); }, record);
 }
 
 void MorvApp::report_failed_starts() {

@@ -37,19 +37,19 @@ constexpr float kSidebarWidth = 298;
 constexpr float kBarHeight = 32;
 
 // Only where the window goes depends on these; its size is its form's.
-float placement_height(ModalKind::Kind kind, bool dropdown_open) {
+float placement_height(ModalForm kind, bool dropdown_open) {
   switch (kind) {
-    case ModalKind::Kind::NewWorktree:
+    case ModalForm::NewWorktree:
       return dropdown_open ? 480 : 300;
-    case ModalKind::Kind::ProjectDefaultBase:
+    case ModalForm::ProjectDefaultBase:
       return 180;
-    case ModalKind::Kind::RemoveProject:
+    case ModalForm::RemoveProject:
       return 170;
-    case ModalKind::Kind::ForceRemoveWorktree:
+    case ModalForm::ForceRemoveWorktree:
       return 260;
-    case ModalKind::Kind::Settings:
+    case ModalForm::Settings:
       return 430;
-    case ModalKind::Kind::Closed:
+    case ModalForm::Closed:
       return 0;
   }
   return 0;
@@ -185,7 +185,7 @@ void MorvApp::show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapsho
   // A form taller than its estimate is placed by its own height, so that it
   // stays on the screen.
   const ImVec2 size(482,
-                    std::max(placement_height(modal.shown.kind, modal.new_worktree.branch.open),
+                    std::max(placement_height(modal.shown.form, modal.new_worktree.branch.open),
                              modal.form_height));
   ui::AreaOptions options;
   if (modal.centered) {
@@ -252,7 +252,7 @@ void MorvApp::show_agent_picker(const ui::Context& ctx) {
   bool close_requested = false;
   std::optional<AgentMenuAction> chosen;
   ui::begin_area("##agent-picker", options);
-  PickerState state;
+  AgentPickerInputs state;
   state.current = remembered;
   state.live = live;
   if (remembered && !live)
@@ -320,20 +320,14 @@ void MorvApp::show_central_area(const ui::Context& ctx, const ImRect& rect,
                                 const std::optional<morv_core::AgentKind>& selected_agent,
                                 bool covered_at_start) {
   ImGui::GetWindowDrawList()->AddRectFilled(rect.Min, rect.Max,
-                                            ui::to_imgui(to_colour32(terminal.palette.background)));
+                                            ui::to_imgui(to_colour32(palette.background)));
   if (changes_view.shown && changes_path) {
     if (changes_view.worktree) draw_changes_view(ctx, rect, changes_view, *this);
     return;
   }
   if (const auto& session = snapshot.selection.session_id) {
     const bool covered = covered_at_start || terminal_covered();
-    show_terminal_pane(ctx, *runtime->pty(),
-                       {rect,
-                        *session,
-                        terminal.palette,
-                        {terminal.focus_request, terminal.focus_frames},
-                        covered,
-                        terminal.memory});
+    show_terminal_pane(ctx, *runtime->pty(), {rect, *session, palette, covered}, terminal);
     return;
   }
   draw_agent_empty_state(ctx, rect, snapshot.selection.thread_id, selected_agent, *this);

@@ -11,10 +11,10 @@
 
 #include "app/app_icon.hpp"
 #include "app/app_startup.hpp"
-#include "app/async_runtime.hpp"
 #include "app/gui_path.hpp"
 #include "app/morv_app.hpp"
 #include "app/off_thread.hpp"
+#include "app/worker_thread.hpp"
 #include "morv_core/log.hpp"
 #include "morv_core/log_filter.hpp"
 #include "morv_core/log_sink.hpp"
@@ -82,14 +82,14 @@ void start_update_thread(morv_update::StatusSender sender, morv_update::LaunchCh
 morv_pty::Rgb rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
 
 // What start-up makes besides the window: the update channel and pass, the
-// terminal colours, the store, the runtime and the async runtime.
+// terminal colours, the store, the runtime and the worker thread.
 struct Prepared {
   morv_update::StatusReceiver update_rx;
   std::optional<morv_update::StatusSender> kept_sender;  // no update pass
   morv_update::UpdateStatus initial_status;
   TerminalPalette palette;
   std::shared_ptr<morv_runtime::Runtime> runtime;
-  std::unique_ptr<AsyncRuntime> async_runtime;
+  std::unique_ptr<WorkerThread> worker;
   DesktopDeps desktop;
 };
 
@@ -119,13 +119,13 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
   runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
                             rgb_of(palette.cursor));
 
-  auto async = AsyncRuntime::create();
-  if (!async)
-    return std::unexpected(fmt::format("async runtime cannot be created: {}", async.error()));
+  auto worker = WorkerThread::create();
+  if (!worker)
+    return std::unexpected(fmt::format("worker thread cannot be started: {}", worker.error()));
   // Released once the window shows its first picture (MorvApp::shown).
-  (*async)->hold();
+  (*worker)->hold();
   return Prepared{std::move(update_rx), std::move(kept_sender), initial_status,    palette,
-                  std::move(runtime),   std::move(*async),      std::move(desktop)};
+                  std::move(runtime),   std::move(*worker),     std::move(desktop)};
 }
 
 }  // namespace
@@ -186,13 +186,10 @@ int main(int argc, char** argv) {
         auto made = prepared.take();
         if (!made) fatal(made.error());
         kept_sender = std::move(made->kept_sender);
-        AppStartup startup{std::move(made->runtime),
-                           std::move(made->async_runtime),
-                           std::move(made->update_rx),
-                           std::move(made->initial_status),
-                           made->palette,
-                           std::move(project_dir),
-                           std::move(made->desktop)};
+        AppStartup startup{
+            std::move(made->runtime),        std::move(made->worker), std::move(made->update_rx),
+            std::move(made->initial_status), made->palette,           std::move(project_dir),
+            std::move(made->desktop)};
         return std::make_unique<MorvApp>(creation, std::move(startup));
       });
   if (!result) {

@@ -1,9 +1,9 @@
 // The desktop program's entry: the agent-event side mode, or the desktop
 // application started in a fixed order (launch count, environment,
-// logging, update status, terminal colours, store, runtime, async runtime,
+// logging, update status, terminal colours, store, runtime, worker thread,
 // icon, window). What does not wait for what comes before it is made
 // beside it: the icon while the login shell runs, and everything from the
-// update status to the async runtime while the window's drawing context is
+// update status to the worker thread while the window's drawing context is
 // made; the window is shown once all of it is there, and a failure stops
 // the program before.
 #pragma once

@@ -301,7 +301,7 @@ template <bool kClip>
 // cell's foot and across its middle.
 void paint_cells(ImDrawList* painter, ImFont* font, ui::GlyphCache& glyphs, const Grid& grid,
                  TerminalStyles& styles) {
-  glyphs.settle();
+  glyphs.make_room();
   const float text_offset = std::max(0.0f, (grid.metrics.height - ui::line_height(font)) * 0.5f);
   // Each column's pen, on a whole pixel as ImGui places any text.
   const std::uint16_t grid_cols = grid.snapshot.cols;

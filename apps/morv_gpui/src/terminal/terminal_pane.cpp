@@ -26,7 +26,7 @@ constexpr ui::Color32 kStartingText = ui::hex(0x919AA8);
 // While something covers the pane it holds no focus; what it had, and a
 // click on it that closes the cover, give it the keyboard once uncovered.
 bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool requested,
-                bool covered, TerminalPaneMemory& memory) {
+                bool covered, TerminalPaneState& state) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const std::string name = "##terminal-" + session.to_string();
@@ -34,20 +34,20 @@ bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool re
   ImGui::ItemAdd(rect, id);
   const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   if (covered) {
-    if (!std::exchange(memory.covered, true) && memory.had_focus == session) {
-      memory.give_back = session;
+    if (!std::exchange(state.covered, true) && state.had_focus == session) {
+      state.give_back = session;
     }
     if (g.ActiveId == id) ImGui::ClearActiveID();
     // The window under the pointer is the pane's own, not a cover in front.
-    if (pressed) memory.clicked_through = g.HoveredWindow == window && rect.Contains(g.IO.MousePos);
+    if (pressed) state.clicked_through = g.HoveredWindow == window && rect.Contains(g.IO.MousePos);
     return false;
   }
-  memory.covered = false;
-  const bool clicked_through = std::exchange(memory.clicked_through, false);
+  state.covered = false;
+  const bool clicked_through = std::exchange(state.clicked_through, false);
   // Another widget took the keyboard when one drawn so far this frame holds
   // it (a closed form's field still names itself until the frame's end).
   const bool taken = g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
-  const bool give_back = std::exchange(memory.give_back, std::nullopt) == session && !taken;
+  const bool give_back = std::exchange(state.give_back, std::nullopt) == session && !taken;
   const bool hovered = ImGui::ItemHoverable(rect, id);
   if ((hovered && pressed) || requested || give_back || clicked_through) {
     if (g.ActiveId != id) ImGui::SetActiveID(id, window);
@@ -57,11 +57,11 @@ bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool re
   }
   const bool focused = g.ActiveId == id;
   if (focused) {
-    memory.had_focus = session;
+    state.had_focus = session;
   } else if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     // Lost for good once the click that took it is over: a click that opens
     // something covers the pane at its release, while it still counts.
-    memory.had_focus.reset();
+    state.had_focus.reset();
   }
   if (!focused) return false;
   ImGui::KeepAliveID(id);
@@ -78,32 +78,33 @@ double next_blink(double time) { return (std::floor(time * 2.0) + 1.0) / 2.0; }
 
 }  // namespace
 
-bool settle_focus_request(FocusRequest request, const morv_core::SessionId& session, bool focused) {
-  if (request.session != session) return false;
+bool advance_focus_request(TerminalPaneState& state, const morv_core::SessionId& session,
+                           bool focused) {
+  if (state.focus_request != session) return false;
   if (focused) {
-    request.session.reset();
+    state.focus_request.reset();
     return false;
   }
-  const std::uint8_t before = request.frames;
-  if (request.frames > 0) --request.frames;
+  const std::uint8_t before = state.focus_frames;
+  if (state.focus_frames > 0) --state.focus_frames;
   if (before < 2) {
-    request.session.reset();
+    state.focus_request.reset();
     return false;
   }
   return true;
 }
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
-                        const TerminalPaneInputs& in) {
+                        const TerminalPaneInputs& in, TerminalPaneState& state) {
   ctx.request_repaint_after(33ms);
   ImDrawList* painter = ImGui::GetWindowDrawList();
   painter->AddRectFilled(in.rect.Min, in.rect.Max,
                          ui::to_imgui(to_colour32(in.palette.background)));
 
   const bool focused =
-      pane_focus(in.rect, in.session, in.focus.session == in.session, in.covered, in.memory);
+      pane_focus(in.rect, in.session, state.focus_request == in.session, in.covered, state);
   // A request waits while the pane is covered.
-  if (!in.covered && settle_focus_request(in.focus, in.session, focused)) {
+  if (!in.covered && advance_focus_request(state, in.session, focused)) {
     ctx.request_repaint_after(16ms);
     ctx.changes_every_frame();
   }
@@ -114,7 +115,7 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   const GridSize grid = terminal_grid_size(inner.GetSize(), metrics);
   (void)pty.resize(in.session, grid.cols, grid.rows);
 
-  morv_pty::TerminalSnapshot& screen = in.memory.screen;
+  morv_pty::TerminalSnapshot& screen = state.screen;
   if (!pty.terminal_snapshot_into(in.session, screen)) {
     painter->AddText(font, ui::font_size(font), inner.Min, ui::to_imgui(kStartingText),
                      "Starting coding agent…");
@@ -122,7 +123,7 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   }
 
   painter->PushClipRect(inner.Min, inner.Max, true);
-  paint_terminal_snapshot(painter, font, ctx.fonts().terminal_glyphs(), in.memory.styles, screen,
+  paint_terminal_snapshot(painter, font, ctx.fonts().terminal_glyphs(), state.styles, screen,
                           in.palette, metrics, inner.Min, focused, ctx.time());
   painter->PopClipRect();
   if (focused && cursor_mark(screen, in.palette, metrics, inner.Min, focused, ctx.time())) {

@@ -24,21 +24,14 @@ namespace morv_native {
 
 inline constexpr std::uint8_t kTerminalFocusFrames = 12;
 
-// A request that the pane of one session take keyboard focus, waiting a few
-// frames for it (the fields of `MorvApp`).
-struct FocusRequest {
-  std::optional<morv_core::SessionId>& session;
-  std::uint8_t& frames;
-};
-
-// After the pane of `session` was drawn: a request for it ends once the pane
-// has focus or has waited its frames out; requests for other sessions stay.
-// True when the next frame should try again.
-bool settle_focus_request(FocusRequest request, const morv_core::SessionId& session, bool focused);
-
-// The pane's copy of the screen, whose storage is taken again rather than
-// made anew every frame, and the styles it has drawn.
-struct TerminalPaneMemory {
+// What the pane keeps between frames: a pending request that the pane of
+// one session take the keyboard, its copy of the screen (whose storage is
+// taken again rather than made anew every frame), the styles it has drawn
+// and who had the keyboard. Owned by the application, used on the UI
+// thread.
+struct TerminalPaneState {
+  std::optional<morv_core::SessionId> focus_request;
+  std::uint8_t focus_frames = 0;  // how many frames the request may still wait
   morv_pty::TerminalSnapshot screen;
   TerminalStyles styles;
   // The session whose pane had the keyboard at the end of the last frame
@@ -53,21 +46,31 @@ struct TerminalPaneMemory {
   // The primary button went down on the pane while it was covered: that
   // click closes what covers it and gives the pane the keyboard.
   bool clicked_through = false;
+
+  // Asks the pane of `session` (none: of no session) to take the keyboard,
+  // waiting up to `kTerminalFocusFrames` frames for it.
+  void request_focus(const std::optional<morv_core::SessionId>& session) {
+    focus_request = session;
+    focus_frames = kTerminalFocusFrames;
+  }
 };
+
+// After the pane of `session` was drawn: a request for it ends once the pane
+// has focus or has waited its frames out; requests for other sessions stay.
+// True when the next frame should try again.
+bool advance_focus_request(TerminalPaneState& state, const morv_core::SessionId& session,
+                           bool focused);
 
 struct TerminalPaneInputs {
   ImRect rect;  // the central rectangle
   morv_core::SessionId session;
   const TerminalPalette& palette;
-  FocusRequest focus;
   // A modal, the agent picker, a menu or a popup is open: it takes the
   // keys, and the pane sends the agent nothing.
   bool covered = false;
-  // What the pane keeps from frame to frame.
-  TerminalPaneMemory& memory;
 };
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
-                        const TerminalPaneInputs& in);
+                        const TerminalPaneInputs& in, TerminalPaneState& state);
 
 }  // namespace morv_native

@@ -304,7 +304,7 @@ std::optional<GlyphAtlas::Place> GlyphCache::reserve(int w, int h, float advance
   return std::nullopt;
 }
 
-void GlyphCache::settle() {
+void GlyphCache::make_room() {
   if (clusters_.size() > kMaxClusters) clusters_.clear();
   const Room room = std::exchange(room_, Room::Enough);
   if (room == Room::Enough) return;

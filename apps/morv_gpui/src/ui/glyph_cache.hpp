@@ -7,9 +7,9 @@
 // flag) is shaped into that glyph once and kept. Nothing is rasterised
 // before it is asked for, so start-up costs only the faces' opening.
 //
-// UI thread only. A glyph handed out stays valid until `settle`, which the
+// UI thread only. A glyph handed out stays valid until `make_room`, which the
 // painter calls before it writes any vertex: a glyph that found the atlas
-// full draws nothing in that paint and asks `settle` to make room (the
+// full draws nothing in that paint and leaves `make_room` to make room (the
 // atlas grows, or, at its largest, starts again empty).
 #pragma once
 
@@ -87,9 +87,9 @@ class GlyphCache {
 
   // Makes the room the last paint lacked, and forgets the clusters beyond
   // `kMaxClusters`. Invalidates every glyph handed out.
-  void settle();
+  void make_room();
 
-  // Clusters kept at most from one `settle` to the next: a screen shows a
+  // Clusters kept at most from one `make_room` to the next: a screen shows a
   // few, but a program printing endless distinct ones must not fill memory
   // with them (their glyphs' pixels then lie unused until the atlas starts
   // again).
@@ -125,14 +125,14 @@ class GlyphCache {
   SizedGlyph placed(GlyphAtlas::Place at, int w, int h, float left, float top, float advance,
                     bool coloured) const;
   // Room for a `w` x `h` bitmap; none when the atlas is full, `g` then
-  // keeping only its advance (pixels) and the next `settle` making room.
+  // keeping only its advance (pixels) until the next `make_room`.
   std::optional<GlyphAtlas::Place> reserve(int w, int h, float advance, SizedGlyph& g);
 
   GlyphCacheOptions options_;
   std::unique_ptr<Faces> faces_;
   GlyphAtlas atlas_;
   // By slant. A table some of whose glyphs found no room is made again
-  // once `settle` has made it.
+  // once `make_room` has made it.
   std::array<std::unique_ptr<AsciiGlyphs>, 2> ascii_;
   std::array<bool, 2> ascii_short_{};
   std::unordered_map<std::uint32_t, SizedGlyph> others_;

@@ -13,13 +13,11 @@ namespace morv_native {
 
 namespace {
 
-ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
-
 constexpr ui::Color32 kTick = ui::hex(0x72B7F2);
 
 }  // namespace
 
-std::vector<PickerItem> picker_items(const PickerState& state) {
+std::vector<PickerItem> picker_items(const AgentPickerInputs& state) {
   std::vector<PickerItem> items;
   if (state.current) {
     const std::string label = state.current->label();
@@ -36,13 +34,13 @@ std::vector<PickerItem> picker_items(const PickerState& state) {
   return items;
 }
 
-void agent_picker_body(const ui::Context& ctx, const PickerState& state, bool& close,
+void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state, bool& close,
                        std::optional<AgentMenuAction>& chosen) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImFont* label_font = ctx.fonts().get(ui::Family::Proportional, 12);
   ImFont* key_font = ctx.fonts().get(ui::Family::Monospace, 11);
   ImGui::PushFont(label_font);
-  ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kBrightText));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
   ImGui::TextUnformatted("Coding agent");
   ImGui::PopStyleColor();
   ImGui::PopFont();
@@ -59,25 +57,26 @@ void agent_picker_body(const ui::Context& ctx, const PickerState& state, bool& c
     const ImRect row(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     const bool current = state.current && *state.current == agent;
     if (hovered) {
-      list->AddRectFilled(row.Min, row.Max, im(colour::kMenuHoverFill), 6);
+      list->AddRectFilled(row.Min, row.Max, ui::to_imgui(colour::kMenuHoverFill), 6);
     } else if (current) {
-      list->AddRectFilled(row.Min, row.Max, im(ui::Color32{0x18, 0x1D, 0x23, 0xB8}), 6);
+      list->AddRectFilled(row.Min, row.Max, ui::to_imgui(ui::Color32{0x18, 0x1D, 0x23, 0xB8}), 6);
     }
     const float yc = row.GetCenter().y;
     if (current) {
       const ImVec2 c(row.Min.x + 14, yc);
       const ImVec2 pts[] = {c + ImVec2(-4, 0), c + ImVec2(-1.2f, 3), c + ImVec2(4.5f, -3.5f)};
-      list->AddPolyline(pts, 3, im(kTick), ImDrawFlags_None, 1.45f);
+      list->AddPolyline(pts, 3, ui::to_imgui(kTick), ImDrawFlags_None, 1.45f);
     }
     const std::string label = agent.label();
     list->AddText(label_font, ui::font_size(label_font),
                   ImVec2(row.Min.x + 30, yc - ui::line_height(label_font) / 2),
-                  im(current || hovered ? colour::kBrightText : colour::kMenuText), label.c_str());
+                  ui::to_imgui(current || hovered ? colour::kBrightText : colour::kMenuText),
+                  label.c_str());
     const std::string key = agent.key();
     list->AddText(
         key_font, ui::font_size(key_font),
         ImVec2(row.Max.x - 10 - ui::text_width(key_font, key), yc - ui::line_height(key_font) / 2),
-        im(colour::kDescriptionText), key.c_str());
+        ui::to_imgui(colour::kDescriptionText), key.c_str());
     if (clicked) {
       if (current) {
         close = true;
@@ -93,11 +92,11 @@ void agent_picker_body(const ui::Context& ctx, const PickerState& state, bool& c
     const float w = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(w, 1));
     ui::add_line(list, ImVec2(at.x + 6, at.y + 0.5f), ImVec2(at.x + w - 6, at.y + 0.5f),
-                 im(colour::kBorder));
+                 ui::to_imgui(colour::kBorder));
   }
   ImGui::Dummy(ImVec2(0, 5));
   for (const PickerItem& item : picker_items(state)) {
-    if (menu_btn(ctx, item.text, false)) chosen = item.action;
+    if (menu_button(ctx, item.text, false)) chosen = item.action;
   }
   ImGui::PopStyleVar();
 }

@@ -12,7 +12,7 @@
 
 namespace morv_native {
 
-struct PickerState {
+struct AgentPickerInputs {
   std::optional<morv_core::AgentKind> current;
   bool live = false;           // the current agent runs
   bool saved_session = false;  // the current agent has a conversation to resume
@@ -25,10 +25,10 @@ struct PickerItem {
 };
 
 // The menu items under the agent rows, in order.
-std::vector<PickerItem> picker_items(const PickerState& state);
+std::vector<PickerItem> picker_items(const AgentPickerInputs& state);
 
 // The picker's rows inside its area; a click sets `close` or `chosen`.
-void agent_picker_body(const ui::Context& ctx, const PickerState& state, bool& close,
+void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state, bool& close,
                        std::optional<AgentMenuAction>& chosen);
 
 }  // namespace morv_native

@@ -19,22 +19,20 @@ namespace {
 
 constexpr ui::Color32 kChipFill = ui::hex(0x15191E);
 
-ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
-
 void paint_branch_glyph(ImDrawList* list, ImVec2 c) {
-  const ImU32 col = im(colour::kMutedText);
+  const ImU32 col = ui::to_imgui(colour::kMutedText);
   ui::add_stroke(list, c + ImVec2(-3, -4), c + ImVec2(-3, 4), col, 1.2f);
   const ImVec2 pts[] = {c + ImVec2(3.5f, -4), c + ImVec2(3.5f, -0.5f), c + ImVec2(-3, 2)};
   list->AddPolyline(pts, 3, col, ImDrawFlags_None, 1.2f);
   for (const ImVec2 node : {ImVec2(-3, -4), ImVec2(-3, 4), ImVec2(3.5f, -4)}) {
     ui::add_disc(list, c + node, 1.65f, col);
-    ui::add_disc(list, c + node, 0.65f, im(colour::kWindowBackground));
+    ui::add_disc(list, c + node, 0.65f, ui::to_imgui(colour::kWindowBackground));
   }
 }
 
 void paint_chevron_down(ImDrawList* list, ImVec2 c) {
   const ImVec2 pts[] = {c + ImVec2(-3.5f, -1.8f), c + ImVec2(0, 1.7f), c + ImVec2(3.5f, -1.8f)};
-  list->AddPolyline(pts, 3, im(colour::kMutedText), ImDrawFlags_None, 1.35f);
+  list->AddPolyline(pts, 3, ui::to_imgui(colour::kMutedText), ImDrawFlags_None, 1.35f);
 }
 
 // Draws a chip whose left edge is `x`; returns its width.
@@ -42,10 +40,10 @@ float chip(const ui::Context& ctx, ImDrawList* list, float x, float yc, const st
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 10);
   const float w = ui::text_width(font, text) + 16, h = ui::line_height(font) + 6;
   const ImRect r(ImVec2(x, yc - h / 2), ImVec2(x + w, yc + h / 2));
-  list->AddRectFilled(r.Min, r.Max, im(kChipFill), 255);
-  list->AddRect(r.Min, r.Max, im(colour::kBorder), 255, ImDrawFlags_None, 1);
-  list->AddText(font, ui::font_size(font), ImVec2(x + 8, r.Min.y + 3), im(colour::kMutedText),
-                text.c_str());
+  list->AddRectFilled(r.Min, r.Max, ui::to_imgui(kChipFill), 255);
+  list->AddRect(r.Min, r.Max, ui::to_imgui(colour::kBorder), 255, ImDrawFlags_None, 1);
+  list->AddText(font, ui::font_size(font), ImVec2(x + 8, r.Min.y + 3),
+                ui::to_imgui(colour::kMutedText), text.c_str());
   return w;
 }
 
@@ -80,7 +78,7 @@ void draw_title_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs&
   TitleBarState& state = in.title;
   ImDrawList* list = ImGui::GetWindowDrawList();
   ui::add_line(list, ImVec2(rect.Min.x, rect.Max.y - 0.5f), ImVec2(rect.Max.x, rect.Max.y - 0.5f),
-               im(colour::kBorder));
+               ui::to_imgui(colour::kBorder));
   const float yc = rect.GetCenter().y;
   float x = rect.Min.x + (in.sidebar.hidden ? 82 : 12);
   for (const TitlePiece& piece : title_pieces(in.header, !in.snapshot.projects.empty())) {
@@ -90,7 +88,7 @@ void draw_title_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs&
     }
     ImFont* font = ctx.fonts().get(ui::Family::Proportional, piece.points);
     list->AddText(font, ui::font_size(font), ImVec2(x, yc - ui::line_height(font) / 2),
-                  im(piece.colour), piece.text.c_str());
+                  ui::to_imgui(piece.colour), piece.text.c_str());
     x += ui::text_width(font, piece.text) + 7;
   }
 
@@ -104,13 +102,14 @@ void draw_title_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs&
   const bool clicked = ImGui::InvisibleButton("##account", button.GetSize());
   const bool hovered = ImGui::IsItemHovered();
   if (state.signed_in) {
-    list->AddRectFilled(button.Min, button.Max, im(ui::kBlack), 255);
-    list->AddRect(button.Min, button.Max, im(colour::kBorder), 255, ImDrawFlags_None, 1);
+    list->AddRectFilled(button.Min, button.Max, ui::to_imgui(ui::kBlack), 255);
+    list->AddRect(button.Min, button.Max, ui::to_imgui(colour::kBorder), 255, ImDrawFlags_None, 1);
   } else if (hovered) {
-    list->AddRectFilled(button.Min, button.Max, im(colour::kMenuHoverFill), 6);
+    list->AddRectFilled(button.Min, button.Max, ui::to_imgui(colour::kMenuHoverFill), 6);
   }
   list->AddText(font, ui::font_size(font), ImVec2(button.Min.x + 4, yc - h / 2),
-                im(state.signed_in ? colour::kMenuText : colour::kMutedText), text.c_str());
+                ui::to_imgui(state.signed_in ? colour::kMenuText : colour::kMutedText),
+                text.c_str());
   if (clicked) {
     state.signed_in = !state.signed_in;
     in.requests.toast(state.signed_in ? "Signed in (placeholder)" : "Signed out (placeholder)");
@@ -120,7 +119,7 @@ void draw_title_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs&
 void draw_bottom_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs& in) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   ui::add_line(list, ImVec2(rect.Min.x, rect.Min.y + 0.5f), ImVec2(rect.Max.x, rect.Min.y + 0.5f),
-               im(colour::kBorder));
+               ui::to_imgui(colour::kBorder));
   const float yc = rect.GetCenter().y;
   float x = rect.Min.x;
   if (in.sidebar.hidden) {
@@ -139,11 +138,11 @@ void draw_bottom_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs
 
   // From the right: the Changes tab, the Agent tab, then the agent button.
   if (in.header->is_git) {
-    // hdr_tab lays itself out from the cursor: measure, then place.
+    // header_tab lays itself out from the cursor: measure, then place.
     const auto tab_at = [&](const std::string& text, bool selected) {
       const float w = ui::text_width(font, text) + 20;
       ImGui::SetCursorScreenPos(ImVec2(right - w, yc - 12));
-      const bool hit = hdr_tab(ctx, text, selected);
+      const bool hit = header_tab(ctx, text, selected);
       right = ImGui::GetItemRectMin().x - 5;
       return hit;
     };
@@ -163,11 +162,12 @@ void draw_bottom_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs
   const bool open = in.picker.open && in.picker.open->thread == *thread;
   if (open || hovered)
     list->AddRectFilled(button.Min, button.Max,
-                        im(open ? colour::kSelectedTabFill : colour::kMenuHoverFill), 6);
-  list->AddRect(button.Min, button.Max, im(open ? colour::kMutedText : colour::kBorder), 6,
-                ImDrawFlags_None, 1);
+                        ui::to_imgui(open ? colour::kSelectedTabFill : colour::kMenuHoverFill), 6);
+  list->AddRect(button.Min, button.Max, ui::to_imgui(open ? colour::kMutedText : colour::kBorder),
+                6, ImDrawFlags_None, 1);
   list->AddText(font, ui::font_size(font), ImVec2(button.Min.x + 9, yc - ui::line_height(font) / 2),
-                im(open || hovered ? colour::kBrightText : colour::kMutedText), label.c_str());
+                ui::to_imgui(open || hovered ? colour::kBrightText : colour::kMutedText),
+                label.c_str());
   paint_chevron_down(list, ImVec2(button.Max.x - 11, yc));
   if (clicked) {
     in.requests.open_agent_picker(
@@ -194,7 +194,7 @@ void draw_agent_empty_state(const ui::Context& ctx, const ImRect& rect,
     const float tw = ui::spaced_text_width(font, heading, kLetterSpacing);
     const float y = ImGui::GetCursorScreenPos().y;
     ui::add_spaced_text(ImGui::GetWindowDrawList(), font, ImVec2(min.x + (w - tw) / 2, y),
-                        im(colour::kDescriptionText), heading, kLetterSpacing);
+                        ui::to_imgui(colour::kDescriptionText), heading, kLetterSpacing);
     ImGui::Dummy(ImVec2(w, ui::line_height(font)));
     ImGui::SetCursorScreenPos(ImVec2(min.x, ImGui::GetCursorScreenPos().y + 10));
   }
@@ -239,18 +239,18 @@ void draw_agent_empty_state(const ui::Context& ctx, const ImRect& rect,
       const ui::Color32 border = hovered   ? ui::at_opacity(tint, 0.78f)
                                  : current ? ui::at_opacity(tint, 0.58f)
                                            : colour::kBorder;
-      list->AddRectFilled(tile.Min, tile.Max, im(fill), 8);
-      list->AddRect(tile.Min + ImVec2(0.5f, 0.5f), tile.Max - ImVec2(0.5f, 0.5f), im(border), 8,
-                    ImDrawFlags_None, 1);
+      list->AddRectFilled(tile.Min, tile.Max, ui::to_imgui(fill), 8);
+      list->AddRect(tile.Min + ImVec2(0.5f, 0.5f), tile.Max - ImVec2(0.5f, 0.5f),
+                    ui::to_imgui(border), 8, ImDrawFlags_None, 1);
       const ImVec2 disc(tile.GetCenter().x, tile.Min.y + 21);
-      ui::add_disc(list, disc, 11, im(ui::with_alpha(tint, inert ? 10 : 22)));
+      ui::add_disc(list, disc, 11, ui::to_imgui(ui::with_alpha(tint, inert ? 10 : 22)));
       paint_agent_mark(list, ctx.fonts(), agent, AgentMarkState::Idle, false, disc, ctx.time());
       const auto centred = [&](ImFont* font, const std::string& text, float dy, ui::Color32 c) {
         const float tw = ui::text_width(font, text);
         list->AddText(
             font, ui::font_size(font),
-            ImVec2(tile.GetCenter().x - tw / 2, tile.Min.y + dy - ui::line_height(font) / 2), im(c),
-            text.c_str());
+            ImVec2(tile.GetCenter().x - tw / 2, tile.Min.y + dy - ui::line_height(font) / 2),
+            ui::to_imgui(c), text.c_str());
       };
       centred(ctx.fonts().get(ui::Family::Proportional, 12), agent.label(), 46,
               inert ? colour::kDescriptionText : colour::kBrightText);

@@ -31,13 +31,6 @@ std::size_t utf8_length(std::string_view text) {
   return n;
 }
 
-ImFont* mono(const ui::Context& ctx, float pt) {
-  return ctx.fonts().get(ui::Family::Monospace, pt);
-}
-ImFont* prop(const ui::Context& ctx, float pt) {
-  return ctx.fonts().get(ui::Family::Proportional, pt);
-}
-
 void text_at(ImDrawList* list, ImFont* font, ImVec2 left_centre, ui::Color32 colour,
              std::string_view text) {
   list->AddText(font, ui::font_size(font),
@@ -81,7 +74,7 @@ const PreparedDiff::Row& PreparedDiff::row(const ui::Context& ctx, const morv_gi
     if (source.new_line_no) r.new_number = std::to_string(*source.new_line_no);
   }
   r.cell_width = cell_width;
-  ImFont* font = mono(ctx, 10.5f);
+  ImFont* font = monospace(ctx, 10.5f);
   const float span = cell_width - 53 - 7;
   r.old_text = source.old_text ? ui::fit_one_line(font, *source.old_text, span) : std::string();
   r.new_text = source.new_text ? ui::fit_one_line(font, *source.new_text, span) : std::string();
@@ -128,7 +121,7 @@ void paint_diff_cell(const ui::Context& ctx, const ImRect& cell, std::string_vie
   list->AddRectFilled(cell.Min, ImVec2(cell.Min.x + kGutter, cell.Max.y),
                       ui::to_imgui(kGutterFill));
   const float mid = cell.GetCenter().y;
-  ImFont* small = mono(ctx, 9.5f);
+  ImFont* small = monospace(ctx, 9.5f);
   if (old_side && (kind == R::removed || kind == R::changed)) {
     text_at(list, small, ImVec2(cell.Min.x + 5, mid), colour::kDanger, "\u2212");
   } else if (!old_side && (kind == R::added || kind == R::changed)) {
@@ -142,7 +135,7 @@ void paint_diff_cell(const ui::Context& ctx, const ImRect& cell, std::string_vie
     const ImRect span(cell.Min.x + 53, cell.Min.y, cell.Max.x - 7, cell.Max.y);
     if (span.GetWidth() >= 1) {
       list->PushClipRect(span.Min, span.Max, true);
-      text_at(list, mono(ctx, 10.5f), ImVec2(span.Min.x, mid), colour::kMenuText, *text);
+      text_at(list, monospace(ctx, 10.5f), ImVec2(span.Min.x, mid), colour::kMenuText, *text);
       list->PopClipRect();
     }
   }
@@ -155,7 +148,7 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
     // A cleared comparison starts the next one afresh.
     prepared.rows_data = nullptr;
     prepared.rows.clear();
-    centred(list, prop(ctx, 13), pane,
+    centred(list, proportional(ctx, 13), pane,
             state.error.empty() ? colour::kDescriptionText : colour::kDanger,
             diff_pane_message(state));
     return;
@@ -169,11 +162,11 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   ui::add_line(list, ImVec2(header.Min.x, header.Max.y - 0.5f),
                ImVec2(header.Max.x, header.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
   const char letter[2] = {change_letter(diff.file.kind), '\0'};
-  text_at(list, mono(ctx, 11), ImVec2(pane.Min.x + 14, header.GetCenter().y),
+  text_at(list, monospace(ctx, 11), ImVec2(pane.Min.x + 14, header.GetCenter().y),
           change_colour(diff.file.kind), letter);
   const std::string title = change_path_text(diff.file, "  ");
   paint_truncated_text(ctx, ImRect(pane.Min.x + 34, header.Min.y, pane.Max.x - 12, header.Max.y),
-                       title, mono(ctx, 11), colour::kMenuText, HAlign::Left);
+                       title, monospace(ctx, 11), colour::kMenuText, HAlign::Left);
 
   const ImRect body(ImVec2(pane.Min.x, pane.Min.y + kHeaderHeight + kLabelsHeight), pane.Max);
   const std::optional<std::string> note = diff_body_note(diff);
@@ -191,7 +184,7 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   const ImRect labels(ImVec2(pane.Min.x, header.Max.y),
                       ImVec2(pane.Max.x, header.Max.y + kLabelsHeight));
   list->AddRectFilled(labels.Min, labels.Max, ui::to_imgui(colour::kPopoverFill));
-  ImFont* label_font = mono(ctx, 9.5f);
+  ImFont* label_font = monospace(ctx, 9.5f);
   text_at(list, label_font, ImVec2(pane.Min.x + 12, labels.GetCenter().y), colour::kMutedText,
           "BEFORE \u00b7 HEAD");
   text_at(list, label_font, ImVec2(pane.Min.x + shown / 2 + 12, labels.GetCenter().y),
@@ -202,7 +195,7 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
                ImVec2(pane.Min.x + shown / 2, labels.Max.y), ui::to_imgui(colour::kBorder));
 
   if (note) {
-    centred(list, prop(ctx, 12), body, colour::kMutedText, *note);
+    centred(list, proportional(ctx, 12), body, colour::kMutedText, *note);
     return;
   }
 
@@ -255,7 +248,7 @@ void draw_diff_pane(const ui::Context& ctx, const ImRect& pane, const DiffPaneSt
   if (diff.truncated) {
     const ImRect strip(ImVec2(body.Min.x, rows_area.Max.y), body.Max);
     list->AddRectFilled(strip.Min, strip.Max, ui::to_imgui(colour::kPopoverFill));
-    centred(list, prop(ctx, 10), strip, colour::kAttention,
+    centred(list, proportional(ctx, 10), strip, colour::kAttention,
             "Large file \u00b7 showing the first 2 MiB");
   }
 }

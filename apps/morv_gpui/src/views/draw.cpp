@@ -9,11 +9,15 @@
 
 namespace morv_native {
 
-namespace {
-
 ImFont* proportional(const ui::Context& ctx, float points) {
   return ctx.fonts().get(ui::Family::Proportional, points);
 }
+
+ImFont* monospace(const ui::Context& ctx, float points) {
+  return ctx.fonts().get(ui::Family::Monospace, points);
+}
+
+namespace {
 
 // A click by the primary button, or an activation as by a click (keyboard).
 bool button_with(const ui::Context& ctx, std::string_view text, float points,
@@ -53,11 +57,11 @@ void field_label(const ui::Context& ctx, std::string_view text) {
   ImGui::Dummy(ImVec2(0, 6));
 }
 
-bool primary_btn(const ui::Context& ctx, std::string_view text) {
+bool primary_button(const ui::Context& ctx, std::string_view text) {
   return button_with(ctx, text, 12, colour::kBrightText, ui::kTransparent, colour::kBorder, 6);
 }
 
-bool hdr_tab(const ui::Context& ctx, std::string_view text, bool selected) {
+bool header_tab(const ui::Context& ctx, std::string_view text, bool selected) {
   return selected
              ? button_with(ctx, text, 11, colour::kBrightText, colour::kSelectedTabFill,
                            colour::kMutedText, 6)
@@ -147,7 +151,7 @@ void paint_truncated_text(const ui::Context&, const ImRect& rect, std::string_vi
                                       line.data(), line.data() + line.size(), 0.0f, &clip);
 }
 
-bool menu_btn(const ui::Context& ctx, std::string_view text, bool danger) {
+bool menu_button(const ui::Context& ctx, std::string_view text, bool danger) {
   const ImVec2 size(std::min(ImGui::GetContentRegionAvail().x, 240.0f), 28.0f);
   const std::string id = std::string("##menu-") + std::string(text);
   const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(size.x, 1.0f), size.y));

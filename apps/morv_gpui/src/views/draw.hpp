@@ -22,8 +22,12 @@ ui::Color32 agent_colour(const morv_core::AgentKind& agent);
 
 enum class HAlign { Left, Center, Right };
 
+// The application's two text families at `points`.
+ImFont* proportional(const ui::Context& ctx, float points);
+ImFont* monospace(const ui::Context& ctx, float points);
+
 void field_label(const ui::Context& ctx, std::string_view text);
-bool primary_btn(const ui::Context& ctx, std::string_view text);
+bool primary_button(const ui::Context& ctx, std::string_view text);
 // Both centred across the region `width` points wide that starts at the
 // cursor; the cursor ends under them at the region's left edge.
 void centered_desc(const ui::Context& ctx, std::string_view text, float width);
@@ -34,8 +38,8 @@ void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::strin
 // The same, for a text whose width in `font` (`text_width_no_wrap`) is known.
 void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
                           float text_width, const ImFont* font, ui::Color32 colour, HAlign align);
-bool hdr_tab(const ui::Context& ctx, std::string_view text, bool selected);
-bool menu_btn(const ui::Context& ctx, std::string_view text, bool danger);
+bool header_tab(const ui::Context& ctx, std::string_view text, bool selected);
+bool menu_button(const ui::Context& ctx, std::string_view text, bool danger);
 
 // The top-left corner of a popover of `size` opened beside `anchor`, kept
 // 10 points inside `screen`. A screen too small for the popover gets the

@@ -21,13 +21,6 @@ namespace {
 constexpr float kCardWidth = 448;
 constexpr float kPadX = 16;
 
-ImFont* prop(const ui::Context& ctx, float pt) {
-  return ctx.fonts().get(ui::Family::Proportional, pt);
-}
-ImFont* mono(const ui::Context& ctx, float pt) {
-  return ctx.fonts().get(ui::Family::Monospace, pt);
-}
-
 void label(ImFont* font, ui::Color32 colour, std::string_view text, float wrap = 0) {
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
@@ -57,7 +50,7 @@ struct FieldResult {
 
 FieldResult text_field(const ui::Context& ctx, const char* id, std::string& value, const char* hint,
                        float width) {
-  ImGui::PushFont(prop(ctx, 13));
+  ImGui::PushFont(proportional(ctx, 13));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
@@ -79,7 +72,7 @@ FieldResult text_field(const ui::Context& ctx, const char* id, std::string& valu
 bool plain_button(const ui::Context& ctx, const char* text, ui::Color32 colour, ui::Color32 border,
                   ImVec2 at) {
   ImGui::SetCursorScreenPos(at);
-  ImGui::PushFont(prop(ctx, 12));
+  ImGui::PushFont(proportional(ctx, 12));
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
   ImGui::PushStyleColor(ImGuiCol_Button, 0);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, 0);
@@ -95,7 +88,7 @@ bool plain_button(const ui::Context& ctx, const char* text, ui::Color32 colour, 
 }
 
 float button_width(const ui::Context& ctx, std::string_view text) {
-  return ui::text_width(prop(ctx, 12), text) + ImGui::GetStyle().FramePadding.x * 2;
+  return ui::text_width(proportional(ctx, 12), text) + ImGui::GetStyle().FramePadding.x * 2;
 }
 
 const morv_core::ProjectSnapshot* find_project(const morv_core::RuntimeSnapshot& snapshot,
@@ -176,7 +169,7 @@ struct FormInputs {
 
 // "Project" on the left, the project's name right-aligned.
 void project_row(const FormInputs& in) {
-  ImFont* f12 = prop(in.ctx, 12);
+  ImFont* f12 = proportional(in.ctx, 12);
   const ImVec2 row = ImGui::GetCursorScreenPos();
   const float row_h = ImGui::GetFrameHeight();
   label(f12, colour::kMutedText, "Project");
@@ -191,7 +184,7 @@ void project_row(const FormInputs& in) {
 }
 
 bool branch_toggle(const ui::Context& ctx) {
-  ImGui::PushFont(prop(ctx, 10));
+  ImGui::PushFont(proportional(ctx, 10));
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMutedText));
   ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(ui::kBlack));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(ui::kBlack));
@@ -216,7 +209,7 @@ void branch_list(const ui::Context& ctx, BranchPicker& picker,
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 7);
   ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
-  ImFont* f11 = prop(ctx, 11);
+  ImFont* f11 = proportional(ctx, 11);
   const float content_h = matches.empty()
                               ? 8 + ui::line_height(f11)
                               : std::min(26.0f * static_cast<float>(matches.size()), 168.0f);
@@ -226,7 +219,7 @@ void branch_list(const ui::Context& ctx, BranchPicker& picker,
     label(f11, colour::kDescriptionText, "No branches match this prefix");
     space(4);
   } else {
-    ImFont* m11 = mono(ctx, 11);
+    ImFont* m11 = monospace(ctx, 11);
     ImDrawList* rows = ImGui::GetWindowDrawList();
     for (std::size_t i = 0; i < matches.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
@@ -300,10 +293,11 @@ void new_worktree_body(const FormInputs& in) {
   field_label(ctx, "Create from branch");
   branch_picker(in, form);
   space(6);
-  label(prop(ctx, 10), colour::kDescriptionText, "Defaults to this project\u2019s default branch");
+  label(proportional(ctx, 10), colour::kDescriptionText,
+        "Defaults to this project\u2019s default branch");
   if (!in.modal.error.empty()) {
     space(6);
-    label(prop(ctx, 11), colour::kDanger, in.modal.error, in.inner);
+    label(proportional(ctx, 11), colour::kDanger, in.modal.error, in.inner);
   }
 }
 
@@ -314,7 +308,7 @@ void default_base_body(const FormInputs& in) {
 
 void remove_project_body(const FormInputs& in) {
   const std::string name = in.project ? in.project->project.name : "";
-  label(prop(in.ctx, 12), colour::kMenuText,
+  label(proportional(in.ctx, 12), colour::kMenuText,
         "Remove \u201c" + name +
             "\u201d from Morv?\nWorktrees stay on disk; only the sidebar entry is removed.",
         in.inner);
@@ -323,15 +317,17 @@ void remove_project_body(const FormInputs& in) {
 void force_remove_body(const FormInputs& in) {
   const ui::Context& ctx = in.ctx;
   const ForceRemoveForm& form = in.modal.force_remove;
-  label(prop(ctx, 12), colour::kBrightText,
+  label(proportional(ctx, 12), colour::kBrightText,
         "Git refused to remove this worktree because it contains modified or untracked files.",
         in.inner);
   space(12);
-  inset_box(in.inner, [&](float w) { label(mono(ctx, 10), colour::kMutedText, form.path, w); });
+  inset_box(in.inner,
+            [&](float w) { label(monospace(ctx, 10), colour::kMutedText, form.path, w); });
   space(10);
-  label(prop(ctx, 10), colour::kDescriptionText, force_remove_detail_line(form.detail), in.inner);
+  label(proportional(ctx, 10), colour::kDescriptionText, force_remove_detail_line(form.detail),
+        in.inner);
   space(10);
-  label(prop(ctx, 11), colour::kDanger,
+  label(proportional(ctx, 11), colour::kDanger,
         "Force removal permanently deletes uncommitted changes and untracked files in this "
         "worktree. The Git branch is not deleted.",
         in.inner);
@@ -339,23 +335,23 @@ void force_remove_body(const FormInputs& in) {
 
 // The login shell the agents start in, with what loading it means.
 void terminal_environment(const ui::Context& ctx, const SettingsForm& form, float inner) {
-  label(mono(ctx, 10), colour::kDescriptionText, "TERMINAL ENVIRONMENT");
+  label(monospace(ctx, 10), colour::kDescriptionText, "TERMINAL ENVIRONMENT");
   space(9);
   inset_box(inner, [&](float w) {
     const ImVec2 row = ImGui::GetCursorScreenPos();
-    label(prop(ctx, 10), colour::kDescriptionText, "System shell");
-    ImFont* m11 = mono(ctx, 11);
+    label(proportional(ctx, 10), colour::kDescriptionText, "System shell");
+    ImFont* m11 = monospace(ctx, 11);
     const float sw = ui::text_width(m11, form.login_shell);
     ImGui::GetWindowDrawList()->AddText(m11, ui::font_size(m11), ImVec2(row.x + w - sw, row.y),
                                         ui::to_imgui(colour::kMenuText), form.login_shell.c_str());
     ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + ImGui::GetFrameHeight()));
     space(4);
-    label(prop(ctx, 10), colour::kMutedText,
+    label(proportional(ctx, 10), colour::kMutedText,
           "Agents launch through an interactive login shell (-ilc), loading .zprofile, "
           ".zshrc, Oh My Zsh, and shell functions.",
           w);
     space(3);
-    label(prop(ctx, 10), colour::kDescriptionText,
+    label(proportional(ctx, 10), colour::kDescriptionText,
           "iTerm2 is a separate terminal app; its profile is not embedded. Morv renders ANSI "
           "colors with its own terminal palette.",
           w);
@@ -368,7 +364,7 @@ void proxy_field(const ui::Context& ctx, const char* title, const char* id, std:
   field_label(ctx, title);
   text_field(ctx, id, value, hint, inner);
   space(5);
-  label(prop(ctx, 10), colour::kDescriptionText, caption);
+  label(proportional(ctx, 10), colour::kDescriptionText, caption);
   space(14);
 }
 
@@ -377,7 +373,7 @@ void settings_body(const FormInputs& in) {
   SettingsForm& form = in.modal.settings;
   terminal_environment(ctx, form, in.inner);
   space(17);
-  label(mono(ctx, 10), colour::kDescriptionText, "CODING AGENT NETWORK");
+  label(monospace(ctx, 10), colour::kDescriptionText, "CODING AGENT NETWORK");
   space(12);
   proxy_field(ctx, "HTTP / HTTPS proxy", "##proxy-http", form.proxy_http, "http://127.0.0.1:7890",
               "Sets HTTP_PROXY and HTTPS_PROXY for new sessions", in.inner);
@@ -386,7 +382,7 @@ void settings_body(const FormInputs& in) {
   field_label(ctx, "No proxy");
   text_field(ctx, "##proxy-no", form.proxy_no, "localhost,127.0.0.1,::1", in.inner);
   space(9);
-  label(prop(ctx, 10), colour::kDescriptionText,
+  label(proportional(ctx, 10), colour::kDescriptionText,
         std::string("Blank fields inherit from the login shell (proxy ") +
             (form.shell_proxy_detected ? "detected" : "not detected") +
             "). Running agents keep their existing environment until restarted.",
@@ -396,7 +392,7 @@ void settings_body(const FormInputs& in) {
 // ---- The table of forms.
 
 struct FormSpec {
-  ModalKind::Kind kind;
+  ModalForm kind;
   const char* title;
   const char* action;  // the footer's action button
   bool danger;         // drawn as the red outlined button
@@ -404,16 +400,15 @@ struct FormSpec {
 };
 
 constexpr FormSpec kForms[] = {
-    {ModalKind::Kind::NewWorktree, "New worktree", "Create worktree", false, new_worktree_body},
-    {ModalKind::Kind::ProjectDefaultBase, "Project default branch", "Save", false,
-     default_base_body},
-    {ModalKind::Kind::RemoveProject, "Remove project", "Remove", true, remove_project_body},
-    {ModalKind::Kind::ForceRemoveWorktree, "Force remove worktree?", "Force Remove", true,
+    {ModalForm::NewWorktree, "New worktree", "Create worktree", false, new_worktree_body},
+    {ModalForm::ProjectDefaultBase, "Project default branch", "Save", false, default_base_body},
+    {ModalForm::RemoveProject, "Remove project", "Remove", true, remove_project_body},
+    {ModalForm::ForceRemoveWorktree, "Force remove worktree?", "Force Remove", true,
      force_remove_body},
-    {ModalKind::Kind::Settings, "Settings", "Save", false, settings_body},
+    {ModalForm::Settings, "Settings", "Save", false, settings_body},
 };
 
-const FormSpec* form_of(ModalKind::Kind kind) {
+const FormSpec* form_of(ModalForm kind) {
   for (const FormSpec& form : kForms) {
     if (form.kind == kind) return &form;
   }
@@ -423,7 +418,7 @@ const FormSpec* form_of(ModalKind::Kind kind) {
 // The card's header strip with the title; leaves the cursor under it.
 void card_header(const ui::Context& ctx, const char* title, ImVec2 origin, float width) {
   ImDrawList* list = ImGui::GetWindowDrawList();
-  ImFont* title_font = prop(ctx, 15);
+  ImFont* title_font = proportional(ctx, 15);
   const float header_h = 14 + ui::line_height(title_font) + 14;
   const ImVec2 rule_from = origin + ImVec2(0, header_h - 0.5f);
   const ImVec2 rule_to = origin + ImVec2(width, header_h - 0.5f);
@@ -461,7 +456,7 @@ FooterClicks card_footer(const ui::Context& ctx, const FormSpec& form, float lef
         plain_button(ctx, form.action, colour::kDanger, colour::kDanger, ImVec2(right, row_y));
   } else {
     ImGui::SetCursorScreenPos(ImVec2(right, row_y));
-    clicks.submit = primary_btn(ctx, form.action);
+    clicks.submit = primary_button(ctx, form.action);
   }
   right -= 8 + button_width(ctx, "Cancel");
   clicks.cancel =
@@ -473,14 +468,14 @@ FooterClicks card_footer(const ui::Context& ctx, const FormSpec& form, float lef
 
 }  // namespace
 
-std::string modal_title(ModalKind::Kind kind) {
+std::string modal_title(ModalForm kind) {
   const FormSpec* form = form_of(kind);
   return form ? form->title : "";
 }
 
 void draw_modal_card(const ui::Context& ctx, ModalState& modal,
                      const morv_core::RuntimeSnapshot& snapshot, ViewRequests& requests) {
-  const FormSpec* form = form_of(modal.shown.kind);
+  const FormSpec* form = form_of(modal.shown.form);
   if (form == nullptr) return;
   // Escape belongs to the modal window (it closes the list, then the
   // window); a text field would also undo its edit and lose the typed text.

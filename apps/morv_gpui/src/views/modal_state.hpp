@@ -15,27 +15,30 @@
 
 namespace morv_native {
 
+// The forms the modal window shows, one at a time.
+enum class ModalForm {
+  Closed,
+  NewWorktree,
+  ProjectDefaultBase,
+  RemoveProject,
+  ForceRemoveWorktree,
+  Settings
+};
+
+// The open form and the project it concerns.
 struct ModalKind {
-  enum class Kind {
-    Closed,
-    NewWorktree,
-    ProjectDefaultBase,
-    RemoveProject,
-    ForceRemoveWorktree,
-    Settings
-  };
-  Kind kind = Kind::Closed;
-  std::optional<morv_core::ProjectId> project;  // for every kind but Closed and Settings
+  ModalForm form = ModalForm::Closed;
+  std::optional<morv_core::ProjectId> project;  // for every form but Closed and Settings
 
   static ModalKind closed() { return {}; }
-  static ModalKind settings() { return {Kind::Settings, std::nullopt}; }
-  static ModalKind of(Kind kind, morv_core::ProjectId project) { return {kind, project}; }
-  bool is_open() const { return kind != Kind::Closed; }
+  static ModalKind settings() { return {ModalForm::Settings, std::nullopt}; }
+  static ModalKind of(ModalForm form, morv_core::ProjectId project) { return {form, project}; }
+  bool is_open() const { return form != ModalForm::Closed; }
   bool operator==(const ModalKind&) const = default;
 };
 
 // The title text of an open modal ("New worktree", ...); empty for Closed.
-std::string modal_title(ModalKind::Kind kind);
+std::string modal_title(ModalForm form);
 
 struct NewWorktreeForm {
   std::string name;

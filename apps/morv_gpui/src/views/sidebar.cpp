@@ -29,8 +29,6 @@ constexpr float kStroke = 1.35f;
 constexpr ui::Color32 kListSeparator = ui::hex(0x1D2228);
 constexpr ui::Color32 kButtonHover = ui::hex(0x333333);
 
-ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
-
 ui::Color32 scaled(ui::Color32 c, float f) {
   const auto s = [f](std::uint8_t v) {
     return static_cast<std::uint8_t>(std::min(255.0f, std::round(v * f)));
@@ -41,13 +39,13 @@ ui::Color32 scaled(ui::Color32 c, float f) {
 void paint_magnifier(ImDrawList* list, ImVec2 icon_centre) {
   const ImVec2 c = icon_centre - ImVec2(1, 1);
   // As many sides as keep it within a third of a pixel of a circle.
-  list->AddCircle(c, 4.2f, im(colour::kDescriptionText), 0, kStroke);
-  ui::add_line(list, c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6), im(colour::kDescriptionText),
-               kStroke);
+  list->AddCircle(c, 4.2f, ui::to_imgui(colour::kDescriptionText), 0, kStroke);
+  ui::add_line(list, c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6),
+               ui::to_imgui(colour::kDescriptionText), kStroke);
 }
 
 void paint_chevron(ImDrawList* list, ImVec2 c, bool collapsed) {
-  const ImU32 col = im(colour::kDescriptionText);
+  const ImU32 col = ui::to_imgui(colour::kDescriptionText);
   if (collapsed) {
     const ImVec2 pts[] = {c + ImVec2(-2, -3.5f), c + ImVec2(1.5f, 0), c + ImVec2(-2, 3.5f)};
     list->AddPolyline(pts, 3, col, ImDrawFlags_None, kStroke);
@@ -96,9 +94,9 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
 
   // Top strip: the search box, right of the room kept for window buttons.
   const ImRect strip(rect.Min, ImVec2(rect.Max.x, rect.Min.y + kStrip));
-  list->AddRectFilled(strip.Min, strip.Max, im(colour::kWindowBackground));
+  list->AddRectFilled(strip.Min, strip.Max, ui::to_imgui(colour::kWindowBackground));
   ui::add_line(list, ImVec2(strip.Min.x, strip.Max.y - 0.5f),
-               ImVec2(strip.Max.x, strip.Max.y - 0.5f), im(colour::kBorder));
+               ImVec2(strip.Max.x, strip.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
   handle_titlebar_gesture(ctx, ui::sense_area("##sidebar-top", strip));
   {
     const float x = strip.Min.x + 82;
@@ -109,8 +107,8 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 3));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kBrightText));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, im(colour::kMutedText));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, ui::to_imgui(colour::kMutedText));
     const float field_x = x + 16 + 6;
     const float height = ui::line_height(font) + 6;
     ImGui::SetCursorScreenPos(ImVec2(field_x, strip.GetCenter().y - height * 0.5f));
@@ -138,7 +136,7 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
       const float w = ImGui::GetContentRegionAvail().x;
       ImGui::Dummy(ImVec2(w, 1));
       ui::add_line(child_list, ImVec2(at.x + 8, at.y + 0.5f), ImVec2(at.x + w - 8, at.y + 0.5f),
-                   im(kListSeparator));
+                   ui::to_imgui(kListSeparator));
       ImGui::Dummy(ImVec2(0, 5));
     }
     first = false;
@@ -190,19 +188,19 @@ void paint_project_title(const ui::Context& ctx, const morv_core::ProjectSnapsho
 // "…" also while its menu is open).
 void paint_header_buttons(ImDrawList* list, const ProjectHeader& header, bool menu_open) {
   const auto paint_button_back = [&](const IconButton& b, bool lit) {
-    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, im(kButtonHover), 4);
+    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, ui::to_imgui(kButtonHover), 4);
   };
   paint_button_back(header.add, header.add.hovered);
   paint_button_back(header.menu, header.menu.hovered || menu_open);
   {
     const ImVec2 c = header.add.rect.GetCenter();
-    const ImU32 col = im(header.add.hovered ? colour::kBrightText : colour::kMutedText);
+    const ImU32 col = ui::to_imgui(header.add.hovered ? colour::kBrightText : colour::kMutedText);
     ui::add_line(list, c - ImVec2(4, 0), c + ImVec2(4, 0), col, kStroke);
     ui::add_line(list, c - ImVec2(0, 4), c + ImVec2(0, 4), col, kStroke);
   }
   {
     const ImVec2 c = header.menu.rect.GetCenter();
-    const ImU32 col = im(header.menu.hovered ? colour::kBrightText : colour::kMutedText);
+    const ImU32 col = ui::to_imgui(header.menu.hovered ? colour::kBrightText : colour::kMutedText);
     for (const float dx : {-4.0f, 0.0f, 4.0f}) ui::add_disc(list, c + ImVec2(dx, 0), 1.2f, col);
   }
 }
@@ -228,8 +226,8 @@ ProjectHeader project_header(const ui::Context& ctx, const morv_core::ProjectSna
   const float yc = row.GetCenter().y;
 
   if (header.hovered)
-    list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1), im(colour::kMenuHoverFill),
-                        6);
+    list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1),
+                        ui::to_imgui(colour::kMenuHoverFill), 6);
   paint_chevron(list, ImVec2(row.Min.x + 17, yc), collapsed);
   paint_project_title(ctx, ps, row);
 
@@ -290,18 +288,18 @@ void project_menu(const ui::Context& ctx, const ProjectHeader& header,
   ui::begin_area(ui::ItemId("##project-menu-", project.id.uuid()).c_str(), options);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushFont(caption_font);
-  ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDescriptionText));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kDescriptionText));
   ImGui::TextUnformatted(git ? ("default " + base).c_str() : "Directory project");
   ImGui::PopStyleColor();
   ImGui::PopFont();
   ImGui::Dummy(ImVec2(0, 2));
   const ImVec2 menu_origin = ImGui::GetWindowPos();
   if (git) {
-    if (menu_btn(ctx, "Set default base…", false))
+    if (menu_button(ctx, "Set default base…", false))
       requests.open_default_base_form(project.id, base, anchor_or(ctx, menu_origin));
-    if (menu_btn(ctx, "New worktree…", false))
+    if (menu_button(ctx, "New worktree…", false))
       requests.open_new_worktree_form(project.id, base, anchor_or(ctx, menu_origin));
-  } else if (menu_btn(ctx, "New thread", false)) {
+  } else if (menu_button(ctx, "New thread", false)) {
     requests.create_directory_thread(project.id);
   }
   ImGui::Dummy(ImVec2(0, 2));
@@ -309,15 +307,15 @@ void project_menu(const ui::Context& ctx, const ProjectHeader& header,
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float y = at.y + 2 + 0.5f;
     ui::add_line(ImGui::GetWindowDrawList(), ImVec2(at.x - 2, y), ImVec2(at.x + 168 + 2, y),
-                 im(colour::kBorder));
+                 ui::to_imgui(colour::kBorder));
   }
   ImGui::Dummy(ImVec2(0, 6));
-  const bool remove = menu_btn(ctx, "Remove project…", true);
+  const bool remove = menu_button(ctx, "Remove project…", true);
   ImGui::PopStyleVar();
   const ImRect menu_rect = ui::end_area();
   if (remove) {
     state.project_menu.reset();
-    requests.open_modal_at(ModalKind::of(ModalKind::Kind::RemoveProject, project.id),
+    requests.open_modal_at(ModalKind::of(ModalForm::RemoveProject, project.id),
                            anchor_or(ctx, menu_rect.Min));
   }
   const std::optional<ImVec2> click = ctx.input().primary_click();
@@ -355,30 +353,32 @@ void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImDrawList* list = window->DrawList;
   const ImRect strip(top_left, top_left + ImVec2(std::max(width, 64.0f), kStrip));
-  list->AddRectFilled(strip.Min, strip.Max, im(colour::kWindowBackground));
+  list->AddRectFilled(strip.Min, strip.Max, ui::to_imgui(colour::kWindowBackground));
   ui::add_line(list, ImVec2(strip.Min.x, strip.Min.y + 0.5f),
-               ImVec2(strip.Max.x, strip.Min.y + 0.5f), im(colour::kBorder));
+               ImVec2(strip.Max.x, strip.Min.y + 0.5f), ui::to_imgui(colour::kBorder));
   ui::add_line(list, ImVec2(strip.Max.x - 0.5f, strip.Min.y),
-               ImVec2(strip.Max.x - 0.5f, strip.Max.y), im(colour::kBorder));
+               ImVec2(strip.Max.x - 0.5f, strip.Max.y), ui::to_imgui(colour::kBorder));
   const float mid = strip.GetCenter().y;
   const IconButton side = icon_button(sidebar_open ? "sidebar_visibility1" : "sidebar_visibility0",
                                       ImVec2(strip.Min.x + 18, mid), ImVec2(24, 24));
   const IconButton add = icon_button(sidebar_open ? "add_project_toolbar1" : "add_project_toolbar0",
                                      ImVec2(strip.Max.x - 18, mid), ImVec2(24, 24));
   for (const IconButton* b : {&side, &add}) {
-    if (b->hovered) list->AddRectFilled(b->rect.Min, b->rect.Max, im(colour::kMenuHoverFill), 5);
+    if (b->hovered)
+      list->AddRectFilled(b->rect.Min, b->rect.Max, ui::to_imgui(colour::kMenuHoverFill), 5);
   }
   {
     const ui::Color32 col = side.hovered ? colour::kBrightText : colour::kMutedText;
     const ImVec2 c = side.rect.GetCenter();
     const ImRect sq(c - ImVec2(7, 7), c + ImVec2(7, 7));
-    list->AddRect(sq.Min + ImVec2(0.625f, 0.625f), sq.Max - ImVec2(0.625f, 0.625f), im(col), 2,
-                  ImDrawFlags_None, 1.25f);
+    list->AddRect(sq.Min + ImVec2(0.625f, 0.625f), sq.Max - ImVec2(0.625f, 0.625f),
+                  ui::to_imgui(col), 2, ImDrawFlags_None, 1.25f);
     const float divider = sq.Min.x + 4.5f;
-    ui::add_line(list, ImVec2(divider, sq.Min.y + 1), ImVec2(divider, sq.Max.y - 1), im(col), 1.1f);
+    ui::add_line(list, ImVec2(divider, sq.Min.y + 1), ImVec2(divider, sq.Max.y - 1),
+                 ui::to_imgui(col), 1.1f);
     if (sidebar_open)
       list->AddRectFilled(sq.Min + ImVec2(1.4f, 1.4f), ImVec2(divider - 1, sq.Max.y - 1.4f),
-                          im(scaled(col, 0.42f)), 1);
+                          ui::to_imgui(scaled(col, 0.42f)), 1);
   }
   {
     const ui::Color32 col = add.hovered ? colour::kBrightText : colour::kMutedText;
@@ -387,10 +387,10 @@ void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_
     const ImVec2 pts[] = {{l + 0.5f, t + 5}, {l + 2.5f, t + 3}, {m - 2.5f, t + 3},
                           {m - 0.5f, t + 5}, {r - 0.5f, t + 5}, {r - 0.5f, b - 1},
                           {l + 0.5f, b - 1}};
-    list->AddPolyline(pts, 7, im(col), ImDrawFlags_Closed, 1.25f);
+    list->AddPolyline(pts, 7, ui::to_imgui(col), ImDrawFlags_Closed, 1.25f);
     const ImVec2 pc(r - 2, t + 2);
-    ui::add_line(list, pc - ImVec2(3, 0), pc + ImVec2(3, 0), im(col), 1.25f);
-    ui::add_line(list, pc - ImVec2(0, 3), pc + ImVec2(0, 3), im(col), 1.25f);
+    ui::add_line(list, pc - ImVec2(3, 0), pc + ImVec2(3, 0), ui::to_imgui(col), 1.25f);
+    ui::add_line(list, pc - ImVec2(0, 3), pc + ImVec2(0, 3), ui::to_imgui(col), 1.25f);
   }
   if (side.hovered) tooltip(sidebar_open ? "Hide sidebar" : "Show sidebar");
   if (add.hovered) tooltip("Add project directory");

@@ -22,8 +22,6 @@ using namespace std::chrono_literals;
 constexpr float kRowHeight = 28;
 constexpr ui::Color32 kRemovalRed{224, 108, 117, 255};
 
-ImU32 im(ui::Color32 c) { return ui::to_imgui(c); }
-
 ui::Color32 red_at(float alpha) {
   return ui::with_alpha(kRemovalRed, static_cast<std::uint8_t>(std::round(alpha)));
 }
@@ -38,19 +36,20 @@ ui::Color32 scaled(ui::Color32 c, float k) {
 void paint_removal(ImDrawList* list, const ImRect& inner, double time) {
   const float t = static_cast<float>(time);
   const float p = 0.5f + 0.5f * std::sin(4.2f * t);
-  list->AddRectFilled(inner.Min, inner.Max, im(red_at(14 + 8 * p)), 6);
+  list->AddRectFilled(inner.Min, inner.Max, ui::to_imgui(red_at(14 + 8 * p)), 6);
   const float w = std::clamp(inner.GetWidth(), 56.0f, 110.0f);
   const float f = 0.72f * t - std::floor(0.72f * t);
   const float centre = inner.Min.x - w / 2 + (inner.GetWidth() + w) * f;
   list->PushClipRect(inner.Min, inner.Max, true);
   list->AddRectFilled(ImVec2(centre - w / 2, inner.Min.y), ImVec2(centre + w / 2, inner.Max.y),
-                      im(red_at(24)));
+                      ui::to_imgui(red_at(24)));
   ui::add_line(list, ImVec2(centre + w / 2, inner.Min.y + 3),
-               ImVec2(centre + w / 2, inner.Max.y - 3), im(ui::Color32{0x8B, 0x43, 0x49, 0x9E}));
+               ImVec2(centre + w / 2, inner.Max.y - 3),
+               ui::to_imgui(ui::Color32{0x8B, 0x43, 0x49, 0x9E}));
   list->PopClipRect();
   ui::add_line(list, ImVec2(inner.Min.x + 7, inner.Max.y - 1),
-               ImVec2(inner.Max.x - 7, inner.Max.y - 1), im(scaled(kRemovalRed, 0.34f + 0.18f * p)),
-               0.75f);
+               ImVec2(inner.Max.x - 7, inner.Max.y - 1),
+               ui::to_imgui(scaled(kRemovalRed, 0.34f + 0.18f * p)), 0.75f);
 }
 
 void empty_row(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
@@ -62,13 +61,13 @@ void empty_row(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
       ImGui::InvisibleButton(ui::ItemId("##empty-", ps.project.id.uuid()).c_str(), row.GetSize());
   ImDrawList* list = ImGui::GetWindowDrawList();
   if (ImGui::IsItemHovered())
-    list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1), im(colour::kMenuHoverFill),
-                        6);
+    list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1),
+                        ui::to_imgui(colour::kMenuHoverFill), 6);
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 14);
   const char* text = git ? "No worktrees yet" : "No threads yet · click to create";
   list->AddText(font, ui::font_size(font),
                 ImVec2(row.Min.x + 26, row.GetCenter().y - ui::line_height(font) / 2),
-                im(colour::kDescriptionText), text);
+                ui::to_imgui(colour::kDescriptionText), text);
   if (!clicked) return;
   if (git) {
     requests.open_new_worktree_form(ps.project.id, default_base_label(ps.project),
@@ -95,9 +94,9 @@ struct RowFrame {
 void paint_row_back(const ui::Context& ctx, ImDrawList* list, const RowFrame& r) {
   const ImRect inner(r.rect.Min + ImVec2(4, 1), r.rect.Max - ImVec2(4, 1));
   if (r.selected) {
-    list->AddRectFilled(inner.Min, inner.Max, im(colour::kSelectedTabFill), 6);
+    list->AddRectFilled(inner.Min, inner.Max, ui::to_imgui(colour::kSelectedTabFill), 6);
   } else if (r.hovered) {
-    list->AddRectFilled(inner.Min, inner.Max, im(colour::kMenuHoverFill), 6);
+    list->AddRectFilled(inner.Min, inner.Max, ui::to_imgui(colour::kMenuHoverFill), 6);
   }
   if (r.pending) {
     paint_removal(list, inner, ctx.time());
@@ -119,7 +118,7 @@ void paint_row_mark(const ui::Context& ctx, ImDrawList* list, const RowFrame& r)
                             : r.selected ? colour::kSuccess
                             : r.dirty    ? colour::kAttention
                                          : colour::kDescriptionText;
-    ui::add_disc(list, mark, 3, im(dot));
+    ui::add_disc(list, mark, 3, ui::to_imgui(dot));
   }
 }
 
@@ -142,11 +141,11 @@ bool removal_cross(const ui::Context& ctx, ImDrawList* list, const RowFrame& r,
   const bool clicked = ui::invisible_button(r.thread.id.uuid(), kCrossLabel, ImVec2(20, 20));
   const bool on_cross = ImGui::IsItemHovered();
   const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  if (on_cross) list->AddRectFilled(b.Min, b.Max, im(ui::with_alpha(kRemovalRed, 50)), 4);
+  if (on_cross) list->AddRectFilled(b.Min, b.Max, ui::to_imgui(ui::with_alpha(kRemovalRed, 50)), 4);
   const char* glyph = "×";
   const ImVec2 size = cross_font->CalcTextSizeA(ui::font_size(cross_font), FLT_MAX, 0, glyph);
   list->AddText(cross_font, ui::font_size(cross_font), b.GetCenter() - size * 0.5f,
-                im(on_cross ? colour::kDanger : colour::kDescriptionText), glyph);
+                ui::to_imgui(on_cross ? colour::kDanger : colour::kDescriptionText), glyph);
   paint_truncated_text(ctx, ImRect(xt, r.rect.Min.y, std::max(b.Min.x - 6, xt), r.rect.Max.y),
                        r.thread.title, title_font, title_colour(r), HAlign::Left);
   if (clicked) {
@@ -202,7 +201,7 @@ void row_menu(const ui::Context& ctx, const RowFrame& r, bool open, ImVec2 row_a
   ImGui::Separator();
   ImGui::Dummy(ImVec2(0, 3));
   if (row.worktree && ImGui::MenuItem("View changes")) requests.open_diff_view(row.worktree->path);
-  ImGui::PushStyleColor(ImGuiCol_Text, im(colour::kDanger));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kDanger));
   if (row.worktree && !r.main && ImGui::MenuItem("Remove worktree"))
     requests.remove_worktree_with_confirmation(project, row.worktree->path, anchor);
   if (!row.worktree && ImGui::MenuItem("Remove thread"))

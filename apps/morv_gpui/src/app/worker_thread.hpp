@@ -1,6 +1,6 @@
-// The desktop program's background executor: one worker thread that runs
+// The desktop program's one background thread ("morv-worker"): it runs
 // submitted jobs one after the other. Jobs are told to stop through
-// `shutting_down()`; a job that is running when the runtime shuts down is
+// `shutting_down()`; a job that is running when the thread shuts down is
 // waited for (no blocking call it makes can be cancelled), jobs not yet
 // started are dropped.
 #pragma once
@@ -16,13 +16,13 @@
 
 namespace morv_native {
 
-class AsyncRuntime {
+class WorkerThread {
  public:
   // The error names what failed when the worker thread cannot start.
-  static std::expected<std::unique_ptr<AsyncRuntime>, std::string> create();
-  ~AsyncRuntime();
-  AsyncRuntime(const AsyncRuntime&) = delete;
-  AsyncRuntime& operator=(const AsyncRuntime&) = delete;
+  static std::expected<std::unique_ptr<WorkerThread>, std::string> create();
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
 
   void spawn(std::function<void()> job);
   // While held, jobs are queued but none starts: start-up holds the
@@ -39,7 +39,7 @@ class AsyncRuntime {
   void on_shutdown(std::function<void()> notify);
 
  private:
-  AsyncRuntime() = default;
+  WorkerThread() = default;
   void run();
 
   mutable std::mutex mutex_;

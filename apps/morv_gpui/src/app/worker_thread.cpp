@@ -1,4 +1,4 @@
-#include "app/async_runtime.hpp"
+#include "app/worker_thread.hpp"
 
 #include <pthread.h>
 
@@ -6,23 +6,23 @@
 
 namespace morv_native {
 
-std::expected<std::unique_ptr<AsyncRuntime>, std::string> AsyncRuntime::create() {
-  std::unique_ptr<AsyncRuntime> runtime(new AsyncRuntime());
+std::expected<std::unique_ptr<WorkerThread>, std::string> WorkerThread::create() {
+  std::unique_ptr<WorkerThread> worker(new WorkerThread());
   try {
-    runtime->thread_ = std::thread([r = runtime.get()] { r->run(); });
+    worker->thread_ = std::thread([w = worker.get()] { w->run(); });
   } catch (const std::system_error& e) {
     return std::unexpected(std::string(e.what()));
   }
-  pthread_setname_np(runtime->thread_.native_handle(), "morv-worker");
-  return runtime;
+  pthread_setname_np(worker->thread_.native_handle(), "morv-worker");
+  return worker;
 }
 
-AsyncRuntime::~AsyncRuntime() {
+WorkerThread::~WorkerThread() {
   shutdown();
   if (thread_.joinable()) thread_.join();
 }
 
-void AsyncRuntime::spawn(std::function<void()> job) {
+void WorkerThread::spawn(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
@@ -31,12 +31,12 @@ void AsyncRuntime::spawn(std::function<void()> job) {
   wake_.notify_one();
 }
 
-void AsyncRuntime::hold() {
+void WorkerThread::hold() {
   std::lock_guard lock(mutex_);
   held_ = true;
 }
 
-void AsyncRuntime::release() {
+void WorkerThread::release() {
   {
     std::lock_guard lock(mutex_);
     held_ = false;
@@ -44,17 +44,17 @@ void AsyncRuntime::release() {
   wake_.notify_one();
 }
 
-bool AsyncRuntime::shutting_down() const {
+bool WorkerThread::shutting_down() const {
   std::lock_guard lock(mutex_);
   return stopping_;
 }
 
-void AsyncRuntime::on_shutdown(std::function<void()> notify) {
+void WorkerThread::on_shutdown(std::function<void()> notify) {
   std::lock_guard lock(mutex_);
   shutdown_hooks_.push_back(std::move(notify));
 }
 
-void AsyncRuntime::shutdown() {
+void WorkerThread::shutdown() {
   std::vector<std::function<void()>> hooks;
   {
     std::lock_guard lock(mutex_);
@@ -67,7 +67,7 @@ void AsyncRuntime::shutdown() {
   for (auto& hook : hooks) hook();
 }
 
-void AsyncRuntime::run() {
+void WorkerThread::run() {
   for (;;) {
     std::function<void()> job;
     {
