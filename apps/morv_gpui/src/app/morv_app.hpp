@@ -38,6 +38,7 @@
 #include "views/sidebar_state.hpp"
 #include "views/thread_header.hpp"
 #include "views/title_bar_state.hpp"
+#include "views/turn_activities.hpp"
 #include "views/view_requests.hpp"
 
 struct ImRect;
@@ -179,6 +180,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   // The frame's runtime snapshot and thread header, made again each frame
   // into the same buffers.
   morv_core::RuntimeSnapshot frame_snapshot_;
+  TurnActivities frame_activities_;
   std::optional<ThreadHeader> frame_header_;
 };
 

@@ -121,24 +121,20 @@ void MorvApp::update(ui::Context& ctx) {
   runtime->snapshot_into(frame_snapshot_);
   const morv_core::RuntimeSnapshot& snapshot = frame_snapshot_;
 
-  bool working = false;
+  frame_activities_.clear();
   for (const auto& ps : snapshot.projects) {
     for (const auto& session : ps.sessions) {
       if (!session.status.is<morv_core::SessionStatus::Running>()) continue;
-      if (runtime->pty()->turn_activity(session.session_id) == morv_pty::TurnActivity::Working) {
-        working = true;
-        break;
-      }
+      frame_activities_.add(session.session_id, runtime->pty()->turn_activity(session.session_id));
     }
-    if (working) break;
   }
-  if (working) ctx.request_repaint_after(33ms);
+  if (frame_activities_.any_working()) ctx.request_repaint_after(33ms);
 
   const std::string filter = unicode_lower(sidebar.project_filter);
   ui::Panels panels(screen, colour::kBorder);
   if (!sidebar.hidden) {
     panels.left("##sidebar", kSidebarWidth, colour::kWindowBackground, [&](const ImRect& rect) {
-      draw_sidebar(ctx, rect, {sidebar, snapshot, filter, *runtime->pty(), *this});
+      draw_sidebar(ctx, rect, {sidebar, snapshot, filter, frame_activities_, *this});
     });
   }
 

@@ -336,7 +336,7 @@ void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
   const bool menu_open = in.state.project_menu == project.id;
   const ProjectHeader header = project_header(ctx, ps, in.state, collapsed_at_start, menu_open);
   if (!collapsed_at_start)
-    draw_thread_rows(ctx, {ps, in.snapshot.selection, in.state, in.pty, in.requests});
+    draw_thread_rows(ctx, {ps, in.snapshot.selection, in.state, in.activities, in.requests});
   const ImVec2 after_rows = ImGui::GetCursorScreenPos();
 
   const std::string base = default_base_label(project);

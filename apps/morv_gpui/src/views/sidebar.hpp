@@ -11,19 +11,16 @@
 #include "morv_core/snapshot.hpp"
 #include "ui/context.hpp"
 #include "views/sidebar_state.hpp"
+#include "views/turn_activities.hpp"
 #include "views/view_requests.hpp"
-
-namespace morv_pty {
-class PtyManager;
-}
 
 namespace morv_native {
 
 struct SidebarInputs {
   SidebarState& state;
   const morv_core::RuntimeSnapshot& snapshot;
-  const std::string& filter;  // the search text, lower-cased
-  morv_pty::PtyManager& pty;  // the thread rows' turn activity
+  const std::string& filter;         // the search text, lower-cased
+  const TurnActivities& activities;  // of the thread rows' sessions
   ViewRequests& requests;
 };
 

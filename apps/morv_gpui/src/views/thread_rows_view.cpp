@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/app_style.hpp"
-#include "morv_pty/pty_manager.hpp"
 #include "ui/item_id.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
@@ -220,10 +219,8 @@ void draw_row(const ui::Context& ctx, const ThreadRow& row, const ThreadRowsInpu
   r.selected = in.selection.thread_id == thread.id;
   r.main = row.worktree && row.worktree->is_main;
   r.dirty = row.worktree && row.worktree->dirty;
-  std::optional<morv_pty::TurnActivity> activity;
-  if (row.session && row.session->status.is<morv_core::SessionStatus::Running>())
-    activity = in.pty.turn_activity(row.session->session_id);
-  r.state = mark_state(row.session, activity);
+  r.state = mark_state(row.session,
+                       row.session ? in.activities.of(row.session->session_id) : std::nullopt);
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   r.rect = ImRect(origin, origin + ImVec2(ImGui::GetContentRegionAvail().x, kRowHeight));

@@ -5,11 +5,8 @@
 #include "morv_core/snapshot.hpp"
 #include "ui/context.hpp"
 #include "views/sidebar_state.hpp"
+#include "views/turn_activities.hpp"
 #include "views/view_requests.hpp"
-
-namespace morv_pty {
-class PtyManager;
-}
 
 namespace morv_native {
 
@@ -17,7 +14,7 @@ struct ThreadRowsInputs {
   const morv_core::ProjectSnapshot& project;
   const morv_core::Selection& selection;
   SidebarState& sidebar;
-  morv_pty::PtyManager& pty;  // turn activity of running sessions
+  const TurnActivities& activities;
   ViewRequests& requests;
 };
 
