@@ -1,8 +1,6 @@
-// A `MorvApp` on a real `Runtime` over a temporary store, inside an ImGui
-// context with no renderer (fonts built, display 1080 x 720 points), so
-// that tests run its logic and whole frames without a window. Frames are
-// driven by scripted input: the event list the views read plus the pointer
-// state ImGui's widgets read.
+// A `MorvApp` on a real `Runtime` over a temporary store, inside a headless
+// ImGui context (headless_ui.hpp), so that tests run its logic and whole
+// frames without a window.
 #pragma once
 
 #include <imgui.h>
@@ -18,45 +16,13 @@
 #include "app/action_queue.hpp"
 #include "app/app_startup.hpp"
 #include "app/morv_app.hpp"
+#include "app/morv_app_testing.hpp"
+#include "headless_ui.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
 
 namespace morv_native::testing {
-
-// Records the window commands instead of sending them.
-class FakeWindow final : public ui::WindowControl {
- public:
-  std::optional<bool> maximised() const override { return maximised_; }
-  void set_maximised(bool m) override {
-    maximised_ = m;
-    commands.push_back(m ? "maximise" : "restore");
-  }
-  void start_drag() override { commands.push_back("drag"); }
-
-  std::optional<bool> maximised_;
-  std::vector<std::string> commands;
-};
-
-struct FrameScript {
-  std::vector<ui::InputEvent> events;
-  std::optional<ImVec2> mouse;  // none: outside the window
-  bool mouse_down = false;
-  double seconds = 1.0 / 60.0;  // input time this frame adds
-};
-
-class HeadlessUi {
- public:
-  HeadlessUi();
-  ~HeadlessUi();
-  HeadlessUi(const HeadlessUi&) = delete;
-  HeadlessUi& operator=(const HeadlessUi&) = delete;
-  // Builds the font atlas (after fonts were added).
-  void build_fonts();
-
- private:
-  ImGuiContext* context_;
-};
 
 struct AppOptions {
   std::optional<std::filesystem::path> project_dir;
@@ -94,15 +60,5 @@ class AppFixture {
   std::optional<morv_update::StatusSender> update_tx_;
   std::unique_ptr<MorvApp> app_;
 };
-
-// Draw-data queries over the last rendered frame.
-const ImDrawList* draw_list_of(const char* window_name);
-// The bounding box of the vertices with exactly colour `colour` in `list`.
-std::optional<ImRect> bounds_of_colour(const ImDrawList* list, ImU32 colour);
-
-// Events.
-ui::InputEvent press(ImVec2 at, bool double_click = false);
-ui::InputEvent release(ImVec2 at, bool double_click = false);
-ui::InputEvent key_press(int key, std::uint8_t mods = 0);
 
 }  // namespace morv_native::testing

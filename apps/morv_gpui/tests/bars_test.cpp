@@ -35,14 +35,14 @@ TEST(Bars, TitleBreadcrumbByProjectsAndSelection) {
 
 TEST(Bars, ChangesTabCountsOnlyThisWorktreesListedFiles) {
   AppFixture f;
-  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/a"), "Changes");
-  f.app().changes_view.worktree = "/r//a/";
-  f.app().changes_view.files.resize(3);
-  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/a"), "Changes 3");
-  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/b"), "Changes")
+  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/a"), "Changes");
+  changes_state(f.app()).worktree = "/r//a/";
+  changes_state(f.app()).files.resize(3);
+  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/a"), "Changes 3");
+  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/b"), "Changes")
       << "another thread's worktree";
-  f.app().changes_view.files.clear();
-  EXPECT_EQ(changes_tab_label(f.app().changes_view, "/r/a"), "Changes");
+  changes_state(f.app()).files.clear();
+  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/a"), "Changes");
 }
 
 // The bottom bar's right end, from the right: the Changes tab, the Agent
@@ -69,8 +69,8 @@ TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
     const ui::Context ctx(input, f.fonts, f.repaint, &f.window);
     draw_bottom_bar(
         ctx, bar,
-        BarInputs{snapshot, header, no_chip, no_chip, no_agent, f.app().title_bar, f.app().sidebar,
-                  f.app().changes_view, f.app().agent_picker, f.app()});
+        BarInputs{snapshot, header, no_chip, no_chip, no_agent, title_bar_state(f.app()),
+                  sidebar_state(f.app()), changes_state(f.app()), picker_state(f.app()), f.app()});
     const std::map<ImGuiID, std::string> names{{ImGui::GetID("Changes"), "Changes"},
                                                {ImGui::GetID("Agent"), "Agent"},
                                                {ImGui::GetID("##agent-button"), "agent button"}};
@@ -96,9 +96,9 @@ TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
   const ImVec2 tab(bar.Max.x - 10 - 4, bar.GetCenter().y);
   draw(git, tab, true);
   draw(git, tab, false);
-  EXPECT_TRUE(f.app().changes_view.shown);
-  EXPECT_EQ(f.app().changes_view.worktree, std::filesystem::path("/r/a"));
-  EXPECT_FALSE(f.app().agent_picker.open);
+  EXPECT_TRUE(changes_state(f.app()).shown);
+  EXPECT_EQ(changes_state(f.app()).worktree, std::filesystem::path("/r/a"));
+  EXPECT_FALSE(picker_state(f.app()).target);
   f.finish_pending();
 }
 

@@ -81,9 +81,9 @@ struct ChangesFixture {
   AppFixture f;
   ChangesFixture(std::vector<morv_git::ChangedFile> changes) {
     f.finish_pending();
-    f.app().changes_view.shown = true;
-    f.app().changes_view.worktree = f.dir() / "wt";
-    f.app().changes_view.files = std::move(changes);
+    changes_state(f.app()).shown = true;
+    changes_state(f.app()).worktree = f.dir() / "wt";
+    changes_state(f.app()).files = std::move(changes);
   }
   // Draws the surface over the whole screen in a window of its own.
   void draw(const ui::FrameInput& input = {}) {
@@ -94,7 +94,7 @@ struct ChangesFixture {
     ImGui::SetNextWindowSize(ImVec2(1080, 720));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##surface", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_changes_view(ctx, ImRect(0, 0, 1080, 720), f.app().changes_view, f.app());
+    draw_changes_view(ctx, ImRect(0, 0, 1080, 720), changes_state(f.app()), f.app());
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::Render();
@@ -115,20 +115,21 @@ TEST(ChangesView, FoldingHidesADirectoryAndUnfoldingRestoresItsInnerState) {
   ChangesFixture c({file("a.txt"), file("src/ui/b.rs"), file("src/c.rs")});
   c.draw();
   c.click(38 + 24 + 12);  // src/ui
-  EXPECT_EQ(c.f.app().changes_view.collapsed_dirs, std::set<std::string>{"src/ui"});
+  EXPECT_EQ(changes_state(c.f.app()).collapsed_dirs, std::set<std::string>{"src/ui"});
   c.click(38 + 12);  // src
-  EXPECT_EQ(c.f.app().changes_view.collapsed_dirs, (std::set<std::string>{"src", "src/ui"}));
+  EXPECT_EQ(changes_state(c.f.app()).collapsed_dirs, (std::set<std::string>{"src", "src/ui"}));
   c.click(38 + 12);
-  EXPECT_EQ(c.f.app().changes_view.collapsed_dirs, std::set<std::string>{"src/ui"})
+  EXPECT_EQ(changes_state(c.f.app()).collapsed_dirs, std::set<std::string>{"src/ui"})
       << "ui stays folded";
-  EXPECT_TRUE(c.f.app().pending.empty()) << "folding requests nothing";
+  EXPECT_TRUE(pending_actions(c.f.app()).empty()) << "folding requests nothing";
 
   // Rows now: src, ui (folded), c.rs, a.txt. A click on c.rs selects it and
   // asks for its comparison.
   c.click(38 + 24 + 24 + 12);
-  EXPECT_EQ(c.f.app().changes_view.selected, std::filesystem::path("src/c.rs"));
-  ASSERT_EQ(c.f.app().pending.size(), 1u);
-  const auto* loading = std::get_if<pending::LoadingDiff>(&c.f.app().pending.begin()->second);
+  EXPECT_EQ(changes_state(c.f.app()).selected, std::filesystem::path("src/c.rs"));
+  ASSERT_EQ(pending_actions(c.f.app()).size(), 1u);
+  const auto* loading =
+      std::get_if<pending::LoadingDiff>(&pending_actions(c.f.app()).begin()->second);
   ASSERT_NE(loading, nullptr);
   EXPECT_EQ(loading->file, "src/c.rs");
   c.f.finish_pending();
@@ -140,17 +141,17 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   const ImU32 red = ui::to_imgui(ui::hex(0xE06C75));
   c.draw();
   EXPECT_FALSE(bounds_of_colour(draw_list_of("##surface"), red)) << "No local changes is grey";
-  c.f.app().changes_view.error = "fatal: not a git repository";
+  changes_state(c.f.app()).error = "fatal: not a git repository";
   c.draw();
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), red)) << "Could not load changes";
 
   // While the scan is pending the title turns blue and Refresh queues nothing more.
-  c.f.app().request_worktree_changes(*c.f.app().changes_view.worktree);
-  ASSERT_EQ(c.f.app().pending.size(), 1u);
+  c.f.app().request_worktree_changes(*changes_state(c.f.app()).worktree);
+  ASSERT_EQ(pending_actions(c.f.app()).size(), 1u);
   c.draw();
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), blue));
   c.click(19);
-  EXPECT_EQ(c.f.app().pending.size(), 1u);
+  EXPECT_EQ(pending_actions(c.f.app()).size(), 1u);
   c.f.finish_pending();
 }
 
@@ -176,11 +177,11 @@ TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
   morv_testing::write_file(repo / "caf\xE9.txt", "a\nB\n");
   run(repo, {"mv", "old.txt", "n\xE9w.txt"});
   ChangesFixture c({});
-  c.f.app().changes_view.worktree = repo;
+  changes_state(c.f.app()).worktree = repo;
   c.f.app().request_worktree_changes(repo);
   c.f.finish_pending();
-  ASSERT_EQ(c.f.app().changes_view.files.size(), 2u) << c.f.app().changes_view.error;
-  EXPECT_EQ(c.f.app().changes_view.files[1].old_path, "old.txt");
+  ASSERT_EQ(changes_state(c.f.app()).files.size(), 2u) << changes_state(c.f.app()).error;
+  EXPECT_EQ(changes_state(c.f.app()).files[1].old_path, "old.txt");
 
   // Rows: caf\xE9.txt, then n\xE9w.txt, each 25 points below the header.
   const struct {
@@ -195,11 +196,11 @@ TEST_F(ChangesOfARealWorktree, PickingAFileWhoseNameIsNotUtf8LoadsItsDiff) {
     SCOPED_TRACE(morv_git::display_path(pick.path));
     c.draw();
     c.click(pick.y);
-    EXPECT_EQ(c.f.app().changes_view.selected, std::filesystem::path(pick.path));
+    EXPECT_EQ(changes_state(c.f.app()).selected, std::filesystem::path(pick.path));
     c.f.finish_pending();
-    EXPECT_EQ(c.f.app().changes_view.error, "");
-    ASSERT_TRUE(c.f.app().changes_view.file_diff);
-    const morv_git::FileDiff& d = *c.f.app().changes_view.file_diff;
+    EXPECT_EQ(changes_state(c.f.app()).error, "");
+    ASSERT_TRUE(changes_state(c.f.app()).file_diff);
+    const morv_git::FileDiff& d = *changes_state(c.f.app()).file_diff;
     EXPECT_EQ(d.file.path, pick.path);
     std::vector<std::optional<std::string_view>> old_texts, new_texts;
     for (const morv_git::DiffRow& r : d.rows) {
@@ -299,8 +300,8 @@ TEST(DiffPane, ShortLinesNeverScrollSidewaysAndMeetTheLabelsDivider) {
     d.file = file("f.txt");
     const std::string text(c.line_length, 'x');
     for (std::uint32_t i = 1; i <= c.rows; ++i) d.rows.push_back(row(RowKind::changed, i, i, text));
-    f.f.app().changes_view.selected = "f.txt";
-    f.f.app().changes_view.file_diff = d;
+    changes_state(f.f.app()).selected = "f.txt";
+    changes_state(f.f.app()).file_diff = d;
     f.draw();
     f.draw();
     f.draw();
@@ -329,8 +330,8 @@ TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   d.rows[0] = row(RowKind::changed, 1, 1);
   d.rows[1] = row(RowKind::added, std::nullopt, 2);
   d.rows[2] = row(RowKind::removed, 3, std::nullopt);
-  c.f.app().changes_view.selected = "f.txt";
-  c.f.app().changes_view.file_diff = d;
+  changes_state(c.f.app()).selected = "f.txt";
+  changes_state(c.f.app()).file_diff = d;
   c.draw();
   c.draw();
   ImGuiWindow* child = nullptr;
@@ -360,7 +361,7 @@ TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   }
 
   // A truncated comparison keeps a 25-point strip below the rows.
-  c.f.app().changes_view.file_diff->truncated = true;
+  changes_state(c.f.app()).file_diff->truncated = true;
   c.draw();
   EXPECT_FLOAT_EQ(child->Size.y, 720 - 64 - 25);
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), ui::to_imgui(ui::hex(0xD9A441))));

@@ -40,7 +40,7 @@ TEST(Frame, PanelsTakeTheirStripsInOrderWithTheirFills) {
   // The separators along the inner edges use the border colour.
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##sidebar"), to_imgui(hex(0x2A2F36))));
 
-  f.app().sidebar.hidden = true;
+  sidebar_state(f.app()).hidden = true;
   f.frame();
   const auto top = bounds_of_colour(draw_list_of("##titlebar"), to_imgui(hex(0x0B0D10)));
   ASSERT_TRUE(top);
@@ -85,14 +85,15 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
   f.finish_pending();
   ASSERT_TRUE(
       f.runtime().handle(morv_core::command::SetProxy{"http://p:1", "socks5://a:2", "localhost"}));
-  f.app().modal.settings.proxy_http = "typed but not saved";
-  f.app().modal.shown = ModalKind::of(ModalForm::RemoveProject, morv_core::ProjectId::random());
+  modal_state(f.app()).settings.proxy_http = "typed but not saved";
+  modal_state(f.app()).shown =
+      ModalKind::of(ModalForm::RemoveProject, morv_core::ProjectId::random());
 
   f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl), key_press(ui::key::Comma, ui::kCtrl)}});
-  EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "replaces the open modal";
-  EXPECT_EQ(f.app().modal.settings.proxy_http, "http://p:1");
-  EXPECT_EQ(f.app().modal.settings.proxy_all, "socks5://a:2");
-  EXPECT_EQ(f.app().modal.settings.proxy_no, "localhost");
+  EXPECT_EQ(modal_state(f.app()).shown, ModalKind::settings()) << "replaces the open modal";
+  EXPECT_EQ(modal_state(f.app()).settings.proxy_http, "http://p:1");
+  EXPECT_EQ(modal_state(f.app()).settings.proxy_all, "socks5://a:2");
+  EXPECT_EQ(modal_state(f.app()).settings.proxy_no, "localhost");
   EXPECT_FALSE(take_settings_request()) << "two presses before the frame open it once";
 
   // Placed by the popover rule at (centre, 40), not centred.
@@ -104,7 +105,7 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
   EXPECT_FLOAT_EQ(modal->Pos.y, expected.y);
 
   f.frame({.events = {key_press(ui::key::Comma, ui::kSuper)}});
-  EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "Super+, is the same shortcut";
+  EXPECT_EQ(modal_state(f.app()).shown, ModalKind::settings()) << "Super+, is the same shortcut";
 }
 
 // The Settings form shows the login shell and whether the environment names
@@ -117,13 +118,13 @@ TEST(Frame, SettingsFormReadsTheShellAndProxyEnvironmentWhenItOpens) {
   const auto open_settings = [&] { f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl)}}); };
 
   open_settings();
-  EXPECT_EQ(f.app().modal.settings.login_shell, morv_pty::user_shell_path());
-  EXPECT_FALSE(f.app().modal.settings.shell_proxy_detected);
+  EXPECT_EQ(modal_state(f.app()).settings.login_shell, morv_pty::user_shell_path());
+  EXPECT_FALSE(modal_state(f.app()).settings.shell_proxy_detected);
   env.set("ALL_PROXY", "");
   f.frame();
-  EXPECT_FALSE(f.app().modal.settings.shell_proxy_detected) << "kept while the form is open";
+  EXPECT_FALSE(modal_state(f.app()).settings.shell_proxy_detected) << "kept while the form is open";
   open_settings();
-  EXPECT_TRUE(f.app().modal.settings.shell_proxy_detected) << "an empty value counts";
+  EXPECT_TRUE(modal_state(f.app()).settings.shell_proxy_detected) << "an empty value counts";
 }
 
 TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
@@ -132,25 +133,25 @@ TEST(Frame, ModalClosesOnEscapeOrALaterClickOutside) {
   const ImVec2 outside(1000, 700);
   f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
   f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
-  EXPECT_TRUE(f.app().modal.shown.is_open()) << "the click that opened it does not close it";
+  EXPECT_TRUE(modal_state(f.app()).shown.is_open()) << "the click that opened it does not close it";
   f.frame({.mouse = ImVec2(400, 300)});
   f.frame(
       {.events = {press(ImVec2(400, 300)), release(ImVec2(400, 300))}, .mouse = ImVec2(400, 300)});
-  EXPECT_TRUE(f.app().modal.shown.is_open()) << "a click inside keeps it";
+  EXPECT_TRUE(modal_state(f.app()).shown.is_open()) << "a click inside keeps it";
   f.frame({.events = {press(outside), release(outside)}, .mouse = outside});
-  EXPECT_FALSE(f.app().modal.shown.is_open());
+  EXPECT_FALSE(modal_state(f.app()).shown.is_open());
 
   // Escape closes the branch list first, then the modal; in the opening
   // frame too.
-  f.app().modal.new_worktree.name = "kept";
+  modal_state(f.app()).new_worktree.name = "kept";
   f.app().open_modal_at(ModalKind::settings(), ImVec2(300, 100));
-  f.app().modal.new_worktree.branch.open = true;
+  modal_state(f.app()).new_worktree.branch.open = true;
   f.frame({.events = {key_press(ui::key::Escape)}});
-  EXPECT_TRUE(f.app().modal.shown.is_open());
-  EXPECT_FALSE(f.app().modal.new_worktree.branch.open);
+  EXPECT_TRUE(modal_state(f.app()).shown.is_open());
+  EXPECT_FALSE(modal_state(f.app()).new_worktree.branch.open);
   f.frame({.events = {key_press(ui::key::Escape)}});
-  EXPECT_FALSE(f.app().modal.shown.is_open());
-  EXPECT_EQ(f.app().modal.new_worktree.name, "kept") << "closing resets no form field";
+  EXPECT_FALSE(modal_state(f.app()).shown.is_open());
+  EXPECT_EQ(modal_state(f.app()).new_worktree.name, "kept") << "closing resets no form field";
 }
 
 TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
@@ -159,7 +160,7 @@ TEST(Frame, CentredModalKeepsTenPointsFromTheEdges) {
   f.app().open_modal_at(
       ModalKind::of(ModalForm::ForceRemoveWorktree, morv_core::ProjectId::random()),
       ImVec2(1070, 710));
-  f.app().modal.centered = true;
+  modal_state(f.app()).centered = true;
   f.frame();
   f.frame();
   ImGuiWindow* modal = ImGui::FindWindowByName("##modal");

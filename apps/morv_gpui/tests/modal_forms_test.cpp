@@ -1,6 +1,8 @@
 // The modal forms: the base-branch picker's filter, highlight and keys, the
 // force-removal card's detail line, the proxy note, and what each form's
 // action button queues (or refuses to queue).
+#include "views/modal_forms.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,17 +112,17 @@ TEST(ModalSubmit, NewWorktreeRefusesEmptyAndOptionLikeNamesWithoutQueuing) {
       {"feat", " -b x ", "", "base branch must not begin with '-': -b x"},
   };
   for (const Case& c : cases) {
-    f.app().toast_text.clear();
-    f.app().modal.error.clear();
-    f.app().modal.shown = ModalKind::of(ModalForm::NewWorktree, project);
-    f.app().modal.new_worktree.name = c.name;
-    f.app().modal.new_worktree.branch.base = c.base;
-    f.app().submit_modal();
-    EXPECT_TRUE(f.app().pending.empty()) << c.name;
-    EXPECT_TRUE(f.app().modal.shown.is_open()) << c.name;
-    EXPECT_EQ(f.app().toast_text, c.toast) << c.name;
-    EXPECT_EQ(f.app().modal.error, c.error) << c.name;
-    EXPECT_EQ(f.app().modal.new_worktree.name, c.name) << "the typed name stays for a fix";
+    clear_toast(f.app());
+    modal_state(f.app()).error.clear();
+    modal_state(f.app()).shown = ModalKind::of(ModalForm::NewWorktree, project);
+    modal_state(f.app()).new_worktree.name = c.name;
+    modal_state(f.app()).new_worktree.branch.base = c.base;
+    submit_modal(modal_state(f.app()), f.app());
+    EXPECT_TRUE(pending_actions(f.app()).empty()) << c.name;
+    EXPECT_TRUE(modal_state(f.app()).shown.is_open()) << c.name;
+    EXPECT_EQ(toast_text(f.app()), c.toast) << c.name;
+    EXPECT_EQ(modal_state(f.app()).error, c.error) << c.name;
+    EXPECT_EQ(modal_state(f.app()).new_worktree.name, c.name) << "the typed name stays for a fix";
   }
 }
 
@@ -129,15 +131,16 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   f.finish_pending();
   const auto project = morv_core::ProjectId::random();
 
-  f.app().modal.shown = ModalKind::of(ModalForm::NewWorktree, project);
-  f.app().modal.new_worktree.name = " feat/x ";
-  f.app().modal.new_worktree.branch.base = "origin/main";
-  f.app().submit_modal();
-  EXPECT_FALSE(f.app().modal.shown.is_open());
-  EXPECT_EQ(f.app().modal.new_worktree.name, "");
-  EXPECT_EQ(f.app().modal.new_worktree.branch.base, "origin/main") << "the base stays";
-  ASSERT_EQ(f.app().pending.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<pending::CreatingWorktree>(f.app().pending.begin()->second));
+  modal_state(f.app()).shown = ModalKind::of(ModalForm::NewWorktree, project);
+  modal_state(f.app()).new_worktree.name = " feat/x ";
+  modal_state(f.app()).new_worktree.branch.base = "origin/main";
+  submit_modal(modal_state(f.app()), f.app());
+  EXPECT_FALSE(modal_state(f.app()).shown.is_open());
+  EXPECT_EQ(modal_state(f.app()).new_worktree.name, "");
+  EXPECT_EQ(modal_state(f.app()).new_worktree.branch.base, "origin/main") << "the base stays";
+  ASSERT_EQ(pending_actions(f.app()).size(), 1u);
+  EXPECT_TRUE(
+      std::holds_alternative<pending::CreatingWorktree>(pending_actions(f.app()).begin()->second));
   f.finish_pending();
 
   const struct {
@@ -148,27 +151,28 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
       {ModalForm::RemoveProject, PendingAction(pending::RemovingProject{}).index()},
   };
   for (const auto& k : kinds) {
-    f.app().modal.shown = ModalKind::of(k.kind, project);
-    f.app().submit_modal();
-    EXPECT_FALSE(f.app().modal.shown.is_open());
-    ASSERT_EQ(f.app().pending.size(), 1u);
-    EXPECT_EQ(f.app().pending.begin()->second.index(), k.variant_index);
+    modal_state(f.app()).shown = ModalKind::of(k.kind, project);
+    submit_modal(modal_state(f.app()), f.app());
+    EXPECT_FALSE(modal_state(f.app()).shown.is_open());
+    ASSERT_EQ(pending_actions(f.app()).size(), 1u);
+    EXPECT_EQ(pending_actions(f.app()).begin()->second.index(), k.variant_index);
     f.finish_pending();
   }
 
   // Force removal needs the refused worktree's project; it carries the path,
   // the anchor and force.
-  f.app().modal.shown = ModalKind::of(ModalForm::ForceRemoveWorktree, project);
-  f.app().modal.force_remove.project.reset();
-  f.app().submit_modal();
-  EXPECT_TRUE(f.app().modal.shown.is_open());
-  EXPECT_TRUE(f.app().pending.empty());
-  f.app().modal.force_remove.project = project;
-  f.app().modal.force_remove.path = "/w/one";
-  f.app().modal.anchor = ImVec2(7, 9);
-  f.app().submit_modal();
-  ASSERT_EQ(f.app().pending.size(), 1u);
-  const auto* removing = std::get_if<pending::RemovingWorktree>(&f.app().pending.begin()->second);
+  modal_state(f.app()).shown = ModalKind::of(ModalForm::ForceRemoveWorktree, project);
+  modal_state(f.app()).force_remove.project.reset();
+  submit_modal(modal_state(f.app()), f.app());
+  EXPECT_TRUE(modal_state(f.app()).shown.is_open());
+  EXPECT_TRUE(pending_actions(f.app()).empty());
+  modal_state(f.app()).force_remove.project = project;
+  modal_state(f.app()).force_remove.path = "/w/one";
+  modal_state(f.app()).anchor = ImVec2(7, 9);
+  submit_modal(modal_state(f.app()), f.app());
+  ASSERT_EQ(pending_actions(f.app()).size(), 1u);
+  const auto* removing =
+      std::get_if<pending::RemovingWorktree>(&pending_actions(f.app()).begin()->second);
   ASSERT_NE(removing, nullptr);
   EXPECT_EQ(removing->path, "/w/one");
   EXPECT_TRUE(removing->force);
@@ -176,17 +180,17 @@ TEST(ModalSubmit, EachFormQueuesItsCommandAndCloses) {
   f.finish_pending();
 
   // Settings saves the trimmed proxies, blanks as blanks.
-  f.app().modal.shown = ModalKind::settings();
-  f.app().modal.settings.proxy_http = "  http://u:secret@h:1 ";
-  f.app().modal.settings.proxy_all = "";
-  f.app().modal.settings.proxy_no = " localhost";
-  f.app().submit_modal();
+  modal_state(f.app()).shown = ModalKind::settings();
+  modal_state(f.app()).settings.proxy_http = "  http://u:secret@h:1 ";
+  modal_state(f.app()).settings.proxy_all = "";
+  modal_state(f.app()).settings.proxy_no = " localhost";
+  submit_modal(modal_state(f.app()), f.app());
   f.finish_pending();
   const morv_core::AppPrefs prefs = f.runtime().prefs();
   EXPECT_EQ(prefs.http_proxy, "http://u:secret@h:1");
   EXPECT_EQ(prefs.all_proxy, "");
   EXPECT_EQ(prefs.no_proxy, "localhost");
-  EXPECT_FALSE(f.app().modal.shown.is_open());
+  EXPECT_FALSE(modal_state(f.app()).shown.is_open());
 }
 
 TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
@@ -201,10 +205,10 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
       ModalKind::settings(),
   };
   for (const ModalKind& kind : kinds) {
-    f.app().modal.new_worktree.branch.base = "ma";
+    modal_state(f.app()).new_worktree.branch.base = "ma";
     f.app().open_modal_at(kind, ImVec2(300, 100));
-    f.app().modal.new_worktree.branch_options = {"main", "master", "dev"};
-    f.app().modal.new_worktree.branch.open = true;
+    modal_state(f.app()).new_worktree.branch_options = {"main", "master", "dev"};
+    modal_state(f.app()).new_worktree.branch.open = true;
     f.frame();
     f.frame({.seconds = 0.3});  // past the fade-in
     const ImDrawList* list = draw_list_of("##modal");
@@ -216,7 +220,7 @@ TEST(ModalFrame, EveryFormDrawsItsCardAndOnlyRemovalsUseTheDangerColour) {
         << modal_title(kind.form);
     f.finish_pending();
   }
-  f.app().modal.shown = ModalKind::closed();
+  modal_state(f.app()).shown = ModalKind::closed();
 }
 
 // The 15-point title makes the header a fraction of a pixel taller than a
@@ -259,7 +263,7 @@ TEST(ModalFrame, HeaderFillLeavesNoFaintRowUnderItsRule) {
     }
   }
   ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
-  f.app().modal.shown = ModalKind::closed();
+  modal_state(f.app()).shown = ModalKind::closed();
 }
 
 }  // namespace
@@ -275,7 +279,7 @@ TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   f.finish_pending();
   ImGuiIO& io = ImGui::GetIO();
   io.KeyMap[ImGuiKey_Escape] = ui::key::Escape;
-  f.app().modal.new_worktree.name = "";
+  modal_state(f.app()).new_worktree.name = "";
   f.app().open_modal_at(ModalKind::of(ModalForm::NewWorktree, morv_core::ProjectId::random()),
                         ImVec2(300, 100));
   f.frame({.seconds = 0.3});
@@ -288,13 +292,13 @@ TEST(ModalFrame, EscapeClosesTheFormAndKeepsTheTypedName) {
   ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
   io.AddInputCharactersUTF8("feat/x");
   f.frame({.mouse = field});
-  ASSERT_EQ(f.app().modal.new_worktree.name, "feat/x");
+  ASSERT_EQ(modal_state(f.app()).new_worktree.name, "feat/x");
   io.KeysDown[ui::key::Escape] = true;
   f.frame({.events = {key_press(ui::key::Escape)}, .mouse = field});
   io.KeysDown[ui::key::Escape] = false;
   f.frame({.mouse = field});
-  EXPECT_FALSE(f.app().modal.shown.is_open());
-  EXPECT_EQ(f.app().modal.new_worktree.name, "feat/x");
+  EXPECT_FALSE(modal_state(f.app()).shown.is_open());
+  EXPECT_EQ(modal_state(f.app()).new_worktree.name, "feat/x");
   f.finish_pending();
 }
 
@@ -330,10 +334,10 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
       {ModalKind::of(ModalForm::ForceRemoveWorktree, project)},
       {ModalKind::settings()},
   };
-  f.app().modal.force_remove.path =
+  modal_state(f.app()).force_remove.path =
       "/home/someone/projects/a-repository-with-a-long-name/worktrees/a-repository-with-a-long-"
       "name/feature-branch-with-a-long-name";
-  f.app().modal.force_remove.detail =
+  modal_state(f.app()).force_remove.detail =
       "git failed (128): fatal: '/home/someone/projects/a-repository-with-a-long-name/worktrees/"
       "feature-branch-with-a-long-name' contains modified or untracked files, use --force to "
       "delete it";
@@ -342,12 +346,12 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
     const std::string what = modal_title(c.kind.form) + (c.list_open ? " list " : " ") +
                              std::to_string(c.branches) + (c.refusal.empty() ? "" : " refused");
     f.app().open_modal_at(c.kind, ImVec2(300, 60));
-    f.app().modal.new_worktree.branch_options.clear();
+    modal_state(f.app()).new_worktree.branch_options.clear();
     for (int i = 0; i < c.branches; ++i)
-      f.app().modal.new_worktree.branch_options.push_back(fmt::format("b{}", i));
-    f.app().modal.new_worktree.branch.open = c.list_open;
+      modal_state(f.app()).new_worktree.branch_options.push_back(fmt::format("b{}", i));
+    modal_state(f.app()).new_worktree.branch.open = c.list_open;
     f.frame();
-    f.app().modal.error = c.refusal;
+    modal_state(f.app()).error = c.refusal;
     f.frame({.seconds = 0.3});
     f.frame();
     const ImGuiWindow* window = ImGui::FindWindowByName("##modal");
@@ -360,7 +364,7 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
     heights[what] = window->Size.y;
     f.finish_pending();
   }
-  f.app().modal.shown = ModalKind::closed();
+  modal_state(f.app()).shown = ModalKind::closed();
   // The list and the refusal line take room; the window follows them both ways.
   EXPECT_LT(heights["New worktree 0"], heights["New worktree 0 refused"]);
   EXPECT_LT(heights["New worktree list 0"], heights["New worktree list 3"]);
@@ -376,7 +380,7 @@ TEST(ModalFrame, EachWindowIsAsTallAsItsForm) {
   };
   EXPECT_TRUE(due_now());
   EXPECT_FALSE(due_now());
-  f.app().modal.shown = ModalKind::closed();
+  modal_state(f.app()).shown = ModalKind::closed();
 }
 
 }  // namespace
@@ -398,8 +402,8 @@ TEST(ModalFrame, BranchPickerKeysMoveOneRowAndEnterTakesTheBranch) {
   }
   f.app().open_modal_at(ModalKind::of(ModalForm::NewWorktree, morv_core::ProjectId::random()),
                         ImVec2(300, 100));
-  BranchPicker& picker = f.app().modal.new_worktree.branch;
-  f.app().modal.new_worktree.branch_options = {"main", "dev", "feat/a", "feat/b"};
+  BranchPicker& picker = modal_state(f.app()).new_worktree.branch;
+  modal_state(f.app()).new_worktree.branch_options = {"main", "dev", "feat/a", "feat/b"};
   f.frame({.seconds = 0.3});
   ImGuiWindow* modal = ImGui::FindWindowByName("##modal");
   ASSERT_NE(modal, nullptr);
@@ -429,7 +433,7 @@ TEST(ModalFrame, BranchPickerKeysMoveOneRowAndEnterTakesTheBranch) {
   EXPECT_EQ(ImGui::GetActiveID(), field_id);
   f.frame({.mouse = field});
   EXPECT_EQ(picker.base, "feat/a") << "the field shows the branch and keeps it";
-  f.app().modal.shown = ModalKind::closed();
+  modal_state(f.app()).shown = ModalKind::closed();
   f.finish_pending();
 }
 

@@ -36,21 +36,21 @@ TEST(MorvAppStartup, QueuesTheRefreshThenTheDirectoryWithTheProjectCount) {
   const std::filesystem::path plain = outside.path() / "plain";
   std::filesystem::create_directories(plain);
   AppFixture f({.project_dir = plain, .stored_projects = 3});
-  ASSERT_EQ(f.app().pending.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<pending::RefreshingProjects>(f.app().pending.at(1)));
-  const auto* adding = std::get_if<pending::AddingProject>(&f.app().pending.at(2));
+  ASSERT_EQ(pending_actions(f.app()).size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<pending::RefreshingProjects>(pending_actions(f.app()).at(1)));
+  const auto* adding = std::get_if<pending::AddingProject>(&pending_actions(f.app()).at(2));
   ASSERT_NE(adding, nullptr);
   EXPECT_EQ(adding->count_before, 3u);
   EXPECT_EQ(f.app().queue_chip(), "Refreshing projects · +1");
 
   f.finish_pending();
-  EXPECT_EQ(f.app().toast_text, "Directory added · Git worktrees unavailable");
+  EXPECT_EQ(toast_text(f.app()), "Directory added · Git worktrees unavailable");
   EXPECT_EQ(f.runtime().snapshot().projects.size(), 4u);
 
   f.app().enqueue_action(action::RunCommand{morv_core::command::AddProject{plain}},
                          pending::AddingProject{4});
   f.finish_pending();
-  EXPECT_EQ(f.app().toast_text, "Project already added");
+  EXPECT_EQ(toast_text(f.app()), "Project already added");
   EXPECT_EQ(f.app().queue_chip(), std::nullopt);
 }
 
@@ -70,13 +70,14 @@ TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
   }
 
   f.frame();
-  ASSERT_EQ(f.app().pending.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<pending::FollowingStateFile>(f.app().pending.begin()->second));
+  ASSERT_EQ(pending_actions(f.app()).size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<pending::FollowingStateFile>(
+      pending_actions(f.app()).begin()->second));
   // The worker may already have taken the file in (and the next frame
   // applied its completion): either way the next frame queues nothing more.
-  const std::uint64_t next_id = f.app().next_action_id.load();
+  const std::uint64_t next_id = next_action_id(f.app());
   f.frame();
-  EXPECT_EQ(f.app().next_action_id.load(), next_id) << "queued once";
+  EXPECT_EQ(next_action_id(f.app()), next_id) << "queued once";
   f.finish_pending();
 
   const auto snapshot = f.runtime().snapshot();
@@ -84,7 +85,7 @@ TEST(MorvAppFrame, AStateFileReplacedByAnotherProgramIsTakenIn) {
   EXPECT_EQ(snapshot.projects[0].project.name, "theirs");
   EXPECT_EQ(snapshot.projects[0].threads.size(), 1u);
   f.frame();
-  EXPECT_TRUE(f.app().pending.empty()) << "nothing more to take in";
+  EXPECT_TRUE(pending_actions(f.app()).empty()) << "nothing more to take in";
 }
 
 TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {
@@ -94,27 +95,27 @@ TEST(MorvAppQueue, RefusedActionsLeaveNoPendingRecord) {
     auto held = morv_runtime::testing::hold_store(f.runtime());
     f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"a", "", ""}},
                            pending::SavingSettings{});
-    while (f.app().action_queue->waiting() != 0) std::this_thread::yield();
+    while (action_queue(f.app()).waiting() != 0) std::this_thread::yield();
     for (int i = 0; i < 128; ++i) {
       f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"b", "", ""}},
                              pending::SavingSettings{});
     }
-    EXPECT_EQ(f.app().pending.size(), 129u);
+    EXPECT_EQ(pending_actions(f.app()).size(), 129u);
     f.app().enqueue_action(action::RunCommand{morv_core::command::SetProxy{"c", "", ""}},
                            pending::RemovingProject{});
-    EXPECT_EQ(f.app().toast_text, "Action queue is full; try again after current work finishes");
-    EXPECT_EQ(f.app().pending.size(), 129u);
+    EXPECT_EQ(toast_text(f.app()), "Action queue is full; try again after current work finishes");
+    EXPECT_EQ(pending_actions(f.app()).size(), 129u);
     EXPECT_EQ(f.app().queue_chip(), "Saving settings · +128");
   }
   f.finish_pending();
   EXPECT_EQ(f.runtime().prefs().http_proxy, "b") << "the refused one never ran";
 
-  f.app().worker->shutdown();
-  const std::uint64_t next = f.app().next_action_id.load();
+  worker(f.app()).shutdown();
+  const std::uint64_t next = next_action_id(f.app());
   f.app().create_directory_thread(ProjectId::random());
-  EXPECT_EQ(f.app().toast_text, "Action queue is unavailable");
-  EXPECT_TRUE(f.app().pending.empty());
-  EXPECT_EQ(f.app().next_action_id.load(), next + 1) << "a refused action uses up its id";
+  EXPECT_EQ(toast_text(f.app()), "Action queue is unavailable");
+  EXPECT_TRUE(pending_actions(f.app()).empty());
+  EXPECT_EQ(next_action_id(f.app()), next + 1) << "a refused action uses up its id";
 }
 
 TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
@@ -151,7 +152,7 @@ TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
        [&](MorvApp& a) { a.request_worktree_changes(wt); }, ""},
       {"a second comparison of the file", pending::LoadingDiff{wt, "a/b.txt"},
        [&](MorvApp& a) {
-         a.changes_view.files = {changed("a/b.txt")};
+         changes_state(a).files = {changed("a/b.txt")};
          a.request_file_diff(wt, "a/b.txt");
        },
        ""},
@@ -159,16 +160,16 @@ TEST(MorvAppGuards, RequestsThatWouldRepeatPendingWorkAreRefused) {
   AppFixture f;
   f.finish_pending();
   for (const Case& c : cases) {
-    f.app().pending.clear();
-    f.app().pending.emplace(1000, c.already);
-    f.app().toast_text.clear();
-    f.app().agent_picker.open = AgentPickerTarget{thread, {}};
+    pending_actions(f.app()).clear();
+    pending_actions(f.app()).emplace(1000, c.already);
+    clear_toast(f.app());
+    picker_state(f.app()).target = AgentPickerTarget{thread, {}};
     c.request(f.app());
-    EXPECT_EQ(f.app().pending.size(), 1u) << c.why;
-    EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
-    EXPECT_TRUE(f.app().agent_picker.open) << c.why << ": an open picker stays open";
+    EXPECT_EQ(pending_actions(f.app()).size(), 1u) << c.why;
+    EXPECT_EQ(toast_text(f.app()), c.toast) << c.why;
+    EXPECT_TRUE(picker_state(f.app()).target) << c.why << ": an open picker stays open";
   }
-  f.app().pending.clear();
+  pending_actions(f.app()).clear();
 }
 
 TEST(MorvAppCompletions, EachKindAppliesItsResult) {
@@ -185,12 +186,13 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
   };
   auto none = [](MorvApp&) {};
   auto health_queued = [](MorvApp& a) {
-    ASSERT_EQ(a.pending.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<pending::ConfirmingUpdateHealth>(a.pending.begin()->second));
+    ASSERT_EQ(pending_actions(a).size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<pending::ConfirmingUpdateHealth>(
+        pending_actions(a).begin()->second));
   };
   auto changes_open = [&](MorvApp& a) {
-    a.changes_view.shown = true;
-    a.changes_view.worktree = wt;
+    changes_state(a).shown = true;
+    changes_state(a).worktree = wt;
   };
   morv_git::FileDiff diff;
   diff.file = changed("b");
@@ -203,105 +205,105 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
       {"health confirmed", none, pending::ConfirmingUpdateHealth{}, ok(output::Done{}), "", none},
       {"branches for the open New worktree form keep the typed base",
        [&](MorvApp& a) {
-         a.modal.new_worktree.branch.base = "feature/x";
-         a.modal.shown = ModalKind::of(ModalForm::NewWorktree, project);
+         modal_state(a).new_worktree.branch.base = "feature/x";
+         modal_state(a).shown = ModalKind::of(ModalForm::NewWorktree, project);
        },
        pending::LoadingBranches{project}, ok(output::Branches{{"main", "origin/main"}}), "",
        [](MorvApp& a) {
-         EXPECT_EQ(a.modal.new_worktree.branch_options,
+         EXPECT_EQ(modal_state(a).new_worktree.branch_options,
                    (std::vector<std::string>{"feature/x", "main", "origin/main"}));
        }},
       {"branches after the form moved to another project are dropped",
        [&](MorvApp& a) {
-         a.modal.new_worktree.branch_options = {"kept"};
-         a.modal.shown = ModalKind::of(ModalForm::NewWorktree, ProjectId::random());
+         modal_state(a).new_worktree.branch_options = {"kept"};
+         modal_state(a).shown = ModalKind::of(ModalForm::NewWorktree, ProjectId::random());
        },
        pending::LoadingBranches{project}, ok(output::Branches{{"main"}}), "",
        [](MorvApp& a) {
-         EXPECT_EQ(a.modal.new_worktree.branch_options, std::vector<std::string>{"kept"});
+         EXPECT_EQ(modal_state(a).new_worktree.branch_options, std::vector<std::string>{"kept"});
        }},
       {"branch failure", none, pending::LoadingBranches{project}, err("e"),
        "Load branches failed: e", none},
       {"a scan keeps the selected file and asks for its comparison",
        [&](MorvApp& a) {
          changes_open(a);
-         a.changes_view.selected = "b";
+         changes_state(a).selected = "b";
        },
        pending::ScanningChanges{wt}, ok(output::Changes{{changed("a"), changed("b")}}), "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.changes_view.selected, std::filesystem::path("b"));
+         EXPECT_EQ(changes_state(a).selected, std::filesystem::path("b"));
          EXPECT_TRUE(a.file_diff_pending_for_path(wt, "b"));
        }},
       {"a scan without the selected file selects the first",
        [&](MorvApp& a) {
          changes_open(a);
-         a.changes_view.selected = "gone";
+         changes_state(a).selected = "gone";
        },
        pending::ScanningChanges{wt}, ok(output::Changes{{changed("a")}}), "",
-       [&](MorvApp& a) { EXPECT_EQ(a.changes_view.selected, std::filesystem::path("a")); }},
+       [&](MorvApp& a) { EXPECT_EQ(changes_state(a).selected, std::filesystem::path("a")); }},
       {"an empty scan clears the selection and asks for nothing",
        [&](MorvApp& a) {
          changes_open(a);
-         a.changes_view.selected = "a";
+         changes_state(a).selected = "a";
        },
        pending::ScanningChanges{wt}, ok(output::Changes{}), "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.changes_view.selected, std::nullopt);
-         EXPECT_TRUE(a.pending.empty());
+         EXPECT_EQ(changes_state(a).selected, std::nullopt);
+         EXPECT_TRUE(pending_actions(a).empty());
        }},
       {"a scan of a worktree no longer shown is dropped with its error",
        [&](MorvApp& a) {
          changes_open(a);
-         a.changes_view.worktree = "/src/other";
+         changes_state(a).worktree = "/src/other";
        },
        pending::ScanningChanges{wt}, err("e"), "Load changes failed: e",
-       [](MorvApp& a) { EXPECT_EQ(a.changes_view.error, ""); }},
+       [](MorvApp& a) { EXPECT_EQ(changes_state(a).error, ""); }},
       {"a scan failure of the shown worktree is kept", changes_open, pending::ScanningChanges{wt},
        err("e"), "Load changes failed: e",
-       [](MorvApp& a) { EXPECT_EQ(a.changes_view.error, "e"); }},
+       [](MorvApp& a) { EXPECT_EQ(changes_state(a).error, "e"); }},
       {"the comparison of the selected file is shown",
        [&](MorvApp& a) {
          changes_open(a);
-         a.changes_view.selected = "b";
+         changes_state(a).selected = "b";
        },
        pending::LoadingDiff{wt, "b"}, ok(output::FileDiff{diff}), "",
-       [&](MorvApp& a) { EXPECT_EQ(a.changes_view.file_diff, diff); }},
+       [&](MorvApp& a) { EXPECT_EQ(changes_state(a).file_diff, diff); }},
       {"a comparison of another file is dropped",
        [&](MorvApp& a) {
          changes_open(a);
-         a.changes_view.selected = "c";
+         changes_state(a).selected = "c";
        },
        pending::LoadingDiff{wt, "b"}, ok(output::FileDiff{diff}), "",
-       [](MorvApp& a) { EXPECT_EQ(a.changes_view.file_diff, std::nullopt); }},
+       [](MorvApp& a) { EXPECT_EQ(changes_state(a).file_diff, std::nullopt); }},
       {"a wrong output kind is dropped", changes_open, pending::LoadingDiff{wt, "b"},
        ok(output::Done{}), "",
-       [](MorvApp& a) { EXPECT_EQ(a.changes_view.file_diff, std::nullopt); }},
+       [](MorvApp& a) { EXPECT_EQ(changes_state(a).file_diff, std::nullopt); }},
       {"open with the picker flag opens the picker", none,
        pending::OpeningThread{thread, {5, 6}, true}, ok(output::Done{}), "",
        [&](MorvApp& a) {
-         ASSERT_TRUE(a.agent_picker.open);
-         EXPECT_EQ(a.agent_picker.open->thread, thread);
-         EXPECT_TRUE(a.agent_picker.just_opened);
+         ASSERT_TRUE(picker_state(a).target);
+         EXPECT_EQ(picker_state(a).target->thread, thread);
+         EXPECT_TRUE(picker_state(a).just_opened);
        }},
       {"open without a remembered agent shows the Agent tab",
-       [](MorvApp& a) { a.changes_view.shown = true; }, pending::OpeningThread{thread, {}, false},
+       [](MorvApp& a) { changes_state(a).shown = true; }, pending::OpeningThread{thread, {}, false},
        ok(output::Done{}), "",
        [](MorvApp& a) {
-         EXPECT_FALSE(a.changes_view.shown);
-         EXPECT_TRUE(a.pending.empty());
+         EXPECT_FALSE(changes_state(a).shown);
+         EXPECT_TRUE(pending_actions(a).empty());
        }},
       {"open failure", none, pending::OpeningThread{thread, {}, false}, err("e"), "Open failed: e",
        none},
       {"start success focuses the terminal", none, pending::StartingAgent{"Claude Code", thread},
        ok(output::Done{}), "Claude Code ready",
-       [](MorvApp& a) { EXPECT_EQ(a.terminal.focus_frames, 12); }},
+       [](MorvApp& a) { EXPECT_EQ(terminal_state(a).focus_frames, 12); }},
       {"start failure names the agent", none, pending::StartingAgent{"Codex", thread}, err("e"),
        "Start Codex failed: e", none},
       {"stop", none, pending::StoppingAgent{std::nullopt, thread}, ok(output::Done{}),
        "Coding agent stopped", none},
       {"restart", none, pending::StoppingAgent{morv_core::AgentKind::Pi{}, thread},
        ok(output::Done{}), "Coding agent resumed",
-       [](MorvApp& a) { EXPECT_EQ(a.terminal.focus_frames, 12); }},
+       [](MorvApp& a) { EXPECT_EQ(terminal_state(a).focus_frames, 12); }},
       {"restart failure", none, pending::StoppingAgent{morv_core::AgentKind::Pi{}, thread},
        err("e"), "Stop agent failed: e", none},
       {"worktree removed", none, pending::RemovingWorktree{wt, project, {}, false},
@@ -312,19 +314,19 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
        pending::RemovingWorktree{wt, project, {700, 500}, false}, err("git failed (128): dirty"),
        "",
        [&](MorvApp& a) {
-         EXPECT_EQ(a.modal.shown, ModalKind::of(ModalForm::ForceRemoveWorktree, project));
-         EXPECT_TRUE(a.modal.centered);
-         EXPECT_EQ(a.modal.anchor.x, 700);
-         EXPECT_EQ(a.modal.force_remove.detail, "git failed (128): dirty");
-         EXPECT_EQ(a.modal.force_remove.path, wt.string());
+         EXPECT_EQ(modal_state(a).shown, ModalKind::of(ModalForm::ForceRemoveWorktree, project));
+         EXPECT_TRUE(modal_state(a).centered);
+         EXPECT_EQ(modal_state(a).anchor.x, 700);
+         EXPECT_EQ(modal_state(a).force_remove.detail, "git failed (128): dirty");
+         EXPECT_EQ(modal_state(a).force_remove.path, wt.string());
        }},
       {"a refused forced removal says the details changed", none,
        pending::RemovingWorktree{wt, project, {700, 500}, true}, err("still"),
        "Force removal failed · details updated",
-       [](MorvApp& a) { EXPECT_EQ(a.modal.force_remove.detail, "still"); }},
-      {"worktree created", [](MorvApp& a) { a.changes_view.shown = true; },
+       [](MorvApp& a) { EXPECT_EQ(modal_state(a).force_remove.detail, "still"); }},
+      {"worktree created", [](MorvApp& a) { changes_state(a).shown = true; },
        pending::CreatingWorktree{}, ok(output::Done{}), "Worktree created · choose a coding agent",
-       [](MorvApp& a) { EXPECT_FALSE(a.changes_view.shown); }},
+       [](MorvApp& a) { EXPECT_FALSE(changes_state(a).shown); }},
       {"create failure", none, pending::CreatingWorktree{}, err("e"), "Create failed: e", none},
       {"thread created", none, pending::CreatingThread{project}, ok(output::Done{}),
        "Thread created · choose a coding agent", none},
@@ -356,23 +358,23 @@ TEST(MorvAppCompletions, EachKindAppliesItsResult) {
   for (const Case& c : cases) {
     f.finish_pending();
     MorvApp& a = f.app();
-    a.toast_text.clear();
-    a.modal.shown = ModalKind::closed();
-    a.modal.centered = false;
-    a.modal.new_worktree.branch.base.clear();
-    a.modal.new_worktree.branch_options.clear();
-    a.changes_view.shown = false;
-    a.changes_view.worktree.reset();
-    a.changes_view.selected.reset();
-    a.changes_view.file_diff.reset();
-    a.changes_view.error.clear();
-    a.agent_picker.open.reset();
-    a.agent_picker.just_opened = false;
-    a.terminal.focus_frames = 0;
+    clear_toast(a);
+    modal_state(a).shown = ModalKind::closed();
+    modal_state(a).centered = false;
+    modal_state(a).new_worktree.branch.base.clear();
+    modal_state(a).new_worktree.branch_options.clear();
+    changes_state(a).shown = false;
+    changes_state(a).worktree.reset();
+    changes_state(a).selected.reset();
+    changes_state(a).file_diff.reset();
+    changes_state(a).error.clear();
+    picker_state(a).close();
+    picker_state(a).just_opened = false;
+    terminal_state(a).focus_frames = 0;
     c.before(a);
     ActionCompletion completion = c.completion;
-    f.app().apply_completion(c.record, completion);
-    EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
+    apply_completion(f.app(), c.record, completion);
+    EXPECT_EQ(toast_text(f.app()), c.toast) << c.why;
     c.check(f.app());
   }
   f.finish_pending();
@@ -385,10 +387,10 @@ TEST(MorvAppCompletions, SeveralInOneFrameApplyInArrivalOrder) {
                          pending::SavingSettings{});
   f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
                          pending::RemovingThread{});
-  ASSERT_TRUE(morv_testing::eventually([&] { return f.app().completion_rx->ready() == 2; }));
+  ASSERT_TRUE(morv_testing::eventually([&] { return completions(f.app()).ready() == 2; }));
   f.frame();
-  EXPECT_TRUE(f.app().pending.empty());
-  EXPECT_TRUE(f.app().toast_text.starts_with("Remove thread failed: ")) << f.app().toast_text;
+  EXPECT_TRUE(pending_actions(f.app()).empty());
+  EXPECT_TRUE(toast_text(f.app()).starts_with("Remove thread failed: ")) << toast_text(f.app());
 }
 
 // An agent that cannot start ends at once: its start is reported as the
@@ -418,11 +420,11 @@ TEST(MorvAppAgents, AnAgentThatEndsAtOnceWithAFailureIsToastedAsFailed) {
     f.app().start_thread_agent(thread, kind);
     EXPECT_TRUE(morv_testing::eventually([&] {
       f.frame();
-      return f.app().pending.empty() && f.app().toast_text == want;
+      return pending_actions(f.app()).empty() && toast_text(f.app()) == want;
     })) << want
-        << ", not " << f.app().toast_text;
+        << ", not " << toast_text(f.app());
     f.frame();
-    EXPECT_EQ(f.app().toast_text, want) << "no later toast hides it";
+    EXPECT_EQ(toast_text(f.app()), want) << "no later toast hides it";
   }
 }
 
@@ -441,7 +443,7 @@ TEST(MorvAppAgents, ThePaneSendsNothingWhileAModalOrThePickerIsOpen) {
   const ImVec2 away(600, 300);
   ASSERT_TRUE(morv_testing::eventually([&] {
     f.frame({.mouse = away});
-    return f.app().pending.empty() && std::filesystem::exists(bytes);
+    return pending_actions(f.app()).empty() && std::filesystem::exists(bytes);
   }));
   auto typed = [&](std::string text) {
     f.frame({.events = {ui::TextEvent{std::move(text)}}, .mouse = away});
@@ -452,7 +454,7 @@ TEST(MorvAppAgents, ThePaneSendsNothingWhileAModalOrThePickerIsOpen) {
        [&] { f.frame({.events = {key_press(ui::key::Comma, ui::kCtrl)}, .mouse = away}); }},
       {"the agent picker",
        [&] {
-         f.app().agent_picker.open = AgentPickerTarget{thread, away};
+         picker_state(f.app()).target = AgentPickerTarget{thread, away};
        }},
   };
   for (const auto& [what, open] : covers) {
@@ -461,7 +463,7 @@ TEST(MorvAppAgents, ThePaneSendsNothingWhileAModalOrThePickerIsOpen) {
     typed("xyz");
     f.frame({.events = {key_press(ui::key::Escape)}, .mouse = away});  // closes it
     f.frame({.mouse = away});
-    EXPECT_FALSE(f.app().modal.shown.is_open() || f.app().agent_picker.open) << what;
+    EXPECT_FALSE(modal_state(f.app()).shown.is_open() || picker_state(f.app()).target) << what;
     typed("b");
   }
   auto received = [&] {
@@ -485,14 +487,14 @@ TEST(MorvAppCompletions, TheLogNamesEachFinishedActionAndTheShownDiffOnly) {
   f.app().enqueue_action(action::RunCommand{morv_core::command::RemoveThread{ThreadId::random()}},
                          pending::RemovingThread{});
   f.finish_pending();
-  f.app().changes_view.shown = true;
-  f.app().changes_view.worktree = "/src/wt";
-  f.app().changes_view.selected = "img.bin";
+  changes_state(f.app()).shown = true;
+  changes_state(f.app()).worktree = "/src/wt";
+  changes_state(f.app()).selected = "img.bin";
   morv_git::FileDiff diff;
   diff.file = changed("img.bin");
   diff.binary = true;
   ActionCompletion shown = ok(output::FileDiff{diff});
-  f.app().apply_completion(pending::LoadingDiff{"/src/wt", "img.bin"}, shown);
+  apply_completion(f.app(), pending::LoadingDiff{"/src/wt", "img.bin"}, shown);
 
   std::vector<std::string> lines;
   for (const auto& record : log.records()) {
@@ -536,9 +538,9 @@ TEST(MorvAppUpdates, EachStatusToastsAndTheLaterOneStays) {
   f.update_tx().send(S::Downloading{"0.3.0", 10, 100});
   f.update_tx().send(S::Staged{"0.3.0", "/u/v.dmg"});
   f.frame();
-  EXPECT_EQ(f.app().toast_text, "Morv 0.3.0 verified and ready to install");
-  EXPECT_EQ(f.app().update_status, (S::Staged{"0.3.0", "/u/v.dmg"}));
-  EXPECT_EQ(f.app().update_chip(), f.app().update_status.compact_label());
+  EXPECT_EQ(toast_text(f.app()), "Morv 0.3.0 verified and ready to install");
+  EXPECT_EQ(update_status(f.app()), (S::Staged{"0.3.0", "/u/v.dmg"}));
+  EXPECT_EQ(f.app().update_chip(), update_status(f.app()).compact_label());
 }
 
 // The start-up refresh, run for real, confirms this version's ready
@@ -579,9 +581,9 @@ TEST(MorvAppUpdates, TheStartUpRefreshConfirmsTheRunningVersionOnce) {
     f.finish_pending();
     f.frame();
     f.finish_pending();
-    EXPECT_EQ(f.app().toast_text, c.toast) << c.why;
+    EXPECT_EQ(toast_text(f.app()), c.toast) << c.why;
     EXPECT_EQ(fs::is_regular_file(updates / "health/0.2.0.json"), !c.health_blocked) << c.why;
-    EXPECT_EQ(f.app().next_action_id.load(), 3u) << c.why << ": the refresh and one confirmation";
+    EXPECT_EQ(next_action_id(f.app()), 3u) << c.why << ": the refresh and one confirmation";
   }
 }
 

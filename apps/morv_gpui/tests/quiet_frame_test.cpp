@@ -41,7 +41,7 @@ TEST(QuietFrame, TheToastNamesItsEnd) {
   f.app().toast("Thread removed");
   f.frame({.seconds = 0.01});
   ASSERT_TRUE(f.next_change);
-  EXPECT_DOUBLE_EQ(*f.next_change, f.app().toast_until);
+  EXPECT_DOUBLE_EQ(*f.next_change, toast_until(f.app()));
   f.frame({.seconds = 2.6});
   EXPECT_EQ(f.next_change, std::nullopt) << "gone: nothing more to wait for";
 }

@@ -126,25 +126,27 @@ TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
 
   // B's menu opens below its header, clear of A's button.
   click(f, kMenuB);
-  EXPECT_EQ(f.app().sidebar.project_menu, b);
-  EXPECT_TRUE(f.app().sidebar.collapsed_projects.empty()) << "a button click is not a header click";
+  EXPECT_EQ(sidebar_state(f.app()).project_menu, b);
+  EXPECT_TRUE(sidebar_state(f.app()).collapsed_projects.empty())
+      << "a button click is not a header click";
   click(f, kMenuA);
-  EXPECT_EQ(f.app().sidebar.project_menu, a) << "another project's button moves the menu";
+  EXPECT_EQ(sidebar_state(f.app()).project_menu, a) << "another project's button moves the menu";
   click(f, kMenuA);
-  EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt);
+  EXPECT_EQ(sidebar_state(f.app()).project_menu, std::nullopt);
 
   click(f, kMenuA);
   click(f, ImVec2(130, 74));  // the menu's caption
-  EXPECT_EQ(f.app().sidebar.project_menu, a) << "a click inside the menu on no item keeps it";
+  EXPECT_EQ(sidebar_state(f.app()).project_menu, a)
+      << "a click inside the menu on no item keeps it";
   f.frame({.events = {key_press(ui::key::Escape)}, .mouse = ImVec2(600, 300)});
-  EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt);
+  EXPECT_EQ(sidebar_state(f.app()).project_menu, std::nullopt);
 
   click(f, kMenuA);
   click(f, kHeaderA);
-  EXPECT_TRUE(f.app().sidebar.collapsed_projects.contains(a));
-  EXPECT_EQ(f.app().sidebar.project_menu, std::nullopt) << "a header click closes the menu";
+  EXPECT_TRUE(sidebar_state(f.app()).collapsed_projects.contains(a));
+  EXPECT_EQ(sidebar_state(f.app()).project_menu, std::nullopt) << "a header click closes the menu";
   click(f, kHeaderA);
-  EXPECT_FALSE(f.app().sidebar.collapsed_projects.contains(a));
+  EXPECT_FALSE(sidebar_state(f.app()).collapsed_projects.contains(a));
 }
 
 // The search field in the sidebar's top strip (above its rule at y 31)
@@ -201,8 +203,9 @@ TEST(Sidebar, TheRowsCrossRemovesTheThreadWhetherClickedQuicklyOrHeld) {
     ASSERT_EQ(threads.size(), 1u) << c.why;
     f.frame({.mouse = cross});
     for (const FrameScript& frame : c.frames) f.frame(frame);
-    ASSERT_EQ(f.app().pending.size(), 1u) << c.why;
-    const auto* removing = std::get_if<pending::RemovingThread>(&f.app().pending.begin()->second);
+    ASSERT_EQ(pending_actions(f.app()).size(), 1u) << c.why;
+    const auto* removing =
+        std::get_if<pending::RemovingThread>(&pending_actions(f.app()).begin()->second);
     ASSERT_NE(removing, nullptr) << c.why << ": and the thread is not opened";
     EXPECT_EQ(removing->thread, threads[0].id) << c.why;
   }
@@ -212,10 +215,10 @@ TEST(Sidebar, ToolbarHidesTheSidebarAndTheBottomBarCopyShowsIt) {
   AppFixture f;
   f.frame();
   click(f, ImVec2(18, 704));
-  EXPECT_TRUE(f.app().sidebar.hidden);
+  EXPECT_TRUE(sidebar_state(f.app()).hidden);
   f.frame();
   click(f, ImVec2(18, 704));
-  EXPECT_FALSE(f.app().sidebar.hidden);
+  EXPECT_FALSE(sidebar_state(f.app()).hidden);
 }
 
 TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
@@ -225,28 +228,30 @@ TEST(Sidebar, AddProjectAsksThePickerAndQueuesOnlyAChosenFolder) {
   const ImVec2 add_button(280, 704);
 
   auto* cancel = new FakePicker(std::optional<std::filesystem::path>{});
-  f.app().folder_picker.reset(cancel);
+  use_folder_picker(f.app(), std::unique_ptr<FolderPicker>(cancel));
   click(f, add_button);
   EXPECT_EQ(cancel->titles, std::vector<std::string>{"Add project directory"});
-  EXPECT_TRUE(f.app().pending.empty());
-  f.app().modal.shown = ModalKind::settings();
+  EXPECT_TRUE(pending_actions(f.app()).empty());
+  modal_state(f.app()).shown = ModalKind::settings();
   f.app().add_project_from_picker();
-  EXPECT_EQ(f.app().modal.shown, ModalKind::settings()) << "a cancelled picker changes nothing";
-  EXPECT_TRUE(f.app().pending.empty());
-  f.app().modal.shown = ModalKind::closed();
+  EXPECT_EQ(modal_state(f.app()).shown, ModalKind::settings())
+      << "a cancelled picker changes nothing";
+  EXPECT_TRUE(pending_actions(f.app()).empty());
+  modal_state(f.app()).shown = ModalKind::closed();
 
-  f.app().folder_picker =
-      std::make_unique<FakePicker>(std::unexpected(std::string("No such file or directory")));
+  use_folder_picker(f.app(), std::make_unique<FakePicker>(
+                                 std::unexpected(std::string("No such file or directory"))));
   click(f, add_button);
-  EXPECT_EQ(f.app().toast_text, "Add failed: No such file or directory");
-  EXPECT_TRUE(f.app().pending.empty());
+  EXPECT_EQ(toast_text(f.app()), "Add failed: No such file or directory");
+  EXPECT_TRUE(pending_actions(f.app()).empty());
 
-  f.app().folder_picker =
-      std::make_unique<FakePicker>(std::optional<std::filesystem::path>(f.make_dir("chosen")));
+  use_folder_picker(f.app(), std::make_unique<FakePicker>(
+                                 std::optional<std::filesystem::path>(f.make_dir("chosen"))));
   click(f, add_button);
-  EXPECT_EQ(f.app().modal.shown, ModalKind::closed());
-  ASSERT_EQ(f.app().pending.size(), 1u);
-  const auto* adding = std::get_if<pending::AddingProject>(&f.app().pending.begin()->second);
+  EXPECT_EQ(modal_state(f.app()).shown, ModalKind::closed());
+  ASSERT_EQ(pending_actions(f.app()).size(), 1u);
+  const auto* adding =
+      std::get_if<pending::AddingProject>(&pending_actions(f.app()).begin()->second);
   ASSERT_NE(adding, nullptr);
   EXPECT_EQ(adding->count_before, 2u);
   f.finish_pending();

@@ -74,12 +74,12 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
   f.frame({.events = {release(sidebar), ui::TextEvent{"lost"}, key_press(ui::key::Enter)},
            .mouse = sidebar});
   f.frame({.events = {ui::TextEvent{"marker"}}, .mouse = sidebar});
-  f.app().terminal.request_focus(session);
+  terminal_state(f.app()).request_focus(session);
   f.frame({.events = {ui::TextEvent{"back"}, key_press(ui::key::Enter)}, .mouse = sidebar});
   ASSERT_TRUE(wait_for_screen("back"));
   EXPECT_EQ(snapshot_text(*f.runtime().pty()->terminal_snapshot(session)).find("lost"),
             std::string::npos);
-  EXPECT_FALSE(f.app().terminal.focus_request) << "a request ends once the pane has focus";
+  EXPECT_FALSE(terminal_state(f.app()).focus_request) << "a request ends once the pane has focus";
 }
 
 // Whatever covers the pane (the project menu, the agent picker, a modal
@@ -112,8 +112,9 @@ class CoveredPaneTest : public ::testing::Test {
     f.frame({.events = {ui::PointerEvent{ui::PointerButton::Secondary, false, at}}, .mouse = at});
   }
   bool covered() {
-    return f.app().sidebar.project_menu || f.app().agent_picker.open ||
-           f.app().modal.shown.is_open() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    return sidebar_state(f.app()).project_menu || picker_state(f.app()).target ||
+           modal_state(f.app()).shown.is_open() ||
+           ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   }
   // Types `text` (and Enter) with the pointer away from everything; true
   // once the agent echoed it.
@@ -144,8 +145,8 @@ TEST_F(CoveredPaneTest, AClickOnThePaneOrEscapeClosingACoverGivesItTheKeyboard) 
       {"the agent picker",
        [&] {
          click(ImVec2(500, 704), [&] {
-           f.app().agent_picker.open = AgentPickerTarget{thread, ImVec2(700, 400)};
-           f.app().agent_picker.just_opened = true;
+           picker_state(f.app()).target = AgentPickerTarget{thread, ImVec2(700, 400)};
+           picker_state(f.app()).just_opened = true;
          });
        },
        ImVec2(400, 200)},

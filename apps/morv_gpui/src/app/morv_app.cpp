@@ -22,10 +22,7 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
   apply_app_style();
   // Linux has no application menu: the Settings shortcut is read from the
   // frame's input instead (settings_request.hpp).
-  const morv_core::AppPrefs prefs = runtime->prefs();
-  modal.settings.proxy_http = prefs.http_proxy;
-  modal.settings.proxy_all = prefs.all_proxy;
-  modal.settings.proxy_no = prefs.no_proxy;
+  modal.settings.show_stored(runtime->prefs());
 
   StartedQueue started = start_action_queue(*worker, runtime, repaint, deps);
   action_queue = std::make_unique<ActionQueue>(std::move(started.queue));

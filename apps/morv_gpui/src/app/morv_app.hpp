@@ -1,10 +1,13 @@
-// `MorvApp`, the desktop program's application object: the handles to the
-// runtime, the worker thread, the action queue and the channels that feed
-// the UI, the pending actions and the toast, and one state struct per view,
-// which the views draw from and write into. Built once on the UI thread
-// when the window exists; every member is used only on the UI thread (the
-// worker is reached through the queue alone). The views reach the
-// application only through `ViewRequests`, which it implements.
+// `MorvApp`, the desktop program's application object: it owns the
+// runtime's handle, the worker thread, the action queue and the channels
+// that feed the UI, the pending actions, and each view's state. Every frame
+// it applies what the background finished, hands each view its values and
+// its state, and carries out what the views ask for (`ViewRequests`, which
+// it implements) or return. It changes a view's state only through that
+// state's own operations. Built once on the UI thread when the window
+// exists; every member is used only on the UI thread (the worker is reached
+// through the queue alone). Tests reach inside through
+// morv_app_testing.hpp.
 //
 // Sections: construction (morv_app.cpp), pending actions and request
 // operations (morv_app_actions.cpp), completions (morv_app_completions.cpp),
@@ -20,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/action.hpp"
 #include "app/pending_action.hpp"
@@ -38,10 +43,9 @@
 #include "views/sidebar_state.hpp"
 #include "views/thread_header.hpp"
 #include "views/title_bar_state.hpp"
+#include "views/toast.hpp"
 #include "views/turn_activities.hpp"
 #include "views/view_requests.hpp"
-
-struct ImRect;
 
 namespace morv_runtime {
 class Runtime;
@@ -51,13 +55,15 @@ namespace morv_native {
 
 // The project's version (a build setting), as the bundle announces it.
 inline constexpr std::string_view kAppVersion = MORV_APP_VERSION;
-inline constexpr double kToastSeconds = 2.6;
 
 class ActionQueue;
 class WorkerThread;
 class CompletionReceiver;
 class FolderPicker;
 struct AppStartup;
+namespace testing {
+struct MorvAppAccess;
+}
 
 class MorvApp final : public ui::App, public ViewRequests {
  public:
@@ -71,38 +77,33 @@ class MorvApp final : public ui::App, public ViewRequests {
   // refresh.
   void shown() override;
 
-  // ---- Toast and queue.
-  void toast(std::string text) override;
+  // Numbers `action`, sends it to the worker and records `pending` under
+  // its number; an action the queue refuses is toasted and recorded nowhere.
   void enqueue_action(ActionKind action, PendingAction pending);
-  void drain_action_results();
-  // Every update status waiting, each turned into its toast.
-  void drain_update_statuses();
-  // Applies one completion whose record was taken out of `pending`.
-  void apply_completion(const PendingAction& record, ActionCompletion& completion);
+  // The queue chip: the oldest pending action's label, with the number of
+  // the others; none while nothing is pending.
+  std::optional<std::string> queue_chip() const;
+  std::optional<std::string> update_chip() const;
 
-  // ---- Guards.
+  // ---- What the views may ask (view_requests.hpp).
+  void toast(std::string text) override;
   bool agent_transition_pending_for_thread(const morv_core::ThreadId& thread) const override;
-  // A start or restart of the thread's agent is queued or running.
-  bool agent_start_pending_for_thread(const morv_core::ThreadId& thread) const;
-  // Toasts each agent that failed soon after its start, once no start of
-  // its thread is pending: that start's completion toasts its success,
-  // which must not hide the failure.
-  void report_failed_starts();
-  // Queues the re-read of a state file that another program replaced, once
-  // at a time; the check itself is one `stat`.
-  void follow_state_file();
   bool remove_pending_for_path(const std::filesystem::path& path) const override;
   bool changes_pending_for_path(const std::filesystem::path& worktree) const override;
   bool file_diff_pending_for_path(const std::filesystem::path& worktree,
                                   const std::filesystem::path& file) const override;
-
-  // ---- Requests the views make.
   void open_modal_at(ModalKind kind, ImVec2 anchor) override;
   void open_new_worktree_form(const morv_core::ProjectId& project, std::string base,
                               ImVec2 anchor) override;
   void open_default_base_form(const morv_core::ProjectId& project, std::string base,
                               ImVec2 anchor) override;
-  void submit_modal() override;
+  void create_worktree(const morv_core::ProjectId& project, std::string name,
+                       std::optional<std::string> base) override;
+  void save_default_base(const morv_core::ProjectId& project, std::string base) override;
+  void remove_project(const morv_core::ProjectId& project) override;
+  void force_remove_worktree(const morv_core::ProjectId& project, const std::filesystem::path& path,
+                             ImVec2 anchor) override;
+  void save_proxies(std::string http, std::string all, std::string no_proxy) override;
   void open_diff_view(const std::filesystem::path& worktree) override;
   void request_worktree_changes(const std::filesystem::path& worktree) override;
   void request_file_diff(const std::filesystem::path& worktree,
@@ -121,16 +122,36 @@ class MorvApp final : public ui::App, public ViewRequests {
   void remove_worktree_with_confirmation(const morv_core::ProjectId& project,
                                          const std::filesystem::path& path, ImVec2 anchor) override;
   void add_project_from_picker() override;
-  // Carries out what the agent picker delivered for `thread`.
-  void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
 
-  // ---- Values of one frame.
+ private:
+  friend struct testing::MorvAppAccess;
+
+  // ---- Steps of the frame.
+  void drain_action_results();
+  // Every update status waiting, each turned into its toast.
+  void drain_update_statuses();
+  // Applies one completion whose record was taken out of `pending`.
+  void apply_completion(const PendingAction& record, ActionCompletion& completion);
+  // Toasts each agent that failed soon after its start, once no start of
+  // its thread is pending: that start's completion toasts its success,
+  // which must not hide the failure.
+  void report_failed_starts();
+  // A start or restart of the thread's agent is queued or running.
+  bool agent_start_pending_for_thread(const morv_core::ThreadId& thread) const;
+  // Queues the re-read of a state file that another program replaced, once
+  // at a time; the check itself is one `stat`.
+  void follow_state_file();
   // The frame's header into `out` (none without a selected thread that the
   // snapshot lists), reusing its storage.
   void thread_header(const morv_core::RuntimeSnapshot& snapshot,
                      std::optional<ThreadHeader>& out) const;
-  std::optional<std::string> queue_chip() const;
-  std::optional<std::string> update_chip() const;
+  // The agent picker with what it shows for its thread, and what the user
+  // chose in it carried out.
+  void show_agent_picker(const ui::Context& ctx);
+  // Carries out what the agent picker delivered for `thread`.
+  void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
+  // A modal, the agent picker, the project menu or a popup is open.
+  bool terminal_covered() const;
 
   // ---- Handles and channels (declared so that dropping the app releases
   // the runtime first, then shuts the worker thread down, then drops the
@@ -146,13 +167,11 @@ class MorvApp final : public ui::App, public ViewRequests {
   std::atomic<std::uint64_t> next_action_id{1};
   std::map<std::uint64_t, PendingAction> pending;
 
-  // ---- Toast.
-  std::string toast_text;
-  double toast_until = 0.0;
   // Failed starts not yet toasted, with their texts.
   std::vector<std::pair<morv_core::ThreadId, std::string>> failed_starts;
 
   // ---- The views' states.
+  ToastState toast_state;
   ModalState modal;
   SidebarState sidebar;
   TitleBarState title_bar;
@@ -162,23 +181,8 @@ class MorvApp final : public ui::App, public ViewRequests {
   ChangesViewState changes_view;
   std::unique_ptr<FolderPicker> folder_picker;  // made on first use
 
- private:
-  void show_modal(const ui::Context& ctx, const morv_core::RuntimeSnapshot& snapshot);
-  void show_agent_picker(const ui::Context& ctx);
-  void show_toast(const ui::Context& ctx);
-  // What the central area shows: the Changes view, the live terminal or
-  // the agent pane's empty state. `covered_at_start`: something covered the
-  // terminal when the frame began.
-  void show_central_area(const ui::Context& ctx, const ImRect& rect,
-                         const morv_core::RuntimeSnapshot& snapshot,
-                         const std::optional<std::filesystem::path>& changes_path,
-                         const std::optional<morv_core::AgentKind>& selected_agent,
-                         bool covered_at_start);
-  // A modal, the agent picker, the project menu or a popup is open.
-  bool terminal_covered() const;
-
-  // The frame's runtime snapshot and thread header, made again each frame
-  // into the same buffers.
+  // The frame's runtime snapshot, turn activity and thread header, made
+  // again each frame into the same buffers.
   morv_core::RuntimeSnapshot frame_snapshot_;
   TurnActivities frame_activities_;
   std::optional<ThreadHeader> frame_header_;

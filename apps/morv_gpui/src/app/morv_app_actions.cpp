@@ -27,10 +27,7 @@ bool any_pending(const std::map<std::uint64_t, PendingAction>& pending, F&& matc
 
 }  // namespace
 
-void MorvApp::toast(std::string text) {
-  toast_text = std::move(text);
-  toast_until = ImGui::GetTime() + kToastSeconds;
-}
+void MorvApp::toast(std::string text) { toast_state.show(std::move(text), ImGui::GetTime()); }
 
 void MorvApp::enqueue_action(ActionKind action, PendingAction record) {
   const std::uint64_t id = next_action_id.fetch_add(1, std::memory_order_relaxed);
@@ -86,146 +83,85 @@ bool MorvApp::file_diff_pending_for_path(const std::filesystem::path& worktree,
 }
 
 void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
+  modal.open(kind, anchor);
   if (kind.form == ModalForm::NewWorktree && kind.project) {
-    NewWorktreeForm& form = modal.new_worktree;
-    form.branch_options.clear();
-    if (!form.branch.base.empty()) form.branch_options.push_back(form.branch.base);
-    form.branch.query.clear();
-    form.branch.open = false;
-    form.branch.highlight = 0;
     enqueue_action(action::ListBranches{*kind.project}, pending::LoadingBranches{*kind.project});
   }
   if (kind.form == ModalForm::Settings) {
-    modal.settings.login_shell = morv_pty::user_shell_path();
-    modal.settings.shell_proxy_detected =
-        shell_proxy_detected([&](const char* name) { return deps.env(name).has_value(); });
+    modal.settings.show_environment(
+        morv_pty::user_shell_path(),
+        shell_proxy_detected([&](const char* name) { return deps.env(name).has_value(); }));
   }
-  modal.shown = kind;
-  modal.anchor = anchor;
-  modal.centered = false;
-  modal.just_opened = true;
-  modal.form_height = 0;
 }
 
 void MorvApp::open_new_worktree_form(const morv_core::ProjectId& project, std::string base,
                                      ImVec2 anchor) {
-  sidebar.project_menu.reset();
-  modal.new_worktree.name.clear();
-  modal.new_worktree.branch.base = std::move(base);
+  sidebar.close_project_menu();
+  modal.new_worktree.start(std::move(base));
   open_modal_at(ModalKind::of(ModalForm::NewWorktree, project), anchor);
 }
 
 void MorvApp::open_default_base_form(const morv_core::ProjectId& project, std::string base,
                                      ImVec2 anchor) {
-  sidebar.project_menu.reset();
-  modal.default_base = std::move(base);
-  open_modal_at(ModalKind::of(ModalForm::ProjectDefaultBase, project), anchor);
+  sidebar.close_project_menu();
+  modal.open_default_base(project, std::move(base), anchor);
 }
 
-void MorvApp::submit_modal() {
-  const ModalKind open = modal.shown;
-  switch (open.form) {
-    case ModalForm::Closed:
-      return;
-    case ModalForm::NewWorktree: {
-      NewWorktreeForm& form = modal.new_worktree;
-      const std::string name = trim_white(form.name);
-      if (name.empty()) {
-        toast("Worktree name required");
-        return;
-      }
-      const std::string base = trim_white(form.branch.base);
-      if (auto refusal = option_like_refusal(name, base)) {
-        modal.error = std::move(*refusal);
-        return;
-      }
-      modal.error.clear();
-      modal.shown = ModalKind::closed();
-      form.name.clear();
-      if (!open.project) return;
-      enqueue_action(action::RunCommand{morv_core::command::CreateWorktree{
-                         *open.project, name,
-                         base.empty() ? std::nullopt : std::optional<std::string>(base), false}},
-                     pending::CreatingWorktree{});
-      return;
-    }
-    case ModalForm::ProjectDefaultBase:
-      modal.shown = ModalKind::closed();
-      if (!open.project) return;
-      enqueue_action(action::RunCommand{morv_core::command::SetQuickBase{
-                         *open.project, trim_white(modal.default_base)}},
-                     pending::SavingDefaultBase{});
-      return;
-    case ModalForm::RemoveProject:
-      modal.shown = ModalKind::closed();
-      if (!open.project) return;
-      enqueue_action(action::RunCommand{morv_core::command::RemoveProject{*open.project}},
-                     pending::RemovingProject{});
-      return;
-    case ModalForm::ForceRemoveWorktree: {
-      const ForceRemoveForm& form = modal.force_remove;
-      if (!form.project) return;
-      modal.shown = ModalKind::closed();
-      enqueue_action(
-          action::RunCommand{morv_core::command::RemoveWorktree{*form.project, form.path, true}},
-          pending::RemovingWorktree{form.path, *form.project, modal.anchor, true});
-      return;
-    }
-    case ModalForm::Settings: {
-      const SettingsForm& form = modal.settings;
-      modal.shown = ModalKind::closed();
-      enqueue_action(
-          action::RunCommand{morv_core::command::SetProxy{
-              trim_white(form.proxy_http), trim_white(form.proxy_all), trim_white(form.proxy_no)}},
-          pending::SavingSettings{});
-      return;
-    }
-  }
+void MorvApp::create_worktree(const morv_core::ProjectId& project, std::string name,
+                              std::optional<std::string> base) {
+  enqueue_action(action::RunCommand{morv_core::command::CreateWorktree{project, std::move(name),
+                                                                       std::move(base), false}},
+                 pending::CreatingWorktree{});
+}
+
+void MorvApp::save_default_base(const morv_core::ProjectId& project, std::string base) {
+  enqueue_action(action::RunCommand{morv_core::command::SetQuickBase{project, std::move(base)}},
+                 pending::SavingDefaultBase{});
+}
+
+void MorvApp::remove_project(const morv_core::ProjectId& project) {
+  enqueue_action(action::RunCommand{morv_core::command::RemoveProject{project}},
+                 pending::RemovingProject{});
+}
+
+void MorvApp::force_remove_worktree(const morv_core::ProjectId& project,
+                                    const std::filesystem::path& path, ImVec2 anchor) {
+  enqueue_action(action::RunCommand{morv_core::command::RemoveWorktree{project, path, true}},
+                 pending::RemovingWorktree{path, project, anchor, true});
+}
+
+void MorvApp::save_proxies(std::string http, std::string all, std::string no_proxy) {
+  enqueue_action(action::RunCommand{morv_core::command::SetProxy{std::move(http), std::move(all),
+                                                                 std::move(no_proxy)}},
+                 pending::SavingSettings{});
 }
 
 void MorvApp::open_diff_view(const std::filesystem::path& worktree) {
-  ChangesViewState& view = changes_view;
-  view.shown = true;
-  if (view.worktree && same_path(*view.worktree, worktree)) {
-    request_worktree_changes(worktree);
-    return;
-  }
-  view.worktree = worktree;
-  view.files.clear();
-  view.selected.reset();
-  view.file_diff.reset();
-  view.error.clear();
-  view.collapsed_dirs.clear();
+  changes_view.show(worktree);
   request_worktree_changes(worktree);
 }
 
 void MorvApp::request_worktree_changes(const std::filesystem::path& worktree) {
   if (changes_pending_for_path(worktree)) return;
-  changes_view.error.clear();
+  changes_view.clear_error();
   enqueue_action(action::ScanChanges{worktree}, pending::ScanningChanges{worktree});
 }
 
 void MorvApp::request_file_diff(const std::filesystem::path& worktree,
                                 const std::filesystem::path& file) {
   if (file_diff_pending_for_path(worktree, file)) return;
-  ChangesViewState& view = changes_view;
-  auto it = std::find_if(view.files.begin(), view.files.end(),
-                         [&](const morv_git::ChangedFile& c) { return same_path(c.path, file); });
-  if (it == view.files.end()) return;
-  view.selected = file;
-  view.file_diff.reset();
-  view.error.clear();
-  enqueue_action(action::LoadFileDiff{worktree, *it}, pending::LoadingDiff{worktree, file});
+  const morv_git::ChangedFile* change = changes_view.select(file);
+  if (change == nullptr) return;
+  enqueue_action(action::LoadFileDiff{worktree, *change}, pending::LoadingDiff{worktree, file});
 }
 
 void MorvApp::show_agent_view(const std::optional<morv_core::SessionId>& session) {
-  changes_view.shown = false;
+  changes_view.hide();
   terminal.request_focus(session);
 }
 
 void MorvApp::open_agent_picker(const morv_core::ThreadId& thread, ImVec2 anchor) {
-  agent_picker.open = AgentPickerTarget{thread, anchor};
-  agent_picker.just_opened = true;
+  agent_picker.open(thread, anchor);
 }
 
 void MorvApp::open_thread(const morv_core::ThreadId& thread, ImVec2 anchor, bool open_picker) {
@@ -244,7 +180,7 @@ void MorvApp::start_thread_agent(const morv_core::ThreadId& thread,
     return;
   }
   std::string label = agent.label();
-  agent_picker.open.reset();
+  agent_picker.close();
   enqueue_action(action::RunCommand{morv_core::command::StartAgent{thread, agent}},
                  pending::StartingAgent{std::move(label), thread});
 }
@@ -278,7 +214,7 @@ void MorvApp::create_directory_thread(const morv_core::ProjectId& project) {
     toast("A new thread is already queued for this project");
     return;
   }
-  sidebar.project_menu.reset();
+  sidebar.close_project_menu();
   enqueue_action(
       action::RunCommand{morv_core::command::CreateDirectoryThread{project, std::nullopt}},
       pending::CreatingThread{project});
@@ -313,7 +249,7 @@ void MorvApp::add_project_from_picker() {
   }
   if (!*chosen) return;
   const std::size_t count = runtime->snapshot().projects.size();
-  modal.shown = ModalKind::closed();
+  modal.close();
   enqueue_action(action::RunCommand{morv_core::command::AddProject{**chosen}},
                  pending::AddingProject{count});
 }

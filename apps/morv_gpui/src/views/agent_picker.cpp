@@ -4,7 +4,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <utility>
+
 #include "app/app_style.hpp"
+#include "ui/area.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
@@ -14,6 +17,12 @@ namespace morv_native {
 namespace {
 
 constexpr ui::Color32 kTick = ui::hex(0x72B7F2);
+constexpr float kWidth = 224;
+constexpr float kMargin = 6;
+constexpr float kAgentRowHeight = 30;
+constexpr float kHeadingPoints = 12;
+// The margins, the heading, the agent rows and the separator under them.
+constexpr float kFixedHeight = 130;
 
 }  // namespace
 
@@ -34,10 +43,18 @@ std::vector<PickerItem> picker_items(const AgentPickerInputs& state) {
   return items;
 }
 
-void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state, bool& close,
+float agent_picker_height(std::size_t items) {
+  return kFixedHeight + kMenuRowHeight * static_cast<float>(items);
+}
+
+namespace {
+
+// The picker's rows inside its area; a click sets `close` or `chosen`.
+void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state,
+                       const std::vector<PickerItem>& items, bool& close,
                        std::optional<AgentMenuAction>& chosen) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  ImFont* label_font = ctx.fonts().get(ui::Family::Proportional, 12);
+  ImFont* label_font = proportional(ctx, kHeadingPoints);
   ImFont* key_font = ctx.fonts().get(ui::Family::Monospace, 11);
   ImGui::PushFont(label_font);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kBrightText));
@@ -51,8 +68,8 @@ void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state, b
                                          morv_core::AgentKind::Claude{}};
   for (const morv_core::AgentKind& agent : agents) {
     const float w = std::min(ImGui::GetContentRegionAvail().x, 240.0f);
-    const bool clicked =
-        ImGui::InvisibleButton(("##picker-" + agent.key()).c_str(), ImVec2(std::max(w, 1.0f), 30));
+    const bool clicked = ImGui::InvisibleButton(("##picker-" + agent.key()).c_str(),
+                                                ImVec2(std::max(w, 1.0f), kAgentRowHeight));
     const bool hovered = ImGui::IsItemHovered();
     const ImRect row(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     const bool current = state.current && *state.current == agent;
@@ -95,10 +112,45 @@ void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state, b
                  ui::to_imgui(colour::kBorder));
   }
   ImGui::Dummy(ImVec2(0, 5));
-  for (const PickerItem& item : picker_items(state)) {
+  for (const PickerItem& item : items) {
     if (menu_button(ctx, item.text, false)) chosen = item.action;
   }
   ImGui::PopStyleVar();
+}
+
+}  // namespace
+
+std::optional<AgentMenuAction> draw_agent_picker(const ui::Context& ctx, AgentPickerState& state,
+                                                 const AgentPickerInputs& inputs) {
+  if (!state.target) return std::nullopt;
+  const std::vector<PickerItem> items = picker_items(inputs);
+  const ImVec2 size(kWidth, agent_picker_height(items.size()));
+  ui::AreaOptions options;
+  options.pos = anchored_popover_pos(ctx.screen_rect(), state.target->anchor, size);
+  options.layer = ui::Layer::Foreground;
+  options.frame = {
+      colour::kPopoverFill,     1.0f,
+      colour::kBorder,          8,
+      ui::Margin::all(kMargin), ui::Shadow{ImVec2(0, 8), 24, 0, ui::with_alpha(ui::kBlack, 140)}};
+  options.content_size = size - ImVec2(2 * kMargin, 2 * kMargin);
+  bool close_requested = false;
+  std::optional<AgentMenuAction> chosen;
+  ui::begin_area("##agent-picker", options);
+  agent_picker_body(ctx, inputs, items, close_requested, chosen);
+  const ImRect rect = ui::end_area();
+
+  if (close_requested) {
+    state.close();
+    return std::nullopt;
+  }
+  if (chosen) {
+    state.close();
+    return chosen;
+  }
+  const bool just_opened = std::exchange(state.just_opened, false);
+  if (!just_opened && ctx.input().pointer && clicked_outside(ctx.input(), rect)) state.close();
+  if (ctx.input().key_pressed(ui::key::Escape)) state.close();
+  return std::nullopt;
 }
 
 }  // namespace morv_native

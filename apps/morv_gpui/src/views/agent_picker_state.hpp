@@ -18,9 +18,21 @@ struct AgentPickerTarget {
   ImVec2 anchor;
 };
 
+// The picker draws from it and closes itself (agent_picker.hpp); the
+// application opens and closes it through the operations below.
 struct AgentPickerState {
-  std::optional<AgentPickerTarget> open;
-  bool just_opened = false;  // its dismiss test is skipped once
+  std::optional<AgentPickerTarget> target;  // none while closed
+  bool just_opened = false;                 // its dismiss test is skipped once
+
+  void open(const morv_core::ThreadId& thread, ImVec2 anchor) {
+    target = AgentPickerTarget{thread, anchor};
+    just_opened = true;
+  }
+  void close() { target.reset(); }
+  bool is_open() const { return target.has_value(); }
+  bool is_open_for(const morv_core::ThreadId& thread) const {
+    return target && target->thread == thread;
+  }
 };
 
 namespace agent_menu {

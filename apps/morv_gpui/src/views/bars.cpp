@@ -159,7 +159,7 @@ void draw_bottom_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs
   ImGui::SetCursorScreenPos(button.Min);
   const bool clicked = ImGui::InvisibleButton("##agent-button", size);
   const bool hovered = ImGui::IsItemHovered();
-  const bool open = in.picker.open && in.picker.open->thread == *thread;
+  const bool open = in.picker.is_open_for(*thread);
   if (open || hovered)
     list->AddRectFilled(button.Min, button.Max,
                         ui::to_imgui(open ? colour::kSelectedTabFill : colour::kMenuHoverFill), 6);

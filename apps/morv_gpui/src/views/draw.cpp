@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <optional>
 #include <string>
 
 #include "app/app_style.hpp"
@@ -152,7 +153,7 @@ void paint_truncated_text(const ui::Context&, const ImRect& rect, std::string_vi
 }
 
 bool menu_button(const ui::Context& ctx, std::string_view text, bool danger) {
-  const ImVec2 size(std::min(ImGui::GetContentRegionAvail().x, 240.0f), 28.0f);
+  const ImVec2 size(std::min(ImGui::GetContentRegionAvail().x, 240.0f), kMenuRowHeight);
   const std::string id = std::string("##menu-") + std::string(text);
   const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(size.x, 1.0f), size.y));
   const bool hovered = ImGui::IsItemHovered();
@@ -184,6 +185,13 @@ ImVec2 anchored_popover_pos(const ImRect& screen, ImVec2 anchor, ImVec2 size) {
   if (max_x < min_x) x = min_x;
   if (max_y < min_y) y = min_y;
   return ImVec2(x, y);
+}
+
+bool clicked_outside(const ui::FrameInput& input, const ImRect& rect) {
+  const std::optional<ImVec2> at = input.primary_click();
+  if (!at) return false;
+  // The edge counts as inside.
+  return at->x < rect.Min.x || at->x > rect.Max.x || at->y < rect.Min.y || at->y > rect.Max.y;
 }
 
 }  // namespace morv_native

@@ -39,12 +39,16 @@ void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::strin
 void paint_truncated_text(const ui::Context& ctx, const ImRect& rect, std::string_view text,
                           float text_width, const ImFont* font, ui::Color32 colour, HAlign align);
 bool header_tab(const ui::Context& ctx, std::string_view text, bool selected);
+// A menu row `kMenuRowHeight` points tall.
+inline constexpr float kMenuRowHeight = 28;
 bool menu_button(const ui::Context& ctx, std::string_view text, bool danger);
 
 // The top-left corner of a popover of `size` opened beside `anchor`, kept
 // 10 points inside `screen`. A screen too small for the popover gets the
 // lower bound of each range (never fails).
 ImVec2 anchored_popover_pos(const ImRect& screen, ImVec2 anchor, ImVec2 size);
+// A primary click happened this frame outside `rect` (its edge is inside).
+bool clicked_outside(const ui::FrameInput& input, const ImRect& rect);
 
 // The agent's emblem with its turn state, about 10 points across around
 // `centre`; `time` in seconds drives the Working animation.

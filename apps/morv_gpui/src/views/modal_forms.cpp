@@ -389,28 +389,112 @@ void settings_body(const FormInputs& in) {
         in.inner);
 }
 
-// ---- The table of forms.
+// ---- What each form's action button does: queue its work and close the
+// form, or leave it open with a toast or the form's error.
+
+void submit_new_worktree(ModalState& modal, ViewRequests& requests) {
+  NewWorktreeForm& form = modal.new_worktree;
+  const std::string name = trim_white(form.name);
+  if (name.empty()) {
+    requests.toast("Worktree name required");
+    return;
+  }
+  const std::string base = trim_white(form.branch.base);
+  if (auto refusal = option_like_refusal(name, base)) {
+    modal.error = std::move(*refusal);
+    return;
+  }
+  modal.error.clear();
+  const std::optional<morv_core::ProjectId> project = modal.shown.project;
+  modal.close();
+  form.name.clear();
+  if (!project) return;
+  requests.create_worktree(*project, name,
+                           base.empty() ? std::nullopt : std::optional<std::string>(base));
+}
+
+void submit_default_base(ModalState& modal, ViewRequests& requests) {
+  const std::optional<morv_core::ProjectId> project = modal.shown.project;
+  modal.close();
+  if (project) requests.save_default_base(*project, trim_white(modal.default_base));
+}
+
+void submit_remove_project(ModalState& modal, ViewRequests& requests) {
+  const std::optional<morv_core::ProjectId> project = modal.shown.project;
+  modal.close();
+  if (project) requests.remove_project(*project);
+}
+
+void submit_force_remove(ModalState& modal, ViewRequests& requests) {
+  const ForceRemoveForm& form = modal.force_remove;
+  if (!form.project) return;
+  modal.close();
+  requests.force_remove_worktree(*form.project, form.path, modal.anchor);
+}
+
+void submit_settings(ModalState& modal, ViewRequests& requests) {
+  const SettingsForm& form = modal.settings;
+  modal.close();
+  requests.save_proxies(trim_white(form.proxy_http), trim_white(form.proxy_all),
+                        trim_white(form.proxy_no));
+}
+
+// ---- The table of forms: one row per form.
 
 struct FormSpec {
-  ModalForm kind;
+  ModalForm form;
   const char* title;
   const char* action;  // the footer's action button
   bool danger;         // drawn as the red outlined button
+  // Only where the window goes depends on these; its size is its form's.
+  float placement_height;
+  float list_height = 0;  // added while the New worktree form's branch list is open
   void (*body)(const FormInputs&);
+  void (*submit)(ModalState&, ViewRequests&);
 };
 
 constexpr FormSpec kForms[] = {
-    {ModalForm::NewWorktree, "New worktree", "Create worktree", false, new_worktree_body},
-    {ModalForm::ProjectDefaultBase, "Project default branch", "Save", false, default_base_body},
-    {ModalForm::RemoveProject, "Remove project", "Remove", true, remove_project_body},
-    {ModalForm::ForceRemoveWorktree, "Force remove worktree?", "Force Remove", true,
-     force_remove_body},
-    {ModalForm::Settings, "Settings", "Save", false, settings_body},
+    {.form = ModalForm::NewWorktree,
+     .title = "New worktree",
+     .action = "Create worktree",
+     .danger = false,
+     .placement_height = 300,
+     .list_height = 180,
+     .body = new_worktree_body,
+     .submit = submit_new_worktree},
+    {.form = ModalForm::ProjectDefaultBase,
+     .title = "Project default branch",
+     .action = "Save",
+     .danger = false,
+     .placement_height = 180,
+     .body = default_base_body,
+     .submit = submit_default_base},
+    {.form = ModalForm::RemoveProject,
+     .title = "Remove project",
+     .action = "Remove",
+     .danger = true,
+     .placement_height = 170,
+     .body = remove_project_body,
+     .submit = submit_remove_project},
+    {.form = ModalForm::ForceRemoveWorktree,
+     .title = "Force remove worktree?",
+     .action = "Force Remove",
+     .danger = true,
+     .placement_height = 260,
+     .body = force_remove_body,
+     .submit = submit_force_remove},
+    {.form = ModalForm::Settings,
+     .title = "Settings",
+     .action = "Save",
+     .danger = false,
+     .placement_height = 430,
+     .body = settings_body,
+     .submit = submit_settings},
 };
 
 const FormSpec* form_of(ModalForm kind) {
-  for (const FormSpec& form : kForms) {
-    if (form.kind == kind) return &form;
+  for (const FormSpec& row : kForms) {
+    if (row.form == kind) return &row;
   }
   return nullptr;
 }
@@ -468,9 +552,19 @@ FooterClicks card_footer(const ui::Context& ctx, const FormSpec& form, float lef
 
 }  // namespace
 
-std::string modal_title(ModalForm kind) {
-  const FormSpec* form = form_of(kind);
-  return form ? form->title : "";
+std::string modal_title(ModalForm form) {
+  const FormSpec* row = form_of(form);
+  return row ? row->title : "";
+}
+
+float modal_placement_height(const ModalState& modal) {
+  const FormSpec* row = form_of(modal.shown.form);
+  if (row == nullptr) return 0;
+  return row->placement_height + (modal.new_worktree.branch.open ? row->list_height : 0);
+}
+
+void submit_modal(ModalState& modal, ViewRequests& requests) {
+  if (const FormSpec* row = form_of(modal.shown.form)) row->submit(modal, requests);
 }
 
 void draw_modal_card(const ui::Context& ctx, ModalState& modal,
@@ -497,9 +591,9 @@ void draw_modal_card(const ui::Context& ctx, ModalState& modal,
   const FooterClicks clicks = card_footer(ctx, *form, origin.x, width);
   ImGui::PopStyleVar();
   if (clicks.submit) {
-    requests.submit_modal();
+    form->submit(modal, requests);
   } else if (clicks.cancel) {
-    modal.shown = ModalKind::closed();
+    modal.close();
   }
 }
 

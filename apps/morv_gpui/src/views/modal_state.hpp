@@ -1,7 +1,8 @@
 // What the modal window keeps between frames: which form is open, where it
-// sits, and the fields of every form. Owned by the application; the forms
-// draw from it and write into it on the UI thread. Closing a form resets
-// none of its fields, so a form opened again shows what was typed.
+// sits, and the fields of every form. The forms draw from it and write into
+// it; the application changes it only through the operations below, on the
+// UI thread. Closing a form resets none of its fields, so a form opened
+// again shows what was typed.
 #pragma once
 
 #include <imgui.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "morv_core/ids.hpp"
+#include "morv_core/prefs.hpp"
 #include "views/branch_picker.hpp"
 
 namespace morv_native {
@@ -44,6 +46,9 @@ struct NewWorktreeForm {
   std::string name;
   BranchPicker branch;
   std::vector<std::string> branch_options;  // offered for the base branch
+
+  // An empty name, and `base` as the base branch.
+  void start(std::string base);
 };
 
 struct SettingsForm {
@@ -53,6 +58,10 @@ struct SettingsForm {
   // or all-traffic proxy.
   std::string login_shell;
   bool shell_proxy_detected = false;
+
+  // The stored proxies in the three fields, replacing what they held.
+  void show_stored(const morv_core::AppPrefs& prefs);
+  void show_environment(std::string shell, bool proxy_detected);
 };
 
 // The worktree git refused to remove, offered for forced removal.
@@ -77,6 +86,20 @@ struct ModalState {
   std::string default_base;  // the Project default branch form's text
   SettingsForm settings;
   ForceRemoveForm force_remove;
+
+  // Shows `kind` beside `at` in place of the open form. The New worktree
+  // form of a project starts with its list closed, offering only its base
+  // until the branches arrive.
+  void open(ModalKind kind, ImVec2 at);
+  // The Project default branch form of `project`, its field holding `base`.
+  void open_default_base(const morv_core::ProjectId& project, std::string base, ImVec2 at);
+  // The forced removal of the worktree git refused to remove, centred on
+  // `at`.
+  void open_force_removal(ForceRemoveForm form, const morv_core::ProjectId& project, ImVec2 at);
+  void close() { shown = ModalKind::closed(); }
+  // The branches loaded for `project`, offered only while its New worktree
+  // form is open: sorted, without repeats, with the form's base among them.
+  void offer_branches(const morv_core::ProjectId& project, std::vector<std::string> names);
 };
 
 }  // namespace morv_native

@@ -35,9 +35,19 @@ class ViewRequests {
                                       ImVec2 anchor) = 0;
   virtual void open_default_base_form(const morv_core::ProjectId& project, std::string base,
                                       ImVec2 anchor) = 0;
-  // What the open form's action button does: queues its command and closes
-  // the form, or leaves it open with a toast or the form's error.
-  virtual void submit_modal() = 0;
+
+  // ---- What the forms submit, each queued; its completion toasts.
+  // `base` none: the project's default base.
+  virtual void create_worktree(const morv_core::ProjectId& project, std::string name,
+                               std::optional<std::string> base) = 0;
+  virtual void save_default_base(const morv_core::ProjectId& project, std::string base) = 0;
+  virtual void remove_project(const morv_core::ProjectId& project) = 0;
+  // The removal git refused, forced; a refusal opens the form again at
+  // `anchor`.
+  virtual void force_remove_worktree(const morv_core::ProjectId& project,
+                                     const std::filesystem::path& path, ImVec2 anchor) = 0;
+  // Empty texts are saved as empty.
+  virtual void save_proxies(std::string http, std::string all, std::string no_proxy) = 0;
 
   // ---- Changes view, agent pane and agent picker.
   virtual void open_diff_view(const std::filesystem::path& worktree) = 0;
