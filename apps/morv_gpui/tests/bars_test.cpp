@@ -1,11 +1,14 @@
-// What the bars say: the title bar's breadcrumb and the Changes tab.
+// What the bars say: the title bar's breadcrumb and the Changes tab; and,
+// drawn with a recording `FakeViewRequests`, the bottom bar's order and what
+// its Changes tab asks for.
 #include "views/bars.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "app_fixture.hpp"
+#include "fake_view_requests.hpp"
+#include "headless_ui.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -34,50 +37,48 @@ TEST(Bars, TitleBreadcrumbByProjectsAndSelection) {
 }
 
 TEST(Bars, ChangesTabCountsOnlyThisWorktreesListedFiles) {
-  AppFixture f;
-  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/a"), "Changes");
-  changes_state(f.app()).worktree = "/r//a/";
-  changes_state(f.app()).files.resize(3);
-  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/a"), "Changes 3");
-  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/b"), "Changes")
-      << "another thread's worktree";
-  changes_state(f.app()).files.clear();
-  EXPECT_EQ(changes_tab_label(changes_state(f.app()), "/r/a"), "Changes");
+  ChangesViewState changes;
+  EXPECT_EQ(changes_tab_label(changes, "/r/a"), "Changes");
+  changes.worktree = "/r//a/";
+  changes.files.resize(3);
+  EXPECT_EQ(changes_tab_label(changes, "/r/a"), "Changes 3");
+  EXPECT_EQ(changes_tab_label(changes, "/r/b"), "Changes") << "another thread's worktree";
+  changes.files.clear();
+  EXPECT_EQ(changes_tab_label(changes, "/r/a"), "Changes");
 }
 
 // The bottom bar's right end, from the right: the Changes tab, the Agent
 // tab, then the agent button; a directory thread has only the button. The
 // pointer sweeps the bar from its right end and names what it finds.
 TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
-  AppFixture f;
-  f.finish_pending();
+  HeadlessViews views;
+  FakeViewRequests requests;
+  TitleBarState title;
+  SidebarState sidebar;
+  ChangesViewState changes;
+  AgentPickerState picker;
   morv_core::RuntimeSnapshot snapshot;
   snapshot.selection.thread_id = morv_core::ThreadId::random();
   const std::optional<std::string> no_chip;
   const std::optional<morv_core::AgentKind> no_agent;
   const ImRect bar(ImVec2(298, 688), ImVec2(1080, 720));
   const auto draw = [&](const std::optional<ThreadHeader>& header, ImVec2 mouse, bool down) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1080, 720));
-    ImGui::Begin("##bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    ui::FrameInput input;
-    input.pointer = mouse;
-    const ui::Context ctx(input, f.fonts, f.repaint, &f.window);
-    draw_bottom_bar(
-        ctx, bar,
-        BarInputs{snapshot, header, no_chip, no_chip, no_agent, title_bar_state(f.app()),
-                  sidebar_state(f.app()), changes_state(f.app()), picker_state(f.app()), f.app()});
-    const std::map<ImGuiID, std::string> names{{ImGui::GetID("Changes"), "Changes"},
-                                               {ImGui::GetID("Agent"), "Agent"},
-                                               {ImGui::GetID("##agent-button"), "agent button"}};
-    const auto hovered = names.find(ImGui::GetHoveredID());
-    ImGui::End();
-    ImGui::Render();
-    return hovered == names.end() ? std::string() : hovered->second;
+    std::string found;
+    views.frame({.mouse = mouse, .mouse_down = down}, [&](const ui::Context& ctx) {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(1080, 720));
+      ImGui::Begin("##bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+      draw_bottom_bar(ctx, bar,
+                      BarInputs{snapshot, header, no_chip, no_chip, no_agent, title, sidebar,
+                                changes, picker, requests});
+      const std::map<ImGuiID, std::string> names{{ImGui::GetID("Changes"), "Changes"},
+                                                 {ImGui::GetID("Agent"), "Agent"},
+                                                 {ImGui::GetID("##agent-button"), "agent button"}};
+      const auto hovered = names.find(ImGui::GetHoveredID());
+      ImGui::End();
+      if (hovered != names.end()) found = hovered->second;
+    });
+    return found;
   };
   const auto sweep = [&](const std::optional<ThreadHeader>& header) {
     std::vector<std::string> seen;
@@ -96,10 +97,8 @@ TEST(Bars, BottomBarEndsWithTheChangesTabThenAgentThenTheAgentButton) {
   const ImVec2 tab(bar.Max.x - 10 - 4, bar.GetCenter().y);
   draw(git, tab, true);
   draw(git, tab, false);
-  EXPECT_TRUE(changes_state(f.app()).shown);
-  EXPECT_EQ(changes_state(f.app()).worktree, std::filesystem::path("/r/a"));
-  EXPECT_FALSE(picker_state(f.app()).target);
-  f.finish_pending();
+  EXPECT_EQ(requests.requests, std::vector<std::string>{"open_diff_view /r/a"})
+      << "the Changes view of the thread's worktree, and no agent picker";
 }
 
 }  // namespace

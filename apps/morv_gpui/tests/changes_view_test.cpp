@@ -1,12 +1,15 @@
 // The Changes view: the tree's shape, order and folding, status letters and
 // colours, the column's texts; the diff pane's messages, notes, column
 // width and the rows it paints (kinds, signs, line numbers), only those in
-// view.
+// view. Drawing is tested with a recording `FakeViewRequests`; what the
+// application does with a pick, on a real runtime.
 #include "views/changes_view.hpp"
 
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fake_view_requests.hpp"
+#include "headless_ui.hpp"
 #include "morv_testing/files.hpp"
 #include "morv_testing/git_sandbox.hpp"
 #include "morv_testing/temp_dir.hpp"
@@ -76,37 +79,59 @@ TEST(ChangeTree, ShownPathsReplaceBytesThatAreNotUtf8) {
             "\uFFFDold  \u2192  n\uFFFDw");
 }
 
-// The app showing `changes` of a worktree, with no scan pending.
+// The Changes view over the whole screen, in a window of its own.
+void draw_surface(const ui::Context& ctx, ChangesViewState& state, ViewRequests& requests) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(1080, 720));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin("##surface", nullptr, ImGuiWindowFlags_NoDecoration);
+  draw_changes_view(ctx, ImRect(0, 0, 1080, 720), state, requests);
+  ImGui::End();
+  ImGui::PopStyleVar();
+}
+
+// A click on the row of the tree at `y`: two frames, press and release.
+template <class Fixture>
+void click_row(Fixture& f, float y) {
+  const ImVec2 at(100, y);
+  f.draw({.mouse = at, .mouse_down = true});
+  f.draw({.mouse = at});
+}
+
+// The view listing `changes` of a worktree, with no scan pending, drawn
+// with a recording `FakeViewRequests`.
+struct ChangesOnFake {
+  HeadlessViews views;
+  FakeViewRequests requests;
+  ChangesViewState state;
+  explicit ChangesOnFake(std::vector<morv_git::ChangedFile> changes) {
+    state.shown = true;
+    state.worktree = "/r/wt";
+    state.files = std::move(changes);
+  }
+  void draw(const FrameScript& script = {}) {
+    views.frame(script, [&](const ui::Context& ctx) { draw_surface(ctx, state, requests); });
+  }
+  void click(float y) { click_row(*this, y); }
+};
+
+// The app showing `changes` of a worktree, with no scan pending: what it
+// does with what the view asks.
 struct ChangesFixture {
   AppFixture f;
-  ChangesFixture(std::vector<morv_git::ChangedFile> changes) {
+  explicit ChangesFixture(std::vector<morv_git::ChangedFile> changes) {
     f.finish_pending();
     changes_state(f.app()).shown = true;
     changes_state(f.app()).worktree = f.dir() / "wt";
     changes_state(f.app()).files = std::move(changes);
   }
-  // Draws the surface over the whole screen in a window of its own.
-  void draw(const ui::FrameInput& input = {}) {
-    ImGui::GetIO().MousePos = input.pointer.value_or(ImVec2(-FLT_MAX, -FLT_MAX));
-    ImGui::NewFrame();
-    ui::Context ctx(input, f.fonts, f.repaint, &f.window);
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1080, 720));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("##surface", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw_changes_view(ctx, ImRect(0, 0, 1080, 720), changes_state(f.app()), f.app());
-    ImGui::End();
-    ImGui::PopStyleVar();
+  void draw(const FrameScript& script = {}) {
+    const ui::FrameInput input = begin_frame(script);
+    const ui::Context ctx(input, f.fonts, f.repaint, &f.window);
+    draw_surface(ctx, changes_state(f.app()), f.app());
     ImGui::Render();
   }
-  // A click on the row of the tree at `y` (two frames: press, release).
-  void click(float y) {
-    const ImVec2 at(100, y);
-    ImGui::GetIO().MouseDown[0] = true;
-    draw({.events = {}, .pointer = at});
-    ImGui::GetIO().MouseDown[0] = false;
-    draw({.events = {}, .pointer = at});
-  }
+  void click(float y) { click_row(*this, y); }
 };
 
 // Tree rows start below the 38-point header; directories are 24 points,
@@ -136,23 +161,23 @@ TEST(ChangesView, FoldingHidesADirectoryAndUnfoldingRestoresItsInnerState) {
 }
 
 TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
-  ChangesFixture c({});
+  ChangesOnFake c({});
   const ImU32 blue = ui::to_imgui(ui::hex(0x72B7F2));
   const ImU32 red = ui::to_imgui(ui::hex(0xE06C75));
   c.draw();
   EXPECT_FALSE(bounds_of_colour(draw_list_of("##surface"), red)) << "No local changes is grey";
-  changes_state(c.f.app()).error = "fatal: not a git repository";
+  c.state.error = "fatal: not a git repository";
   c.draw();
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), red)) << "Could not load changes";
 
-  // While the scan is pending the title turns blue and Refresh queues nothing more.
-  c.f.app().request_worktree_changes(*changes_state(c.f.app()).worktree);
-  ASSERT_EQ(pending_actions(c.f.app()).size(), 1u);
+  // While the scan is pending (asking for it cleared the error) the title
+  // turns blue and Refresh asks for nothing more.
+  c.state.clear_error();
+  c.requests.scans.push_back(*c.state.worktree);
   c.draw();
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), blue));
   c.click(19);
-  EXPECT_EQ(pending_actions(c.f.app()).size(), 1u);
-  c.f.finish_pending();
+  EXPECT_TRUE(c.requests.requests.empty());
 }
 
 class ChangesOfARealWorktree : public ::testing::Test {
@@ -295,13 +320,13 @@ TEST(DiffPane, ShortLinesNeverScrollSidewaysAndMeetTheLabelsDivider) {
       {"long rows under a vertical scroll bar", 400, 300, true},
   };
   for (const Case& c : cases) {
-    ChangesFixture f({file("f.txt")});
+    ChangesOnFake f({file("f.txt")});
     morv_git::FileDiff d;
     d.file = file("f.txt");
     const std::string text(c.line_length, 'x');
     for (std::uint32_t i = 1; i <= c.rows; ++i) d.rows.push_back(row(RowKind::changed, i, i, text));
-    changes_state(f.f.app()).selected = "f.txt";
-    changes_state(f.f.app()).file_diff = d;
+    f.state.selected = "f.txt";
+    f.state.file_diff = d;
     f.draw();
     f.draw();
     f.draw();
@@ -323,15 +348,15 @@ TEST(DiffPane, ShortLinesNeverScrollSidewaysAndMeetTheLabelsDivider) {
 }
 
 TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
-  ChangesFixture c({file("f.txt")});
+  ChangesOnFake c({file("f.txt")});
   morv_git::FileDiff d;
   d.file = file("f.txt");
   for (std::uint32_t i = 1; i <= 5000; ++i) d.rows.push_back(row(RowKind::context, i, i));
   d.rows[0] = row(RowKind::changed, 1, 1);
   d.rows[1] = row(RowKind::added, std::nullopt, 2);
   d.rows[2] = row(RowKind::removed, 3, std::nullopt);
-  changes_state(c.f.app()).selected = "f.txt";
-  changes_state(c.f.app()).file_diff = d;
+  c.state.selected = "f.txt";
+  c.state.file_diff = d;
   c.draw();
   c.draw();
   ImGuiWindow* child = nullptr;
@@ -361,7 +386,7 @@ TEST(DiffPane, PaintsOnlyVisibleRowsWithTintsSignsAndNumbers) {
   }
 
   // A truncated comparison keeps a 25-point strip below the rows.
-  changes_state(c.f.app()).file_diff->truncated = true;
+  c.state.file_diff->truncated = true;
   c.draw();
   EXPECT_FLOAT_EQ(child->Size.y, 720 - 64 - 25);
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), ui::to_imgui(ui::hex(0xD9A441))));

@@ -1,12 +1,20 @@
 // The sidebar: which projects a search shows, the header badge and its
-// share of the row, and in whole frames the header, its menu, the toolbar
-// and adding a project through the folder picker.
+// share of the row; in frames with a recording `FakeViewRequests` the
+// header, its menu, the search field and the rows' marks and "×"; and in
+// whole frames of the app the toolbar and adding a project through the
+// folder picker.
+#include "views/sidebar.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "app/app_style.hpp"
 #include "app_fixture.hpp"
+#include "fake_view_requests.hpp"
+#include "headless_ui.hpp"
 #include "platform/folder_picker.hpp"
+#include "ui/panels.hpp"
 #include "views/sidebar_rules.hpp"
 #include "views/text_case.hpp"
 
@@ -104,57 +112,88 @@ class FakePicker final : public FolderPicker {
   std::expected<std::optional<std::filesystem::path>, std::string> answer_;
 };
 
-void click(AppFixture& f, ImVec2 at, std::vector<ui::InputEvent> extra = {}) {
+// The sidebar drawn as the frame draws it (298 points down the window's left
+// edge) from a snapshot a test makes, asking a recording `FakeViewRequests`
+// instead of an application.
+struct SidebarFixture {
+  HeadlessViews views;
+  FakeViewRequests requests;
+  SidebarState state;
+  morv_core::RuntimeSnapshot snapshot;
+  TurnActivities activities;
+
+  // Directory projects, each with one thread, as `project add` leaves them.
+  explicit SidebarFixture(int projects = 0) {
+    for (int i = 0; i < projects; ++i) {
+      morv_core::ProjectSnapshot ps =
+          project_with("stored-" + std::to_string(i), morv_core::ProjectKind::Directory);
+      ps.project.id = morv_core::ProjectId::random();
+      morv_core::AgentThread thread = thread_titled("stored-" + std::to_string(i));
+      thread.id = morv_core::ThreadId::random();
+      ps.threads.push_back(thread);
+      snapshot.projects.push_back(std::move(ps));
+    }
+  }
+
+  void frame(const FrameScript& script = {}) {
+    views.frame(script, [&](const ui::Context& ctx) {
+      ui::Panels panels(ctx.screen_rect(), colour::kBorder);
+      const std::string filter = unicode_lower(state.project_filter);
+      panels.left("##sidebar", 298, colour::kWindowBackground, [&](const ImRect& rect) {
+        draw_sidebar(ctx, rect, {state, snapshot, filter, activities, requests});
+      });
+    });
+  }
+};
+
+template <class Fixture>
+void click(Fixture& f, ImVec2 at, std::vector<ui::InputEvent> extra = {}) {
   f.frame({.events = {press(at)}, .mouse = at, .mouse_down = true});
   std::vector<ui::InputEvent> events = {release(at)};
   events.insert(events.end(), extra.begin(), extra.end());
   f.frame({.events = events, .mouse = at});
 }
 
-// Two directory projects without threads: headers at y 32..64 and
-// 103..135 (a header and its empty-state row, then 5 + 1 + 5 points of
-// separator); their "…" buttons at x 280.
+// Two directory projects of one thread each: headers at y 32..64 and
+// 103..135 (a header and its row, then 5 + 1 + 5 points of separator);
+// their "…" buttons at x 280.
 const ImVec2 kMenuA(280, 48), kMenuB(280, 119), kHeaderA(60, 48);
 
 TEST(Sidebar, HeaderClicksFoldAndTheMenuFollowsItsButtons) {
-  AppFixture f({.stored_projects = 2});
-  f.finish_pending();
+  SidebarFixture f(2);
   f.frame();
-  const auto projects = f.runtime().snapshot().projects;
-  ASSERT_EQ(projects.size(), 2u);
-  const morv_core::ProjectId a = projects[0].project.id, b = projects[1].project.id;
+  const morv_core::ProjectId a = f.snapshot.projects[0].project.id;
+  const morv_core::ProjectId b = f.snapshot.projects[1].project.id;
 
   // B's menu opens below its header, clear of A's button.
   click(f, kMenuB);
-  EXPECT_EQ(sidebar_state(f.app()).project_menu, b);
-  EXPECT_TRUE(sidebar_state(f.app()).collapsed_projects.empty())
-      << "a button click is not a header click";
+  EXPECT_EQ(f.state.project_menu, b);
+  EXPECT_TRUE(f.state.collapsed_projects.empty()) << "a button click is not a header click";
   click(f, kMenuA);
-  EXPECT_EQ(sidebar_state(f.app()).project_menu, a) << "another project's button moves the menu";
+  EXPECT_EQ(f.state.project_menu, a) << "another project's button moves the menu";
   click(f, kMenuA);
-  EXPECT_EQ(sidebar_state(f.app()).project_menu, std::nullopt);
+  EXPECT_EQ(f.state.project_menu, std::nullopt);
 
   click(f, kMenuA);
   click(f, ImVec2(130, 74));  // the menu's caption
-  EXPECT_EQ(sidebar_state(f.app()).project_menu, a)
-      << "a click inside the menu on no item keeps it";
+  EXPECT_EQ(f.state.project_menu, a) << "a click inside the menu on no item keeps it";
   f.frame({.events = {key_press(ui::key::Escape)}, .mouse = ImVec2(600, 300)});
-  EXPECT_EQ(sidebar_state(f.app()).project_menu, std::nullopt);
+  EXPECT_EQ(f.state.project_menu, std::nullopt);
 
   click(f, kMenuA);
   click(f, kHeaderA);
-  EXPECT_TRUE(sidebar_state(f.app()).collapsed_projects.contains(a));
-  EXPECT_EQ(sidebar_state(f.app()).project_menu, std::nullopt) << "a header click closes the menu";
+  EXPECT_TRUE(f.state.collapsed_projects.contains(a));
+  EXPECT_EQ(f.state.project_menu, std::nullopt) << "a header click closes the menu";
   click(f, kHeaderA);
-  EXPECT_FALSE(sidebar_state(f.app()).collapsed_projects.contains(a));
+  EXPECT_FALSE(f.state.collapsed_projects.contains(a));
+  EXPECT_TRUE(f.requests.requests.empty()) << "folding and the menu ask nothing";
 }
 
 // The search field in the sidebar's top strip (above its rule at y 31)
 // is drawn with no frame: nothing of the border colour but that rule,
 // whether the field is idle, hovered or being typed in.
 TEST(Sidebar, SearchFieldHasNoFrame) {
-  AppFixture f;
-  f.finish_pending();
+  SidebarFixture f;
   const ImVec2 field(200, 16);
   const struct {
     const char* why;
@@ -196,18 +235,54 @@ TEST(Sidebar, TheRowsCrossRemovesTheThreadWhetherClickedQuicklyOrHeld) {
         {.events = {release(cross)}, .mouse = cross}}},
   };
   for (const Case& c : cases) {
-    AppFixture f({.stored_projects = 1});
-    f.finish_pending();
+    SidebarFixture f(1);
     f.frame();
-    const auto threads = f.runtime().snapshot().projects.at(0).threads;
-    ASSERT_EQ(threads.size(), 1u) << c.why;
     f.frame({.mouse = cross});
     for (const FrameScript& frame : c.frames) f.frame(frame);
-    ASSERT_EQ(pending_actions(f.app()).size(), 1u) << c.why;
-    const auto* removing =
-        std::get_if<pending::RemovingThread>(&pending_actions(f.app()).begin()->second);
-    ASSERT_NE(removing, nullptr) << c.why << ": and the thread is not opened";
-    EXPECT_EQ(removing->thread, threads[0].id) << c.why;
+    EXPECT_EQ(f.requests.requests,
+              std::vector<std::string>{"remove_directory_thread " +
+                                       f.snapshot.projects[0].threads[0].id.to_string()})
+        << c.why << ": and the thread is not opened";
+  }
+}
+
+// The window of the sidebar's scrolling project list, as last drawn.
+const ImDrawList* project_list() {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("##project-list") != std::string_view::npos && w->Active)
+      return w->DrawList;
+  }
+  return nullptr;
+}
+
+// A row shows its running session's turn as the frame read it: the finished
+// and failed marks carry their status colours, a working or idle one none.
+TEST(Sidebar, TheRowsMarkShowsTheTurnTheFrameRead) {
+  const ImU32 green = ui::to_imgui(ui::hex(0x6BBF7A)), red = ui::to_imgui(ui::hex(0xE06C75));
+  struct Case {
+    const char* why;
+    std::optional<morv_pty::TurnActivity> activity;
+    bool green, red;
+  };
+  const Case cases[] = {
+      {"no reading: the session is gone from the terminal layer", std::nullopt, false, false},
+      {"working", morv_pty::TurnActivity::Working, false, false},
+      {"finished", morv_pty::TurnActivity::Finished, true, false},
+      {"failed", morv_pty::TurnActivity::Failed, false, true},
+  };
+  for (const Case& c : cases) {
+    SidebarFixture f(1);
+    morv_core::ProjectSnapshot& ps = f.snapshot.projects[0];
+    morv_core::TermSession session;
+    session.session_id = morv_core::SessionId::random();
+    session.thread_id = ps.threads[0].id;
+    session.agent = morv_core::AgentKind::Codex{};
+    session.status = morv_core::SessionStatus::Running{};
+    ps.sessions.push_back(session);
+    f.activities.add(session.session_id, c.activity);
+    f.frame();
+    EXPECT_EQ(bounds_of_colour(project_list(), green).has_value(), c.green) << c.why;
+    EXPECT_EQ(bounds_of_colour(project_list(), red).has_value(), c.red) << c.why;
   }
 }
 
