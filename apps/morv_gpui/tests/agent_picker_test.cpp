@@ -1,9 +1,12 @@
-// The agent picker's items under its agent rows.
+// The agent picker: its items under the agent rows, its height, and in
+// frames what it returns and when it closes itself.
 #include "views/agent_picker.hpp"
 
 #include <gtest/gtest.h>
 
-namespace morv_native {
+#include "headless_ui.hpp"
+
+namespace morv_native::testing {
 namespace {
 
 using morv_core::AgentKind;
@@ -45,5 +48,78 @@ TEST(AgentPicker, ItemsFollowTheCurrentAgentItsStateAndTheWorkspace) {
   EXPECT_EQ(reveal->path, ws);
 }
 
+// One 28-point row per item: 158 points without a remembered agent, 186
+// for a stopped one and 214 for a running one.
+TEST(AgentPicker, HeightFollowsTheItems) {
+  const std::filesystem::path ws = "/r/wt";
+  struct Case {
+    AgentPickerInputs state;
+    float height;
+  };
+  const Case cases[] = {
+      {{std::nullopt, false, false, ws}, 158},
+      {{AgentKind::Pi{}, false, true, ws}, 186},
+      {{AgentKind::Pi{}, true, false, ws}, 214},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(agent_picker_height(picker_items(c.state).size()), c.height)
+        << texts(picker_items(c.state));
+  }
+}
+
+// Opened beside (100, 100), the picker's agent rows are 30 points tall;
+// the Codex row, the second, takes in y 177.
+TEST(AgentPicker, ReturnsTheChosenAgentAndClosesItself) {
+  const ImVec2 codex_row(200, 177), outside(900, 600);
+  const morv_core::ThreadId thread = morv_core::ThreadId::random();
+  struct Case {
+    const char* why;
+    std::optional<AgentKind> current;
+    std::vector<FrameScript> frames;  // after the opening frame
+    bool open;                        // after the frames
+    std::optional<AgentKind> chosen;
+  };
+  const std::vector<FrameScript> click_codex = {
+      {.events = {press(codex_row)}, .mouse = codex_row, .mouse_down = true},
+      {.events = {release(codex_row)}, .mouse = codex_row}};
+  const Case cases[] = {
+      {"another agent's row chooses it", AgentKind::Pi{}, click_codex, false, AgentKind::Codex{}},
+      {"the current agent's row only closes", AgentKind::Codex{}, click_codex, false, std::nullopt},
+      {"Escape closes",
+       AgentKind::Pi{},
+       {{.events = {key_press(ui::key::Escape)}}},
+       false,
+       std::nullopt},
+      {"a click outside closes",
+       std::nullopt,
+       {{.events = {press(outside), release(outside)}, .mouse = outside}},
+       false,
+       std::nullopt},
+      {"nothing keeps it open", AgentKind::Pi{}, {{}, {.mouse = codex_row}}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    HeadlessViews views;
+    AgentPickerState state;
+    state.open(thread, ImVec2(100, 100));
+    const AgentPickerInputs inputs{c.current, false, false, "/r/wt"};
+    std::optional<AgentMenuAction> chosen;
+    const auto frame = [&](const FrameScript& script) {
+      views.frame(script, [&](const ui::Context& ctx) {
+        if (auto got = draw_agent_picker(ctx, state, inputs)) chosen = got;
+      });
+    };
+    // The click that opened it, outside it, does not close it.
+    frame({.events = {press(outside), release(outside)}, .mouse = outside});
+    ASSERT_TRUE(state.is_open()) << c.why;
+    for (const FrameScript& script : c.frames) frame(script);
+    EXPECT_EQ(state.is_open(), c.open) << c.why;
+    const auto* choose = chosen ? std::get_if<agent_menu::ChooseAgent>(&*chosen) : nullptr;
+    EXPECT_EQ(choose != nullptr, c.chosen.has_value()) << c.why;
+    if (choose && c.chosen) {
+      EXPECT_EQ(choose->agent, *c.chosen) << c.why;
+    }
+  }
+}
+
 }  // namespace
-}  // namespace morv_native
+}  // namespace morv_native::testing
