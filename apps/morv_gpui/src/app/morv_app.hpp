@@ -11,7 +11,8 @@
 //
 // Sections: construction (morv_app.cpp), pending actions and request
 // operations (morv_app_actions.cpp), completions (morv_app_completions.cpp),
-// the frame (morv_app_frame.cpp).
+// the frame (morv_app_frame.cpp), whether a frame has news
+// (morv_app_news.cpp).
 #pragma once
 
 #include <imgui.h>
@@ -76,6 +77,8 @@ class MorvApp final : public ui::App, public ViewRequests {
   // Lets the worker thread, held by start-up, run the queued start-up
   // refresh.
   void shown() override;
+  // Something the frame reads changed since the last one (morv_app_news.cpp).
+  bool has_news() override;
 
   // Numbers `action`, sends it to the worker and records `pending` under
   // its number; an action the queue refuses is toasted and recorded nowhere.
@@ -152,6 +155,8 @@ class MorvApp final : public ui::App, public ViewRequests {
   void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
   // A modal, the agent picker, the project menu or a popup is open.
   bool terminal_covered() const;
+  // The turn of every running session in `snapshot`, into `out`.
+  void read_turn_activities(const morv_core::RuntimeSnapshot& snapshot, TurnActivities& out) const;
 
   // ---- Handles and channels (declared so that dropping the app releases
   // the runtime first, then shuts the worker thread down, then drops the
@@ -185,6 +190,10 @@ class MorvApp final : public ui::App, public ViewRequests {
   // again each frame into the same buffers.
   morv_core::RuntimeSnapshot frame_snapshot_;
   TurnActivities frame_activities_;
+  // The same, taken again when a frame that only the cadence made due asks
+  // whether anything changed.
+  morv_core::RuntimeSnapshot news_snapshot_;
+  TurnActivities news_activities_;
   std::optional<ThreadHeader> frame_header_;
 };
 

@@ -80,13 +80,7 @@ void MorvApp::update(ui::Context& ctx) {
   runtime->snapshot_into(frame_snapshot_);
   const morv_core::RuntimeSnapshot& snapshot = frame_snapshot_;
 
-  frame_activities_.clear();
-  for (const auto& ps : snapshot.projects) {
-    for (const auto& session : ps.sessions) {
-      if (!session.status.is<morv_core::SessionStatus::Running>()) continue;
-      frame_activities_.add(session.session_id, runtime->pty()->turn_activity(session.session_id));
-    }
-  }
+  read_turn_activities(snapshot, frame_activities_);
   if (frame_activities_.any_working()) ctx.request_repaint_after(33ms);
 
   const std::string filter = unicode_lower(sidebar.project_filter);

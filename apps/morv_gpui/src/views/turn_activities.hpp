@@ -30,6 +30,8 @@ class TurnActivities {
     }
     return std::nullopt;
   }
+  bool operator==(const TurnActivities&) const = default;
+
   // Some running session's turn is under way.
   bool any_working() const {
     return std::any_of(running_.begin(), running_.end(), [](const auto& entry) {

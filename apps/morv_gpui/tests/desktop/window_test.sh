@@ -35,7 +35,8 @@ check_pixel 600,300 "srgb(0,0,0)" "central panel"
 # Idle: with nothing to show, about 8 frames a second (one every 120 ms),
 # counted over the next three one-second reports; since next to none of
 # them differs from the one on screen, only those few (the start-up
-# refresh's queue chip coming and going) are drawn and presented.
+# refresh's queue chip coming and going) are built and presented, and the
+# rest are left out as soon as the program sees nothing new.
 before=$(grep -c 'frames count=' "$work/log" || true)
 wait_until 10 "three more frame counts" frames_reported $((before + 3))
 # sum FIELD: the total of a field over those three reports.
@@ -43,10 +44,11 @@ sum() {
   grep 'frames count=' "$work/log" | sed -n "$((before + 1)),$((before + 3))p" |
     sed "s/.* $1=\([0-9]*\).*/\1/" | paste -sd+ | bc
 }
-frames=$(sum count) presented=$(sum presented)
-echo "idle frames over 3 s: $frames, presented: $presented"
+frames=$(sum count) built=$(sum built) presented=$(sum presented)
+echo "idle frames over 3 s: $frames, built: $built, presented: $presented"
 [ "$frames" -le 29 ] || fail "idle window drew $frames frames in 3 s"
 [ "$frames" -ge 12 ] || fail "idle window drew only $frames frames in 3 s (the 120 ms repaint is missing)"
+[ "$built" -le 6 ] || fail "idle window built $built frames with nothing new in 3 s"
 [ "$presented" -le 6 ] || fail "idle window presented $presented unchanged frames in 3 s"
 
 # A double click on the title bar maximises the window, another restores it.
