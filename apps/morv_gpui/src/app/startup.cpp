@@ -29,6 +29,7 @@
 #include "terminal/terminal_palette.hpp"
 #include "terminal/terminal_wake.hpp"
 #include "ui/shell.hpp"
+#include "ui/software_gl.hpp"
 
 namespace morv_native {
 
@@ -132,6 +133,8 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
 
 int main(int argc, char** argv) {
   if (morv_runtime::handle_agent_event_mode(argc, argv)) return 0;
+  // While no other thread runs.
+  ui::rasterize_software_gl_on_drawing_thread();
 
   DesktopDeps desktop;
   // The launch is counted before anything that can fail, so that a
