@@ -28,6 +28,7 @@ ui::FrameInput begin_frame(const FrameScript& script) {
   io.DeltaTime = static_cast<float>(script.seconds);
   io.MousePos = script.mouse.value_or(ImVec2(-FLT_MAX, -FLT_MAX));
   io.MouseDown[0] = script.mouse_down;
+  io.MouseDown[1] = script.secondary_down;
   ImGui::NewFrame();
   ui::FrameInput input;
   input.events = script.events;

@@ -39,6 +39,7 @@ struct FrameScript {
   std::vector<ui::InputEvent> events;
   std::optional<ImVec2> mouse;  // none: outside the window
   bool mouse_down = false;
+  bool secondary_down = false;  // the right button
   double seconds = 1.0 / 60.0;  // input time this frame adds
 };
 

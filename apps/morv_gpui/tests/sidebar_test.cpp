@@ -1,8 +1,8 @@
 // The sidebar: which projects a search shows, the header badge and its
 // share of the row; in frames with a recording `FakeViewRequests` the
-// header, its menu, the search field and the rows' marks and "×"; and in
-// whole frames of the app the toolbar and adding a project through the
-// folder picker.
+// header, its menu, the search field, the rows' marks and "×" and the
+// margins of the tooltips and of the row menu; and in whole frames of the
+// app the toolbar and adding a project through the folder picker.
 #include "views/sidebar.hpp"
 
 #include <gtest/gtest.h>
@@ -283,6 +283,44 @@ TEST(Sidebar, TheRowsMarkShowsTheTurnTheFrameRead) {
     f.frame();
     EXPECT_EQ(bounds_of_colour(project_list(), green).has_value(), c.green) << c.why;
     EXPECT_EQ(bounds_of_colour(project_list(), red).has_value(), c.red) << c.why;
+  }
+}
+
+// The tooltips and the row's menu opened from inside the sidebar keep
+// their text clear of their frame, as the toolkit draws them elsewhere.
+TEST(Sidebar, TooltipsAndTheRowMenuKeepTheirTextInsideTheirFrame) {
+  const ImVec2 row(100, 64 + 14), add(256, 48);
+  struct Case {
+    const char* why;
+    ImGuiWindowFlags kind;
+    std::vector<FrameScript> frames;
+  };
+  const Case cases[] = {
+      {"the row's tooltip", ImGuiWindowFlags_Tooltip, {{.mouse = row}, {.mouse = row}}},
+      {"the add button's tooltip", ImGuiWindowFlags_Tooltip, {{.mouse = add}, {.mouse = add}}},
+      {"the row's menu",
+       ImGuiWindowFlags_Popup,
+       {{.mouse = row},
+        {.mouse = row, .secondary_down = true},
+        {.mouse = row},
+        {.mouse = row},
+        {.mouse = row}}},
+  };
+  for (const Case& c : cases) {
+    SidebarFixture f(1);
+    f.frame();
+    for (const FrameScript& frame : c.frames) f.frame(frame);
+    const ImGuiWindow* shown = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if (w->Active && (w->Flags & c.kind) && !(w->Flags & ImGuiWindowFlags_ChildWindow)) shown = w;
+    }
+    ASSERT_NE(shown, nullptr) << c.why;
+    const std::optional<ImRect> text =
+        bounds_of_colour(shown->DrawList, ui::to_imgui(colour::kMenuText));
+    ASSERT_TRUE(text.has_value()) << c.why;
+    EXPECT_GE(text->Min.x - shown->Pos.x, 4.0f) << c.why;
+    EXPECT_GE(text->Min.y - shown->Pos.y, 4.0f) << c.why;
+    EXPECT_GE(shown->Pos.x + shown->Size.x - text->Max.x, 4.0f) << c.why;
   }
 }
 

@@ -106,9 +106,9 @@ class CoveredPaneTest : public ::testing::Test {
     f.frame({.events = {release(at)}, .mouse = at});
   }
   void right_click(ImVec2 at) {
-    ImGui::GetIO().MouseDown[1] = true;
-    f.frame({.events = {ui::PointerEvent{ui::PointerButton::Secondary, true, at}}, .mouse = at});
-    ImGui::GetIO().MouseDown[1] = false;
+    f.frame({.events = {ui::PointerEvent{ui::PointerButton::Secondary, true, at}},
+             .mouse = at,
+             .secondary_down = true});
     f.frame({.events = {ui::PointerEvent{ui::PointerButton::Secondary, false, at}}, .mouse = at});
   }
   bool covered() {

@@ -47,7 +47,11 @@ Response Panels::panel(const char* id, const ImRect& rect, Color32 fill, Edge ed
   ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui(fill));
   Response response;
   response.rect = rect;
-  if (ImGui::Begin(id, nullptr, kPanelFlags)) {
+  const bool open = ImGui::Begin(id, nullptr, kPanelFlags);
+  // The panel has read them; the tooltips and menus its contents open keep
+  // the toolkit's own padding, else their text touches their frame.
+  ImGui::PopStyleVar(3);
+  if (open) {
     if (sense) response = sense_area("##panel-sense", rect);
     if (contents) contents(rect);
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -72,7 +76,6 @@ Response Panels::panel(const char* id, const ImRect& rect, Color32 fill, Edge ed
   }
   ImGui::End();
   ImGui::PopStyleColor();
-  ImGui::PopStyleVar(3);
   return response;
 }
 
