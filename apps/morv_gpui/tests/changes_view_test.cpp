@@ -85,9 +85,9 @@ void draw_surface(const ui::Context& ctx, ChangesViewState& state, ViewRequests&
   ImGui::SetNextWindowSize(ImVec2(1080, 720));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::Begin("##surface", nullptr, ImGuiWindowFlags_NoDecoration);
+  ImGui::PopStyleVar();  // as a panel does: read as it begins
   draw_changes_view(ctx, ImRect(0, 0, 1080, 720), state, requests);
   ImGui::End();
-  ImGui::PopStyleVar();
 }
 
 // A click on the row of the tree at `y`: two frames, press and release.
@@ -178,6 +178,17 @@ TEST(ChangesView, ColumnTextsFollowScanningAndErrors) {
   EXPECT_TRUE(bounds_of_colour(draw_list_of("##surface"), blue));
   c.click(19);
   EXPECT_TRUE(c.requests.requests.empty());
+}
+
+// A hovered file shows its path in a tooltip whose text keeps clear of its
+// frame.
+TEST(ChangesView, AFilesTooltipKeepsItsTextInsideItsFrame) {
+  ChangesOnFake c({file("a.txt")});
+  const ImVec2 row(100, 38 + 12);
+  for (int frame = 0; frame < 3; ++frame) c.draw({.mouse = row});
+  const ImGuiWindow* tip = shown_overlay(ImGuiWindowFlags_Tooltip);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_GE(inset_of_colour(*tip, ui::to_imgui(ui::hex(0xB8C0CC))), 4.0f);
 }
 
 class ChangesOfARealWorktree : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "headless_ui.hpp"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "app/app_style.hpp"
@@ -72,6 +73,21 @@ std::optional<ImRect> bounds_of_colour(const ImDrawList* list, ImU32 colour) {
     }
   }
   return box;
+}
+
+const ImGuiWindow* shown_overlay(ImGuiWindowFlags kind) {
+  const ImGuiWindow* shown = nullptr;
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (w->Active && (w->Flags & kind) && !(w->Flags & ImGuiWindowFlags_ChildWindow)) shown = w;
+  }
+  return shown;
+}
+
+std::optional<float> inset_of_colour(const ImGuiWindow& window, ImU32 colour) {
+  const std::optional<ImRect> box = bounds_of_colour(window.DrawList, colour);
+  if (!box) return std::nullopt;
+  return std::min({box->Min.x - window.Pos.x, box->Min.y - window.Pos.y,
+                   window.Pos.x + window.Size.x - box->Max.x});
 }
 
 ui::InputEvent press(ImVec2 at, bool double_click) {

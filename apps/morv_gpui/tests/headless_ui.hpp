@@ -83,6 +83,12 @@ const ImDrawList* draw_list_of(const char* window_name);
 // The bounding box of the vertices with exactly colour `colour` in `list`.
 std::optional<ImRect> bounds_of_colour(const ImDrawList* list, ImU32 colour);
 
+// The active tooltip or popup (`kind`) last drawn, none when none is.
+const ImGuiWindow* shown_overlay(ImGuiWindowFlags kind);
+// How far the vertices of colour `colour` in `window` keep from its left,
+// top and right edges (the least of the three); none without such vertices.
+std::optional<float> inset_of_colour(const ImGuiWindow& window, ImU32 colour);
+
 // Events.
 ui::InputEvent press(ImVec2 at, bool double_click = false);
 ui::InputEvent release(ImVec2 at, bool double_click = false);

@@ -310,17 +310,9 @@ TEST(Sidebar, TooltipsAndTheRowMenuKeepTheirTextInsideTheirFrame) {
     SidebarFixture f(1);
     f.frame();
     for (const FrameScript& frame : c.frames) f.frame(frame);
-    const ImGuiWindow* shown = nullptr;
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-      if (w->Active && (w->Flags & c.kind) && !(w->Flags & ImGuiWindowFlags_ChildWindow)) shown = w;
-    }
+    const ImGuiWindow* shown = shown_overlay(c.kind);
     ASSERT_NE(shown, nullptr) << c.why;
-    const std::optional<ImRect> text =
-        bounds_of_colour(shown->DrawList, ui::to_imgui(colour::kMenuText));
-    ASSERT_TRUE(text.has_value()) << c.why;
-    EXPECT_GE(text->Min.x - shown->Pos.x, 4.0f) << c.why;
-    EXPECT_GE(text->Min.y - shown->Pos.y, 4.0f) << c.why;
-    EXPECT_GE(shown->Pos.x + shown->Size.x - text->Max.x, 4.0f) << c.why;
+    EXPECT_GE(inset_of_colour(*shown, ui::to_imgui(colour::kMenuText)), 4.0f) << c.why;
   }
 }
 

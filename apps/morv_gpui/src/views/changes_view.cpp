@@ -82,9 +82,10 @@ void draw_changes_view(const ui::Context& ctx, const ImRect& area, ChangesViewSt
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     const std::string id = "diff_tree" + worktree.string();
     ImGui::BeginChild(id.c_str(), body.GetSize(), false);
+    // Read by the child as it begins; the rows' tooltips keep their own.
+    ImGui::PopStyleVar();
     picked = draw_change_tree(ctx, root, shown, "", 0, selected, collapsed);
     ImGui::EndChild();
-    ImGui::PopStyleVar();
   }
   state.collapsed_dirs = std::move(collapsed);
   ImGui::PopStyleVar();
