@@ -1,7 +1,6 @@
-// The HTTP client on libcurl.
+// The HTTP client on libcurl, which is loaded with the first client.
 #include "morv_update/http_client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,16 +9,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "curl_library.hpp"
+
 namespace morv_update {
 namespace {
 
-void ensure_curl() {
-  static const bool ready = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)ready;
-}
+// The library, which `HttpClient::create` loaded.
+const CurlLibrary& curl() { return **curl_library(); }
 
 struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -50,11 +49,11 @@ struct Transfer {
   char error_buffer[CURL_ERROR_SIZE] = {};
 };
 
-HttpHead head_of(CURL* curl) {
+HttpHead head_of(CURL* easy) {
   HttpHead head;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &head.status);
+  curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
   curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+  if (curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
       length >= 0) {
     head.content_length = static_cast<std::uint64_t>(length);
   }
@@ -139,11 +138,11 @@ std::string describe(const Transfer& t, CURLcode code, const char* detail) {
   if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     // A redirect to another scheme: name where it pointed.
     char* target = nullptr;
-    curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &target);
+    curl().easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &target);
     if (target) return fmt::format("refusing to fetch {}: only https is allowed", target);
   }
-  if (detail && *detail) return fmt::format("{}: {}", curl_easy_strerror(code), detail);
-  return curl_easy_strerror(code);
+  if (detail && *detail) return fmt::format("{}: {}", curl().easy_strerror(code), detail);
+  return curl().easy_strerror(code);
 }
 
 }  // namespace
@@ -192,7 +191,7 @@ std::expected<HttpClient, UpdateError> HttpClient::create(std::string_view versi
       return std::unexpected(UpdateError::http("builder error: invalid User-Agent header value"));
     }
   }
-  ensure_curl();
+  if (auto loaded = curl_library(); !loaded) return std::unexpected(loaded.error());
   return HttpClient("Morv/" + std::string(version), limits);
 }
 
@@ -212,23 +211,24 @@ namespace {
 std::expected<Easy, UpdateError> prepare(const std::string& url, const std::string& user_agent,
                                          const HttpLimits& limits, Transfer& t) {
   if (auto https = require_https(url); !https) return std::unexpected(https.error());
-  Easy easy(curl_easy_init());
+  const CurlLibrary& lib = curl();
+  Easy easy(lib.easy_init());
   if (!easy) return std::unexpected(UpdateError::http("builder error: cannot create a transfer"));
   CURL* c = easy.get();
   t.curl = c;
   const long timeout_ms = static_cast<long>(limits.timeout.count());
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  lib.easy_setopt(c, CURLOPT_URL, url.c_str());
+  lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  lib.easy_setopt(c, CURLOPT_USERAGENT, user_agent.c_str());
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
+  lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
   std::optional<std::chrono::milliseconds> whole = limits.deadline;
   if (limits.mode == HttpLimits::TimeoutMode::WholeRequest) {
     whole = whole ? std::min(*whole, limits.timeout) : limits.timeout;
@@ -237,32 +237,32 @@ std::expected<Easy, UpdateError> prepare(const std::string& url, const std::stri
     // bounds each wait for bytes by the time-out itself.
     t.idle_limit = limits.timeout;
   }
-  if (whole) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(whole->count()));
+  if (whole) lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(whole->count()));
   t.max_body_bytes = limits.max_body_bytes;
   t.low_speed_rate = limits.low_speed_bytes_per_second;
   t.low_speed_window = limits.low_speed_window;
   if (t.idle_limit.count() > 0 || t.low_speed_rate > 0) {
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    lib.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    lib.easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    lib.easy_setopt(c, CURLOPT_HEADERDATA, &t);
   }
 #if defined(MORV_TEST_SEAMS)
   // Test builds only: trust the loopback servers' throwaway CA.
   if (const char* ca = std::getenv("MORV_TEST_CA_FILE"); ca && *ca) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, ca);
+    lib.easy_setopt(c, CURLOPT_CAINFO, ca);
   }
 #endif
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error_buffer);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  lib.easy_setopt(c, CURLOPT_ERRORBUFFER, t.error_buffer);
+  lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
+  lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);
   return easy;
 }
 
-bool final_status_seen(CURL* curl) {
+bool final_status_seen(CURL* easy) {
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   return status >= 200 && !(status >= 300 && status < 400);
 }
 
@@ -274,7 +274,7 @@ std::expected<HttpResponse, UpdateError> HttpClient::get(const std::string& url)
   t.body = &response.body;
   auto easy = prepare(url, user_agent_, limits_, t);
   if (!easy) return std::unexpected(easy.error());
-  const CURLcode code = curl_easy_perform(easy->get());
+  const CURLcode code = curl().easy_perform(easy->get());
   if (code != CURLE_OK) {
     const std::string text = describe(t, code, t.error_buffer);
     if (final_status_seen(easy->get())) {
@@ -282,7 +282,7 @@ std::expected<HttpResponse, UpdateError> HttpClient::get(const std::string& url)
     }
     return std::unexpected(UpdateError::http(text));
   }
-  curl_easy_getinfo(easy->get(), CURLINFO_RESPONSE_CODE, &response.status);
+  curl().easy_getinfo(easy->get(), CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
 
@@ -296,7 +296,7 @@ std::expected<void, UpdateError> HttpClient::stream(
   t.on_chunk = &on_chunk;
   auto easy = prepare(url, user_agent_, limits_, t);
   if (!easy) return std::unexpected(easy.error());
-  const CURLcode code = curl_easy_perform(easy->get());
+  const CURLcode code = curl().easy_perform(easy->get());
   if (t.callback_error) return std::unexpected(*t.callback_error);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.stopped)) {
     return std::unexpected(UpdateError::http(describe(t, code, t.error_buffer)));
