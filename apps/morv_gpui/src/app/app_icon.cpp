@@ -1,28 +1,40 @@
 #include "app/app_icon.hpp"
 
-#include <stb/stb_image.h>
+#include <png.h>
 
-#include <climits>
+#include <cstring>
 
 #include "morv_icon_png.hpp"
 
 namespace morv_native {
 
 std::expected<ui::IconImage, std::string> decode_png_rgba(std::span<const unsigned char> png) {
-  if (png.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected("image too large");
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height,
-                                          &channels, 4);
-  if (pixels == nullptr) {
-    const char* reason = stbi_failure_reason();
-    return std::unexpected(reason != nullptr ? reason : "cannot decode");
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
+    return std::unexpected(std::string(image.message));
+  // An icon is far smaller; a header claiming more would have the pixels'
+  // size, which libpng counts in 32 bits, wrap or reach gigabytes before a
+  // row is read.
+  constexpr png_uint_32 kLargestSide = 16384;
+  if (image.width > kLargestSide || image.height > kLargestSide) {
+    png_image_free(&image);
+    return std::unexpected("image too large");
   }
-  ui::IconImage image;
-  image.width = width;
-  image.height = height;
-  image.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-  stbi_image_free(pixels);
-  return image;
+  image.format = PNG_FORMAT_RGBA;
+  ui::IconImage decoded;
+  decoded.width = static_cast<int>(image.width);
+  decoded.height = static_cast<int>(image.height);
+  // Decoded row by row straight into the pixels kept: no whole inflated
+  // copy of the image, nor a second one of its pixels.
+  decoded.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr) == 0) {
+    std::string reason(image.message);
+    png_image_free(&image);
+    return std::unexpected(std::move(reason));
+  }
+  return decoded;
 }
 
 std::expected<ui::IconImage, std::string> decode_app_icon() {
