@@ -445,7 +445,7 @@ void Emulator::osc_dispatch(std::string_view body) {
   cluster_open_ = false;
   for (int n : {10, 11, 12}) {
     if (body == std::to_string(n) + ";?") {
-      const Rgb& c = n == 10 ? theme_.foreground : n == 11 ? theme_.background : theme_.cursor;
+      const RgbColor& c = n == 10 ? theme_.foreground : n == 11 ? theme_.background : theme_.cursor;
       if (replies_ != nullptr) *replies_ += colour_query_reply(n, c);
       return;
     }

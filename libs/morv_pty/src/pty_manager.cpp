@@ -53,7 +53,8 @@ PtyManager::~PtyManager() {
   for (std::thread& t : enders) t.join();
 }
 
-void PtyManager::set_theme(const Rgb& foreground, const Rgb& background, const Rgb& cursor) {
+void PtyManager::set_theme(const RgbColor& foreground, const RgbColor& background,
+                           const RgbColor& cursor) {
   std::lock_guard lock(theme_mutex_);
   theme_ = TerminalTheme{foreground, background, cursor};
 }

@@ -5,13 +5,13 @@
 
 namespace morv_pty {
 
-std::string colorfgbg(const Rgb& background) {
+std::string colorfgbg(const RgbColor& background) {
   const unsigned brightness =
       (background.r * 299u + background.g * 587u + background.b * 114u) >> 10;
   return brightness < 125 ? "15;0" : "0;15";
 }
 
-std::string colour_query_reply(int n, const Rgb& colour) {
+std::string colour_query_reply(int n, const RgbColor& colour) {
   return fmt::format("\x1b]{};rgb:{:04x}/{:04x}/{:04x}\x1b\\", n, colour.r * 257u, colour.g * 257u,
                      colour.b * 257u);
 }

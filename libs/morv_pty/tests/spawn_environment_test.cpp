@@ -56,7 +56,7 @@ TEST(SpawnEnvironment, TerminalVariablesWinAndOuterTerminalVariablesGo) {
 
 TEST(TerminalTheme, ColorfgbgFollowsTheBackgroundBrightness) {
   struct Case {
-    Rgb background;
+    RgbColor background;
     const char* value;
   };
   const Case cases[] = {

@@ -80,7 +80,7 @@ void start_update_thread(morv_update::StatusSender sender, morv_update::LaunchCh
   if (started) started->detach();
 }
 
-morv_pty::Rgb rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
+morv_pty::RgbColor rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
 
 // What start-up makes besides the window: the update channel and pass, the
 // terminal colours, the store, the runtime and the worker thread.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morv_core/utf8.hpp"
+#include "morv_pty/terminal_theme.hpp"
 #include "platform/desktop_deps.hpp"
 
 namespace morv_native {
@@ -19,6 +20,8 @@ constexpr PaletteColor rgb(std::uint32_t v) {
           static_cast<std::uint8_t>(v), 255};
 }
 
+constexpr PaletteColor opaque(morv_pty::RgbColor c) { return {c.r, c.g, c.b, 255}; }
+
 std::uint8_t component(double c) {
   // round() rounds halves away from zero.
   const double v = std::round(c * 255.0);
@@ -28,11 +31,14 @@ std::uint8_t component(double c) {
 }  // namespace
 
 TerminalPalette builtin_palette() {
+  // The sessions' own default theme, so that what they are told about their
+  // colours is what the pane paints.
+  const morv_pty::TerminalTheme theme;
   TerminalPalette p;
-  p.background = rgb(0x000000);
-  p.foreground = rgb(0xD8DDE5);
+  p.background = opaque(theme.background);
+  p.foreground = opaque(theme.foreground);
   p.bold = rgb(0xFFFFFF);
-  p.cursor = rgb(0x72B7F2);
+  p.cursor = opaque(theme.cursor);
   p.ansi = {rgb(0x1E2126), rgb(0xE06C75), rgb(0x98C379), rgb(0xE5C07B),
             rgb(0x61AFEF), rgb(0xC678DD), rgb(0x56B6C2), rgb(0xD7DAE0),
             rgb(0x5C6370), rgb(0xFF7A85), rgb(0xB3E38B), rgb(0xF2D08B),

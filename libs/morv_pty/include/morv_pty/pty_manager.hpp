@@ -67,7 +67,7 @@ class PtyManager {
   PtyManager& operator=(const PtyManager&) = delete;
 
   // Sessions spawned later use these colours; running ones keep theirs.
-  void set_theme(const Rgb& foreground, const Rgb& background, const Rgb& cursor);
+  void set_theme(const RgbColor& foreground, const RgbColor& background, const RgbColor& cursor);
   TerminalTheme theme() const;
 
   // Runs `program` with `args` in the user's login shell (see

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "morv_pty/rgb_color.hpp"
+
 namespace morv_pty {
 
 struct DefaultColor {
@@ -22,12 +24,6 @@ struct DefaultColor {
 struct IndexedColor {
   std::uint8_t index = 0;
   bool operator==(const IndexedColor&) const = default;
-};
-struct RgbColor {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const RgbColor&) const = default;
 };
 
 // The terminal's default colour for the role, a 256-colour palette index, or

@@ -3,32 +3,26 @@
 // COLORFGBG variable of a new session. Plain values.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "morv_pty/rgb_color.hpp"
 
 namespace morv_pty {
 
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
 struct TerminalTheme {
-  Rgb foreground{0xD8, 0xDD, 0xE5};
-  Rgb background{0x00, 0x00, 0x00};
-  Rgb cursor{0x72, 0xB7, 0xF2};
+  RgbColor foreground{0xD8, 0xDD, 0xE5};
+  RgbColor background{0x00, 0x00, 0x00};
+  RgbColor cursor{0x72, 0xB7, 0xF2};
   bool operator==(const TerminalTheme&) const = default;
 };
 
 // "15;0" (light text on dark) when the background's weighted brightness,
 // (r*299 + g*587 + b*114) >> 10, is below 125; otherwise "0;15".
-std::string colorfgbg(const Rgb& background);
+std::string colorfgbg(const RgbColor& background);
 
 // The answer to colour query `n` (10 foreground, 11 background, 12 cursor):
 // ESC "]n;rgb:RRRR/GGGG/BBBB" ESC "\", each channel times 257 in four
 // lower-case hexadecimal digits.
-std::string colour_query_reply(int n, const Rgb& colour);
+std::string colour_query_reply(int n, const RgbColor& colour);
 
 }  // namespace morv_pty
