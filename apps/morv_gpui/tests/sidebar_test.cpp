@@ -9,12 +9,12 @@
 
 #include <functional>
 
-#include "app/app_style.hpp"
 #include "app_fixture.hpp"
 #include "fake_view_requests.hpp"
 #include "headless_ui.hpp"
 #include "platform/folder_picker.hpp"
 #include "ui/panels.hpp"
+#include "views/palette.hpp"
 #include "views/sidebar_rules.hpp"
 #include "views/text_case.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "views/palette.hpp"
+
 namespace morv_native {
 
 void apply_app_style() {
@@ -11,18 +13,18 @@ void apply_app_style() {
   set(ImGuiCol_WindowBg, colour::kWindowBackground);
   set(ImGuiCol_ChildBg, colour::kWindowBackground);
   set(ImGuiCol_PopupBg, colour::kWindowBackground);
-  set(ImGuiCol_TableRowBgAlt, ui::hex(0x181C21));
+  set(ImGuiCol_TableRowBgAlt, colour::kMenuHoverFill);
   // Text edits sit on the extreme background.
-  set(ImGuiCol_FrameBg, ui::hex(0x000000));
-  set(ImGuiCol_FrameBgHovered, ui::hex(0x181C21));
-  set(ImGuiCol_FrameBgActive, ui::hex(0x222831));
-  set(ImGuiCol_Button, ui::hex(0x15191E));
-  set(ImGuiCol_ButtonHovered, ui::hex(0x181C21));
-  set(ImGuiCol_ButtonActive, ui::hex(0x222831));
-  set(ImGuiCol_Header, ui::hex(0x222831));
-  set(ImGuiCol_HeaderHovered, ui::hex(0x181C21));
-  set(ImGuiCol_HeaderActive, ui::hex(0x222831));
-  set(ImGuiCol_TextSelectedBg, ui::hex(0x222831));
+  set(ImGuiCol_FrameBg, ui::kBlack);
+  set(ImGuiCol_FrameBgHovered, colour::kMenuHoverFill);
+  set(ImGuiCol_FrameBgActive, colour::kSelectedTabFill);
+  set(ImGuiCol_Button, colour::kWidgetFill);
+  set(ImGuiCol_ButtonHovered, colour::kMenuHoverFill);
+  set(ImGuiCol_ButtonActive, colour::kSelectedTabFill);
+  set(ImGuiCol_Header, colour::kSelectedTabFill);
+  set(ImGuiCol_HeaderHovered, colour::kMenuHoverFill);
+  set(ImGuiCol_HeaderActive, colour::kSelectedTabFill);
+  set(ImGuiCol_TextSelectedBg, colour::kSelectedTabFill);
   set(ImGuiCol_Border, colour::kBorder);
   set(ImGuiCol_Separator, colour::kBorder);
   style.WindowBorderSize = 1.0f;

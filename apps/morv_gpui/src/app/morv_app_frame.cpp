@@ -7,7 +7,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_style.hpp"
 #include "app/morv_app.hpp"
 #include "app/settings_request.hpp"
 #include "morv_runtime/runtime.hpp"
@@ -17,6 +16,7 @@
 #include "views/bars.hpp"
 #include "views/central_area.hpp"
 #include "views/modal_window.hpp"
+#include "views/palette.hpp"
 #include "views/sidebar.hpp"
 #include "views/text_case.hpp"
 #include "views/toast.hpp"

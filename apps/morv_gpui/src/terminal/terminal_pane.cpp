@@ -11,14 +11,13 @@
 #include "ui/colour.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr ui::Color32 kStartingText = ui::hex(0x919AA8);
 
 // The pane as one widget that holds keyboard focus the way a text field
 // does: ImGui's active item, kept while nothing else is clicked. Its
@@ -117,7 +116,7 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
 
   morv_pty::TerminalSnapshot& screen = state.screen;
   if (!pty.terminal_snapshot_into(in.session, screen)) {
-    painter->AddText(font, ui::font_size(font), inner.Min, ui::to_imgui(kStartingText),
+    painter->AddText(font, ui::font_size(font), inner.Min, ui::to_imgui(colour::kMutedText),
                      "Starting coding agent…");
     return;
   }

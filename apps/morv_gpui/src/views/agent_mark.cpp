@@ -5,10 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/app_style.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 

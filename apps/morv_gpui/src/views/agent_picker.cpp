@@ -6,17 +6,16 @@
 
 #include <utility>
 
-#include "app/app_style.hpp"
 #include "ui/area.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
 namespace {
 
-constexpr ui::Color32 kTick = ui::hex(0x72B7F2);
 constexpr float kWidth = 224;
 constexpr float kMargin = 6;
 constexpr float kAgentRowHeight = 30;
@@ -76,13 +75,13 @@ void agent_picker_body(const ui::Context& ctx, const AgentPickerInputs& state,
     if (hovered) {
       list->AddRectFilled(row.Min, row.Max, ui::to_imgui(colour::kMenuHoverFill), 6);
     } else if (current) {
-      list->AddRectFilled(row.Min, row.Max, ui::to_imgui(ui::Color32{0x18, 0x1D, 0x23, 0xB8}), 6);
+      list->AddRectFilled(row.Min, row.Max, ui::to_imgui(colour::kCurrentPickerRow), 6);
     }
     const float yc = row.GetCenter().y;
     if (current) {
       const ImVec2 c(row.Min.x + 14, yc);
       const ImVec2 pts[] = {c + ImVec2(-4, 0), c + ImVec2(-1.2f, 3), c + ImVec2(4.5f, -3.5f)};
-      list->AddPolyline(pts, 3, ui::to_imgui(kTick), ImDrawFlags_None, 1.45f);
+      list->AddPolyline(pts, 3, ui::to_imgui(colour::kAccent), ImDrawFlags_None, 1.45f);
     }
     const std::string label = agent.label();
     list->AddText(label_font, ui::font_size(label_font),

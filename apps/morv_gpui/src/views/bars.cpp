@@ -6,18 +6,16 @@
 
 #include <algorithm>
 
-#include "app/app_style.hpp"
 #include "app/pending_action.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 #include "views/sidebar.hpp"
 
 namespace morv_native {
 
 namespace {
-
-constexpr ui::Color32 kChipFill = ui::hex(0x15191E);
 
 void paint_branch_glyph(ImDrawList* list, ImVec2 c) {
   const ImU32 col = ui::to_imgui(colour::kMutedText);
@@ -40,7 +38,7 @@ float chip(const ui::Context& ctx, ImDrawList* list, float x, float yc, const st
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 10);
   const float w = ui::text_width(font, text) + 16, h = ui::line_height(font) + 6;
   const ImRect r(ImVec2(x, yc - h / 2), ImVec2(x + w, yc + h / 2));
-  list->AddRectFilled(r.Min, r.Max, ui::to_imgui(kChipFill), 255);
+  list->AddRectFilled(r.Min, r.Max, ui::to_imgui(colour::kWidgetFill), 255);
   list->AddRect(r.Min, r.Max, ui::to_imgui(colour::kBorder), 255, ImDrawFlags_None, 1);
   list->AddText(font, ui::font_size(font), ImVec2(x + 8, r.Min.y + 3),
                 ui::to_imgui(colour::kMutedText), text.c_str());
@@ -234,8 +232,8 @@ void draw_agent_empty_state(const ui::Context& ctx, const ImRect& rect,
       const bool current = selected_agent && *selected_agent == agent;
       const ui::Color32 tint = agent_colour(agent);
       const ui::Color32 fill = hovered   ? colour::kMenuHoverFill
-                               : current ? ui::Color32{0x1B, 0x1F, 0x26, 0xC7}
-                                         : ui::Color32{0x08, 0x0A, 0x0C, 0xC2};
+                               : current ? colour::kCurrentAgentTile
+                                         : colour::kAgentTile;
       const ui::Color32 border = hovered   ? ui::at_opacity(tint, 0.78f)
                                  : current ? ui::at_opacity(tint, 0.58f)
                                            : colour::kBorder;

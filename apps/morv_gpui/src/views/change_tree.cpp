@@ -3,10 +3,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_style.hpp"
 #include "app/pending_action.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
@@ -90,7 +90,7 @@ ui::Color32 change_colour(morv_git::ChangeKind kind) {
       return colour::kDanger;
     case K::renamed:
     case K::copied:
-      return ui::hex(0x72B7F2);
+      return colour::kAccent;
     case K::untracked:
       return colour::kMutedText;
   }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/app_style.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/change_tree.hpp"
 #include "views/diff_view.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
@@ -45,7 +45,7 @@ void draw_changes_view(const ui::Context& ctx, const ImRect& area, ChangesViewSt
   list->AddText(
       title_font, ui::font_size(title_font),
       ImVec2(header.Min.x + 12, header.GetCenter().y - ui::line_height(title_font) * 0.5f),
-      ui::to_imgui(scanning ? ui::hex(0x72B7F2) : colour::kMutedText), title.data(),
+      ui::to_imgui(scanning ? colour::kAccent : colour::kMutedText), title.data(),
       title.data() + title.size());
   const ImVec2 refresh_centre(header.Max.x - 35, header.GetCenter().y);
   ImGui::SetCursorScreenPos(refresh_centre - ImVec2(29, 12));

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_style.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/change_tree.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
@@ -21,9 +21,9 @@ constexpr float kGutter = 46;
 constexpr float kTruncatedStrip = 25;
 constexpr std::size_t kLongestCap = 600;
 
-const ui::Color32 kAddedTint = ui::with_alpha(ui::hex(0x6BBF7A), 28);
-const ui::Color32 kRemovedTint = ui::with_alpha(ui::hex(0xE06C75), 30);
-const ui::Color32 kGutterFill = ui::with_alpha(ui::hex(0x0B0D10), 185);
+const ui::Color32 kAddedTint = ui::with_alpha(colour::kSuccess, 28);
+const ui::Color32 kRemovedTint = ui::with_alpha(colour::kDanger, 30);
+const ui::Color32 kGutterFill = ui::with_alpha(colour::kWindowBackground, 185);
 
 std::size_t utf8_length(std::string_view text) {
   std::size_t n = 0;

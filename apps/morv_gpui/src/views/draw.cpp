@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app_style.hpp"
 #include "ui/text.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
@@ -43,10 +43,10 @@ bool button_with(const ui::Context& ctx, std::string_view text, float points,
 }  // namespace
 
 ui::Color32 agent_colour(const morv_core::AgentKind& agent) {
-  if (agent.is<morv_core::AgentKind::Pi>()) return ui::hex(0x72B7F2);
-  if (agent.is<morv_core::AgentKind::Codex>()) return ui::hex(0x74C6A2);
-  if (agent.is<morv_core::AgentKind::Claude>()) return ui::hex(0xD97757);
-  return ui::hex(0x919AA8);
+  if (agent.is<morv_core::AgentKind::Pi>()) return colour::kPiAgent;
+  if (agent.is<morv_core::AgentKind::Codex>()) return colour::kCodexAgent;
+  if (agent.is<morv_core::AgentKind::Claude>()) return colour::kClaudeAgent;
+  return colour::kCustomAgent;
 }
 
 void field_label(const ui::Context& ctx, std::string_view text) {

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "app/app_style.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
 #include "views/modal_rules.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 

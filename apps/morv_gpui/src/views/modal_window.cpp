@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_style.hpp"
 #include "ui/area.hpp"
 #include "views/draw.hpp"
 #include "views/modal_forms.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 

@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "app/app_style.hpp"
 #include "platform/titlebar_gesture.hpp"
 #include "ui/area.hpp"
 #include "ui/item_id.hpp"
@@ -17,6 +16,7 @@
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
+#include "views/palette.hpp"
 #include "views/sidebar_rules.hpp"
 #include "views/thread_rows_view.hpp"
 
@@ -26,8 +26,6 @@ namespace {
 
 constexpr float kStrip = 32;
 constexpr float kStroke = 1.35f;
-constexpr ui::Color32 kListSeparator = ui::hex(0x1D2228);
-constexpr ui::Color32 kButtonHover = ui::hex(0x333333);
 
 ui::Color32 scaled(ui::Color32 c, float f) {
   const auto s = [f](std::uint8_t v) {
@@ -136,7 +134,7 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
       const float w = ImGui::GetContentRegionAvail().x;
       ImGui::Dummy(ImVec2(w, 1));
       ui::add_line(child_list, ImVec2(at.x + 8, at.y + 0.5f), ImVec2(at.x + w - 8, at.y + 0.5f),
-                   ui::to_imgui(kListSeparator));
+                   ui::to_imgui(colour::kListSeparator));
       ImGui::Dummy(ImVec2(0, 5));
     }
     first = false;
@@ -188,7 +186,7 @@ void paint_project_title(const ui::Context& ctx, const morv_core::ProjectSnapsho
 // "…" also while its menu is open).
 void paint_header_buttons(ImDrawList* list, const ProjectHeader& header, bool menu_open) {
   const auto paint_button_back = [&](const IconButton& b, bool lit) {
-    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, ui::to_imgui(kButtonHover), 4);
+    if (lit) list->AddRectFilled(b.rect.Min, b.rect.Max, ui::to_imgui(colour::kIconButtonHover), 4);
   };
   paint_button_back(header.add, header.add.hovered);
   paint_button_back(header.menu, header.menu.hovered || menu_open);

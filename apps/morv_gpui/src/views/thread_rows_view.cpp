@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "app/app_style.hpp"
 #include "ui/item_id.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
+#include "views/palette.hpp"
 #include "views/sidebar_rules.hpp"
 #include "views/thread_rows.hpp"
 
@@ -19,10 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr float kRowHeight = 28;
-constexpr ui::Color32 kRemovalRed{224, 108, 117, 255};
 
 ui::Color32 red_at(float alpha) {
-  return ui::with_alpha(kRemovalRed, static_cast<std::uint8_t>(std::round(alpha)));
+  return ui::with_alpha(colour::kDanger, static_cast<std::uint8_t>(std::round(alpha)));
 }
 
 ui::Color32 scaled(ui::Color32 c, float k) {
@@ -43,12 +42,11 @@ void paint_removal(ImDrawList* list, const ImRect& inner, double time) {
   list->AddRectFilled(ImVec2(centre - w / 2, inner.Min.y), ImVec2(centre + w / 2, inner.Max.y),
                       ui::to_imgui(red_at(24)));
   ui::add_line(list, ImVec2(centre + w / 2, inner.Min.y + 3),
-               ImVec2(centre + w / 2, inner.Max.y - 3),
-               ui::to_imgui(ui::Color32{0x8B, 0x43, 0x49, 0x9E}));
+               ImVec2(centre + w / 2, inner.Max.y - 3), ui::to_imgui(colour::kRemovalSweepLine));
   list->PopClipRect();
   ui::add_line(list, ImVec2(inner.Min.x + 7, inner.Max.y - 1),
                ImVec2(inner.Max.x - 7, inner.Max.y - 1),
-               ui::to_imgui(scaled(kRemovalRed, 0.34f + 0.18f * p)), 0.75f);
+               ui::to_imgui(scaled(colour::kDanger, 0.34f + 0.18f * p)), 0.75f);
 }
 
 void empty_row(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
@@ -113,7 +111,7 @@ void paint_row_mark(const ui::Context& ctx, ImDrawList* list, const RowFrame& r)
     // A working turn's mark circles on the input clock.
     if (state == AgentMarkState::Working) ctx.changes_every_frame();
   } else {
-    const ui::Color32 dot = r.pending    ? ui::Color32{0xAF, 0x54, 0x5B, 0xC7}
+    const ui::Color32 dot = r.pending    ? colour::kRemovalDot
                             : r.selected ? colour::kSuccess
                             : r.dirty    ? colour::kAttention
                                          : colour::kDescriptionText;
@@ -122,9 +120,7 @@ void paint_row_mark(const ui::Context& ctx, ImDrawList* list, const RowFrame& r)
 }
 
 ui::Color32 title_colour(const RowFrame& r) {
-  return r.pending    ? ui::Color32{0x68, 0x6F, 0x79, 0xB8}
-         : r.selected ? colour::kBrightText
-                      : colour::kMenuText;
+  return r.pending ? colour::kRemovalTitle : r.selected ? colour::kBrightText : colour::kMenuText;
 }
 
 constexpr const char* kCrossLabel = "##remove";
@@ -140,7 +136,8 @@ bool removal_cross(const ui::Context& ctx, ImDrawList* list, const RowFrame& r,
   const bool clicked = ui::invisible_button(r.thread.id.uuid(), kCrossLabel, ImVec2(20, 20));
   const bool on_cross = ImGui::IsItemHovered();
   const ImRect b(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  if (on_cross) list->AddRectFilled(b.Min, b.Max, ui::to_imgui(ui::with_alpha(kRemovalRed, 50)), 4);
+  if (on_cross)
+    list->AddRectFilled(b.Min, b.Max, ui::to_imgui(ui::with_alpha(colour::kDanger, 50)), 4);
   const char* glyph = "×";
   const ImVec2 size = cross_font->CalcTextSizeA(ui::font_size(cross_font), FLT_MAX, 0, glyph);
   list->AddText(cross_font, ui::font_size(cross_font), b.GetCenter() - size * 0.5f,
@@ -169,7 +166,7 @@ void title_and_label(const ui::Context& ctx, const RowFrame& r) {
   const float label_width = text_width_no_wrap(ctx, label, label_font);
   const RowSplit split = split_row(space, title_width, label_width);
   const float label_left = right - split.label;
-  const ui::Color32 label_colour = r.pending    ? ui::Color32{0xC5, 0x5F, 0x67, 0xE0}
+  const ui::Color32 label_colour = r.pending    ? colour::kRemovalLabel
                                    : r.selected ? colour::kMutedText
                                                 : colour::kDescriptionText;
   paint_truncated_text(ctx, ImRect(label_left, r.rect.Min.y, right, r.rect.Max.y), label,

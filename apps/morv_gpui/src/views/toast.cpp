@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "app/app_style.hpp"
 #include "ui/area.hpp"
 #include "ui/text.hpp"
+#include "views/palette.hpp"
 
 namespace morv_native {
 
