@@ -33,7 +33,7 @@ std::optional<std::filesystem::path> repo_arg(const ParsedArgs& args) {
 const Project* registered_project(const morv_store::Store& store,
                                   const std::filesystem::path& repo) {
   for (const Project& p : store.data().projects) {
-    if (morv_core::lexically_equal_paths(p.main_path.native(), repo.native())) return &p;
+    if (morv_core::lexically_equal_paths(p.main_path, repo)) return &p;
   }
   return nullptr;
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/pending_action.hpp"
+#include "morv_core/paths.hpp"
 
 namespace morv_native::testing {
 
@@ -41,18 +41,19 @@ bool FakeViewRequests::agent_transition_pending_for_thread(
 
 bool FakeViewRequests::remove_pending_for_path(const std::filesystem::path& path) const {
   return std::any_of(removals.begin(), removals.end(),
-                     [&](const auto& p) { return same_path(p, path); });
+                     [&](const auto& p) { return morv_core::lexically_equal_paths(p, path); });
 }
 
 bool FakeViewRequests::changes_pending_for_path(const std::filesystem::path& worktree) const {
   return std::any_of(scans.begin(), scans.end(),
-                     [&](const auto& p) { return same_path(p, worktree); });
+                     [&](const auto& p) { return morv_core::lexically_equal_paths(p, worktree); });
 }
 
 bool FakeViewRequests::file_diff_pending_for_path(const std::filesystem::path& worktree,
                                                   const std::filesystem::path& file) const {
   return std::any_of(diffs.begin(), diffs.end(), [&](const auto& d) {
-    return same_path(d.first, worktree) && same_path(d.second, file);
+    return morv_core::lexically_equal_paths(d.first, worktree) &&
+           morv_core::lexically_equal_paths(d.second, file);
   });
 }
 

@@ -61,8 +61,8 @@ std::filesystem::path weakly_canonical_path(const std::filesystem::path& path) {
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
   const auto ca = canonical_path(a);
   const auto cb = canonical_path(b);
-  if (ca && cb) return lexically_equal_paths(ca->native(), cb->native());
-  return lexically_equal_paths(a.native(), b.native());
+  if (ca && cb) return lexically_equal_paths(*ca, *cb);
+  return lexically_equal_paths(a, b);
 }
 
 bool names_directory(const std::filesystem::path& path) {

@@ -60,5 +60,12 @@ TEST_F(PathsEqualTest, ComparesUnchangedWhenEitherIsMissing) {
   EXPECT_FALSE(paths_equal(root_ / "link", root_ / "missing"));
 }
 
+TEST_F(PathsEqualTest, MissingPathsBeyondALinkAreComparedAsWritten) {
+  EXPECT_TRUE(paths_equal(root_ / "gone//x/", root_ / "gone" / "." / "x"));
+  EXPECT_FALSE(paths_equal(root_ / "link" / "gone", root_ / "dir" / "gone"))
+      << "a deleted directory is compared as written";
+  EXPECT_FALSE(paths_equal(root_ / "Dir", root_ / "dir"));
+}
+
 }  // namespace
 }  // namespace morv_core

@@ -59,8 +59,7 @@ void mark_main(std::vector<WorktreeView>& views, const fs::path& repo) {
   if (!canonical_repo) return;
   for (WorktreeView& view : views) {
     const auto canonical = morv_core::canonical_path(view.path);
-    view.is_main = canonical &&
-                   morv_core::lexically_equal_paths(canonical->native(), canonical_repo->native());
+    view.is_main = canonical && morv_core::lexically_equal_paths(*canonical, *canonical_repo);
   }
 }
 

@@ -101,10 +101,6 @@ std::vector<CodexSessionMeta> codex_sessions_since(const std::optional<std::file
   return metas;
 }
 
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return morv_core::paths_equal(a, b);
-}
-
 std::optional<std::string> session_started_near(const std::vector<CodexSessionMeta>& metas,
                                                 const std::filesystem::path& cwd,
                                                 morv_core::Timestamp started_at) {
@@ -113,7 +109,7 @@ std::optional<std::string> session_started_near(const std::vector<CodexSessionMe
   const CodexSessionMeta* found = nullptr;
   for (const auto& meta : metas) {
     if (meta.timestamp < earliest || meta.timestamp > latest) continue;
-    if (!same_path(meta.cwd, cwd)) continue;
+    if (!morv_core::paths_equal(meta.cwd, cwd)) continue;
     if (found != nullptr) return std::nullopt;
     found = &meta;
   }
@@ -126,7 +122,7 @@ std::optional<std::string> single_new_session(const std::vector<CodexSessionMeta
                                               const KnownCodexIds& known) {
   std::set<std::string> ids;  // ascending byte order, duplicates merged
   for (const auto& meta : metas) {
-    if (known.contains(meta.id) || !same_path(meta.cwd, cwd)) continue;
+    if (known.contains(meta.id) || !morv_core::paths_equal(meta.cwd, cwd)) continue;
     ids.insert(meta.id);
   }
   if (ids.size() != 1) return std::nullopt;

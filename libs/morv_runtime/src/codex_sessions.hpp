@@ -53,14 +53,10 @@ std::optional<CodexSessionMeta> read_codex_session_meta(const std::filesystem::p
 std::vector<CodexSessionMeta> codex_sessions_since(const std::optional<std::filesystem::path>& home,
                                                    std::optional<morv_core::Timestamp> floor);
 
-// Whether two paths name the same place: the canonical forms when both
-// exist, else the paths as given, compared component by component.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // The start-time discovery's choice: the id of the one session whose `cwd`
-// is `same_path` as `cwd` and whose start lies from 2 seconds before to 120
-// seconds after `started_at` (both ends included); none when no session or
-// several match, since an ambiguous match must bind nothing.
+// is `morv_core::paths_equal` to `cwd` and whose start lies from 2 seconds
+// before to 120 seconds after `started_at` (both ends included); none when
+// no session or several match, since an ambiguous match must bind nothing.
 std::optional<std::string> session_started_near(const std::vector<CodexSessionMeta>& metas,
                                                 const std::filesystem::path& cwd,
                                                 morv_core::Timestamp started_at);

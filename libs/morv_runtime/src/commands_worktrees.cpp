@@ -88,9 +88,8 @@ void RuntimeCore::discard_new_worktree(morv_core::ProjectId project_id,
   auto cache = worktrees_.lock();
   if (auto entry = cache->find(project_id); entry != cache->end()) {
     std::erase_if(entry->second, [&](const morv_core::WorktreeView& view) {
-      const std::string& listed = view.path.native();
-      return morv_core::lexically_equal_paths(listed, request.path.native()) ||
-             (canonical && morv_core::lexically_equal_paths(listed, canonical->native()));
+      return morv_core::lexically_equal_paths(view.path, request.path) ||
+             (canonical && morv_core::lexically_equal_paths(view.path, *canonical));
     });
   }
 }

@@ -14,10 +14,6 @@
 namespace morv_runtime {
 namespace {
 
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return morv_core::lexically_equal_paths(a.native(), b.native());
-}
-
 // No list yet (a project added elsewhere); a git thread whose worktree is
 // not listed (made elsewhere); a listed worktree without a thread (its
 // thread removed elsewhere). A worktree whose path the state file cannot
@@ -35,7 +31,7 @@ bool cache_is_stale(const morv_core::Project& project,
   for (const auto& thread : threads) {
     if (!of_project(thread)) continue;
     if (std::none_of(listed.begin(), listed.end(), [&](const morv_core::WorktreeView& view) {
-          return same_path(view.path, thread.workspace.path);
+          return morv_core::lexically_equal_paths(view.path, thread.workspace.path);
         })) {
       return true;
     }
@@ -43,7 +39,7 @@ bool cache_is_stale(const morv_core::Project& project,
   return std::any_of(listed.begin(), listed.end(), [&](const morv_core::WorktreeView& view) {
     return morv_core::is_valid_utf8(view.path.native()) &&
            std::none_of(threads.begin(), threads.end(), [&](const morv_core::AgentThread& t) {
-             return of_project(t) && same_path(t.workspace.path, view.path);
+             return of_project(t) && morv_core::lexically_equal_paths(t.workspace.path, view.path);
            });
   });
 }

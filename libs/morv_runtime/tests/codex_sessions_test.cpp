@@ -185,18 +185,6 @@ TEST(CodexHome, ComesFromTheEnvironment) {
   EXPECT_EQ(codex_home(env_table({{"HOME", "/h"}})), "/h/.codex");
 }
 
-TEST(SamePath, CanonicalWhenBothExistElseAsGiven) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "real");
-  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
-  EXPECT_TRUE(same_path(dir / "link", dir / "real"));
-  EXPECT_TRUE(same_path(dir / "real/", dir / "real"));
-  EXPECT_TRUE(same_path(dir / "gone//x/", dir / "gone" / "." / "x"));
-  EXPECT_FALSE(same_path(dir / "link" / "gone", dir / "real" / "gone"))
-      << "a deleted directory is compared as written";
-  EXPECT_FALSE(same_path(dir / "Real", dir / "real"));
-}
-
 TEST(SessionStartedNear, WindowFromTwoSecondsBeforeToTwoMinutesAfter) {
   const auto started = at("2025-03-01T10:00:00Z");
   struct Case {

@@ -15,6 +15,7 @@
 #include "agent_events_support.hpp"
 #include "codex_sessions.hpp"
 #include "lifecycle_hooks.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_pty/pty_manager.hpp"
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/files.hpp"
@@ -92,7 +93,7 @@ TEST_F(StandInAgentTest, CodexReportsItsConversationThroughNotify) {
   EXPECT_EQ(turn_word(), "finished");
   const auto sessions = codex_sessions_since(work_ / "codex", std::nullopt);
   ASSERT_EQ(sessions.size(), 1u);
-  EXPECT_TRUE(same_path(sessions[0].cwd, work_ / "repo"));
+  EXPECT_TRUE(morv_core::paths_equal(sessions[0].cwd, work_ / "repo"));
   EXPECT_EQ(parse_provider_event_record(read_file(provider_)), sessions[0].id);
 }
 

@@ -30,8 +30,7 @@ std::expected<void, UpdateError> atomic_swap_bundles(const std::filesystem::path
   // the transaction file already says "swapped".
   if (auto synced = sync_parent(first); !synced)
     return std::unexpected(UpdateError::io(synced.error(), "flush the directory of", first));
-  if (!morv_core::lexically_equal_paths(first.parent_path().native(),
-                                        second.parent_path().native())) {
+  if (!morv_core::lexically_equal_paths(first.parent_path(), second.parent_path())) {
     if (auto synced = sync_parent(second); !synced) {
       return std::unexpected(UpdateError::io(synced.error(), "flush the directory of", second));
     }

@@ -6,20 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "morv_core/paths.hpp"
 #include "morv_update/install_siblings.hpp"
 
 namespace morv_update {
 namespace {
-
-std::vector<std::string> components(const std::filesystem::path& path) {
-  std::vector<std::string> parts;
-  for (const auto& part : path) {
-    const std::string text = part.string();
-    if (text.empty() || (text == "." && !parts.empty())) continue;
-    parts.push_back(text);
-  }
-  return parts;
-}
 
 bool names_sibling(std::string_view name, InstallSibling sibling, std::string_view id,
                    SiblingNames accepted) {
@@ -39,11 +30,11 @@ bool identifier_is_valid(std::string_view id) {
 // Parent and last name, component-wise, so a trailing "/" makes no
 // difference; none for a path with no name.
 struct Split {
-  std::vector<std::string> parent;
-  std::string name;
+  std::vector<std::string_view> parent;
+  std::string_view name;
 };
 std::optional<Split> split(const std::filesystem::path& path) {
-  auto parts = components(path);
+  auto parts = morv_core::path_components(path.native());
   if (parts.empty() || parts.back() == "/") return std::nullopt;
   Split result;
   result.name = parts.back();
@@ -53,10 +44,6 @@ std::optional<Split> split(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return components(a) == components(b);
-}
 
 std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManifest& manifest,
                                                              SiblingNames accepted) {

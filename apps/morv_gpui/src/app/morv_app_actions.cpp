@@ -8,6 +8,7 @@
 
 #include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_pty/user_shell.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "platform/folder_picker.hpp"
@@ -67,18 +68,20 @@ void MorvApp::follow_state_file() {
 
 bool MorvApp::remove_pending_for_path(const std::filesystem::path& path) const {
   return any_pending<pending::RemovingWorktree>(
-      pending, [&](const auto& p) { return same_path(p.path, path); });
+      pending, [&](const auto& p) { return morv_core::lexically_equal_paths(p.path, path); });
 }
 
 bool MorvApp::changes_pending_for_path(const std::filesystem::path& worktree) const {
-  return any_pending<pending::ScanningChanges>(
-      pending, [&](const auto& p) { return same_path(p.worktree, worktree); });
+  return any_pending<pending::ScanningChanges>(pending, [&](const auto& p) {
+    return morv_core::lexically_equal_paths(p.worktree, worktree);
+  });
 }
 
 bool MorvApp::file_diff_pending_for_path(const std::filesystem::path& worktree,
                                          const std::filesystem::path& file) const {
   return any_pending<pending::LoadingDiff>(pending, [&](const auto& p) {
-    return same_path(p.worktree, worktree) && same_path(p.file, file);
+    return morv_core::lexically_equal_paths(p.worktree, worktree) &&
+           morv_core::lexically_equal_paths(p.file, file);
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/morv_app.hpp"
 #include "app/settings_request.hpp"
+#include "morv_core/paths.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "platform/titlebar_gesture.hpp"
 #include "ui/panels.hpp"
@@ -45,7 +46,7 @@ void MorvApp::thread_header(const morv_core::RuntimeSnapshot& snapshot,
         if (header.workspace != thread.workspace.path) header.workspace = thread.workspace.path;
         header.branch_label = "no branch";
         for (const auto& wt : ps.worktrees) {
-          if (same_path(wt.path, thread.workspace.path)) {
+          if (morv_core::lexically_equal_paths(wt.path, thread.workspace.path)) {
             if (wt.branch) header.branch_label = *wt.branch;
             break;
           }

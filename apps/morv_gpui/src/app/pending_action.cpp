@@ -1,7 +1,5 @@
 #include "app/pending_action.hpp"
 
-#include <vector>
-
 namespace morv_native {
 namespace {
 
@@ -32,33 +30,8 @@ struct Label {
   std::string operator()(const pending::FollowingStateFile&) const { return "Loading projects"; }
 };
 
-std::vector<std::string> components(const std::filesystem::path& p) {
-  std::vector<std::string> parts;
-  const std::string& s = p.native();
-  std::size_t i = 0;
-  if (!s.empty() && s[0] == '/') {
-    parts.emplace_back("/");
-    while (i < s.size() && s[i] == '/') ++i;
-  } else if (s.starts_with("./") || s == ".") {
-    parts.emplace_back(".");
-    i = 1;
-  }
-  while (i < s.size()) {
-    std::size_t end = s.find('/', i);
-    if (end == std::string::npos) end = s.size();
-    std::string part = s.substr(i, end - i);
-    if (!part.empty() && part != ".") parts.push_back(std::move(part));
-    i = end + 1;
-  }
-  return parts;
-}
-
 }  // namespace
 
 std::string pending_label(const PendingAction& action) { return std::visit(Label{}, action); }
-
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return components(a) == components(b);
-}
 
 }  // namespace morv_native

@@ -78,9 +78,4 @@ using PendingAction =
 // The text the queue chip shows for the action.
 std::string pending_label(const PendingAction& action);
 
-// Paths compared component by component: repeated separators, a trailing
-// separator and "." components (but a leading one) make no difference;
-// ".." is an ordinary component; nothing is resolved on disk.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
-
 }  // namespace morv_native

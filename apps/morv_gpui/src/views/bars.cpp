@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/pending_action.hpp"
+#include "morv_core/paths.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
@@ -67,7 +67,8 @@ std::vector<TitlePiece> title_pieces(const std::optional<ThreadHeader>& header, 
 
 std::string changes_tab_label(const ChangesViewState& changes,
                               const std::filesystem::path& workspace) {
-  if (changes.worktree && same_path(*changes.worktree, workspace) && !changes.files.empty())
+  if (changes.worktree && morv_core::lexically_equal_paths(*changes.worktree, workspace) &&
+      !changes.files.empty())
     return fmt::format("Changes {}", changes.files.size());
   return "Changes";
 }

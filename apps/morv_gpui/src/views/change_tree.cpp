@@ -3,7 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/pending_action.hpp"
+#include "morv_core/paths.hpp"
 #include "ui/text.hpp"
 #include "views/draw.hpp"
 #include "views/palette.hpp"
@@ -160,7 +160,7 @@ std::optional<std::string> draw_change_tree(const ui::Context& ctx, const Change
     const bool hovered = ImGui::IsItemHovered();
     const ImRect row(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     ImGui::PopID();
-    const bool is_selected = selected && same_path(*selected, file.path);
+    const bool is_selected = selected && morv_core::lexically_equal_paths(*selected, file.path);
     if (is_selected || hovered) {
       list->AddRectFilled(
           row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1),

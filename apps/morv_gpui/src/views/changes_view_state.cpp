@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/pending_action.hpp"
+#include "morv_core/paths.hpp"
 
 namespace morv_native {
 
@@ -18,17 +18,17 @@ void ChangesViewState::show(const std::filesystem::path& shown_worktree) {
 }
 
 bool ChangesViewState::lists(const std::filesystem::path& path) const {
-  return worktree && same_path(*worktree, path);
+  return worktree && morv_core::lexically_equal_paths(*worktree, path);
 }
 
 bool ChangesViewState::compares(const std::filesystem::path& path,
                                 const std::filesystem::path& file) const {
-  return lists(path) && selected && same_path(*selected, file);
+  return lists(path) && selected && morv_core::lexically_equal_paths(*selected, file);
 }
 
 const morv_git::ChangedFile* ChangesViewState::select(const std::filesystem::path& file) {
   const auto it = std::find_if(files.begin(), files.end(), [&](const morv_git::ChangedFile& c) {
-    return same_path(c.path, file);
+    return morv_core::lexically_equal_paths(c.path, file);
   });
   if (it == files.end()) return nullptr;
   selected = file;
@@ -41,8 +41,9 @@ std::optional<std::filesystem::path> ChangesViewState::take_scan(
     const std::filesystem::path& scanned, std::vector<morv_git::ChangedFile> found) {
   if (!shown || !lists(scanned)) return std::nullopt;
   std::optional<std::filesystem::path> selection;
-  if (selected && std::any_of(found.begin(), found.end(),
-                              [&](const auto& f) { return same_path(f.path, *selected); })) {
+  if (selected && std::any_of(found.begin(), found.end(), [&](const auto& f) {
+        return morv_core::lexically_equal_paths(f.path, *selected);
+      })) {
     selection = selected;
   } else if (!found.empty()) {
     selection = found.front().path;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/pending_action.hpp"
+#include "morv_core/paths.hpp"
 
 namespace morv_native {
 
@@ -25,9 +25,9 @@ std::vector<ThreadRow> thread_rows(const morv_core::ProjectSnapshot& project) {
     return rows;
   }
   for (const auto& wt : project.worktrees) {
-    const auto it =
-        std::find_if(project.threads.begin(), project.threads.end(),
-                     [&](const auto& t) { return same_path(t.workspace.path, wt.path); });
+    const auto it = std::find_if(
+        project.threads.begin(), project.threads.end(),
+        [&](const auto& t) { return morv_core::lexically_equal_paths(t.workspace.path, wt.path); });
     if (it != project.threads.end()) rows.push_back(make(*it, &wt));
   }
   return rows;

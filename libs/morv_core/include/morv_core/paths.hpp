@@ -1,9 +1,10 @@
-// Path comparison shared by the store, git integration, runtime and
-// command-line tool. Paths are compared component by component, never as
-// strings: repeated separators, inner "." components and a trailing
-// separator make no difference, letter case and ".." do.
-// `std::filesystem::path::compare` differs from this rule, so don't use it
-// for matching paths.
+// Path comparison shared by every library and program. Paths are compared
+// component by component, never as strings: repeated separators, inner "."
+// components and a trailing separator make no difference, letter case and
+// ".." do. Two paths are equal in one of two senses, each with its own
+// name: `lexically_equal_paths`, as written, and `paths_equal`, where they
+// lead on disk. `std::filesystem::path::compare` differs from this rule, so
+// don't use it for matching paths.
 #pragma once
 
 #include <compare>
@@ -24,8 +25,10 @@ std::vector<std::string_view> path_components(std::string_view path);
 // a list that is a prefix of the other comes first.
 std::strong_ordering compare_paths(std::string_view a, std::string_view b);
 
-inline bool lexically_equal_paths(std::string_view a, std::string_view b) {
-  return compare_paths(a, b) == std::strong_ordering::equal;
+// Equality as written: nothing is resolved on disk, so a link and what it
+// points to differ.
+inline bool lexically_equal_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return compare_paths(a.native(), b.native()) == std::strong_ordering::equal;
 }
 
 // The operating system's canonical form (links, "." and ".." resolved);
@@ -37,9 +40,9 @@ std::optional<std::filesystem::path> canonical_path(const std::filesystem::path&
 // exists, it still equals the directory's canonical path once it is gone.
 std::filesystem::path weakly_canonical_path(const std::filesystem::path& path);
 
-// Directory-path equality: both canonical forms compared component by
-// component when both can be canonicalised, else the unchanged paths.
-// Never fails.
+// Equality on disk: both canonical forms compared component by component
+// when both can be canonicalised, else the unchanged paths (as
+// `lexically_equal_paths`). Never fails.
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Whether `path` names a directory, symbolic links followed.

@@ -30,8 +30,4 @@ enum class SiblingNames { Fresh, FreshOrPlain };
 std::expected<SemVer, UpdateError> validate_install_manifest(const InstallManifest& manifest,
                                                              SiblingNames accepted);
 
-// The path's components without empty and "." ones (a leading "." kept),
-// so "/Applications/" and "/Applications" compare equal.
-bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
-
 }  // namespace morv_update
