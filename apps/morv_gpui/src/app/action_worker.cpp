@@ -5,7 +5,6 @@
 
 #include "app/action_queue.hpp"
 #include "morv_git/branch.hpp"
-#include "morv_git/exec.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_update/update_pass.hpp"
 #include "platform/desktop_deps.hpp"
@@ -30,11 +29,9 @@ ActionResult run(const RunContext& rc, const action::ListBranches& a) {
   morv_runtime::Runtime& runtime = rc.runtime;
   auto project = runtime.ensure_worktree_project(a.project);
   if (!project) return std::unexpected(project.error().message());
-  auto listing = morv_git::exec::git(
-      project->main_path,
-      {"for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/remotes"});
-  if (!listing) return std::unexpected(listing.error().message());
-  return output::Branches{morv_git::branch::parse_branch_list(*listing)};
+  auto branches = morv_git::branch::list_branches(project->main_path);
+  if (!branches) return std::unexpected(branches.error().message());
+  return output::Branches{std::move(*branches)};
 }
 
 ActionResult run(const RunContext&, const action::ScanChanges& a) {
