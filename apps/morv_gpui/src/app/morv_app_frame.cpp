@@ -11,8 +11,8 @@
 #include "app/settings_request.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_runtime/runtime.hpp"
-#include "platform/titlebar_gesture.hpp"
 #include "ui/panels.hpp"
+#include "ui/titlebar_gesture.hpp"
 #include "views/agent_picker.hpp"
 #include "views/bars.hpp"
 #include "views/central_area.hpp"
@@ -110,7 +110,7 @@ void MorvApp::update(ui::Context& ctx) {
   const ui::Response titlebar =
       panels.top("##titlebar", kBarHeight, colour::kWindowBackground,
                  [&](const ImRect& rect) { draw_title_bar(ctx, rect, bars); });
-  handle_titlebar_gesture(ctx, titlebar);
+  ui::handle_titlebar_gesture(ctx, titlebar);
   panels.bottom("##bottombar", kBarHeight, colour::kWindowBackground,
                 [&](const ImRect& rect) { draw_bottom_bar(ctx, rect, bars); });
   panels.central("##central", ui::kBlack, [&](const ImRect& rect) {

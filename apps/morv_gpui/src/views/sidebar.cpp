@@ -9,12 +9,12 @@
 
 #include <cmath>
 
-#include "platform/titlebar_gesture.hpp"
 #include "ui/area.hpp"
 #include "ui/item_id.hpp"
 #include "ui/panels.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
+#include "ui/titlebar_gesture.hpp"
 #include "views/draw.hpp"
 #include "views/palette.hpp"
 #include "views/sidebar_rules.hpp"
@@ -95,7 +95,7 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
   list->AddRectFilled(strip.Min, strip.Max, ui::to_imgui(colour::kWindowBackground));
   ui::add_line(list, ImVec2(strip.Min.x, strip.Max.y - 0.5f),
                ImVec2(strip.Max.x, strip.Max.y - 0.5f), ui::to_imgui(colour::kBorder));
-  handle_titlebar_gesture(ctx, ui::sense_area("##sidebar-top", strip));
+  ui::handle_titlebar_gesture(ctx, ui::sense_area("##sidebar-top", strip));
   {
     const float x = strip.Min.x + 82;
     paint_magnifier(list, ImVec2(x + 8, strip.GetCenter().y));

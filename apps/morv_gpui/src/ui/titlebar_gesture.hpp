@@ -6,9 +6,9 @@
 #include "ui/context.hpp"
 #include "ui/panels.hpp"
 
-namespace morv_native {
+namespace morv_native::ui {
 
 // Sends at most one window command for this frame.
-void handle_titlebar_gesture(const ui::Context& ctx, const ui::Response& response);
+void handle_titlebar_gesture(const Context& ctx, const Response& response);
 
-}  // namespace morv_native
+}  // namespace morv_native::ui

@@ -1,9 +1,9 @@
-#include "platform/titlebar_gesture.hpp"
+#include "ui/titlebar_gesture.hpp"
 
-namespace morv_native {
+namespace morv_native::ui {
 
-void handle_titlebar_gesture(const ui::Context& ctx, const ui::Response& response) {
-  ui::WindowControl* window = ctx.window();
+void handle_titlebar_gesture(const Context& ctx, const Response& response) {
+  WindowControl* window = ctx.window();
   if (window == nullptr) return;
   // The release that completes a double click is in this frame's events;
   // ImGui reports the click in this frame or, when the press and release
@@ -15,4 +15,4 @@ void handle_titlebar_gesture(const ui::Context& ctx, const ui::Response& respons
   if (response.drag_started && response.dragging) window->start_drag();
 }
 
-}  // namespace morv_native
+}  // namespace morv_native::ui
