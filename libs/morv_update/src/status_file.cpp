@@ -7,6 +7,7 @@
 
 #include "durable_file.hpp"
 #include "json_reader.hpp"
+#include "morv_core/overloaded.hpp"
 #include "morv_core/utf8.hpp"
 #include "morv_update/updates_dir.hpp"
 #include "morv_update/updates_dir_trust.hpp"
@@ -14,14 +15,8 @@
 namespace morv_update {
 namespace {
 
+using morv_core::Overloaded;
 using ordered = nlohmann::ordered_json;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 const std::vector<std::string_view> kStages = {"check", "download", "verify", "install"};
 
@@ -35,7 +30,7 @@ std::expected<std::string, UpdateError> status_to_json(const UpdateStatus& statu
   ordered doc;
   doc["state"] = std::string(status.state_name());
   bool path_ok = true;
-  std::visit(Overload{
+  std::visit(Overloaded{
                  [](const UpdateStatus::Idle&) {},
                  [](const UpdateStatus::Checking&) {},
                  [&](const UpdateStatus::Downloading& s) {

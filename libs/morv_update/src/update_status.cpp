@@ -5,17 +5,11 @@
 
 #include <limits>
 
+#include "morv_core/overloaded.hpp"
+
 namespace morv_update {
-namespace {
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
-}  // namespace
+using morv_core::Overloaded;
 
 UpdateStatus UpdateStatus::failed_from(const UpdateError& error) {
   return Failed{error.stage(), error.retryable(), error.message()};
@@ -43,7 +37,7 @@ std::string_view UpdateStatus::state_name() const { return state_names().at(valu
 
 std::optional<std::string> UpdateStatus::compact_label() const {
   return std::visit(
-      Overload{
+      Overloaded{
           [](const Idle&) -> std::optional<std::string> { return std::nullopt; },
           [](const Checking&) -> std::optional<std::string> { return "Checking for updates"; },
           [](const UpdateAvailable& s) -> std::optional<std::string> {
