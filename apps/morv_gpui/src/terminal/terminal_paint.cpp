@@ -43,14 +43,6 @@ PaletteColor mapped(const morv_pty::CellColor& colour, const TerminalPalette& pa
   return default_colour;
 }
 
-std::uint8_t scaled(std::uint8_t channel, float factor) {
-  return static_cast<std::uint8_t>(std::min(255.0f, std::round(channel * factor)));
-}
-
-ui::Color32 scaled(PaletteColor c, float factor) {
-  return {scaled(c.r, factor), scaled(c.g, factor), scaled(c.b, factor), scaled(c.a, factor)};
-}
-
 std::uint8_t halfway(std::uint8_t from, std::uint8_t to) {
   return static_cast<std::uint8_t>((from + to + 1) / 2);
 }
@@ -445,9 +437,10 @@ std::optional<CursorMark> cursor_mark(const morv_pty::TerminalSnapshot& snapshot
   const ImVec2 max(min.x + metrics.width, min.y + metrics.height);
   const bool even_half_second = static_cast<long long>(std::floor(time * 2.0)) % 2 == 0;
   if (focused && even_half_second)
-    return CursorMark{ImRect(min, max), scaled(palette.cursor, 0.42f), true};
+    return CursorMark{ImRect(min, max), ui::at_opacity(to_colour32(palette.cursor), 0.42f), true};
   const float y = max.y - 1.0f;
-  const ui::Color32 colour = focused ? to_colour32(palette.cursor) : scaled(palette.cursor, 0.55f);
+  const ui::Color32 colour =
+      focused ? to_colour32(palette.cursor) : ui::at_opacity(to_colour32(palette.cursor), 0.55f);
   return CursorMark{ImRect(ImVec2(min.x, y), ImVec2(max.x, y)), colour, false};
 }
 

@@ -28,11 +28,6 @@ void paint_branch_glyph(ImDrawList* list, ImVec2 c) {
   }
 }
 
-void paint_chevron_down(ImDrawList* list, ImVec2 c) {
-  const ImVec2 pts[] = {c + ImVec2(-3.5f, -1.8f), c + ImVec2(0, 1.7f), c + ImVec2(3.5f, -1.8f)};
-  list->AddPolyline(pts, 3, ui::to_imgui(colour::kMutedText), ImDrawFlags_None, 1.35f);
-}
-
 // Draws a chip whose left edge is `x`; returns its width.
 float chip(const ui::Context& ctx, ImDrawList* list, float x, float yc, const std::string& text) {
   ImFont* font = ctx.fonts().get(ui::Family::Proportional, 10);
@@ -167,7 +162,7 @@ void draw_bottom_bar(const ui::Context& ctx, const ImRect& rect, const BarInputs
   list->AddText(font, ui::font_size(font), ImVec2(button.Min.x + 9, yc - ui::line_height(font) / 2),
                 ui::to_imgui(open || hovered ? colour::kBrightText : colour::kMutedText),
                 label.c_str());
-  paint_chevron_down(list, ImVec2(button.Max.x - 11, yc));
+  paint_chevron(list, ImVec2(button.Max.x - 11, yc), false, colour::kMutedText);
   if (clicked) {
     in.requests.open_agent_picker(
         *thread, ctx.input().pointer.value_or(ImVec2(rect.Max.x - 180, rect.Min.y)));

@@ -26,21 +26,6 @@ std::vector<std::string> normal_components(const std::string& path) {
   return out;
 }
 
-void chevron(ImDrawList* list, ImVec2 at, bool folded) {
-  const ImU32 c = ui::to_imgui(colour::kDescriptionText);
-  ImVec2 points[3];
-  if (folded) {
-    points[0] = at + ImVec2(-2, -3.5f);
-    points[1] = at + ImVec2(1.5f, 0);
-    points[2] = at + ImVec2(-2, 3.5f);
-  } else {
-    points[0] = at + ImVec2(-3.5f, -1.8f);
-    points[1] = at + ImVec2(0, 1.7f);
-    points[2] = at + ImVec2(3.5f, -1.8f);
-  }
-  list->AddPolyline(points, 3, c, ImDrawFlags_None, 1.35f);
-}
-
 }  // namespace
 
 ChangeTreeDir build_change_tree(const std::vector<morv_git::ChangedFile>& changes) {
@@ -141,7 +126,8 @@ std::optional<std::string> draw_change_tree(const ui::Context& ctx, const Change
       if (!collapsed.erase(path)) collapsed.insert(path);
     }
     const bool folded = collapsed.contains(path);
-    chevron(list, ImVec2(row.Min.x + indent + 14, row.GetCenter().y), folded);
+    paint_chevron(list, ImVec2(row.Min.x + indent + 14, row.GetCenter().y), folded,
+                  colour::kDescriptionText);
     paint_truncated_text(ctx, ImRect(row.Min.x + indent + 24, row.Min.y, row.Max.x - 8, row.Max.y),
                          morv_git::display_path(name), name_font,
                          hovered ? colour::kBrightText : colour::kMutedText, HAlign::Left);

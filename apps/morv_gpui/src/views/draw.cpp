@@ -18,29 +18,22 @@ ImFont* monospace(const ui::Context& ctx, float points) {
   return ctx.fonts().get(ui::Family::Monospace, points);
 }
 
-namespace {
-
-// A click by the primary button, or an activation as by a click (keyboard).
-bool button_with(const ui::Context& ctx, std::string_view text, float points,
-                 ui::Color32 text_colour, ui::Color32 fill, ui::Color32 border, float radius) {
-  ImFont* font = proportional(ctx, points);
-  ImGui::PushFont(font);
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(text_colour));
-  ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(fill));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(fill));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_imgui(fill));
-  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(border));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, radius);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  const std::string label(text);
-  const bool clicked = ImGui::Button(label.c_str());
+bool styled_button(const ui::Context& ctx, std::string_view label, const ButtonLook& look,
+                   ImVec2 size) {
+  ImGui::PushFont(proportional(ctx, look.points));
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(look.text));
+  ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(look.fill));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(look.fill));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_imgui(look.fill));
+  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(look.border));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.border.a == 0 ? 0.0f : 1.0f);
+  const bool clicked = ImGui::Button(std::string(label).c_str(), size);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(5);
   ImGui::PopFont();
   return clicked;
 }
-
-}  // namespace
 
 ui::Color32 agent_colour(const morv_core::AgentKind& agent) {
   if (agent.is<morv_core::AgentKind::Pi>()) return colour::kPiAgent;
@@ -59,14 +52,14 @@ void field_label(const ui::Context& ctx, std::string_view text) {
 }
 
 bool primary_button(const ui::Context& ctx, std::string_view text) {
-  return button_with(ctx, text, 12, colour::kBrightText, ui::kTransparent, colour::kBorder, 6);
+  return styled_button(ctx, text, {.text = colour::kBrightText, .border = colour::kBorder});
 }
 
 bool header_tab(const ui::Context& ctx, std::string_view text, bool selected) {
-  return selected
-             ? button_with(ctx, text, 11, colour::kBrightText, colour::kSelectedTabFill,
-                           colour::kMutedText, 6)
-             : button_with(ctx, text, 11, colour::kMutedText, ui::kTransparent, colour::kBorder, 6);
+  const ButtonLook look =
+      selected ? ButtonLook{11, colour::kBrightText, colour::kSelectedTabFill, colour::kMutedText}
+               : ButtonLook{11, colour::kMutedText, ui::kTransparent, colour::kBorder};
+  return styled_button(ctx, text, look);
 }
 
 void centered_desc(const ui::Context& ctx, std::string_view text, float width) {
@@ -172,6 +165,14 @@ bool menu_button(const ui::Context& ctx, std::string_view text, bool danger) {
   list->AddText(font, fs, ImVec2(row.Min.x + 10, row.GetCenter().y - fs * 0.5f),
                 ui::to_imgui(text_colour), text.data(), text.data() + text.size());
   return clicked;
+}
+
+void paint_chevron(ImDrawList* list, ImVec2 centre, bool folded, ui::Color32 colour) {
+  const ImVec2 right[] = {centre + ImVec2(-2, -3.5f), centre + ImVec2(1.5f, 0),
+                          centre + ImVec2(-2, 3.5f)};
+  const ImVec2 down[] = {centre + ImVec2(-3.5f, -1.8f), centre + ImVec2(0, 1.7f),
+                         centre + ImVec2(3.5f, -1.8f)};
+  list->AddPolyline(folded ? right : down, 3, ui::to_imgui(colour), ImDrawFlags_None, 1.35f);
 }
 
 ImVec2 anchored_popover_pos(const ImRect& screen, ImVec2 anchor, ImVec2 size) {

@@ -1,8 +1,8 @@
 // The small drawing functions that fix the application's look: form
 // labels, buttons, header tabs, menu rows, centred text, one-line truncated
-// text, a text measure, the placement of popovers and the agent mark. Free
-// functions with no state; they draw into the current ImGui window (the
-// "region") or a given draw list, on the UI thread.
+// text, a text measure, the placement of popovers, chevrons and the agent
+// mark. Free functions with no state; they draw into the current ImGui
+// window (the "region") or a given draw list, on the UI thread.
 #pragma once
 
 #include <imgui.h>
@@ -25,6 +25,21 @@ enum class HAlign { Left, Center, Right };
 // The application's two text families at `points`.
 ImFont* proportional(const ui::Context& ctx, float points);
 ImFont* monospace(const ui::Context& ctx, float points);
+
+// How a styled button looks: its text, one fill for every state, and a
+// 1-point border unless the border is transparent; the corners have a
+// radius of 6.
+struct ButtonLook {
+  float points = 12;  // proportional font
+  ui::Color32 text;
+  ui::Color32 fill = ui::kTransparent;
+  ui::Color32 border = ui::kTransparent;
+};
+
+// A button at the cursor, `size` as ImGui's (a zero extent fits the label);
+// true when clicked, or activated as by a click (keyboard).
+bool styled_button(const ui::Context& ctx, std::string_view label, const ButtonLook& look,
+                   ImVec2 size = ImVec2(0, 0));
 
 void field_label(const ui::Context& ctx, std::string_view text);
 bool primary_button(const ui::Context& ctx, std::string_view text);
@@ -49,6 +64,10 @@ bool menu_button(const ui::Context& ctx, std::string_view text, bool danger);
 ImVec2 anchored_popover_pos(const ImRect& screen, ImVec2 anchor, ImVec2 size);
 // A primary click happened this frame outside `rect` (its edge is inside).
 bool clicked_outside(const ui::FrameInput& input, const ImRect& rect);
+
+// A chevron about 7 points across around `centre`: pointing right while
+// `folded`, else down.
+void paint_chevron(ImDrawList* list, ImVec2 centre, bool folded, ui::Color32 colour);
 
 // The agent's emblem with its turn state, about 10 points across around
 // `centre`; `time` in seconds drives the Working animation.

@@ -72,19 +72,7 @@ FieldResult text_field(const ui::Context& ctx, const char* id, std::string& valu
 bool plain_button(const ui::Context& ctx, const char* text, ui::Color32 colour, ui::Color32 border,
                   ImVec2 at) {
   ImGui::SetCursorScreenPos(at);
-  ImGui::PushFont(proportional(ctx, 12));
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
-  ImGui::PushStyleColor(ImGuiCol_Button, 0);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, 0);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, 0);
-  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(border));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border.a == 0 ? 0.0f : 1.0f);
-  const bool clicked = ImGui::Button(text, ImVec2(0, 28));
-  ImGui::PopStyleVar(2);
-  ImGui::PopStyleColor(5);
-  ImGui::PopFont();
-  return clicked;
+  return styled_button(ctx, text, {.text = colour, .border = border}, ImVec2(0, 28));
 }
 
 float button_width(const ui::Context& ctx, std::string_view text) {
@@ -184,19 +172,8 @@ void project_row(const FormInputs& in) {
 }
 
 bool branch_toggle(const ui::Context& ctx) {
-  ImGui::PushFont(proportional(ctx, 10));
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour::kMutedText));
-  ImGui::PushStyleColor(ImGuiCol_Button, ui::to_imgui(ui::kBlack));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_imgui(ui::kBlack));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_imgui(ui::kBlack));
-  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui(colour::kBorder));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
-  const bool toggle = ImGui::Button("v##nw-toggle", ImVec2(30, ImGui::GetItemRectSize().y));
-  ImGui::PopStyleVar(2);
-  ImGui::PopStyleColor(5);
-  ImGui::PopFont();
-  return toggle;
+  return styled_button(ctx, "v##nw-toggle", {10, colour::kMutedText, ui::kBlack, colour::kBorder},
+                       ImVec2(30, ImGui::GetItemRectSize().y));
 }
 
 // The open dropdown under the base-branch field; a click chooses a branch.

@@ -27,30 +27,12 @@ namespace {
 constexpr float kStrip = 32;
 constexpr float kStroke = 1.35f;
 
-ui::Color32 scaled(ui::Color32 c, float f) {
-  const auto s = [f](std::uint8_t v) {
-    return static_cast<std::uint8_t>(std::min(255.0f, std::round(v * f)));
-  };
-  return {s(c.r), s(c.g), s(c.b), s(c.a)};
-}
-
 void paint_magnifier(ImDrawList* list, ImVec2 icon_centre) {
   const ImVec2 c = icon_centre - ImVec2(1, 1);
   // As many sides as keep it within a third of a pixel of a circle.
   list->AddCircle(c, 4.2f, ui::to_imgui(colour::kDescriptionText), 0, kStroke);
   ui::add_line(list, c + ImVec2(3.1f, 3.1f), c + ImVec2(6, 6),
                ui::to_imgui(colour::kDescriptionText), kStroke);
-}
-
-void paint_chevron(ImDrawList* list, ImVec2 c, bool collapsed) {
-  const ImU32 col = ui::to_imgui(colour::kDescriptionText);
-  if (collapsed) {
-    const ImVec2 pts[] = {c + ImVec2(-2, -3.5f), c + ImVec2(1.5f, 0), c + ImVec2(-2, 3.5f)};
-    list->AddPolyline(pts, 3, col, ImDrawFlags_None, kStroke);
-  } else {
-    const ImVec2 pts[] = {c + ImVec2(-3.5f, -1.8f), c + ImVec2(0, 1.7f), c + ImVec2(3.5f, -1.8f)};
-    list->AddPolyline(pts, 3, col, ImDrawFlags_None, kStroke);
-  }
 }
 
 struct IconButton {
@@ -226,7 +208,7 @@ ProjectHeader project_header(const ui::Context& ctx, const morv_core::ProjectSna
   if (header.hovered)
     list->AddRectFilled(row.Min + ImVec2(4, 1), row.Max - ImVec2(4, 1),
                         ui::to_imgui(colour::kMenuHoverFill), 6);
-  paint_chevron(list, ImVec2(row.Min.x + 17, yc), collapsed);
+  paint_chevron(list, ImVec2(row.Min.x + 17, yc), collapsed, colour::kDescriptionText);
   paint_project_title(ctx, ps, row);
 
   header.add = icon_button("add", ImVec2(row.Max.x - 42, yc), ImVec2(22, 22), &project.id.uuid());
@@ -376,7 +358,7 @@ void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_
                  ui::to_imgui(col), 1.1f);
     if (sidebar_open)
       list->AddRectFilled(sq.Min + ImVec2(1.4f, 1.4f), ImVec2(divider - 1, sq.Max.y - 1.4f),
-                          ui::to_imgui(scaled(col, 0.42f)), 1);
+                          ui::to_imgui(ui::at_opacity(col, 0.42f)), 1);
   }
   {
     const ui::Color32 col = add.hovered ? colour::kBrightText : colour::kMutedText;

@@ -24,13 +24,6 @@ ui::Color32 red_at(float alpha) {
   return ui::with_alpha(colour::kDanger, static_cast<std::uint8_t>(std::round(alpha)));
 }
 
-ui::Color32 scaled(ui::Color32 c, float k) {
-  const auto s = [k](std::uint8_t v) {
-    return static_cast<std::uint8_t>(std::min(255.0f, std::round(v * k)));
-  };
-  return {s(c.r), s(c.g), s(c.b), s(c.a)};
-}
-
 void paint_removal(ImDrawList* list, const ImRect& inner, double time) {
   const float t = static_cast<float>(time);
   const float p = 0.5f + 0.5f * std::sin(4.2f * t);
@@ -46,7 +39,7 @@ void paint_removal(ImDrawList* list, const ImRect& inner, double time) {
   list->PopClipRect();
   ui::add_line(list, ImVec2(inner.Min.x + 7, inner.Max.y - 1),
                ImVec2(inner.Max.x - 7, inner.Max.y - 1),
-               ui::to_imgui(scaled(colour::kDanger, 0.34f + 0.18f * p)), 0.75f);
+               ui::to_imgui(ui::at_opacity(colour::kDanger, 0.34f + 0.18f * p)), 0.75f);
 }
 
 void empty_row(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
