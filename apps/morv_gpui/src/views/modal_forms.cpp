@@ -1,6 +1,16 @@
 // The card inside the modal window: header, the body of the open form and
 // the footer with its buttons. Submitting only queues work and closes the
 // card; the completion's toast reports the outcome later.
+//
+// Sections:
+//   1. Text, fields and buttons: the card's small parts.
+//   2. Inset boxes, hidden keys and active fields.
+//   3. The forms' bodies.
+//   4. The forms' submits.
+//   5. The table of forms.
+//   6. The card's header and footer.
+//   7. The card itself: `modal_title`, `modal_placement_height`,
+//      `submit_modal`, `draw_modal_card`.
 #include "views/modal_forms.hpp"
 
 #include <imgui.h>
@@ -17,6 +27,8 @@
 namespace morv_native {
 
 namespace {
+
+// ---- 1. Text, fields and buttons: the card's small parts.
 
 constexpr float kCardWidth = 448;
 constexpr float kPadX = 16;
@@ -88,6 +100,8 @@ const morv_core::ProjectSnapshot* find_project(const morv_core::RuntimeSnapshot&
   return nullptr;
 }
 
+// ---- 2. Inset boxes, hidden keys and active fields.
+
 // A box on the inset surface around what `body` draws.
 template <class F>
 void inset_box(float width, F&& body) {
@@ -146,7 +160,7 @@ void show_in_active_field(ImGuiID id, const std::string& text) {
   state->ClearSelection();
 }
 
-// ---- The forms' bodies, each drawn into a group `inner` points wide.
+// ---- 3. The forms' bodies, each drawn into a group `inner` points wide.
 
 struct FormInputs {
   const ui::Context& ctx;
@@ -366,7 +380,7 @@ void settings_body(const FormInputs& in) {
         in.inner);
 }
 
-// ---- What each form's action button does: queue its work and close the
+// ---- 4. What each form's action button does: queue its work and close the
 // form, or leave it open with a toast or the form's error.
 
 void submit_new_worktree(ModalState& modal, ViewRequests& requests) {
@@ -416,7 +430,7 @@ void submit_settings(ModalState& modal, ViewRequests& requests) {
                         trim_white(form.proxy_no));
 }
 
-// ---- The table of forms: one row per form.
+// ---- 5. The table of forms: one row per form.
 
 struct FormSpec {
   ModalForm form;
@@ -476,6 +490,8 @@ const FormSpec* form_of(ModalForm kind) {
   return nullptr;
 }
 
+// ---- 6. The card's header and footer.
+
 // The card's header strip with the title; leaves the cursor under it.
 void card_header(const ui::Context& ctx, const char* title, ImVec2 origin, float width) {
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -528,6 +544,8 @@ FooterClicks card_footer(const ui::Context& ctx, const FormSpec& form, float lef
 }
 
 }  // namespace
+
+// ---- 7. The card itself.
 
 std::string modal_title(ModalForm form) {
   const FormSpec* row = form_of(form);

@@ -1,6 +1,12 @@
 // The sidebar column: the search strip (which also moves the window), the
 // project list with its headers and project menus, and the toolbar at its
 // foot. Thread rows are drawn under each expanded header.
+//
+// Sections:
+//   1. Icons, icon buttons and tooltips.
+//   2. The column: `draw_sidebar`.
+//   3. One project: its header, its menu and its block.
+//   4. The toolbar at the foot: `draw_sidebar_toolbar`.
 #include "views/sidebar.hpp"
 
 #include <imgui.h>
@@ -23,6 +29,8 @@
 namespace morv_native {
 
 namespace {
+
+// ---- 1. Icons, icon buttons and tooltips.
 
 constexpr float kStrip = 32;
 constexpr float kStroke = 1.35f;
@@ -66,6 +74,8 @@ void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
                   const SidebarInputs& in);
 
 }  // namespace
+
+// ---- 2. The column.
 
 void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInputs& in) {
   const morv_core::RuntimeSnapshot& snapshot = in.snapshot;
@@ -133,6 +143,8 @@ void draw_sidebar(const ui::Context& ctx, const ImRect& rect, const SidebarInput
                        in.state, in.requests);
   ImGui::PopStyleVar();
 }
+
+// ---- 3. One project: its header, its menu and its block.
 
 namespace {
 
@@ -327,6 +339,8 @@ void draw_project(const ui::Context& ctx, const morv_core::ProjectSnapshot& ps,
 }
 
 }  // namespace
+
+// ---- 4. The toolbar at the foot.
 
 void draw_sidebar_toolbar(const ui::Context& ctx, ImVec2 top_left, bool sidebar_open, float width,
                           SidebarState& state, ViewRequests& requests) {
