@@ -30,15 +30,7 @@ std::optional<std::string> conversation_id_in(std::string_view arg) {
 
 }  // namespace
 
-EnvLookup process_env() {
-  return [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-}
-
-bool handle_agent_event_mode(std::span<const std::string> args, const EnvLookup& env) {
+bool handle_agent_event_mode(std::span<const std::string> args, const morv_core::EnvLookup& env) {
   if (args.size() < 2 || args[1] != kFlag) return false;
 
   if (args.size() >= 3 && morv_core::is_valid_utf8(args[2]) && is_agent_state_word(args[2])) {
@@ -69,7 +61,7 @@ bool handle_agent_event_mode(int argc, char** argv) {
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  return handle_agent_event_mode(args, process_env());
+  return handle_agent_event_mode(args, morv_core::process_env());
 }
 
 }  // namespace morv_runtime

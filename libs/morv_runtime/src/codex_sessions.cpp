@@ -33,7 +33,7 @@ std::optional<std::string> string_at(const nlohmann::json& object, std::string_v
 
 }  // namespace
 
-std::optional<std::filesystem::path> codex_home(const EnvLookup& env) {
+std::optional<std::filesystem::path> codex_home(const morv_core::EnvLookup& env) {
   if (auto configured = env("CODEX_HOME")) return std::filesystem::path(*configured);
   if (auto home = home_dir(env)) return *home / ".codex";
   return std::nullopt;

@@ -35,7 +35,7 @@ using KnownCodexIds = std::set<std::string>;
 
 // `CODEX_HOME` as it is (even empty) when set, else "~/.codex"; none without
 // either.
-std::optional<std::filesystem::path> codex_home(const EnvLookup& env);
+std::optional<std::filesystem::path> codex_home(const morv_core::EnvLookup& env);
 
 // Appends every file below `dir` whose extension is exactly "jsonl", in the
 // order the directory lists them, a subdirectory's files where it was met.

@@ -7,7 +7,7 @@
 
 namespace morv_runtime {
 
-EnvLookup env_table(std::map<std::string, std::string, std::less<>> table) {
+morv_core::EnvLookup env_table(std::map<std::string, std::string, std::less<>> table) {
   return [table = std::move(table)](std::string_view name) -> std::optional<std::string> {
     auto it = table.find(name);
     if (it == table.end()) return std::nullopt;
@@ -15,7 +15,7 @@ EnvLookup env_table(std::map<std::string, std::string, std::less<>> table) {
   };
 }
 
-std::optional<std::filesystem::path> home_dir(const EnvLookup& env) {
+std::optional<std::filesystem::path> home_dir(const morv_core::EnvLookup& env) {
   const auto home = env("HOME");
   return morv_core::home_directory(home ? std::optional<std::string_view>(*home) : std::nullopt);
 }

@@ -109,7 +109,7 @@ std::string claude_hook_settings(std::string_view executable) {
   return dump_compact({{"hooks", hooks}});
 }
 
-HookHost system_hook_host() { return HookHost{process_env(), std::nullopt}; }
+HookHost system_hook_host() { return HookHost{morv_core::process_env(), std::nullopt}; }
 
 morv_core::Result<void> instrument_agent_lifecycle(
     morv_agent::LaunchSpec& launch, const morv_core::SessionId& session_id,

@@ -48,7 +48,7 @@ std::string claude_hook_settings(std::string_view executable);
 // directory, which the system keeps private. Fails with
 // "create agent activity directory: <cause>".
 [[nodiscard]] morv_core::Result<std::filesystem::path> agent_activity_directory(
-    const EnvLookup& env);
+    const morv_core::EnvLookup& env);
 
 // Prepares one launch: writes "idle" into "<session id>.state" in the
 // activity directory, sets MORV_AGENT_ACTIVITY_FILE and, with a provider

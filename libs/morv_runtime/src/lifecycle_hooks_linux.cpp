@@ -57,7 +57,7 @@ morv_core::Result<void> ensure_private_directory(const std::filesystem::path& pa
 }
 
 // "morv-<uid>" (mode 0700) in $TMPDIR or /tmp.
-morv_core::Result<std::filesystem::path> private_temp_parent(const EnvLookup& env) {
+morv_core::Result<std::filesystem::path> private_temp_parent(const morv_core::EnvLookup& env) {
   auto tmpdir = env("TMPDIR");
   const std::filesystem::path temp = tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
   std::error_code ec;
@@ -71,7 +71,7 @@ morv_core::Result<std::filesystem::path> private_temp_parent(const EnvLookup& en
 // $XDG_RUNTIME_DIR when it is absolute and private, else the per-user
 // directory in the temporary directory: a runtime directory that others can
 // write (some set-ups point it at /tmp) must not stop every agent start.
-morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
+morv_core::Result<std::filesystem::path> private_parent(const morv_core::EnvLookup& env) {
   std::optional<std::string> runtime_refusal;
   if (auto runtime_dir = env("XDG_RUNTIME_DIR");
       runtime_dir && !runtime_dir->empty() && runtime_dir->front() == '/') {
@@ -93,7 +93,7 @@ morv_core::Result<std::filesystem::path> private_parent(const EnvLookup& env) {
 
 }  // namespace
 
-morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env) {
+morv_core::Result<std::filesystem::path> agent_activity_directory(const morv_core::EnvLookup& env) {
   auto parent = private_parent(env);
   if (!parent) return std::unexpected(with_create_context(parent.error()));
   std::filesystem::path dir = *parent / kAgentActivityDirName;

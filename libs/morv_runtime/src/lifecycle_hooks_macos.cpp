@@ -18,7 +18,7 @@
 namespace morv_runtime {
 namespace {
 
-std::filesystem::path per_user_temp_dir(const EnvLookup& env) {
+std::filesystem::path per_user_temp_dir(const morv_core::EnvLookup& env) {
   if (auto tmpdir = env("TMPDIR"); tmpdir && !tmpdir->empty()) return *tmpdir;
   std::string buffer(PATH_MAX, '\0');
   const std::size_t n = ::confstr(_CS_DARWIN_USER_TEMP_DIR, buffer.data(), buffer.size());
@@ -29,7 +29,7 @@ std::filesystem::path per_user_temp_dir(const EnvLookup& env) {
 
 }  // namespace
 
-morv_core::Result<std::filesystem::path> agent_activity_directory(const EnvLookup& env) {
+morv_core::Result<std::filesystem::path> agent_activity_directory(const morv_core::EnvLookup& env) {
   std::filesystem::path dir = per_user_temp_dir(env) / kAgentActivityDirName;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -7,7 +7,7 @@ namespace morv_runtime {
 namespace {
 
 std::optional<std::filesystem::path> pi_session_dir(const morv_core::AppPrefs& prefs,
-                                                    const EnvLookup& env) {
+                                                    const morv_core::EnvLookup& env) {
   constexpr std::string_view kFlag = "--session-dir";
   const auto& args = prefs.pi_extra_args;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -25,7 +25,8 @@ std::optional<std::filesystem::path> pi_session_dir(const morv_core::AppPrefs& p
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> root_from(const EnvLookup& env, std::string_view variable,
+std::optional<std::filesystem::path> root_from(const morv_core::EnvLookup& env,
+                                               std::string_view variable,
                                                std::string_view below_variable,
                                                std::string_view below_home) {
   if (auto dir = env(variable)) return std::filesystem::path(*dir) / below_variable;
@@ -37,7 +38,7 @@ std::optional<std::filesystem::path> root_from(const EnvLookup& env, std::string
 
 std::optional<SessionSearch> session_search_for(const morv_core::ProviderSessionRef& reference,
                                                 const morv_core::AppPrefs& prefs,
-                                                const EnvLookup& env) {
+                                                const morv_core::EnvLookup& env) {
   using Ref = morv_core::ProviderSessionRef;
   std::optional<std::filesystem::path> root;
   std::string text;
@@ -56,7 +57,7 @@ std::optional<SessionSearch> session_search_for(const morv_core::ProviderSession
 }
 
 bool provider_session_exists(const morv_core::ProviderSessionRef& reference,
-                             const morv_core::AppPrefs& prefs, const EnvLookup& env) {
+                             const morv_core::AppPrefs& prefs, const morv_core::EnvLookup& env) {
   auto search = session_search_for(reference, prefs, env);
   return search && tree_contains_session_id(search->root, search->text);
 }

@@ -29,10 +29,10 @@ struct SessionSearch {
 // CLAUDE_CONFIG_DIR/projects or ~/.claude/projects.
 std::optional<SessionSearch> session_search_for(const morv_core::ProviderSessionRef& reference,
                                                 const morv_core::AppPrefs& prefs,
-                                                const EnvLookup& env);
+                                                const morv_core::EnvLookup& env);
 
 bool provider_session_exists(const morv_core::ProviderSessionRef& reference,
-                             const morv_core::AppPrefs& prefs, const EnvLookup& env);
+                             const morv_core::AppPrefs& prefs, const morv_core::EnvLookup& env);
 
 // True when some entry below `directory` that is not a directory has a
 // valid UTF-8 name containing `text`. Links are followed; each directory is

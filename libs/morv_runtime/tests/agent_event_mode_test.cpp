@@ -190,7 +190,7 @@ TEST(AgentEventMode, NeitherAFifoNorALinkIsWrittenThrough) {
 TEST(AgentEventMode, InProcessReturnsWhetherItRan) {
   TempDir dir;
   const auto activity = dir / "s.state";
-  const EnvLookup env = env_table({{"MORV_AGENT_ACTIVITY_FILE", activity.string()}});
+  const morv_core::EnvLookup env = env_table({{"MORV_AGENT_ACTIVITY_FILE", activity.string()}});
   const std::vector<std::string> other = {"morv-native", "/some/project"};
   EXPECT_FALSE(handle_agent_event_mode(other, env));
   const std::vector<std::string> side = {"morv-native", "--agent-event", "failed"};

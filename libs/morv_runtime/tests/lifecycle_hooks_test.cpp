@@ -218,7 +218,7 @@ TEST(AgentActivityDirectory, UsesAPrivateParent) {
 
   TempDir temp;
   const auto private_dir = temp / fmt::format("morv-{}", ::geteuid());
-  const EnvLookup fallbacks[] = {
+  const morv_core::EnvLookup fallbacks[] = {
       env_table({{"TMPDIR", temp.path().string()}}),
       env_table({{"TMPDIR", temp.path().string()}, {"XDG_RUNTIME_DIR", "relative/dir"}}),
   };

@@ -49,7 +49,7 @@ class EnvTable {
     std::lock_guard lock(state_->mutex);
     state_->values.erase(name);
   }
-  EnvLookup lookup() const {
+  morv_core::EnvLookup lookup() const {
     return [state = state_](std::string_view name) -> std::optional<std::string> {
       std::lock_guard lock(state->mutex);
       auto it = state->values.find(name);

@@ -11,7 +11,7 @@
 // frame by frame.
 #pragma once
 
-#include "morv_runtime/agent_event_mode.hpp"
+#include "morv_core/environment.hpp"
 #include "platform/process_run.hpp"
 #include "platform/tool_paths.hpp"
 #include "ui/loop_clock.hpp"
@@ -21,7 +21,7 @@ namespace morv_native {
 struct DesktopDeps {
   ToolPaths tools;
   ProcessRun run_process = &morv_native::run_process;
-  morv_runtime::EnvLookup env = morv_runtime::process_env();
+  morv_core::EnvLookup env = morv_core::process_env();
   ui::LoopClock loop_clock = ui::steady_loop_clock();
 };
 

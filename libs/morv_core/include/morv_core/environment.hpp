@@ -1,11 +1,14 @@
 // Environment blocks as "NAME=value" entries and the program search on PATH:
 // the one way every child of Morv gets its environment and its executable,
-// whether it runs on pipes or on a pseudo-terminal. Pure except for
-// `current_environment` and `find_program`, which read the process state and
-// the file system.
+// whether it runs on pipes or on a pseudo-terminal; and `EnvLookup`, the one
+// seam through which the libraries and programs read variables, so that
+// tests hand in a table instead of changing the process environment. Pure
+// except for `current_environment`, `process_env` and `find_program`, which
+// read the process state and the file system.
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +19,14 @@
 namespace morv_core {
 
 using EnvOverlay = std::vector<std::pair<std::string, std::string>>;
+
+// Looks an environment variable up: none when unset (an empty value counts
+// as set). Values are raw bytes.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process environment (getenv). Not safe while another thread changes
+// it.
+EnvLookup process_env();
 
 // Used when the child's environment has no PATH, as the C library does.
 inline constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";

@@ -9,26 +9,18 @@
 // never fails, since a hook must cost its agent nothing.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
+
+#include "morv_core/environment.hpp"
 
 namespace morv_runtime {
-
-// Looks an environment variable up: none when unset (an empty value counts
-// as set). Values are raw bytes.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The process environment (getenv).
-EnvLookup process_env();
 
 // `args` is the whole argument list, program path first. Returns false and
 // does nothing unless args[1] is exactly "--agent-event"; otherwise records
 // what the arguments carry and returns true (the caller then exits with
 // status 0).
-bool handle_agent_event_mode(std::span<const std::string> args, const EnvLookup& env);
+bool handle_agent_event_mode(std::span<const std::string> args, const morv_core::EnvLookup& env);
 
 // The same over `main`'s arguments and the process environment.
 bool handle_agent_event_mode(int argc, char** argv);

@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
+#include "morv_core/environment.hpp"
 #include "morv_core/ids.hpp"
 #include "morv_core/process.hpp"
 #include "morv_core/time.hpp"
 #include "morv_pty/pty_manager.hpp"
-#include "morv_runtime/agent_event_mode.hpp"
 
 namespace morv_runtime {
 
@@ -23,7 +23,7 @@ using Clock = std::function<morv_core::Timestamp()>;
 // Where the hooks live and whom they call back: the environment decides the
 // activity directory's parent; none as the executable means the running one.
 struct HookHost {
-  EnvLookup env;
+  morv_core::EnvLookup env;
   std::optional<std::filesystem::path> executable;
 };
 
@@ -38,7 +38,7 @@ struct RuntimeDeps {
   const morv_core::ProcessRunner* processes = &morv_core::real_process_runner();
   // The variables the runtime itself reads (the start switches, the agents'
   // session directories); children inherit the process environment.
-  EnvLookup env = process_env();
+  morv_core::EnvLookup env = morv_core::process_env();
   Clock clock = morv_core::now_utc;
   HookHost hooks = system_hook_host();
   // Called on the worker right after an agent process was started in the
