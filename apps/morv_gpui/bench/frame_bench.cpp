@@ -119,7 +119,7 @@ int main() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   ui::RepaintSignal repaint;
-  ui::Fonts fonts = ui::Fonts::load(*io.Fonts, 1.0f, ui::font_file_readable);
+  ui::Fonts fonts = ui::Fonts::load(*io.Fonts, 1.0f, ui::ToolkitDeps{});
   auto worker = WorkerThread::create();
   if (!worker) return 1;
   auto [tx, rx] = morv_update::make_status_channel();

@@ -27,7 +27,7 @@ AppFixture::AppFixture(AppOptions options) {
   AppStartup startup{runtime_,          std::move(*worker),
                      std::move(rx),     morv_update::UpdateStatus::Idle{},
                      builtin_palette(), options.project_dir};
-  fonts = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
+  fonts = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::ToolkitDeps{});
   ui::CreationContext creation{repaint, fonts, 1.0f};
   app_ = std::make_unique<MorvApp>(creation, std::move(startup));
   ui_.build_fonts();

@@ -16,7 +16,7 @@ namespace {
 class DrawTest : public ::testing::Test {
  protected:
   DrawTest() {
-    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
+    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::ToolkitDeps{});
     ui_.build_fonts();
   }
 

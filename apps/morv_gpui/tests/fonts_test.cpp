@@ -13,6 +13,10 @@
 namespace morv_native::ui {
 namespace {
 
+bool only_dejavu_sans(const std::filesystem::path& p) {
+  return p.string().find("DejaVuSans.ttf") != std::string::npos;
+}
+
 std::vector<std::string> names(const std::vector<FontFace>& faces) {
   std::vector<std::string> out;
   for (const FontFace& f : faces) out.push_back(f.name);
@@ -51,9 +55,7 @@ TEST(FontFamilies, TerminalFamilyTakesTheSystemFacesThatExistThenTheMonospaceOne
 
 TEST(FontFamilies, EveryFamilyAnswersWithAFontEvenWithoutItsFiles) {
   ImGui::CreateContext();
-  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 2.0f, [](const std::filesystem::path& p) {
-    return p.string().find("DejaVuSans.ttf") != std::string::npos;
-  });
+  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 2.0f, {.font_readable = only_dejavu_sans});
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -67,9 +69,7 @@ TEST(FontFamilies, EveryFamilyAnswersWithAFontEvenWithoutItsFiles) {
 
 TEST(FontFamilies, AskedSizesGetTheNearestLoadedSizeAndTiesTheSmaller) {
   ImGui::CreateContext();
-  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 1.0f, [](const std::filesystem::path& p) {
-    return p.string().find("DejaVuSans.ttf") != std::string::npos;
-  });
+  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 1.0f, {.font_readable = only_dejavu_sans});
   // The proportional family is loaded at 10, 11, 12, 13 and 15 points.
   const struct {
     float asked;
@@ -123,7 +123,7 @@ class DeferredGlyphs : public ::testing::Test {
 
 TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
+  Fonts fonts = Fonts::load(atlas, 1.0f, ToolkitDeps{});
   build(atlas);
   ImFont* title = fonts.get(Family::Proportional, 13);
   ASSERT_NE(title, nullptr);
@@ -187,7 +187,7 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
 TEST_F(DeferredGlyphs, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithThemAll) {
   if (!font_file_readable(kMono)) GTEST_SKIP() << "needs DejaVu Sans Mono";
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  Fonts fonts = Fonts::load(atlas, 1.0f, font_file_readable);
+  Fonts fonts = Fonts::load(atlas, 1.0f, ToolkitDeps{});
   build(atlas);
   fonts.start_deferred({});
   ASSERT_TRUE(fonts.join_deferred(atlas, true));

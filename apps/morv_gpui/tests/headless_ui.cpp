@@ -38,7 +38,7 @@ ui::FrameInput begin_frame(const FrameScript& script) {
 }
 
 HeadlessViews::HeadlessViews() {
-  fonts = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
+  fonts = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::ToolkitDeps{});
   apply_app_style();
   ui_.build_fonts();
 }

@@ -20,7 +20,7 @@ namespace {
 class Shapes : public ::testing::Test {
  protected:
   Shapes() {
-    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
+    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::ToolkitDeps{});
     ui_.build_fonts();
     ImGui::GetIO().DisplaySize = ImVec2(1080, 720);
     // The shared data (line textures, circle sides) is set up per frame.

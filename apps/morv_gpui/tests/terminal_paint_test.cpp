@@ -157,7 +157,7 @@ TEST(TerminalPaint, FaintMixesHalfwayTowardTheBackgroundAndConcealTakesIt) {
 class TerminalPaintDraw : public ::testing::Test {
  protected:
   TerminalPaintDraw() {
-    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::font_file_readable);
+    fonts_ = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::ToolkitDeps{});
     ui_.build_fonts();
     font_ = fonts_.get(ui::Family::Terminal, 12);
     metrics_ = cell_metrics(font_);

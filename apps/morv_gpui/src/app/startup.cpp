@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   // terminal readers, the action worker and the detached update thread,
   // which may still run while the process exits (so it is never destroyed).
   static ui::RepaintSignal& repaint = *new ui::RepaintSignal(desktop.loop_clock);
-  const ui::LoopClock loop_clock = desktop.loop_clock;
+  // The shell keeps its part; the whole moves into the application.
+  const ui::ToolkitDeps toolkit = desktop;
   // What the window does not need is made while the toolkit starts and the
   // window's drawing context is made, in the order of a start-up without
   // one; the window is shown only once it is there.
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   // closes, so the UI never sees the channel closed.
   std::optional<morv_update::StatusSender> kept_sender;
   auto result =
-      ui::run_native(std::move(options), repaint, loop_clock, [&](ui::CreationContext& creation) {
+      ui::run_native(std::move(options), repaint, toolkit, [&](ui::CreationContext& creation) {
         auto made = prepared.take();
         if (!made) fatal(made.error());
         kept_sender = std::move(made->kept_sender);

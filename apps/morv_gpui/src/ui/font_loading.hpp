@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ui/fonts.hpp"
+#include "ui/toolkit_deps.hpp"
 
 namespace morv_native::ui {
 
@@ -23,12 +24,13 @@ struct LoadedFonts {
 
 // Loads the fonts at `scale` and builds their atlas on the calling thread;
 // the deferred glyphs are started later (`Fonts::start_deferred`).
-LoadedFonts load_window_fonts(float scale);
+LoadedFonts load_window_fonts(float scale, const ToolkitDeps& deps);
 
 class FontLoading {
  public:
   // Starts loading at `scale`; on the calling thread when no thread starts.
-  explicit FontLoading(float scale);
+  // `deps` must outlive the loading.
+  FontLoading(float scale, const ToolkitDeps& deps);
   ~FontLoading();
   FontLoading(const FontLoading&) = delete;
   FontLoading& operator=(const FontLoading&) = delete;
@@ -38,6 +40,7 @@ class FontLoading {
   LoadedFonts take(float scale);
 
  private:
+  const ToolkitDeps& deps_;
   float scale_;
   std::optional<LoadedFonts> loaded_;
   std::thread thread_;

@@ -2,13 +2,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <thread>
 
 #include "morv_core/log.hpp"
-#include "morv_core/thread_starter.hpp"
 #include "ui/font_metrics.hpp"
 #include "ui/glyph_strip.hpp"
 
@@ -181,7 +179,7 @@ void Fonts::start_deferred(std::function<void()> on_ready) {
     d->done.store(true, std::memory_order_release);
     if (on_ready) on_ready();
   };
-  auto started = morv_core::real_thread_starter()->start("morv-glyphs", body);
+  auto started = threads_->start("morv-glyphs", body);
   if (started) {
     d->thread = std::move(*started);
     return;
@@ -203,11 +201,6 @@ bool Fonts::join_deferred(ImFontAtlas& atlas, bool wait) {
   if (!joined) morv_core::log::warn(kLog, "the deferred glyphs do not fit the font atlas", {});
   deferred_.reset();
   return joined;
-}
-
-bool font_file_readable(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good() && in.peek() != std::ifstream::traits_type::eof();
 }
 
 std::vector<std::filesystem::path> terminal_italic_faces(const FontProbe& probe) {
@@ -242,8 +235,10 @@ std::vector<FontFace> terminal_family(const FontProbe& probe) {
   return faces;
 }
 
-Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe) {
+Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const ToolkitDeps& deps) {
+  const FontProbe& probe = deps.font_readable;
   Fonts fonts;
+  fonts.threads_ = deps.threads;
   fonts.scale_ = content_scale > 0.0f ? content_scale : 1.0f;
   // The texture as tall as its glyphs need: rounded up to a power of two it
   // can be nearly twice that. Its width is fixed before the atlas is built,

@@ -24,15 +24,11 @@
 #include <vector>
 
 #include "ui/glyph_cache.hpp"
+#include "ui/toolkit_deps.hpp"
 
 namespace morv_native::ui {
 
 enum class Family { Proportional, Monospace, Terminal };
-
-// Whether a font file can be read; a seam so that tests decide which
-// system fonts exist.
-using FontProbe = std::function<bool(const std::filesystem::path&)>;
-bool font_file_readable(const std::filesystem::path& path);
 
 // One face of a family: a name and the file it comes from.
 struct FontFace {
@@ -67,9 +63,11 @@ class Fonts {
   // Adds every family at the sizes the views use to `atlas`, with the
   // glyphs the first frame needs; the rest (the symbols, the CJK
   // fallbacks), whose many glyphs would delay the first frame, are deferred.
-  static Fonts load(ImFontAtlas& atlas, float content_scale, const FontProbe& probe);
-  // Starts rasterising the deferred glyphs on a thread of their own, which
-  // calls `on_ready` (from that thread) when they can be joined.
+  // The faces are those of the files `deps.font_readable` can read.
+  static Fonts load(ImFontAtlas& atlas, float content_scale, const ToolkitDeps& deps);
+  // Starts rasterising the deferred glyphs on a thread of their own (from
+  // the starter `load` was given), which calls `on_ready` (from that
+  // thread) when they can be joined.
   void start_deferred(std::function<void()> on_ready);
   // Joins the deferred glyphs to their fonts, in the built atlas whose
   // pixels and custom rectangles are still held: true when they were joined
@@ -96,6 +94,7 @@ class Fonts {
                      float points);
 
   float scale_ = 1.0f;
+  std::shared_ptr<morv_core::ThreadStarter> threads_;
   std::unique_ptr<DeferredGlyphs> deferred_;
   std::map<std::pair<Family, float>, ImFont*> fonts_;
   std::vector<FontFace> terminal_faces_;

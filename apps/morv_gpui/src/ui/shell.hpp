@@ -14,8 +14,8 @@
 #include "ui/app.hpp"
 #include "ui/context.hpp"
 #include "ui/fonts.hpp"
-#include "ui/loop_clock.hpp"
 #include "ui/repaint.hpp"
+#include "ui/toolkit_deps.hpp"
 
 namespace morv_native::ui {
 
@@ -36,10 +36,10 @@ using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
 
 // Runs until the window is closed; `repaint` schedules its frames and may be
 // requested from any thread before, during and after the run, and reads the
-// same `clock` as the loop. Errors: the toolkit's description when the
+// same clock as the loop (`deps.loop_clock`). Errors: the toolkit's description when the
 // display, the window or its drawing context cannot be had. The icon's
 // pixels are let go once the window has them.
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
-                                            const LoopClock& clock, const AppCreator& creator);
+                                            const ToolkitDeps& deps, const AppCreator& creator);
 
 }  // namespace morv_native::ui

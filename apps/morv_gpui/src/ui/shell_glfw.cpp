@@ -128,10 +128,11 @@ bool send_icon(GLFWwindow* window, IconImage& icon) {
 }  // namespace
 
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
-                                            const LoopClock& clock, const AppCreator& creator) {
+                                            const ToolkitDeps& deps, const AppCreator& creator) {
+  const LoopClock& clock = deps.loop_clock;
   if (!glfwInit()) return std::unexpected(glfw_error_or("cannot initialise GLFW"));
   float scale = monitor_scale();
-  std::optional<FontLoading> loading(std::in_place, scale);
+  std::optional<FontLoading> loading(std::in_place, scale, deps);
   auto opened = open_window(options, scale);
   if (!opened) {
     loading.reset();
