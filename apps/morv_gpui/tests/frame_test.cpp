@@ -3,7 +3,6 @@
 // and dismissal, the Settings shortcut and the title-bar gesture.
 #include <gtest/gtest.h>
 
-#include "app/settings_request.hpp"
 #include "app_fixture.hpp"
 #include "morv_pty/user_shell.hpp"
 #include "morv_testing/scoped_env.hpp"
@@ -94,7 +93,7 @@ TEST(Frame, SettingsShortcutOpensTheSettingsModalOnceWithStoredProxies) {
   EXPECT_EQ(modal_state(f.app()).settings.proxy_http, "http://p:1");
   EXPECT_EQ(modal_state(f.app()).settings.proxy_all, "socks5://a:2");
   EXPECT_EQ(modal_state(f.app()).settings.proxy_no, "localhost");
-  EXPECT_FALSE(take_settings_request()) << "two presses before the frame open it once";
+  EXPECT_FALSE(settings_request(f.app()).take()) << "two presses before the frame open it once";
 
   // Placed by the popover rule at (centre, 40), not centred.
   ImGuiWindow* modal = ImGui::FindWindowByName("##modal");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/morv_app_testing.hpp"
 #include "app/settings_request.hpp"
 #include "app_fixture.hpp"
 #include "morv_runtime/runtime_testing.hpp"
@@ -73,7 +74,7 @@ TEST(QuietFrame, EachChangeThatAsksForNoFrameIsNews) {
        [](AppFixture& f) {
          ASSERT_TRUE(f.runtime().handle(morv_core::command::AddProject{f.make_dir("added")}));
        }},
-      {"the Settings request was raised", [](AppFixture&) { raise_settings_request(); }},
+      {"the Settings request was raised", [](AppFixture& f) { settings_request(f.app()).raise(); }},
   };
   for (const Case& c : cases) {
     AppFixture f;
@@ -82,7 +83,7 @@ TEST(QuietFrame, EachChangeThatAsksForNoFrameIsNews) {
     ASSERT_FALSE(f.app().has_news()) << c.what;
     c.change(f);
     EXPECT_TRUE(f.app().has_news()) << c.what;
-    (void)take_settings_request();
+    (void)settings_request(f.app()).take();
     f.finish_pending();
   }
 }

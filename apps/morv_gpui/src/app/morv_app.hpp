@@ -29,6 +29,7 @@
 
 #include "app/action.hpp"
 #include "app/pending_action.hpp"
+#include "app/settings_request.hpp"
 #include "morv_core/agent_kind.hpp"
 #include "morv_core/ids.hpp"
 #include "morv_core/snapshot.hpp"
@@ -176,6 +177,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   std::vector<std::pair<morv_core::ThreadId, std::string>> failed_starts;
 
   // ---- The views' states.
+  SettingsRequest settings_request;
   ToastState toast_state;
   ModalState modal;
   SidebarState sidebar;

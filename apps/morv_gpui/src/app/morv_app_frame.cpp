@@ -8,7 +8,6 @@
 #include <imgui_internal.h>
 
 #include "app/morv_app.hpp"
-#include "app/settings_request.hpp"
 #include "morv_core/paths.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "ui/panels.hpp"
@@ -68,8 +67,8 @@ void MorvApp::update(ui::Context& ctx) {
   const ImRect screen = ctx.screen_rect();
   ImGui::GetBackgroundDrawList()->AddRectFilled(screen.Min, screen.Max, ui::to_imgui(ui::kBlack));
 
-  raise_settings_on_shortcut(ctx.input());
-  if (take_settings_request()) {
+  settings_request.raise_on_shortcut(ctx.input());
+  if (settings_request.take()) {
     modal.settings.show_stored(runtime->prefs());
     open_modal_at(ModalKind::settings(), ImVec2(screen.GetCenter().x, 40));
   }

@@ -27,7 +27,7 @@ void MorvApp::read_turn_activities(const morv_core::RuntimeSnapshot& snapshot,
 bool MorvApp::has_news() {
   // The worker changes the runtime's records before its completion comes.
   if (!pending.empty() || completion_rx->ready() > 0 || !failed_starts.empty()) return true;
-  if (SETTINGS_REQUESTED.load(std::memory_order_acquire)) return true;
+  if (settings_request.raised()) return true;
   // The frame's own first steps: what ended is marked so, and a replaced
   // state file is to be read again.
   runtime->reap_sessions();

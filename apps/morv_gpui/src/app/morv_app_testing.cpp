@@ -13,6 +13,7 @@ struct MorvAppAccess {
   static auto& update_status(const MorvApp& app) { return app.update_status; }
   static auto& toast(MorvApp& app) { return app.toast_state; }
   static auto& toast(const MorvApp& app) { return app.toast_state; }
+  static auto& settings(MorvApp& app) { return app.settings_request; }
   static auto& modal(MorvApp& app) { return app.modal; }
   static auto& sidebar(MorvApp& app) { return app.sidebar; }
   static auto& title_bar(MorvApp& app) { return app.title_bar; }
@@ -41,6 +42,7 @@ const morv_update::UpdateStatus& update_status(const MorvApp& app) {
 const std::string& toast_text(const MorvApp& app) { return Access::toast(app).text; }
 double toast_until(const MorvApp& app) { return Access::toast(app).until; }
 void clear_toast(MorvApp& app) { Access::toast(app).text.clear(); }
+SettingsRequest& settings_request(MorvApp& app) { return Access::settings(app); }
 ModalState& modal_state(MorvApp& app) { return Access::modal(app); }
 SidebarState& sidebar_state(MorvApp& app) { return Access::sidebar(app); }
 TitleBarState& title_bar_state(MorvApp& app) { return Access::title_bar(app); }

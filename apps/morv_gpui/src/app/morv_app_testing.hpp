@@ -1,8 +1,9 @@
 // What tests and benchmarks of the desktop program reach inside `MorvApp`
 // directly, past the requests and the frame: the pending actions and the
 // numbers they are queued under, the toast, the queue, the worker and the
-// completions, the views' states, the folder picker, and the frame's steps
-// that drain and apply completions. Not for the program itself.
+// completions, the Settings request, the views' states, the folder picker,
+// and the frame's steps that drain and apply completions. Not for the
+// program itself.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@ const std::string& toast_text(const MorvApp& app);
 double toast_until(const MorvApp& app);
 void clear_toast(MorvApp& app);
 
+SettingsRequest& settings_request(MorvApp& app);
 ModalState& modal_state(MorvApp& app);
 SidebarState& sidebar_state(MorvApp& app);
 TitleBarState& title_bar_state(MorvApp& app);

@@ -1,6 +1,7 @@
-// The process-wide Settings request: raised by the Settings shortcut (on
-// Linux Ctrl+, or Super+, since there is no application menu; on macOS the
-// menu item), taken once by the next frame.
+// The Settings request: raised by the Settings shortcut (on Linux Ctrl+, or
+// Super+, since there is no application menu; on macOS the menu item, which
+// may raise it from outside a frame), taken once by the next frame. The
+// application owns one.
 #pragma once
 
 #include <atomic>
@@ -9,12 +10,18 @@
 
 namespace morv_native {
 
-extern std::atomic<bool> SETTINGS_REQUESTED;
+class SettingsRequest {
+ public:
+  void raise();
+  // True once per raised request, however often it was raised.
+  bool take();
+  // Whether a request waits, without taking it.
+  bool raised() const { return raised_.load(std::memory_order_acquire); }
+  // Raises the request when this frame's input holds the shortcut.
+  void raise_on_shortcut(const ui::FrameInput& input);
 
-void raise_settings_request();
-// True once per raised request (atomic exchange with false).
-bool take_settings_request();
-// Raises the request when this frame's input holds the shortcut.
-void raise_settings_on_shortcut(const ui::FrameInput& input);
+ private:
+  std::atomic<bool> raised_{false};
+};
 
 }  // namespace morv_native
