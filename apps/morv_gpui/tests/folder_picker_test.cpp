@@ -4,44 +4,44 @@
 
 #include <gtest/gtest.h>
 
+#include "morv_testing/fake_process_runner.hpp"
 #include "platform/desktop_deps.hpp"
 
 namespace morv_native::testing {
 namespace {
 
-constexpr int kExited0 = 0;
-constexpr int kExited1 = 1 << 8;  // a wait status of exit status 1
+using Outcome = morv_testing::FakeProcessRunner::Outcome;
 
 TEST(FolderPicker, RunsTheDialogToolAndReadsItsAnswer) {
   struct Case {
     const char* why;
-    std::expected<ProcessOutcome, std::string> outcome;
+    Outcome outcome;
     std::expected<std::optional<std::filesystem::path>, std::string> chosen;
   };
   const Case cases[] = {
-      {"a chosen folder, its line break dropped", ProcessOutcome{kExited0, "/w/a b\r\n"},
+      {"a chosen folder, its line break dropped", Outcome::exits(0, "/w/a b\r\n"),
        std::filesystem::path("/w/a b")},
-      {"cancelled: the tool exits non-zero", ProcessOutcome{kExited1, "/w/ignored\n"},
-       std::nullopt},
-      {"nothing chosen", ProcessOutcome{kExited0, "\n"}, std::nullopt},
-      {"the tool cannot start", std::unexpected("No such file or directory"),
+      {"cancelled: the tool exits non-zero", Outcome::exits(1, "/w/ignored\n"), std::nullopt},
+      {"nothing chosen", Outcome::exits(0, "\n"), std::nullopt},
+      {"the tool cannot start",
+       Outcome::start_fails(morv_core::StartFailure::Stage::FindProgram,
+                            std::errc::no_such_file_or_directory),
        std::unexpected("No such file or directory")},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> seen;
+    morv_testing::FakeProcessRunner runner;
+    runner.script("/stand-in/yad", c.outcome);
     DesktopDeps deps;
     deps.tools.yad = "/stand-in/yad";
-    deps.run_process = [&](const std::string& program, const std::vector<std::string>& args,
-                           bool capture) {
-      seen = {program};
-      seen.insert(seen.end(), args.begin(), args.end());
-      EXPECT_TRUE(capture) << c.why;
-      return c.outcome;
-    };
+    deps.processes = &runner;
     EXPECT_EQ(make_folder_picker(deps)->choose_folder("Add project directory"), c.chosen) << c.why;
-    EXPECT_EQ(seen, (std::vector<std::string>{"/stand-in/yad", "--file", "--directory", "--title",
-                                              "Add project directory"}))
+    const std::vector<morv_core::ProcessRequest> calls = runner.calls();
+    ASSERT_EQ(calls.size(), 1u) << c.why;
+    EXPECT_EQ(calls[0].program, "/stand-in/yad") << c.why;
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"--file", "--directory", "--title",
+                                                       "Add project directory"}))
         << c.why;
+    EXPECT_EQ(calls[0].stdout_to, morv_core::Output::Capture) << c.why;
   }
 }
 

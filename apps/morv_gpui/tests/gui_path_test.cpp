@@ -9,6 +9,7 @@
 
 #include "morv_testing/scoped_env.hpp"
 #include "morv_testing/temp_dir.hpp"
+#include "platform/desktop_deps.hpp"
 
 namespace morv_native {
 namespace {
@@ -38,7 +39,10 @@ TEST(LoginEnvironment, RunsTheShellAsALoginShellAndSetsWhatItPrints) {
   env.unset("MORV_T_A");
   env.set("MORV_T_B", "old");
   env.set("TERM", "xterm");
-  import_login_environment(shell.string(), run_process);
+  DesktopDeps deps;
+  std::filesystem::path login_shell = shell;
+  deps.login_shell = [&] { return login_shell.string(); };
+  import_login_environment(deps);
   EXPECT_STREQ(std::getenv("MORV_T_A"), "1");
   EXPECT_STREQ(std::getenv("MORV_T_B"), "x y") << "a later value replaces the earlier one";
   EXPECT_STREQ(std::getenv("TERM"), "xterm");
@@ -54,9 +58,10 @@ TEST(LoginEnvironment, RunsTheShellAsALoginShellAndSetsWhatItPrints) {
     std::ofstream out(shell);
     out << "#!/bin/sh\nprintf 'MORV_T_A=2\\0'\nexit 1\n";
   }
-  import_login_environment(shell.string(), run_process);
+  import_login_environment(deps);
   EXPECT_STREQ(std::getenv("MORV_T_A"), "1");
-  import_login_environment((dir.path() / "missing").string(), run_process);
+  login_shell = dir.path() / "missing";
+  import_login_environment(deps);
 }
 
 TEST(PathCompletion, MissingCandidatesGoInFrontAndSystemDirectoriesAtTheEnd) {

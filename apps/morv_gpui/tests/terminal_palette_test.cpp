@@ -86,6 +86,23 @@ TEST(ItermPalette, ChoosesTheDefaultProfileAndFallsBackPerColour) {
   EXPECT_EQ(palette_from_profiles(json::array(), std::nullopt), builtin_palette());
 }
 
+// The real runner, recording which programs it was asked to run.
+class RecordingRunner final : public morv_core::ProcessRunner {
+ public:
+  std::expected<morv_core::ProcessExit, morv_core::StartFailure> run(
+      const morv_core::ProcessRequest& request, morv_core::OutputSink& out) const override {
+    ran.push_back(request.program);
+    return morv_core::real_process_runner().run(request, out);
+  }
+  std::expected<std::unique_ptr<morv_core::StartedProcess>, morv_core::StartFailure> start(
+      const morv_core::ProcessRequest& request) const override {
+    ran.push_back(request.program);
+    return morv_core::real_process_runner().start(request);
+  }
+
+  mutable std::vector<std::string> ran;
+};
+
 class ToolStandIns : public ::testing::Test {
  protected:
   ToolStandIns() {
@@ -133,18 +150,14 @@ TEST_F(ToolStandIns, LinuxStartUpRunsNoToolForThePalette) {
   const json profiles = {
       {{"Background Color", colour(0, 1, 0)}, {"Foreground Color", colour(1, 1, 1)}}};
   std::ofstream(dir_.path() / "profiles.json") << profiles.dump();
-  std::vector<std::string> ran;
+  RecordingRunner runner;
   DesktopDeps counted = deps_;
-  counted.run_process = [&](const std::string& program, const std::vector<std::string>& args,
-                            bool capture) {
-    ran.push_back(program);
-    return deps_.run_process(program, args, capture);
-  };
+  counted.processes = &runner;
   EXPECT_EQ(load_iterm2_terminal_theme(counted), builtin_palette());
-  EXPECT_EQ(ran, std::vector<std::string>{});
+  EXPECT_EQ(runner.ran, std::vector<std::string>{});
   EXPECT_EQ(read_iterm2_palette(counted).background, (PaletteColor{0, 255, 0, 255}))
       << "the stand-ins would give the profile's colours";
-  EXPECT_FALSE(ran.empty());
+  EXPECT_FALSE(runner.ran.empty());
 }
 
 TEST(TerminalPalette, WithoutTheToolsOrHomeTheBuiltInPalette) {

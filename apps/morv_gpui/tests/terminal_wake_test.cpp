@@ -24,7 +24,7 @@ TEST(TerminalWake, SessionOutputWakesTheLoopWithAFrameDueNow) {
   std::atomic<int> wakes{0};
   repaint.set_waker([&] { wakes.fetch_add(1); });
   morv_testing::TempDir dir("morv-wake");
-  auto terminals = make_waking_terminals(repaint);
+  auto terminals = make_waking_terminals(repaint, morv_pty::real_thread_starter());
   const morv_core::SessionId id = morv_core::SessionId::random();
   // The terminal's own echo is the agent's output.
   ASSERT_TRUE(terminals->spawn(id, "/bin/cat", {}, dir.path().string(), {}, 80, 24));

@@ -51,7 +51,7 @@ ActionResult run(const RunContext&, const action::LoadFileDiff& a) {
 ActionResult run(const RunContext& rc, const action::RevealPath& a) {
   std::filesystem::path folder = a.path.parent_path();
   if (folder.empty()) folder = a.path;
-  auto outcome = rc.deps.run_process("xdg-open", {folder.string()}, false);
+  auto outcome = run_process(*rc.deps.processes, "xdg-open", {folder.string()}, false);
   if (!outcome) return std::unexpected(outcome.error());
   if (!outcome->success()) {
     return std::unexpected(

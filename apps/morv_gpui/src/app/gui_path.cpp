@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "morv_core/utf8.hpp"
-#include "morv_pty/user_shell.hpp"
 #include "platform/desktop_deps.hpp"
 
 namespace morv_native {
@@ -59,8 +58,9 @@ std::vector<std::pair<std::string, std::string>> importable_env_records(std::str
   return records;
 }
 
-void import_login_environment(const std::string& shell, const ProcessRun& run) {
-  auto outcome = run(shell, {"-ilc", "/usr/bin/env -0"}, true);
+void import_login_environment(const DesktopDeps& deps) {
+  auto outcome =
+      run_process(*deps.processes, deps.login_shell(), {"-ilc", "/usr/bin/env -0"}, true);
   if (!outcome || !outcome->success()) return;
   for (const auto& [name, value] : importable_env_records(outcome->stdout_bytes)) {
     ::setenv(name.c_str(), value.c_str(), 1);
@@ -110,7 +110,7 @@ std::string complete_path(std::string_view current,
 }
 
 void ensure_gui_path(const DesktopDeps& deps) {
-  import_login_environment(morv_pty::user_shell_path(), deps.run_process);
+  import_login_environment(deps);
   const std::optional<std::string> home = deps.env("HOME");
   const std::optional<std::string> path = deps.env("PATH");
   const std::optional<std::filesystem::path> home_path =

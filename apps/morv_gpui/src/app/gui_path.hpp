@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process_run.hpp"
-
 namespace morv_native {
 
 struct DesktopDeps;
@@ -22,10 +20,10 @@ struct DesktopDeps;
 // "TERM", "SHLVL", "OLDPWD", "TERM_PROGRAM" and "TERM_PROGRAM_VERSION".
 std::vector<std::pair<std::string, std::string>> importable_env_records(std::string_view output);
 
-// Runs `shell -ilc "/usr/bin/env -0"` through `run` and sets every
-// importable record in this process. Nothing happens when the shell cannot
-// run or fails.
-void import_login_environment(const std::string& shell, const ProcessRun& run);
+// Runs `shell -ilc "/usr/bin/env -0"` for the shell `deps.login_shell`
+// names, through `deps.processes`, and sets every importable record in
+// this process. Nothing happens when the shell cannot run or fails.
+void import_login_environment(const DesktopDeps& deps);
 
 // The tool directories that belong on PATH, in order (see `complete_path`).
 std::vector<std::filesystem::path> path_candidates(

@@ -9,7 +9,6 @@
 #include "app/action_queue.hpp"
 #include "app/morv_app.hpp"
 #include "morv_core/paths.hpp"
-#include "morv_pty/user_shell.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "platform/folder_picker.hpp"
 #include "views/modal_rules.hpp"
@@ -91,9 +90,9 @@ void MorvApp::open_modal_at(ModalKind kind, ImVec2 anchor) {
     enqueue_action(action::ListBranches{*kind.project}, pending::LoadingBranches{*kind.project});
   }
   if (kind.form == ModalForm::Settings) {
-    modal.settings.show_environment(
-        morv_pty::user_shell_path(),
-        shell_proxy_detected([&](const char* name) { return deps.env(name).has_value(); }));
+    modal.settings.show_environment(deps.login_shell(), shell_proxy_detected([&](const char* name) {
+                                      return deps.env(name).has_value();
+                                    }));
   }
 }
 

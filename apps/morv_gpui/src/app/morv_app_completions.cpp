@@ -10,7 +10,6 @@
 #include "morv_core/log.hpp"
 #include "morv_core/overloaded.hpp"
 #include "morv_runtime/runtime.hpp"
-#include "morv_update/updates_dir.hpp"
 
 namespace morv_native {
 
@@ -43,6 +42,7 @@ struct Effects {
   SidebarState& sidebar;
   ChangesViewState& changes_view;
   TerminalPaneState& terminal;
+  const DesktopDeps& deps;  // what it reads outside the program
 
   void toast(std::string text) const { app.toast(std::move(text)); }
 };
@@ -57,7 +57,7 @@ void on_completed(const Effects& e, const pending::RefreshingProjects&, const Fi
   // Only the start-up refresh carries this record, so a launch is confirmed
   // at most once; without an updates directory there is nothing to confirm
   // and nothing to say.
-  auto updates_dir = morv_update::default_updates_dir();
+  auto updates_dir = e.deps.updates_dir();
   if (!updates_dir) return;
   e.app.enqueue_action(action::MarkHealthy{std::move(*updates_dir), std::string(kAppVersion)},
                        pending::ConfirmingUpdateHealth{});
@@ -299,7 +299,7 @@ void MorvApp::drain_action_results() {
 void MorvApp::apply_completion(const PendingAction& record, ActionCompletion& completion) {
   const FinishedAction finished{completion, completion.result.has_value(),
                                 completion.result ? std::string() : completion.result.error()};
-  const Effects effects{*this, *runtime, repaint, modal, sidebar, changes_view, terminal};
+  const Effects effects{*this, *runtime, repaint, modal, sidebar, changes_view, terminal, deps};
   std::visit([&](const auto& p) { on_completed(effects, p, finished); }, record);
 }
 

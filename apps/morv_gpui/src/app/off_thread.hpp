@@ -1,8 +1,8 @@
 // A value that start-up makes on a thread of its own while the main thread
 // goes on (the icon's pixels while the login shell runs; the store and the
-// runtime while the window's drawing context is made). Made on the calling
-// thread instead when no thread starts, so a missing thread costs time
-// only.
+// runtime while the window's drawing context is made), started through the
+// desktop's thread starter. Made on the calling thread instead when no
+// thread starts, so a missing thread costs time only.
 #pragma once
 
 #include <functional>
@@ -18,8 +18,8 @@ namespace morv_native {
 template <typename T>
 class OffThread {
  public:
-  OffThread(const std::string& name, std::function<T()> make) {
-    auto started = morv_core::real_thread_starter()->start(name, [this, make] { value_ = make(); });
+  OffThread(morv_core::ThreadStarter& threads, const std::string& name, std::function<T()> make) {
+    auto started = threads.start(name, [this, make] { value_ = make(); });
     if (started) {
       thread_ = std::move(*started);
     } else {

@@ -18,14 +18,12 @@
 #include "morv_core/log.hpp"
 #include "morv_core/log_filter.hpp"
 #include "morv_core/log_sink.hpp"
-#include "morv_core/thread_starter.hpp"
 #include "morv_runtime/agent_event_mode.hpp"
 #include "morv_runtime/runtime.hpp"
 #include "morv_store/store.hpp"
 #include "morv_update/status_channel.hpp"
 #include "morv_update/status_file.hpp"
 #include "morv_update/update_pass.hpp"
-#include "morv_update/updates_dir.hpp"
 #include "terminal/terminal_palette.hpp"
 #include "terminal/terminal_wake.hpp"
 #include "ui/shell.hpp"
@@ -54,8 +52,8 @@ void install_logging(const DesktopDeps& deps) {
   std::_Exit(1);
 }
 
-morv_update::UpdateStatus initial_update_status() {
-  auto dir = morv_update::default_updates_dir();
+morv_update::UpdateStatus initial_update_status(const DesktopDeps& deps) {
+  auto dir = deps.updates_dir();
   if (!dir) return morv_update::UpdateStatus::Idle{};
   auto loaded = morv_update::load_persisted_status(*dir);
   if (!loaded || !*loaded) return morv_update::UpdateStatus::Idle{};
@@ -65,15 +63,17 @@ morv_update::UpdateStatus initial_update_status() {
 // One pass per launch on its own thread; the thread owns the sender and
 // closes it when the pass ends. A thread that cannot start costs this
 // launch its update pass, nothing else (the launch was counted already).
-void start_update_thread(morv_update::StatusSender sender, morv_update::LaunchCheck launch) {
+void start_update_thread(const DesktopDeps& deps, morv_update::StatusSender sender,
+                         morv_update::LaunchCheck launch) {
   struct Pass {
+    decltype(DesktopDeps::updates_dir) updates_dir;
     morv_update::StatusSender sender;
     morv_update::LaunchCheck launch;
   };
-  auto owned = std::make_shared<Pass>(Pass{std::move(sender), std::move(launch)});
-  auto started = morv_core::real_thread_starter()->start("morv-update-check", [owned] {
+  auto owned = std::make_shared<Pass>(Pass{deps.updates_dir, std::move(sender), std::move(launch)});
+  auto started = deps.threads->start("morv-update-check", [owned] {
     morv_update::run_update_check(
-        morv_update::default_updates_dir(), std::move(owned->sender),
+        owned->updates_dir(), std::move(owned->sender),
         morv_update::update_pass_settings_from_environment(std::string(kAppVersion)),
         std::move(owned->launch));
   });
@@ -103,19 +103,21 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
   std::optional<morv_update::StatusSender> kept_sender;
   // The launch was counted all the same, since the health confirmation
   // runs regardless.
-  const morv_update::UpdateStatus initial_status = initial_update_status();
+  const morv_update::UpdateStatus initial_status = initial_update_status(desktop);
   if (desktop.env("MORV_SKIP_UPDATE")) {
     kept_sender = std::move(update_tx);
   } else {
-    start_update_thread(std::move(update_tx), std::move(launch));
+    start_update_thread(desktop, std::move(update_tx), std::move(launch));
   }
 
   const TerminalPalette palette = load_iterm2_terminal_theme(desktop);
 
-  auto store = morv_store::Store::open_default();
+  auto store = desktop.open_store();
   if (!store) return std::unexpected(fmt::format("store: {}", store.error().message()));
   morv_runtime::RuntimeDeps deps;
-  deps.terminals = make_waking_terminals(repaint);
+  deps.terminals = make_waking_terminals(repaint, desktop.threads);
+  deps.processes = desktop.processes;
+  deps.env = desktop.env;
   auto runtime = std::make_shared<morv_runtime::Runtime>(std::move(*store), std::move(deps));
   runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
                             rgb_of(palette.cursor));
@@ -143,14 +145,15 @@ int main(int argc, char** argv) {
   // once the login shell's variables are in.
   install_logging(desktop);
   morv_update::LaunchCheck launch =
-      morv_update::check_this_launch(morv_update::default_updates_dir(), kAppVersion);
+      morv_update::check_this_launch(desktop.updates_dir(), kAppVersion);
 #if defined(MORV_TEST_SEAMS)
   // Test builds stand in for a release that dies at start-up.
   if (desktop.env("MORV_TEST_DIE_AT_START")) fatal("start-up stopped by MORV_TEST_DIE_AT_START");
 #endif
   // The icon's pixels depend on nothing the environment holds: they are
   // decoded while the login shell runs.
-  OffThread<std::expected<ui::IconImage, std::string>> icon("morv-icon", decode_app_icon);
+  OffThread<std::expected<ui::IconImage, std::string>> icon(*desktop.threads, "morv-icon",
+                                                            decode_app_icon);
   ensure_gui_path(desktop);
   install_logging(desktop);
 
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
   // window's drawing context is made, in the order of a start-up without
   // one; the window is shown only once it is there.
   OffThread<std::expected<Prepared, std::string>> prepared(
-      "morv-start", [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
+      *toolkit.threads, "morv-start",
+      [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
   auto decoded = icon.take();
   if (!decoded) {
     // Failures are reported in start-up's order: the store's first.

@@ -20,7 +20,8 @@ class FolderPicker {
       const std::string& title) = 0;
 };
 
-// The platform's picker, running its tool through `deps` (which it copies).
+// The platform's picker, running its tool through `deps.processes`, which
+// must outlive it (the tool's path is copied).
 std::unique_ptr<FolderPicker> make_folder_picker(const DesktopDeps& deps);
 
 }  // namespace morv_native

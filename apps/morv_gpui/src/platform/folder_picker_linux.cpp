@@ -9,11 +9,12 @@ namespace {
 
 class YadFolderPicker final : public FolderPicker {
  public:
-  YadFolderPicker(std::string yad, ProcessRun run) : yad_(std::move(yad)), run_(std::move(run)) {}
+  YadFolderPicker(std::string yad, const morv_core::ProcessRunner& processes)
+      : yad_(std::move(yad)), processes_(processes) {}
 
   std::expected<std::optional<std::filesystem::path>, std::string> choose_folder(
       const std::string& title) override {
-    auto outcome = run_(yad_, {"--file", "--directory", "--title", title}, true);
+    auto outcome = run_process(processes_, yad_, {"--file", "--directory", "--title", title}, true);
     if (!outcome) return std::unexpected(outcome.error());
     if (!outcome->success()) return std::nullopt;
     std::string path = std::move(outcome->stdout_bytes);
@@ -24,13 +25,13 @@ class YadFolderPicker final : public FolderPicker {
 
  private:
   std::string yad_;
-  ProcessRun run_;
+  const morv_core::ProcessRunner& processes_;
 };
 
 }  // namespace
 
 std::unique_ptr<FolderPicker> make_folder_picker(const DesktopDeps& deps) {
-  return std::make_unique<YadFolderPicker>(deps.tools.yad, deps.run_process);
+  return std::make_unique<YadFolderPicker>(deps.tools.yad, *deps.processes);
 }
 
 }  // namespace morv_native

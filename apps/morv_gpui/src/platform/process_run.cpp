@@ -1,7 +1,6 @@
 #include "platform/process_run.hpp"
 
 #include "morv_core/exit_status.hpp"
-#include "morv_core/process.hpp"
 
 namespace morv_native {
 
@@ -11,7 +10,8 @@ std::string exit_status_text(int wait_status) {
   return morv_core::ExitStatus{wait_status}.describe();
 }
 
-std::expected<ProcessOutcome, std::string> run_process(const std::string& program,
+std::expected<ProcessOutcome, std::string> run_process(const morv_core::ProcessRunner& runner,
+                                                       const std::string& program,
                                                        const std::vector<std::string>& args,
                                                        bool capture_stdout) {
   morv_core::ProcessRequest request;
@@ -21,7 +21,7 @@ std::expected<ProcessOutcome, std::string> run_process(const std::string& progra
   request.stdout_to = capture_stdout ? morv_core::Output::Capture : morv_core::Output::Null;
   request.stderr_to = morv_core::Output::Null;
   morv_core::StringSink out;
-  auto exit = morv_core::real_process_runner().run(request, out);
+  auto exit = runner.run(request, out);
   if (!exit) return std::unexpected(exit.error().error.message());
   return ProcessOutcome{exit->status.raw, std::move(out.bytes)};
 }

@@ -5,9 +5,10 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "morv_core/process.hpp"
 
 namespace morv_native {
 
@@ -18,15 +19,13 @@ struct ProcessOutcome {
   bool success() const;
 };
 
-// The error is the operating system's description when the program cannot
-// be started.
-std::expected<ProcessOutcome, std::string> run_process(const std::string& program,
+// Runs `program` through `runner` (the desktop's is
+// `DesktopDeps::processes`). The error is the operating system's
+// description when the program cannot be started.
+std::expected<ProcessOutcome, std::string> run_process(const morv_core::ProcessRunner& runner,
+                                                       const std::string& program,
                                                        const std::vector<std::string>& args,
                                                        bool capture_stdout);
-
-// A runner with `run_process`'s contract, as the dependencies carry it.
-using ProcessRun = std::function<std::expected<ProcessOutcome, std::string>(
-    const std::string& program, const std::vector<std::string>& args, bool capture_stdout)>;
 
 // "exit status: 3", "signal: 9 (SIGKILL)", with " (core dumped)" when so.
 std::string exit_status_text(int wait_status);

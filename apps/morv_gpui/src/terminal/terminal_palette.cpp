@@ -111,15 +111,16 @@ TerminalPalette read_iterm2_palette(const DesktopDeps& deps) {
   const std::filesystem::path prefs =
       std::filesystem::path(*home) / "Library/Preferences/com.googlecode.iterm2.plist";
   const ToolPaths& tools = deps.tools;
-  auto extracted = deps.run_process(
-      tools.plutil, {"-extract", "New Bookmarks", "json", "-o", "-", prefs.string()}, true);
+  auto extracted =
+      run_process(*deps.processes, tools.plutil,
+                  {"-extract", "New Bookmarks", "json", "-o", "-", prefs.string()}, true);
   if (!extracted || !extracted->success()) return builtin_palette();
   const nlohmann::json profiles = nlohmann::json::parse(extracted->stdout_bytes, nullptr, false);
   if (profiles.is_discarded() || !profiles.is_array()) return builtin_palette();
 
   std::optional<std::string> guid;
-  auto read = deps.run_process(tools.defaults,
-                               {"read", "com.googlecode.iterm2", "Default Bookmark Guid"}, true);
+  auto read = run_process(*deps.processes, tools.defaults,
+                          {"read", "com.googlecode.iterm2", "Default Bookmark Guid"}, true);
   if (read && read->success() && morv_core::is_valid_utf8(read->stdout_bytes)) {
     guid = std::string(morv_core::trim_white_space(read->stdout_bytes));
   }

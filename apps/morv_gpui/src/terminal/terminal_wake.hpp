@@ -7,11 +7,14 @@
 #include <memory>
 
 #include "morv_pty/pty_manager.hpp"
+#include "morv_pty/thread_starter.hpp"
 #include "ui/repaint.hpp"
 
 namespace morv_native {
 
-// `repaint` must outlive the manager and every session it runs.
-std::shared_ptr<morv_pty::PtyManager> make_waking_terminals(ui::RepaintSignal& repaint);
+// `repaint` must outlive the manager and every session it runs; the
+// sessions' threads start through `threads`.
+std::shared_ptr<morv_pty::PtyManager> make_waking_terminals(
+    ui::RepaintSignal& repaint, std::shared_ptr<morv_pty::ThreadStarter> threads);
 
 }  // namespace morv_native
