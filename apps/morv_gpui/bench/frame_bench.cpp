@@ -120,7 +120,7 @@ int main() {
   io.IniFilename = nullptr;
   ui::RepaintSignal repaint;
   ui::Fonts fonts = ui::Fonts::load(*io.Fonts, 1.0f, ui::ToolkitDeps{});
-  auto worker = WorkerThread::create();
+  auto worker = WorkerThread::create(*morv_core::real_thread_starter());
   if (!worker) return 1;
   auto [tx, rx] = morv_update::make_status_channel();
   ui::CreationContext creation{repaint, fonts, 1.0f};

@@ -27,7 +27,7 @@ class ActionQueueTest : public ::testing::Test {
     auto store = morv_store::Store::open(temp_.path() / "state.json");
     EXPECT_TRUE(store);
     runtime_ = std::make_shared<morv_runtime::Runtime>(std::move(*store));
-    auto worker = WorkerThread::create();
+    auto worker = WorkerThread::create(*morv_core::real_thread_starter());
     EXPECT_TRUE(worker);
     worker_ = std::move(*worker);
   }

@@ -20,7 +20,7 @@ AppFixture::AppFixture(AppOptions options) {
         runtime_->handle(morv_core::command::AddProject{make_dir("stored-" + std::to_string(i))});
     if (!added) throw std::runtime_error(added.error().message());
   }
-  auto worker = WorkerThread::create();
+  auto worker = WorkerThread::create(*morv_core::real_thread_starter());
   if (!worker) throw std::runtime_error(worker.error());
   auto [tx, rx] = morv_update::make_status_channel();
   update_tx_.emplace(std::move(tx));

@@ -122,7 +122,7 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
   runtime->pty()->set_theme(rgb_of(palette.foreground), rgb_of(palette.background),
                             rgb_of(palette.cursor));
 
-  auto worker = WorkerThread::create();
+  auto worker = WorkerThread::create(*desktop.threads);
   if (!worker)
     return std::unexpected(fmt::format("worker thread cannot be started: {}", worker.error()));
   // Released once the window shows its first picture (MorvApp::shown).

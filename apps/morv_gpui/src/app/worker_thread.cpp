@@ -1,19 +1,13 @@
 #include "app/worker_thread.hpp"
 
-#include <pthread.h>
-
-#include <system_error>
-
 namespace morv_native {
 
-std::expected<std::unique_ptr<WorkerThread>, std::string> WorkerThread::create() {
+std::expected<std::unique_ptr<WorkerThread>, std::string> WorkerThread::create(
+    morv_core::ThreadStarter& threads) {
   std::unique_ptr<WorkerThread> worker(new WorkerThread());
-  try {
-    worker->thread_ = std::thread([w = worker.get()] { w->run(); });
-  } catch (const std::system_error& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  pthread_setname_np(worker->thread_.native_handle(), "morv-worker");
+  auto started = threads.start("morv-worker", [w = worker.get()] { w->run(); });
+  if (!started) return std::unexpected(std::move(started.error()));
+  worker->thread_ = std::move(*started);
   return worker;
 }
 

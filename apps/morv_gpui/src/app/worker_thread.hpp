@@ -14,12 +14,16 @@
 #include <string>
 #include <thread>
 
+#include "morv_core/thread_starter.hpp"
+
 namespace morv_native {
 
 class WorkerThread {
  public:
-  // The error names what failed when the worker thread cannot start.
-  static std::expected<std::unique_ptr<WorkerThread>, std::string> create();
+  // Starts the thread through `threads`; the error names what failed when
+  // it cannot start.
+  static std::expected<std::unique_ptr<WorkerThread>, std::string> create(
+      morv_core::ThreadStarter& threads);
   ~WorkerThread();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
