@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 extern char** environ;
@@ -16,6 +17,17 @@ namespace morv_core {
 namespace {
 
 std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// The names `set_for_this_process` added, which children do not inherit.
+struct ProcessOnlyNames {
+  std::mutex mutex;
+  std::vector<std::string> names;
+};
+
+ProcessOnlyNames& process_only_names() {
+  static ProcessOnlyNames names;
+  return names;
+}
 
 }  // namespace
 
@@ -30,7 +42,19 @@ EnvLookup process_env() {
 std::vector<std::string> current_environment() {
   std::vector<std::string> out;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) out.emplace_back(*e);
+  ProcessOnlyNames& own = process_only_names();
+  const std::lock_guard lock(own.mutex);
+  for (const std::string& name : own.names) remove_environment_entry(out, name);
   return out;
+}
+
+void set_for_this_process(std::string_view name, std::string_view value) {
+  const std::string name_text(name);
+  if (std::getenv(name_text.c_str()) != nullptr) return;
+  if (::setenv(name_text.c_str(), std::string(value).c_str(), /*replace=*/0) != 0) return;
+  ProcessOnlyNames& own = process_only_names();
+  const std::lock_guard lock(own.mutex);
+  own.names.push_back(name_text);
 }
 
 void set_environment_entry(std::vector<std::string>& env, std::string_view name,

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "morv_testing/temp_dir.hpp"
 
@@ -33,6 +35,31 @@ TEST(Environment, OverlayKeepsOrderAndLetsTheLastWin) {
   for (const Case& c : cases) {
     EXPECT_EQ(overlay_environment(c.base, c.overlay), c.result) << c.name;
   }
+}
+
+// A variable set for this process alone is seen here but not by children;
+// one the process already had is left as it was and still inherited.
+TEST(Environment, ProcessOnlySettingsStayOutOfChildren) {
+  ASSERT_EQ(::setenv("MORV_TEST_ALREADY_SET", "user", 1), 0);
+  ::unsetenv("MORV_TEST_PROCESS_ONLY");
+  struct Case {
+    const char* name;
+    const char* value_seen;
+    std::optional<std::string_view> value_inherited;
+  };
+  const Case cases[] = {
+      {"MORV_TEST_PROCESS_ONLY", "ours", std::nullopt},
+      {"MORV_TEST_ALREADY_SET", "user", "user"},
+  };
+  for (const Case& c : cases) {
+    set_for_this_process(c.name, "ours");
+    const char* seen = std::getenv(c.name);
+    ASSERT_NE(seen, nullptr) << c.name;
+    EXPECT_STREQ(seen, c.value_seen) << c.name;
+    const std::vector<std::string> inherited = current_environment();
+    EXPECT_EQ(environment_entry(inherited, c.name), c.value_inherited) << c.name;
+  }
+  ::unsetenv("MORV_TEST_ALREADY_SET");
 }
 
 TEST(Environment, EntryLookupMatchesWholeNames) {

@@ -135,8 +135,6 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
 
 int main(int argc, char** argv) {
   if (morv_runtime::handle_agent_event_mode(argc, argv)) return 0;
-  // While no other thread runs.
-  ui::rasterize_software_gl_on_drawing_thread();
 
   DesktopDeps desktop;
   // The launch is counted before anything that can fail, so that a
@@ -156,6 +154,8 @@ int main(int argc, char** argv) {
                                                             decode_app_icon);
   ensure_gui_path(desktop);
   install_logging(desktop);
+  // The icon's thread reads no variable.
+  ui::rasterize_software_gl_on_drawing_thread();
 
   // Outlives the window and everything that asks it for frames: the
   // terminal readers, the action worker and the detached update thread,

@@ -6,14 +6,15 @@
 // thread itself), and the processor time of a screenful redrawn again and
 // again is lower on one thread too. So the window asks llvmpipe to
 // rasterize on the drawing thread, unless the user chose a number of
-// threads. Other drivers ignore the setting.
+// threads (in the launching environment or the login shell's). Other
+// drivers ignore the setting, and the programs the window starts never see
+// it: an agent's own GL programs keep llvmpipe's usual pool.
 #pragma once
 
 namespace morv_native::ui {
 
-// Before any other thread of the process runs (the environment may not be
-// changed beside a thread that reads it) and before GL starts, which is
-// when llvmpipe reads it. The programs the process starts inherit it.
+// After the login shell's variables are in, while no thread that reads the
+// environment runs, and before GL starts, which is when llvmpipe reads it.
 void rasterize_software_gl_on_drawing_thread();
 
 }  // namespace morv_native::ui

@@ -3,8 +3,9 @@
 // whether it runs on pipes or on a pseudo-terminal; and `EnvLookup`, the one
 // seam through which the libraries and programs read variables, so that
 // tests hand in a table instead of changing the process environment. Pure
-// except for `current_environment`, `process_env` and `find_program`, which
-// read the process state and the file system.
+// except for `current_environment`, `set_for_this_process`, `process_env`
+// and `find_program`, which read or change the process state and read the
+// file system.
 #pragma once
 
 #include <expected>
@@ -31,8 +32,16 @@ EnvLookup process_env();
 // Used when the child's environment has no PATH, as the C library does.
 inline constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 
-// This process's environment. Not safe while another thread changes it.
+// This process's environment, as the programs it starts get it: without
+// what `set_for_this_process` added. Not safe while another thread changes
+// it.
 std::vector<std::string> current_environment();
+
+// Sets `name` to `value` for this process alone, unless it is set already
+// (then the value found stays, and is passed on as before). For a setting
+// of a library inside this process that the programs it starts must not
+// inherit. Call while no other thread reads the environment.
+void set_for_this_process(std::string_view name, std::string_view value);
 
 // Sets `name` in place when present (the first entry of that name), else
 // appends it.
