@@ -130,7 +130,8 @@ int main() {
                                    morv_update::UpdateStatus::Idle{},
                                    builtin_palette(),
                                    {},
-                                   DesktopDeps{}});
+                                   DesktopDeps{},
+                                   {}});
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

@@ -26,7 +26,8 @@ AppFixture::AppFixture(AppOptions options) {
   update_tx_.emplace(std::move(tx));
   AppStartup startup{runtime_,          std::move(*worker),
                      std::move(rx),     morv_update::UpdateStatus::Idle{},
-                     builtin_palette(), options.project_dir};
+                     builtin_palette(), options.project_dir,
+                     DesktopDeps{},     std::move(options.after_first_picture)};
   fonts = ui::Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ui::ToolkitDeps{});
   ui::CreationContext creation{repaint, fonts, 1.0f};
   app_ = std::make_unique<MorvApp>(creation, std::move(startup));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ namespace morv_native::testing {
 struct AppOptions {
   std::optional<std::filesystem::path> project_dir;
   std::size_t stored_projects = 0;  // directory projects registered before start-up
+  std::function<void()> after_first_picture;
 };
 
 class AppFixture {

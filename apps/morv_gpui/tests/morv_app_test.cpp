@@ -31,6 +31,19 @@ morv_git::ChangedFile changed(std::string path) {
   return f;
 }
 
+// The update pass starts with the first picture, once, and not before it.
+TEST(MorvAppStartup, StartsWhatWaitsForTheFirstPictureOnce) {
+  int started = 0;
+  AppFixture f({.after_first_picture = [&started] { ++started; }});
+  f.frame();
+  f.frame();
+  EXPECT_EQ(started, 0) << "frames drawn before the picture was shown";
+  f.app().shown();
+  EXPECT_EQ(started, 1);
+  f.app().shown();
+  EXPECT_EQ(started, 1) << "a second call starts nothing";
+}
+
 TEST(MorvAppStartup, QueuesTheRefreshThenTheDirectoryWithTheProjectCount) {
   morv_testing::TempDir outside;
   const std::filesystem::path plain = outside.path() / "plain";

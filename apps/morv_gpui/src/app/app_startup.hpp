@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,9 @@ struct AppStartup {
   TerminalPalette palette;
   std::optional<std::filesystem::path> project_dir;
   DesktopDeps deps;
+  // What start-up leaves until the window shows its first picture (the
+  // update pass): none, or run once then.
+  std::function<void()> after_first_picture;
 };
 
 }  // namespace morv_native

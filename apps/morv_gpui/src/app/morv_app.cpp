@@ -16,6 +16,7 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
       deps(std::move(startup.deps)),
       update_rx(std::move(startup.update_rx)),
       worker(std::move(startup.worker)),
+      after_first_picture(std::move(startup.after_first_picture)),
       runtime(std::move(startup.runtime)),
       update_status(std::move(startup.initial_update_status)) {
   palette = startup.palette;
@@ -39,6 +40,7 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
 
 void MorvApp::shown() {
   if (worker) worker->release();
+  if (after_first_picture) std::exchange(after_first_picture, nullptr)();
 }
 
 MorvApp::~MorvApp() {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,7 +77,7 @@ class MorvApp final : public ui::App, public ViewRequests {
 
   void update(ui::Context& ctx) override;
   // Lets the worker thread, held by start-up, run the queued start-up
-  // refresh.
+  // refresh, and starts what start-up left for this moment.
   void shown() override;
   // Something the frame reads changed since the last one (morv_app_news.cpp).
   bool has_news() override;
@@ -168,6 +169,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   std::unique_ptr<CompletionReceiver> completion_rx;
   morv_update::StatusReceiver update_rx;
   std::unique_ptr<WorkerThread> worker;
+  std::function<void()> after_first_picture;
   std::shared_ptr<morv_runtime::Runtime> runtime;
   morv_update::UpdateStatus update_status;
   std::atomic<std::uint64_t> next_action_id{1};

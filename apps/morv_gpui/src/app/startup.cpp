@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,24 +61,29 @@ morv_update::UpdateStatus initial_update_status(const DesktopDeps& deps) {
   return **loaded;
 }
 
-// One pass per launch on its own thread; the thread owns the sender and
-// closes it when the pass ends. A thread that cannot start costs this
-// launch its update pass, nothing else (the launch was counted already).
-void start_update_thread(const DesktopDeps& deps, morv_update::StatusSender sender,
-                         morv_update::LaunchCheck launch) {
+// One pass per launch on its own thread, started once the window shows its
+// first picture: loading the HTTP library and asking the feed would
+// otherwise take processor time from the window's start. The thread owns
+// the sender and closes it when the pass ends. A thread that cannot start
+// costs this launch its update pass, nothing else (the launch was counted
+// already).
+std::function<void()> update_pass_starter(const DesktopDeps& deps, morv_update::StatusSender sender,
+                                          morv_update::LaunchCheck launch) {
   struct Pass {
     decltype(DesktopDeps::updates_dir) updates_dir;
     morv_update::StatusSender sender;
     morv_update::LaunchCheck launch;
   };
   auto owned = std::make_shared<Pass>(Pass{deps.updates_dir, std::move(sender), std::move(launch)});
-  auto started = deps.threads->start("morv-update-check", [owned] {
-    morv_update::run_update_check(
-        owned->updates_dir(), std::move(owned->sender),
-        morv_update::update_pass_settings_from_environment(std::string(kAppVersion)),
-        std::move(owned->launch));
-  });
-  if (started) started->detach();
+  return [threads = deps.threads, owned] {
+    auto started = threads->start("morv-update-check", [owned] {
+      morv_update::run_update_check(
+          owned->updates_dir(), std::move(owned->sender),
+          morv_update::update_pass_settings_from_environment(std::string(kAppVersion)),
+          std::move(owned->launch));
+    });
+    if (started) started->detach();
+  };
 }
 
 morv_pty::RgbColor rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
@@ -87,6 +93,7 @@ morv_pty::RgbColor rgb_of(const PaletteColor& c) { return {c.r, c.g, c.b}; }
 struct Prepared {
   morv_update::StatusReceiver update_rx;
   std::optional<morv_update::StatusSender> kept_sender;  // no update pass
+  std::function<void()> start_update_pass;               // or its start
   morv_update::UpdateStatus initial_status;
   TerminalPalette palette;
   std::shared_ptr<morv_runtime::Runtime> runtime;
@@ -101,13 +108,14 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
   auto [update_tx, update_rx] =
       morv_update::make_status_channel([&repaint] { repaint.request_repaint(); });
   std::optional<morv_update::StatusSender> kept_sender;
+  std::function<void()> start_update_pass;
   // The launch was counted all the same, since the health confirmation
   // runs regardless.
   const morv_update::UpdateStatus initial_status = initial_update_status(desktop);
   if (desktop.env("MORV_SKIP_UPDATE")) {
     kept_sender = std::move(update_tx);
   } else {
-    start_update_thread(desktop, std::move(update_tx), std::move(launch));
+    start_update_pass = update_pass_starter(desktop, std::move(update_tx), std::move(launch));
   }
 
   const TerminalPalette palette = load_iterm2_terminal_theme(desktop);
@@ -127,8 +135,14 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
     return std::unexpected(fmt::format("worker thread cannot be started: {}", worker.error()));
   // Released once the window shows its first picture (MorvApp::shown).
   (*worker)->hold();
-  return Prepared{std::move(update_rx), std::move(kept_sender), initial_status,    palette,
-                  std::move(runtime),   std::move(*worker),     std::move(desktop)};
+  return Prepared{std::move(update_rx),
+                  std::move(kept_sender),
+                  std::move(start_update_pass),
+                  initial_status,
+                  palette,
+                  std::move(runtime),
+                  std::move(*worker),
+                  std::move(desktop)};
 }
 
 }  // namespace
@@ -194,10 +208,14 @@ int main(int argc, char** argv) {
         auto made = prepared.take();
         if (!made) fatal(made.error());
         kept_sender = std::move(made->kept_sender);
-        AppStartup startup{
-            std::move(made->runtime),        std::move(made->worker), std::move(made->update_rx),
-            std::move(made->initial_status), made->palette,           std::move(project_dir),
-            std::move(made->desktop)};
+        AppStartup startup{std::move(made->runtime),
+                           std::move(made->worker),
+                           std::move(made->update_rx),
+                           std::move(made->initial_status),
+                           made->palette,
+                           std::move(project_dir),
+                           std::move(made->desktop),
+                           std::move(made->start_update_pass)};
         return std::make_unique<MorvApp>(creation, std::move(startup));
       });
   if (!result) {
