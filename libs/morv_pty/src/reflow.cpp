@@ -19,9 +19,8 @@ namespace {
 
 int char_width(const Cell& cell) { return (cell.ch & kWide) ? 2 : 1; }
 
-// Copies the character at `col` of `from`, both halves of a double-width
-// one, with its combining characters, to `x` of `to`.
-void copy_char(const Row& from, int col, Row& to, int x) {
+// copy_char for a double-width character or one with combining characters.
+[[gnu::noinline]] void copy_rare_char(const Row& from, int col, Row& to, int x) {
   const Cell& cell = from[col];
   if (char_width(cell) > to.cols()) {  // a double-width character on a one-column screen
     to[x] = blank_cell(cell.rendition.bg());
@@ -32,6 +31,18 @@ void copy_char(const Row& from, int col, Row& to, int x) {
     for (char32_t m : from.marks(col)) to.add_mark(x, m);
   }
   if (char_width(cell) == 2) to[x + 1] = from[col + 1];
+}
+
+// Copies the character at `col` of `from`, both halves of a double-width
+// one, with its combining characters, to `x` of `to`. Inline: a resize
+// copies every cell of the lines it rewraps, nearly all of them plain.
+inline void copy_char(const Row& from, int col, Row& to, int x) {
+  const Cell& cell = from[col];
+  if (cell.ch & (kWide | kCombined)) {
+    copy_rare_char(from, col, to, x);
+  } else {
+    to[x] = cell;
+  }
 }
 
 // Where the cursor is in the text: the line it is on, counted in lines
@@ -55,14 +66,14 @@ class Rewrap {
   TextPosition position_of(int row, int col, bool past) {
     TextPosition at;
     const std::size_t y = history_.size() + static_cast<std::size_t>(row);
-    for (std::size_t i = 0; i < y; ++i) {
-      if (wrapped(i)) {
-        at.offset += used(i);
-      } else {
-        at.offset = 0;
-        ++at.line;
-      }
+    // Only the lines that go on into the cursor's are measured: the rest
+    // of a long scrollback is only counted.
+    std::size_t start = y;
+    while (start > 0 && wrapped(start - 1)) --start;
+    for (std::size_t i = 0; i < start; ++i) {
+      if (!wrapped(i)) ++at.line;
     }
+    for (std::size_t i = start; i < y; ++i) at.offset += used(i);
     if (past || col >= used(y)) {
       at.at_end = true;
     } else {
