@@ -105,7 +105,11 @@ void Row::resize(int cols) {
     used_ = static_cast<std::uint16_t>(std::min<int>(used_, cols));
     extent_ = static_cast<std::uint16_t>(std::min<int>(extent_, cols));
   } else {
-    cells_.resize(static_cast<std::size_t>(cols), blank_cell(CellColor{}));
+    // Value-initialised cells are the plain blanks. Filled from a copy of
+    // blank_cell instead, GCC 12 rebuilds the packed copy on the stack for
+    // every cell and stalls reading it back; a rewrap widens many rows.
+    static_assert(Cell{} == blank_cell(CellColor{}));
+    cells_.resize(static_cast<std::size_t>(cols));
   }
 }
 
