@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/morv_app_testing.hpp"
+#include "morv_runtime/runtime_testing.hpp"
 #include "morv_store/store.hpp"
 
 namespace morv_native::testing {
@@ -43,6 +44,22 @@ void AppFixture::frame(const FrameScript& script) {
   ImGui::Render();
   next_change = ctx.next_change();
   cadence = ctx.cadence();
+}
+
+morv_core::SessionId AppFixture::start_recorded_session(const std::string& program,
+                                                        const std::vector<std::string>& args) {
+  EXPECT_TRUE(runtime_->handle(morv_core::command::AddProject{make_dir("work")}));
+  const auto snapshot = runtime_->snapshot();
+  const auto& project = snapshot.projects.at(0);
+  const morv_core::SessionId session = morv_core::SessionId::random();
+  EXPECT_TRUE(runtime_->pty()->spawn(session, program, args, project.project.main_path.string(), {},
+                                     80, 24));
+  morv_runtime::testing::record_session(
+      *runtime_,
+      morv_core::TermSession::make(project.project.main_path, morv_core::AgentKind::Pi{}, session,
+                                   morv_core::AgentInstanceId::random(), project.threads.at(0).id,
+                                   project.project.id, morv_core::Timestamp{}));
+  return session;
 }
 
 std::filesystem::path AppFixture::make_dir(const std::string& name) {

@@ -46,6 +46,11 @@ class AppFixture {
   void finish_pending();
   // A directory that exists, for directory projects.
   std::filesystem::path make_dir(const std::string& name);
+  // Adds a directory project and runs `program` in a session recorded for
+  // its first thread, as the runtime records an agent it started; the
+  // session is not selected.
+  morv_core::SessionId start_recorded_session(const std::string& program,
+                                              const std::vector<std::string>& args);
 
   FakeWindow window;
   ui::RepaintSignal repaint;

@@ -21,21 +21,10 @@ namespace {
 using morv_core::SessionId;
 using std::chrono::milliseconds;
 
-// A running session of a directory project's first thread, selected, as
-// the runtime records an agent it started.
+// A running session of a directory project's first thread, selected.
 SessionId start_session(AppFixture& f, const std::string& program,
                         const std::vector<std::string>& args) {
-  EXPECT_TRUE(f.runtime().handle(morv_core::command::AddProject{f.make_dir("work")}));
-  const auto snapshot = f.runtime().snapshot();
-  const auto& project = snapshot.projects.at(0);
-  const SessionId session = SessionId::random();
-  EXPECT_TRUE(f.runtime().pty()->spawn(session, program, args, project.project.main_path.string(),
-                                       {}, 80, 24));
-  morv_runtime::testing::record_session(
-      f.runtime(),
-      morv_core::TermSession::make(project.project.main_path, morv_core::AgentKind::Pi{}, session,
-                                   morv_core::AgentInstanceId::random(), project.threads.at(0).id,
-                                   project.project.id, morv_core::Timestamp{}));
+  const SessionId session = f.start_recorded_session(program, args);
   morv_runtime::testing::select_session(f.runtime(), session);
   return session;
 }

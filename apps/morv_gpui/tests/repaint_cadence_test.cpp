@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app_fixture.hpp"
-#include "morv_runtime/runtime_testing.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -24,17 +23,7 @@ TEST(RepaintCadence, WorkingTurnAsksForFramesFasterThanIdle) {
   EXPECT_GE(*f.repaint.deadline(), before_idle + milliseconds(120)) << "idle: the 120 ms cadence";
 
   // A running session whose turn a submitted line marked Working.
-  ASSERT_TRUE(f.runtime().handle(morv_core::command::AddProject{f.make_dir("work")}));
-  const auto snapshot = f.runtime().snapshot();
-  const auto& project = snapshot.projects.at(0);
-  const morv_core::SessionId session = morv_core::SessionId::random();
-  ASSERT_TRUE(f.runtime().pty()->spawn(session, "/bin/cat", {}, project.project.main_path.string(),
-                                       {}, 80, 24));
-  morv_runtime::testing::record_session(
-      f.runtime(),
-      morv_core::TermSession::make(project.project.main_path, morv_core::AgentKind::Pi{}, session,
-                                   morv_core::AgentInstanceId::random(), project.threads.at(0).id,
-                                   project.project.id, morv_core::Timestamp{}));
+  const morv_core::SessionId session = f.start_recorded_session("/bin/cat", {});
   ASSERT_TRUE(f.runtime().pty()->write(session, "hello\r"));
   ASSERT_EQ(f.runtime().pty()->turn_activity(session), morv_pty::TurnActivity::Working);
 
