@@ -67,6 +67,27 @@ TEST(FontFamilies, EveryFamilyAnswersWithAFontEvenWithoutItsFiles) {
   ImGui::DestroyContext();
 }
 
+// Pi's and Codex's first screens are pictures in Braille, which neither
+// monospace face has.
+TEST(FontFamilies, TheTerminalDrawsBrailleAndHebrewFromTheProportionalFace) {
+  const std::filesystem::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!font_file_readable(sans)) GTEST_SKIP() << "needs DejaVu Sans";
+  EXPECT_EQ(terminal_last_faces(font_file_readable), std::vector<std::filesystem::path>{sans});
+  EXPECT_TRUE(terminal_last_faces([](const std::filesystem::path&) { return false; }).empty());
+
+  ImGui::CreateContext();
+  Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 1.0f, ToolkitDeps{});
+  GlyphCache& glyphs = fonts.terminal_glyphs();
+  const auto at = [](const SizedGlyph& g) { return std::pair(g.corners[0][2], g.corners[0][3]); };
+  const auto replacement = at(glyphs.glyph(0xFFFD));
+  for (std::uint32_t c : {0x28FFu, 0x280Bu, 0x05D0u}) {
+    const SizedGlyph& g = glyphs.glyph(c);
+    EXPECT_TRUE(g.visible) << std::hex << c;
+    EXPECT_NE(at(g), replacement) << std::hex << c << ": not the replacement glyph";
+  }
+  ImGui::DestroyContext();
+}
+
 TEST(FontFamilies, AskedSizesGetTheNearestLoadedSizeAndTiesTheSmaller) {
   ImGui::CreateContext();
   Fonts fonts = Fonts::load(*ImGui::GetIO().Fonts, 1.0f, {.font_readable = only_dejavu_sans});

@@ -19,12 +19,14 @@ const std::filesystem::path kOblique =
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf";
 const std::filesystem::path kCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const std::filesystem::path kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+const std::filesystem::path kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 GlyphCacheOptions terminal_options(float scale) {
   GlyphCacheOptions o;
   o.faces = {kMono, kCjk};
   o.italic_faces = {kOblique};
   o.emoji = kEmoji;
+  o.last_faces = {kSans};
   o.points = 12;
   o.scale = scale;
   return o;
@@ -106,6 +108,10 @@ TEST(GlyphCache, OutlineGlyphsAreFreeTypesOwnFromTheFirstFaceThatHasThem) {
       {"box drawing", 0x2500, kMono, 1.0f},
       {"CJK, from the fallback face", 0x65E5, kCjk, 1.0f},
       {"CJK on a display of two pixels a point", 0x65E5, kCjk, 2.0f},
+      // Agents draw pictures and spinners in Braille, which only the last
+      // resort face has.
+      {"Braille, from the last resort face", 0x28FF, kSans, 1.0f},
+      {"Hebrew, from the last resort face", 0x05D0, kSans, 1.0f},
       // Italic text from the oblique face, on the upright face's baseline.
       {"italic ASCII", 'g', kOblique, 1.0f, Slant::Italic},
       {"italic ASCII on a display of two pixels a point", 'f', kOblique, 2.0f, Slant::Italic},
@@ -230,6 +236,10 @@ TEST(GlyphCache, FallsBackInOrderAndDrawsNothingForFormatCharacters) {
   EXPECT_FALSE(cache.glyph(0x2764).coloured);
   EXPECT_TRUE(cache.emoji(0x2764).coloured);
   EXPECT_FALSE(cache.emoji('a').coloured) << "no colour glyph: the outline one";
+  // The last resort face has a plain picture of this emoji too.
+  FreeTypeFace last(kSans, 12);
+  ASSERT_TRUE(last.has(0x1F600));
+  EXPECT_TRUE(cache.glyph(0x1F600).coloured) << "the colour face comes before the last resort";
 
   GlyphCacheOptions none;
   none.faces = {"/nonexistent/font.ttf"};

@@ -213,6 +213,11 @@ std::optional<std::filesystem::path> emoji_face(const FontProbe& probe) {
   return std::nullopt;
 }
 
+std::vector<std::filesystem::path> terminal_last_faces(const FontProbe& probe) {
+  if (probe(kDejaVuSans)) return {kDejaVuSans};
+  return {};
+}
+
 std::vector<FontFace> monospace_family(const FontProbe& probe) {
   std::vector<FontFace> faces;
   if (probe(kDejaVuMono)) faces.push_back({"DejaVu Sans Mono", kDejaVuMono});
@@ -279,6 +284,7 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const ToolkitDeps& de
   for (const FontFace& face : fonts.terminal_faces_) glyphs.faces.push_back(face.file);
   glyphs.italic_faces = terminal_italic_faces(probe);
   glyphs.emoji = emoji_face(probe);
+  glyphs.last_faces = terminal_last_faces(probe);
   glyphs.points = kTerminalPoints;
   glyphs.scale = fonts.scale_;
   fonts.terminal_glyphs_ = std::make_unique<GlyphCache>(std::move(glyphs));

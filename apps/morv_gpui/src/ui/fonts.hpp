@@ -44,8 +44,12 @@ std::vector<FontFace> terminal_family(const FontProbe& probe);
 // Oblique, the slanted face of the monospace family, when it can be read.
 // Characters it lacks are drawn upright.
 std::vector<std::filesystem::path> terminal_italic_faces(const FontProbe& probe);
-// The colour emoji face the terminal's glyphs fall back to last.
+// The colour emoji face the terminal's glyphs fall back to.
 std::optional<std::filesystem::path> emoji_face(const FontProbe& probe);
+// The faces the terminal's glyphs fall back to after the emoji face: DejaVu
+// Sans, whose Braille agents draw their pictures and spinners with, and
+// whose Hebrew and Arabic the monospace faces lack.
+std::vector<std::filesystem::path> terminal_last_faces(const FontProbe& probe);
 // The monospace family: DejaVu Sans Mono and the CJK fallback.
 std::vector<FontFace> monospace_family(const FontProbe& probe);
 std::vector<FontFace> proportional_family(const FontProbe& probe);

@@ -41,13 +41,14 @@ struct GlyphCache::Faces {
   std::vector<Face> outline;
   std::vector<Face> italic;
   Face colour;
+  std::vector<Face> last;
   float em_pixels = 12.0f;
   float baseline = 0;  // pixels below the line's top
   float emoji_w = 0;   // the box an emoji fills: two cells across,
   float emoji_h = 0;   // the primary face's line high
 
   ~Faces() {
-    for (auto* faces : {&outline, &italic}) {
+    for (auto* faces : {&outline, &italic, &last}) {
       for (Face& f : *faces) {
         if (f.face != nullptr) FT_Done_Face(f.face);
       }
@@ -107,6 +108,7 @@ GlyphCache::GlyphCache(GlyphCacheOptions options)
   for (const auto& file : options_.faces) faces_->outline.push_back({file});
   for (const auto& file : options_.italic_faces) faces_->italic.push_back({file});
   if (options_.emoji) faces_->colour.file = *options_.emoji;
+  for (const auto& file : options_.last_faces) faces_->last.push_back({file});
   faces_->measure();
 }
 
@@ -189,6 +191,11 @@ bool GlyphCache::make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g) {
     if (FT_Face face = faces_->open(faces_->colour, true)) {
       if (const FT_UInt index = FT_Get_Char_Index(face, c)) return rasterise_colour(index, g);
     }
+  }
+  for (Faces::Face& f : faces_->last) {
+    FT_Face face = faces_->open(f, false);
+    if (face == nullptr) continue;
+    if (const FT_UInt index = FT_Get_Char_Index(face, c)) return rasterise_outline(face, index, g);
   }
   if (c == kReplacement) return true;  // no face has even that: nothing
   const SizedGlyph& replacement = glyph(kReplacement);

@@ -1,11 +1,13 @@
 // The terminal's own glyph cache: FreeType rasterises each code point the
 // first time a screen shows it, from any plane, into a `GlyphAtlas` of
 // ours. Fallback faces are tried in order, then the colour emoji face,
-// whose bitmaps are scaled to two cells; italic text is drawn from italic
-// faces at the same size and on the same baseline. A cluster of several
-// code points that the colour face draws as one picture (a joined emoji, a
-// flag) is shaped into that glyph once and kept. Nothing is rasterised
-// before it is asked for, so start-up costs only the faces' opening.
+// whose bitmaps are scaled to two cells, then the last resort faces (for
+// what the others lack, such as Braille, while an emoji that such a face
+// also has stays coloured); italic text is drawn from italic faces at the
+// same size and on the same baseline. A cluster of several code points
+// that the colour face draws as one picture (a joined emoji, a flag) is
+// shaped into that glyph once and kept. Nothing is rasterised before it is
+// asked for, so start-up costs only the faces' opening.
 //
 // UI thread only. A glyph handed out stays valid until `make_room`, which the
 // painter calls before it writes any vertex: a glyph that found the atlas
@@ -39,7 +41,8 @@ enum class Slant : std::uint8_t { Upright, Italic };
 struct GlyphCacheOptions {
   std::vector<std::filesystem::path> faces;         // outline faces, in fallback order
   std::vector<std::filesystem::path> italic_faces;  // tried first for italic text
-  std::optional<std::filesystem::path> emoji;       // a colour bitmap face, tried last
+  std::optional<std::filesystem::path> emoji;       // a colour bitmap face
+  std::vector<std::filesystem::path> last_faces;    // outline faces tried after it
   float points = 12.0f;                             // an em, as the views size fonts
   float scale = 1.0f;                               // pixels per point
   int atlas_width = 1024;
