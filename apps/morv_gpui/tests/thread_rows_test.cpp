@@ -40,7 +40,7 @@ TEST(ThreadRows, GitRowsFollowTheWorktreeListAndTakeTheFirstMatchingThread) {
   EXPECT_FALSE(rows[0].shown_agent) << "no selected agent and no session";
   EXPECT_EQ(rows[1].thread->title, "feat") << "path equality by components";
   ASSERT_TRUE(rows[1].session);
-  EXPECT_EQ(rows[1].session->agent, AgentKind(AgentKind::Codex{})) << "the first session";
+  EXPECT_EQ(rows[1].session->agent, AgentKind(AgentKind::Codex{})) << "the first running session";
   EXPECT_EQ(rows[1].shown_agent, AgentKind(AgentKind::Codex{}));
 
   ps.threads[0].selected_agent = AgentKind::Pi{};
@@ -49,6 +49,52 @@ TEST(ThreadRows, GitRowsFollowTheWorktreeListAndTakeTheFirstMatchingThread) {
 
   ps.project.kind = morv_core::ProjectKind::Directory;
   EXPECT_EQ(thread_rows(ps).size(), 4u) << "directory projects: every thread";
+}
+
+// Choosing another agent stops the thread's first one: its session stays
+// listed, ended, before the one that took its place.
+TEST(ThreadRows, TheRowShowsTheAgentRunningNowElseTheOneStartedLast) {
+  struct Case {
+    const char* why;
+    std::vector<std::pair<AgentKind, SessionStatus>> sessions;  // in the order started
+    AgentKind shown;
+    AgentMarkState state;
+  };
+  const Case cases[] = {
+      {"Pi stopped, then Codex running",
+       {{AgentKind::Pi{}, SessionStatus::Stopped{}},
+        {AgentKind::Codex{}, SessionStatus::Running{}}},
+       AgentKind::Codex{},
+       AgentMarkState::Working},
+      {"Pi stopped, then a custom agent that failed to start",
+       {{AgentKind::Pi{}, SessionStatus::Stopped{}},
+        {AgentKind::Custom{"no-such-agent", {}}, SessionStatus::Exited{127}}},
+       AgentKind::Custom{"no-such-agent", {}},
+       AgentMarkState::Failed},
+      {"a running agent before one that ended",
+       {{AgentKind::Codex{}, SessionStatus::Running{}},
+        {AgentKind::Claude{}, SessionStatus::Exited{0}}},
+       AgentKind::Codex{},
+       AgentMarkState::Working},
+  };
+  for (const Case& c : cases) {
+    morv_core::ProjectSnapshot ps;
+    ps.project.kind = morv_core::ProjectKind::Directory;
+    ps.threads = {thread_at("t", "/d"), thread_at("other", "/d")};
+    for (const auto& [agent, status] : c.sessions) {
+      morv_core::TermSession s;
+      s.thread_id = ps.threads[0].id;
+      s.agent = agent;
+      s.status = status;
+      ps.sessions.push_back(s);
+    }
+    const auto rows = thread_rows(ps);
+    ASSERT_EQ(rows.size(), 2u) << c.why;
+    ASSERT_TRUE(rows[0].session) << c.why;
+    EXPECT_EQ(rows[0].shown_agent, c.shown) << c.why;
+    EXPECT_EQ(mark_state(rows[0].session, TurnActivity::Working), c.state) << c.why;
+    EXPECT_EQ(rows[1].session, nullptr) << c.why << ": another thread's sessions are not its";
+  }
 }
 
 TEST(ThreadRows, MarkStateFromTheSessionAndItsTurn) {

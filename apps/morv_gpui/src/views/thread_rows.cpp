@@ -9,13 +9,21 @@
 namespace morv_native {
 
 std::vector<ThreadRow> thread_rows(const morv_core::ProjectSnapshot& project) {
-  const auto first_session = [&](const morv_core::ThreadId& id) -> const morv_core::TermSession* {
-    for (const auto& s : project.sessions)
-      if (s.thread_id == id) return &s;
-    return nullptr;
+  // A thread keeps one session per agent it has run, in the order they
+  // were started: the one running, else the latest, is what the thread is
+  // doing now. (Its first one may be an agent stopped when another took
+  // its place.)
+  const auto current_session = [&](const morv_core::ThreadId& id) {
+    const morv_core::TermSession* latest = nullptr;
+    for (const auto& s : project.sessions) {
+      if (s.thread_id != id) continue;
+      if (s.status.is<morv_core::SessionStatus::Running>()) return &s;
+      latest = &s;
+    }
+    return latest;
   };
   const auto make = [&](const morv_core::AgentThread& t, const morv_core::WorktreeView* wt) {
-    ThreadRow row{&t, wt, first_session(t.id), t.selected_agent};
+    ThreadRow row{&t, wt, current_session(t.id), t.selected_agent};
     if (!row.shown_agent && row.session) row.shown_agent = row.session->agent;
     return row;
   };

@@ -16,7 +16,7 @@ namespace morv_native {
 struct ThreadRow {
   const morv_core::AgentThread* thread = nullptr;
   const morv_core::WorktreeView* worktree = nullptr;  // none for directory rows
-  const morv_core::TermSession* session = nullptr;    // the thread's first session
+  const morv_core::TermSession* session = nullptr;    // its running session, else its latest
   std::optional<morv_core::AgentKind> shown_agent;
 };
 
