@@ -4,7 +4,9 @@
 // own changes (which re-reads first), and then re-reads it here. The
 // records come from the file, but a git project's rows come from the
 // worktree cache, so every project whose cached worktrees no longer match
-// its threads is refreshed as well.
+// its threads is refreshed as well. A thread removed elsewhere (`wt
+// remove`) takes its agent with it, as a removal of the desktop's own does:
+// left running, the agent would have no row to be reached or stopped from.
 #include <algorithm>
 
 #include "morv_core/paths.hpp"
@@ -51,13 +53,44 @@ bool RuntimeCore::state_file_changed() const {
   return store->reads() != followed_reads_.load() || store->file_replaced();
 }
 
+void RuntimeCore::drop_removed_threads(const std::vector<morv_core::ThreadId>& kept,
+                                       const std::vector<morv_core::ProjectId>& projects) {
+  const auto is_kept = [&](const morv_core::ThreadId& id) {
+    return std::find(kept.begin(), kept.end(), id) != kept.end();
+  };
+  std::vector<morv_core::AgentInstanceId> orphans;
+  {
+    auto sessions = sessions_.lock();
+    for (const auto& session : *sessions) {
+      if (session.status.is<morv_core::SessionStatus::Running>() && !is_kept(session.thread_id)) {
+        orphans.push_back(session.instance_id);
+      }
+    }
+  }
+  // Their instances went with the threads: there is nothing to mark closed.
+  for (const auto& instance : orphans) (void)stop_agent_instance(instance, false);
+  auto selection = selection_.lock();
+  if (!selection->thread_id || is_kept(*selection->thread_id)) return;
+  const bool project_kept =
+      selection->project_id &&
+      std::find(projects.begin(), projects.end(), *selection->project_id) != projects.end();
+  selection->workspace_path.reset();
+  selection->thread_id.reset();
+  selection->session_id.reset();
+  if (!project_kept) selection->project_id.reset();
+}
+
 Result<void> RuntimeCore::follow_state_file() {
   std::vector<morv_core::Project> stale;
+  std::vector<morv_core::ThreadId> threads;
+  std::vector<morv_core::ProjectId> projects;
   {
     auto store = store_->lock();
     if (auto reread = store->reread(); !reread) return std::unexpected(Error::from(reread.error()));
     followed_reads_ = store->reads();
     const morv_store::StoreData& data = store->data();
+    for (const auto& thread : data.threads) threads.push_back(thread.id);
+    for (const auto& project : data.projects) projects.push_back(project.id);
     auto cache = worktrees_.lock();
     std::erase_if(*cache, [&](const auto& entry) {
       return std::none_of(data.projects.begin(), data.projects.end(),
@@ -67,6 +100,7 @@ Result<void> RuntimeCore::follow_state_file() {
       if (cache_is_stale(project, data.threads, *cache)) stale.push_back(project);
     }
   }
+  drop_removed_threads(threads, projects);
   Result<void> refreshed = refresh_projects(stale, "refresh after a state file change failed");
   emit_projects_changed();
   return refreshed;

@@ -134,9 +134,15 @@ class RuntimeCore {
   // Re-reads a replaced state file, drops the cache entries of projects no
   // longer stored and refreshes every project whose cached worktrees do not
   // match its threads (new projects, worktrees made or removed elsewhere),
-  // then sends `ProjectsChanged`. Returns a failed refresh as
-  // `refresh_projects` does (worker only).
+  // stops the agents of threads removed elsewhere, then sends
+  // `ProjectsChanged`. Returns a failed refresh as `refresh_projects` does
+  // (worker only).
   [[nodiscard]] Result<void> follow_state_file();
+  // Stops the running agents of threads not in `kept`, and clears a
+  // selection of such a thread (down to its project when that is in
+  // `projects`, else wholly).
+  void drop_removed_threads(const std::vector<morv_core::ThreadId>& kept,
+                            const std::vector<morv_core::ProjectId>& projects);
 
   // ---- Stopping and reaping.
   // Marks the sessions whose process ended `Exited`; never writes the state

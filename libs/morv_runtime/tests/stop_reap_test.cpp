@@ -345,5 +345,35 @@ TEST_F(StopReap, CloseSessionKillsTheRunningProcess) {
   EXPECT_TRUE(testing::eventually([] { return children_named("sleep") == 0; }));
 }
 
+// `wt remove` of the command-line tool removes the thread of a worktree
+// whose agent the desktop shows: once the desktop follows the file, that
+// agent no longer runs on in the selection with no row to stop it from.
+TEST_F(StopReap, AnAgentWhoseThreadWasRemovedElsewhereStopsWhenTheFileIsFollowed) {
+  const auto other = add_directory_thread(project_, project_dir_);
+  auto removed_instance = launch_instance(thread_.id, AgentKind::Pi{});
+  auto kept_instance = launch_instance(other.id, AgentKind::Pi{});
+  auto removed = start(thread_, removed_instance);
+  auto kept = start(other, kept_instance);
+  ASSERT_TRUE(testing::eventually([] { return children_named("sleep") == 2; }));
+  ASSERT_TRUE(rt().select_thread(thread_.id));
+  ASSERT_EQ(selection().session_id, removed.session_id);
+  {
+    auto elsewhere = morv_store::Store::open(state_path());
+    ASSERT_TRUE(elsewhere.has_value());
+    ASSERT_TRUE(elsewhere->remove_thread(thread_.id));
+  }
+
+  must(morv_core::command::FollowStateFile{});
+
+  EXPECT_TRUE(record(removed.session_id)->status.is<SessionStatus::Stopped>());
+  EXPECT_TRUE(record(kept.session_id)->status.is<SessionStatus::Running>());
+  EXPECT_TRUE(testing::eventually([] { return children_named("sleep") == 1; }));
+  const morv_core::Selection after = selection();
+  EXPECT_EQ(after.thread_id, std::nullopt);
+  EXPECT_EQ(after.session_id, std::nullopt);
+  EXPECT_EQ(after.workspace_path, std::nullopt);
+  EXPECT_EQ(after.project_id, project_) << "narrowed to the project, which is still there";
+}
+
 }  // namespace
 }  // namespace morv_runtime
