@@ -245,9 +245,9 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
       draw([&](ImDrawList* list) { paint(list, s, p, origin); });
 
   // Each cell's glyphs from the glyph cache, pen on the cell's column (a
-  // wide character centred on its two), marks after their base, in the
-  // colour the cell should have; the emoji untinted; italic cells from the
-  // italic glyphs.
+  // wide character centred on its two), marks ending where their base
+  // ends, in the colour the cell should have; the emoji untinted; italic
+  // cells from the italic glyphs.
   struct Expected {
     int index;
     PaletteColor colour;
@@ -276,7 +276,10 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
       x += std::max(0.0f, 2 * metrics_.width - cluster.front()->advance) * 0.5f;
     x = std::floor(x);
     const float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);
-    for (const ui::SizedGlyph* g : cluster) {
+    const float base_end = x + cluster.front()->advance;
+    for (std::size_t k = 0; k < cluster.size(); ++k) {
+      const ui::SizedGlyph* g = cluster[k];
+      if (k > 0) x = base_end - g->advance;
       for (const ui::Float4& corner : g->corners) {
         ImDrawVert v;
         v.pos = ImVec2(corner[0] + x, corner[1] + y);
@@ -284,7 +287,6 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
         v.col = ui::to_imgui(to_colour32(e.colour));
         if (g->visible) reference.push_back(v);
       }
-      x += g->advance;
     }
   }
   const ImU32 line_colour = IM_COL32(9, 8, 7, 255);
@@ -505,9 +507,44 @@ TEST_F(TerminalPaintDraw, AJoinedEmojiOrAFlagIsOneGlyphAndOneTheFaceLacksItsFirs
   }
 }
 
+// DejaVu Sans Mono's accents are a cell wide, drawn from the letter's own
+// pen; DejaVu Sans's have no width and hang back from the pen after it.
+// Either way the accent sits on its letter, not in the next cell (where
+// "é" once read as "e´").
+TEST_F(TerminalPaintDraw, AnAccentSitsOnItsLetter) {
+  const struct {
+    const char* why;
+    const char* text;
+  } cases[] = {
+      {"an accent of the monospace face", "e\xCC\x81"},
+      {"two of them", "a\xCC\x81\xCC\x88"},
+      // A right arrow above, which would fall left of the cell if drawn from
+      // the letter's pen.
+      {"one of no width, from the last resort face", "a\xE2\x83\x97"},
+  };
+  const TerminalPalette p = test_palette();
+  for (const auto& c : cases) {
+    morv_pty::TerminalSnapshot s = blank_screen(1, 5);
+    s.cells[2].contents = c.text;
+    const std::vector<ImDrawVert> painted =
+        draw([&](ImDrawList* list) { paint(list, s, p, ImVec2(0, 0)); });
+    ASSERT_GE(painted.size(), 8u) << c.why << ": the letter and its accents";
+    const float left = 2 * metrics_.width, right = 3 * metrics_.width;
+    for (std::size_t quad = 1; quad < painted.size() / 4; ++quad) {
+      float x0 = painted[quad * 4].pos.x, x1 = x0;
+      for (int k = 0; k < 4; ++k) {
+        x0 = std::min(x0, painted[quad * 4 + k].pos.x);
+        x1 = std::max(x1, painted[quad * 4 + k].pos.x);
+      }
+      EXPECT_GE(x0, left - 1.0f) << c.why << ", accent " << quad;
+      EXPECT_LE(x1, right + 1.0f) << c.why << ", accent " << quad;
+    }
+  }
+}
+
 TEST_F(TerminalPaintDraw, EveryMarkOfAFullRowIsDrawn) {
   // A row whose every cell holds a letter and two accents draws three
-  // glyphs a cell, each mark after its base, and the row after it is whole.
+  // glyphs a cell, each mark on its base, and the row after it is whole.
   const TerminalPalette p = test_palette();
   morv_pty::TerminalSnapshot s = blank_screen(2, 5);
   for (int i = 0; i < 5; ++i) s.cells[i].contents = "a\xCC\x81\xCC\x88";  // a, acute, diaeresis

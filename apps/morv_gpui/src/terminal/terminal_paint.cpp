@@ -143,16 +143,18 @@ const ui::SizedGlyph* flag_of(ui::GlyphWriter& writer, const morv_pty::TerminalC
 }
 
 // The glyphs of a cell other than a lone ASCII character: a double-width
-// character is centred on its two cells, and combining characters follow
-// their base as laid-out text does. A cluster that may be an emoji sequence
-// (several code points, one beyond plane 0 or U+FE0F among them) is the one
-// glyph the colour face has for it where it has one, and so are two
-// regional indicators side by side, a flag across their two cells; else a
-// cluster drawn from the colour face (or asking for it with U+FE0F) is its
-// first member's picture: its joiners and modifiers have no glyphs of their
-// own. Keeps room in `run` for one glyph of every cell after this one.
-// (Kept out of the loop over cells, whose registers it would otherwise
-// take.)
+// character is centred on its two cells, and each combining character ends
+// where its base ends: a monospace face's marks are a cell wide and drawn
+// from the base's own pen, a proportional face's have no width and hang
+// back over the base from the pen after it. A cluster that may be an
+// emoji sequence (several code points, one beyond plane 0 or U+FE0F among
+// them) is the one glyph the colour face has for it where it has one, and
+// so are two regional indicators side by side, a flag across their two
+// cells; else a cluster drawn from the colour face (or asking for it with
+// U+FE0F) is its first member's picture: its joiners and modifiers have no
+// glyphs of their own. Keeps room in `run` for one glyph of every cell
+// after this one. (Kept out of the loop over cells, whose registers it
+// would otherwise take.)
 [[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
                                       const Grid& grid, const morv_pty::TerminalCell* cells,
                                       std::uint16_t col, std::uint16_t cols, float pen_y,
@@ -198,12 +200,13 @@ const ui::SizedGlyph* flag_of(ui::GlyphWriter& writer, const morv_pty::TerminalC
   if (two_cells && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
   // Each cell's pen on a whole pixel, as ImGui places any text.
   x = IM_FLOOR(x);
+  const float base_end = x + glyph->advance;
   for (;;) {
     run.write(*glyph, x, pen_y, colour);
     if (text.empty() || glyph->coloured) return;
-    x += glyph->advance;
     text.remove_prefix(ui::GlyphWriter::decode(text, c));
     glyph = &writer.glyph(c, slant);
+    x = base_end - glyph->advance;
   }
 }
 
