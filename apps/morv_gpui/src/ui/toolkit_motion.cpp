@@ -26,6 +26,17 @@ bool settling(const ImGuiWindow& window) {
          window.ScrollTarget.y < FLT_MAX;
 }
 
+// A window that fits its contents takes the size they needed one frame
+// late: contents that need another size than the window was fitted to (a
+// tooltip whose text changed) show clipped or loose until the next frame.
+bool refitting(const ImGuiWindow& window) {
+  if ((window.Flags & ImGuiWindowFlags_AlwaysAutoResize) == 0 || window.Collapsed) return false;
+  const ImVec2 reach = ImMax(window.DC.CursorMaxPos, window.DC.IdealMaxPos);
+  const ImVec2 ideal(IM_FLOOR(reach.x - window.DC.CursorStartPos.x),
+                     IM_FLOOR(reach.y - window.DC.CursorStartPos.y));
+  return ideal.x != window.ContentSizeIdeal.x || ideal.y != window.ContentSizeIdeal.y;
+}
+
 bool anything_held(const ImGuiIO& io) {
   return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool d) { return d; }) ||
          std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool d) { return d; });
@@ -49,7 +60,7 @@ std::optional<double> toolkit_changes_at() {
   const ImGuiContext& g = *GImGui;
   if (anything_held(g.IO)) return g.Time;
   for (const ImGuiWindow* window : g.Windows) {
-    if (window->Active && settling(*window)) return g.Time;
+    if (window->Active && (settling(*window) || refitting(*window))) return g.Time;
   }
   if (const std::optional<double> blink = blink_in(g)) return g.Time + *blink;
   return std::nullopt;
