@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "ui/box_drawing.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text.hpp"
 
@@ -247,7 +248,8 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
   // Each cell's glyphs from the glyph cache, pen on the cell's column (a
   // wide character centred on its two), marks ending where their base
   // ends, in the colour the cell should have; the emoji untinted; italic
-  // cells from the italic glyphs.
+  // cells from the italic glyphs; the box-drawing line over its cell's
+  // pixels.
   struct Expected {
     int index;
     PaletteColor colour;
@@ -275,7 +277,21 @@ TEST_F(TerminalPaintDraw, GlyphsSitOnTheirCellsInTheirColours) {
     if (e.index + 1 < static_cast<int>(s.cells.size()) && s.cells[e.index + 1].wide_continuation)
       x += std::max(0.0f, 2 * metrics_.width - cluster.front()->advance) * 0.5f;
     x = std::floor(x);
-    const float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);
+    float y = std::floor(origin.y + row * metrics_.height + pen_y_offset);
+    std::uint32_t first = 0;
+    ui::GlyphWriter::decode(s.cells[e.index].contents, first);
+    if (ui::drawn_to_cell(first)) {
+      // The pixels whose centres lie in the cell (a point is a pixel here).
+      const auto pixel = [](float points) { return std::ceil(points - 0.5f); };
+      const float left = pixel(origin.x + col * metrics_.width);
+      const float top = pixel(origin.y + row * metrics_.height);
+      const float right = pixel(origin.x + (col + 1) * metrics_.width);
+      const float bottom = pixel(origin.y + (row + 1) * metrics_.height);
+      cluster = {&glyphs().cell_glyph(first, static_cast<int>(right - left),
+                                      static_cast<int>(bottom - top))};
+      x = left;
+      y = top;
+    }
     const float base_end = x + cluster.front()->advance;
     for (std::size_t k = 0; k < cluster.size(); ++k) {
       const ui::SizedGlyph* g = cluster[k];

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/box_drawing.hpp"
 #include "ui/glyph_writer.hpp"
 #include "ui/shapes.hpp"
 #include "ui/text.hpp"
@@ -53,10 +54,12 @@ PaletteColor halfway(PaletteColor from, PaletteColor to) {
 }
 
 // Where the snapshot's cells go: every cell at its column and row, whatever
-// its glyph's own advance, so the grid never drifts.
+// its glyph's own advance, so the grid never drifts. `scale` is pixels per
+// point.
 struct Grid {
-  Grid(const morv_pty::TerminalSnapshot& s, CellMetrics m, ImVec2 o, const ImVec4& clip)
-      : snapshot(s), metrics(m), origin(o) {
+  Grid(const morv_pty::TerminalSnapshot& s, CellMetrics m, ImVec2 o, const ImVec4& clip,
+       float pixels_per_point)
+      : snapshot(s), metrics(m), origin(o), scale(pixels_per_point) {
     // Rows wholly outside the clip rectangle are not drawn at all.
     const auto row_at = [&](float y) {
       const float row = (y - origin.y) / metrics.height;
@@ -69,6 +72,12 @@ struct Grid {
 
   float x(std::uint16_t col) const { return origin.x + col * metrics.width; }
   float y(std::uint16_t row) const { return origin.y + row * metrics.height; }
+  // The first pixel of the cells from column `col` (or row `row`) on: the
+  // first whose centre a fill of them covers, as their backgrounds are
+  // filled.
+  int pixel_x(int col) const { return pixel_at(origin.x + col * metrics.width); }
+  int pixel_y(int row) const { return pixel_at(origin.y + row * metrics.height); }
+  int pixel_at(float points) const { return static_cast<int>(std::ceil(points * scale - 0.5f)); }
   // Columns of `row` that have a cell (a short cell list ends a row early).
   std::uint16_t cols_of(std::uint16_t row) const {
     const std::size_t start = static_cast<std::size_t>(row) * snapshot.cols;
@@ -83,6 +92,7 @@ struct Grid {
   const morv_pty::TerminalSnapshot& snapshot;
   CellMetrics metrics;
   ImVec2 origin;
+  float scale;
   std::uint16_t first_row = 0;
   std::uint16_t end_row = 0;
 };
@@ -153,8 +163,10 @@ const ui::SizedGlyph* flag_of(ui::GlyphWriter& writer, const morv_pty::TerminalC
 // cells; else a cluster drawn from the colour face (or asking for it with
 // U+FE0F) is its first member's picture: its joiners and modifiers have no
 // glyphs of their own. Keeps room in `run` for one glyph of every cell
-// after this one. (Kept out of the loop over cells, whose registers it
-// would otherwise take.)
+// after this one. A box-drawing character or block element fills its
+// cell's pixels exactly, upright, so that its lines run on into the next
+// cell's. (Kept out of the loop over cells, whose registers it would
+// otherwise take.)
 [[gnu::noinline]] void write_composed(ui::GlyphWriter& writer, ui::GlyphWriter::Run& run,
                                       const Grid& grid, const morv_pty::TerminalCell* cells,
                                       std::uint16_t col, std::uint16_t cols, float pen_y,
@@ -190,23 +202,36 @@ const ui::SizedGlyph* flag_of(ui::GlyphWriter& writer, const morv_pty::TerminalC
       two_cells = glyph != nullptr;
     }
   }
-  if (glyph != nullptr) {
-    text = {};  // the whole cluster in one glyph
-  } else {
-    glyph = emoji ? &writer.emoji(c) : &writer.glyph(c, slant);
-  }
-  const float cell_width = grid.metrics.width;
   float x = grid.x(col);
-  if (two_cells && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
-  // Each cell's pen on a whole pixel, as ImGui places any text.
-  x = IM_FLOOR(x);
+  float y = pen_y;
+  if (glyph == nullptr && !emoji && ui::drawn_to_cell(c)) {
+    // The row is where its cells lie: the loop over cells keeps no
+    // register for it.
+    const auto row = static_cast<int>((cells - grid.snapshot.cells.data()) / grid.snapshot.cols);
+    const int left = grid.pixel_x(col), top = grid.pixel_y(row);
+    glyph = &writer.cell_glyph(c, grid.pixel_x(col + (two_cells ? 2 : 1)) - left,
+                               grid.pixel_y(row + 1) - top);
+    x = static_cast<float>(left) / grid.scale;
+    y = static_cast<float>(top) / grid.scale;
+  } else {
+    if (glyph != nullptr) {
+      text = {};  // the whole cluster in one glyph
+    } else {
+      glyph = emoji ? &writer.emoji(c) : &writer.glyph(c, slant);
+    }
+    const float cell_width = grid.metrics.width;
+    if (two_cells && glyph->advance < 2 * cell_width) x += (2 * cell_width - glyph->advance) * 0.5f;
+    // Each cell's pen on a whole pixel, as ImGui places any text.
+    x = IM_FLOOR(x);
+  }
   const float base_end = x + glyph->advance;
   for (;;) {
-    run.write(*glyph, x, pen_y, colour);
+    run.write(*glyph, x, y, colour);
     if (text.empty() || glyph->coloured) return;
     text.remove_prefix(ui::GlyphWriter::decode(text, c));
     glyph = &writer.glyph(c, slant);
     x = base_end - glyph->advance;
+    y = pen_y;
   }
 }
 
@@ -461,7 +486,7 @@ void paint_terminal_snapshot(ImDrawList* painter, ImFont* font, ui::GlyphCache& 
         ui::to_imgui(to_colour32(shown.background)));
   }
   styles.use(shown);
-  const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect);
+  const Grid grid(snapshot, metrics, origin, painter->_CmdHeader.ClipRect, glyphs.scale());
   paint_cells(painter, font, glyphs, grid, styles);
   if (const auto mark = cursor_mark(snapshot, shown, metrics, origin, focused, time)) {
     const ImU32 colour = ui::to_imgui(mark->colour);

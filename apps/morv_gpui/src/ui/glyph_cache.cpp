@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/box_drawing.hpp"
 #include "ui/cluster_shaper.hpp"
 
 namespace morv_native::ui {
@@ -157,6 +158,28 @@ const SizedGlyph* GlyphCache::add_cluster(std::string_view text) {
   const auto& kept =
       clusters_.emplace(text, g.visible ? std::optional(g) : std::nullopt).first->second;
   return kept ? &*kept : nullptr;
+}
+
+const SizedGlyph& GlyphCache::add_cell_glyph(std::uint64_t key, std::uint32_t c, int width,
+                                             int height) {
+  SizedGlyph g;
+  const auto at =
+      width > 0 && height > 0 ? reserve(width, height, static_cast<float>(width), g) : std::nullopt;
+  if (!at) {
+    dropped_ = g;  // no ink
+    return dropped_;
+  }
+  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * height);
+  draw_to_cell(c, width, height, light_line_pixels(faces_->em_pixels), coverage);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = atlas_.pixel(at->x + x, at->y + y);
+      p[0] = p[1] = p[2] = 255;
+      p[3] = coverage[static_cast<std::size_t>(y) * width + x];
+    }
+  }
+  g = placed(*at, width, height, 0, 0, static_cast<float>(width), false);
+  return cell_glyphs_.emplace(key, g).first->second;
 }
 
 bool GlyphCache::make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g) {
@@ -324,6 +347,7 @@ void GlyphCache::make_room() {
       for (Float4& corner : g.corners) corner[3] *= factor;
     };
     for (auto& [key, g] : others_) rescale(g);
+    for (auto& [key, g] : cell_glyphs_) rescale(g);
     for (auto& [text, g] : clusters_) {
       if (g) rescale(*g);
     }
@@ -340,6 +364,7 @@ void GlyphCache::make_room() {
   }
   atlas_.clear();
   others_.clear();
+  cell_glyphs_.clear();
   clusters_.clear();
   for (auto& table : ascii_) table.reset();
   ascii_short_ = {};

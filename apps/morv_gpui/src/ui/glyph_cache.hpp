@@ -88,6 +88,18 @@ class GlyphCache {
     return add_cluster(text);
   }
 
+  // `c`, a box-drawing character or block element (`drawn_to_cell`), drawn
+  // to fill a cell of `width` x `height` pixels exactly: its quad runs from
+  // the pen (the cell's top-left corner, on a whole pixel) to the cell's
+  // far corner, so that neighbours meet without a gap or an overlap. Cells
+  // are less than 65 536 pixels across and down.
+  const SizedGlyph& cell_glyph(std::uint32_t c, int width, int height) {
+    const std::uint64_t key = c | static_cast<std::uint64_t>(width & 0xFFFF) << 32 |
+                              static_cast<std::uint64_t>(height & 0xFFFF) << 48;
+    if (const auto it = cell_glyphs_.find(key); it != cell_glyphs_.end()) return it->second;
+    return add_cell_glyph(key, c, width, height);
+  }
+
   // Makes the room the last paint lacked, and forgets the clusters beyond
   // `kMaxClusters`. Invalidates every glyph handed out.
   void make_room();
@@ -121,6 +133,7 @@ class GlyphCache {
   const AsciiGlyphs& make_ascii(Slant slant);
   const SizedGlyph& add(std::uint32_t c, bool emoji, Slant slant);
   const SizedGlyph* add_cluster(std::string_view text);
+  const SizedGlyph& add_cell_glyph(std::uint64_t key, std::uint32_t c, int width, int height);
   // Whether `g` has its pixels: false when the atlas had no room.
   bool make(std::uint32_t c, bool emoji, Slant slant, SizedGlyph& g);
   bool rasterise_outline(FT_FaceRec_* face, std::uint32_t index, SizedGlyph& g);
@@ -139,6 +152,9 @@ class GlyphCache {
   std::array<std::unique_ptr<AsciiGlyphs>, 2> ascii_;
   std::array<bool, 2> ascii_short_{};
   std::unordered_map<std::uint32_t, SizedGlyph> others_;
+  // Drawn to fill a cell, by code point and the cell's pixels across and
+  // down (a cell a fraction of a pixel wide is one of two widths).
+  std::unordered_map<std::uint64_t, SizedGlyph> cell_glyphs_;
   // Each cluster shaped, with its glyph or none, and the shaper, made for
   // the first.
   std::unordered_map<std::string, std::optional<SizedGlyph>, TextHash, std::equal_to<>> clusters_;

@@ -41,6 +41,11 @@ class GlyphWriter {
     return glyphs_.glyph(c, slant);
   }
   const SizedGlyph& emoji(std::uint32_t c) { return glyphs_.emoji(c); }
+  // `c` drawn to fill a cell of `width` x `height` pixels (see
+  // `GlyphCache::cell_glyph`).
+  const SizedGlyph& cell_glyph(std::uint32_t c, int width, int height) {
+    return glyphs_.cell_glyph(c, width, height);
+  }
   const SizedGlyph* cluster(std::string_view text) { return glyphs_.cluster(text); }
   // The code point at the start of `text` (UTF-8, not empty) and its
   // length in bytes.
