@@ -39,7 +39,6 @@ MorvApp::MorvApp(ui::CreationContext& creation, AppStartup startup)
 }
 
 void MorvApp::shown() {
-  if (worker) worker->release();
   if (after_first_picture) std::exchange(after_first_picture, nullptr)();
 }
 

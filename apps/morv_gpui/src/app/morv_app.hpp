@@ -76,8 +76,7 @@ class MorvApp final : public ui::App, public ViewRequests {
   MorvApp& operator=(const MorvApp&) = delete;
 
   void update(ui::Context& ctx) override;
-  // Lets the worker thread, held by start-up, run the queued start-up
-  // refresh, and starts what start-up left for this moment.
+  // Starts what start-up left for the first picture (the update pass).
   void shown() override;
   // Something the frame reads changed since the last one (morv_app_news.cpp).
   bool has_news() override;

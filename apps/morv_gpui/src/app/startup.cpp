@@ -133,8 +133,6 @@ std::expected<Prepared, std::string> prepare(DesktopDeps& desktop, morv_update::
   auto worker = WorkerThread::create(*desktop.threads);
   if (!worker)
     return std::unexpected(fmt::format("worker thread cannot be started: {}", worker.error()));
-  // Released once the window shows its first picture (MorvApp::shown).
-  (*worker)->hold();
   return Prepared{std::move(update_rx),
                   std::move(kept_sender),
                   std::move(start_update_pass),

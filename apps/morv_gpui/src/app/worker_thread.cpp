@@ -25,19 +25,6 @@ void WorkerThread::spawn(std::function<void()> job) {
   wake_.notify_one();
 }
 
-void WorkerThread::hold() {
-  std::lock_guard lock(mutex_);
-  held_ = true;
-}
-
-void WorkerThread::release() {
-  {
-    std::lock_guard lock(mutex_);
-    held_ = false;
-  }
-  wake_.notify_one();
-}
-
 bool WorkerThread::shutting_down() const {
   std::lock_guard lock(mutex_);
   return stopping_;
@@ -66,7 +53,7 @@ void WorkerThread::run() {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || (!held_ && !jobs_.empty()); });
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

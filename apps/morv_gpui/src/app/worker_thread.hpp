@@ -29,11 +29,6 @@ class WorkerThread {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   void spawn(std::function<void()> job);
-  // While held, jobs are queued but none starts: start-up holds the
-  // worker until the window shows its first picture, so that the first
-  // refresh's git processes do not compete with it.
-  void hold();
-  void release();
   bool shutting_down() const;
   // Wakes whoever waits in `wait_until` so they can see the shutdown.
   void shutdown();
@@ -51,7 +46,6 @@ class WorkerThread {
   std::deque<std::function<void()>> jobs_;             // guarded by mutex_
   std::vector<std::function<void()>> shutdown_hooks_;  // guarded by mutex_
   bool stopping_ = false;                              // guarded by mutex_
-  bool held_ = false;                                  // guarded by mutex_
   std::thread thread_;
 };
 
