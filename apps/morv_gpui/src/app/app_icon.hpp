@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "ui/shell.hpp"
+#include "ui/icon_image.hpp"
 
 namespace morv_native {
 

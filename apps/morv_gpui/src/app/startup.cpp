@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   if (desktop.env("MORV_TEST_DIE_AT_START")) fatal("start-up stopped by MORV_TEST_DIE_AT_START");
 #endif
   // The icon's pixels depend on nothing the environment holds: they are
-  // decoded while the login shell runs.
+  // decoded while the login shell runs and the window is made.
   OffThread<std::expected<ui::IconImage, std::string>> icon(*desktop.threads, "morv-icon",
                                                             decode_app_icon);
   ensure_gui_path(desktop);
@@ -181,12 +181,18 @@ int main(int argc, char** argv) {
   OffThread<std::expected<Prepared, std::string>> prepared(
       *toolkit.threads, "morv-start",
       [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
-  auto decoded = icon.take();
-  if (!decoded) {
-    // Failures are reported in start-up's order: the store's first.
-    if (auto made = prepared.take(); !made) fatal(made.error());
-    fatal(fmt::format("valid Morv app icon: {}", decoded.error()));
-  }
+  // Both are awaited once the window exists, before it is shown, and their
+  // failures reported in start-up's order: the store's first.
+  const auto take_prepared = [&prepared] {
+    auto made = prepared.take();
+    if (!made) fatal(made.error());
+    return std::move(*made);
+  };
+  const auto take_icon = [&icon] {
+    auto decoded = icon.take();
+    if (!decoded) fatal(fmt::format("valid Morv app icon: {}", decoded.error()));
+    return std::move(*decoded);
+  };
 
   ui::WindowOptions options;
   options.title = "Morv";
@@ -194,29 +200,36 @@ int main(int argc, char** argv) {
   options.height = 720;
   options.min_width = 900;
   options.min_height = 560;
-  options.icon = std::move(*decoded);
 
   std::optional<std::filesystem::path> project_dir;
   if (argc > 1) project_dir = std::filesystem::path(argv[1]);
   // With MORV_SKIP_UPDATE the update sender stays here until the window
   // closes, so the UI never sees the channel closed.
   std::optional<morv_update::StatusSender> kept_sender;
+  bool created = false;
   auto result =
       ui::run_native(std::move(options), repaint, toolkit, [&](ui::CreationContext& creation) {
-        auto made = prepared.take();
-        if (!made) fatal(made.error());
-        kept_sender = std::move(made->kept_sender);
-        AppStartup startup{std::move(made->runtime),
-                           std::move(made->worker),
-                           std::move(made->update_rx),
-                           std::move(made->initial_status),
-                           made->palette,
+        created = true;
+        Prepared made = take_prepared();
+        creation.icon = take_icon();
+        kept_sender = std::move(made.kept_sender);
+        AppStartup startup{std::move(made.runtime),
+                           std::move(made.worker),
+                           std::move(made.update_rx),
+                           std::move(made.initial_status),
+                           made.palette,
                            std::move(project_dir),
-                           std::move(made->desktop),
-                           std::move(made->start_update_pass)};
+                           std::move(made.desktop),
+                           std::move(made.start_update_pass)};
         return std::make_unique<MorvApp>(creation, std::move(startup));
       });
   if (!result) {
+    // Where no window could be made, what comes before it is still
+    // reported first.
+    if (!created) {
+      take_prepared();
+      take_icon();
+    }
     std::fprintf(stderr, "Error: %s\n", result.error().c_str());
     return 1;
   }

@@ -2,10 +2,10 @@
 // application started in a fixed order (launch count, environment,
 // logging, update status, terminal colours, store, runtime, worker thread,
 // icon, window). What does not wait for what comes before it is made
-// beside it: the icon while the login shell runs, and everything from the
-// update status to the worker thread while the window's drawing context is
-// made; the window is shown once all of it is there, and a failure stops
-// the program before.
+// beside it: the icon while the login shell runs and the window is made,
+// and everything from the update status to the worker thread while the
+// window's drawing context is made; the window is shown once all of it is
+// there, and a failure stops the program before.
 #pragma once
 
 namespace morv_native {

@@ -3,6 +3,8 @@
 // thread.
 #pragma once
 
+#include "ui/icon_image.hpp"
+
 namespace morv_native::ui {
 
 class Context;
@@ -24,11 +26,14 @@ class App {
   virtual bool has_news() { return true; }
 };
 
-// Given to the creator once the window and its drawing context exist.
+// Given to the creator once the window and its drawing context exist, and
+// before the window is shown.
 struct CreationContext {
   RepaintSignal& repaint;
   Fonts& fonts;  // the window's fonts, loaded and built
   float content_scale = 1.0f;
+  // The window's icon, which the creator may give.
+  IconImage icon{};
 };
 
 }  // namespace morv_native::ui

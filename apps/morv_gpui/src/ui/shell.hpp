@@ -4,12 +4,10 @@
 // costs nothing between the frames it asked for.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ui/app.hpp"
 #include "ui/context.hpp"
@@ -19,17 +17,10 @@
 
 namespace morv_native::ui {
 
-struct IconImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;  // width x height x 4
-};
-
 struct WindowOptions {
   std::string title;
   float width = 0, height = 0;          // inner size, points
   float min_width = 0, min_height = 0;  // points
-  IconImage icon;
 };
 
 using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
@@ -37,8 +28,9 @@ using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
 // Runs until the window is closed; `repaint` schedules its frames and may be
 // requested from any thread before, during and after the run, and reads the
 // same clock as the loop (`deps.loop_clock`). Errors: the toolkit's description when the
-// display, the window or its drawing context cannot be had. The icon's
-// pixels are let go once the window has them.
+// display, the window or its drawing context cannot be had. The icon the
+// creator gives (`CreationContext::icon`) is sent once the picture has
+// settled, and its pixels are let go then.
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
                                             const ToolkitDeps& deps, const AppCreator& creator);
 

@@ -171,7 +171,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     const LoopTime done = clock();
     const bool settled = settling.after_frame(presented, done);
     presenter.after_frame(fonts, repaint, settled);
-    if ((settled && send_icon(window, options.icon)) || built) wait.talked();
+    if ((settled && send_icon(window, creation.icon)) || built) wait.talked();
     counter.count(built, presented, done);
   };
   while (!glfwWindowShouldClose(window)) {
