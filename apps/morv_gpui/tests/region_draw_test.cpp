@@ -1,6 +1,7 @@
 // A region drawn over the kept picture against the whole frame drawn
 // afresh: the same pixels, wherever the region cuts the draw commands' own
-// clip edges, at every display scale. Frames are rasterised here with the
+// clip edges, at every display scale, whether the region was cleared
+// before or its draw data clears it. Frames are rasterised here with the
 // renderer's own scissor arithmetic, so no GL is needed.
 #include "ui/region_draw.hpp"
 
@@ -49,9 +50,9 @@ class Picture {
   Picture(int width, int height)
       : width_(width), height_(height), pixels_(width * height, kBlack) {}
 
-  void clear(const PixelRect& r) {
+  void fill(const PixelRect& r, const Rgba& colour) {
     for (int y = std::max(r.y0, 0); y < std::min(r.y1, height_); ++y)
-      for (int x = std::max(r.x0, 0); x < std::min(r.x1, width_); ++x) at(x, y) = kBlack;
+      for (int x = std::max(r.x0, 0); x < std::min(r.x1, width_); ++x) at(x, y) = colour;
   }
 
   void draw(const ImDrawData& data) {
@@ -181,7 +182,7 @@ TEST_F(RegionDrawTest, ARegionIsDrawnFromItsOwnTrianglesWithinItsPixels) {
     const ImDrawData& frame = render(scale);
     const PixelRect rect = pixels(ImVec4(300, 259, 700, 281), scale);
     ui::RegionDraw region;
-    const ImDrawData& part = region.build(frame, rect);
+    const ImDrawData& part = region.build(frame, rect, ui::RegionDraw::Clear::Fill);
     int vertices = 0;
     for (int n = 0; n < part.CmdListsCount; ++n) {
       vertices += part.CmdLists[n]->VtxBuffer.Size;
@@ -218,7 +219,8 @@ TEST_F(RegionDrawTest, FillsThatCannotShowInTheRegionAreLeftOut) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.why) + " at scale " + std::to_string(scale));
       ui::RegionDraw region;
-      const ImDrawData& part = region.build(frame, pixels(c.points, scale));
+      const ImDrawData& part =
+          region.build(frame, pixels(c.points, scale), ui::RegionDraw::Clear::Done);
       int under = 0, black = 0;
       for (int n = 0; n < part.CmdListsCount; ++n) {
         for (const ImDrawVert& v : part.CmdLists[n]->VtxBuffer) {
@@ -247,6 +249,17 @@ TEST_F(RegionDrawTest, RegionsCuttingClipEdgesLeaveThePixelsOfAWholeRedraw) {
       {"across clip edges at fractions of a point", ImVec4(320, 440, 900, 530)},
       {"across the window's own edges", ImVec4(0, 0, 1080, 30)},
   };
+  // What the kept picture holds in the region before it is drawn: cleared,
+  // or the last picture's pixels, which the draw data must clear itself.
+  struct Clearing {
+    const char* how;
+    ui::RegionDraw::Clear clear;
+    Rgba before;
+  };
+  const Clearing clearings[] = {
+      {"cleared by the caller", ui::RegionDraw::Clear::Done, kBlack},
+      {"cleared by its own fill", ui::RegionDraw::Clear::Fill, Rgba{0.8f, 0.1f, 0.3f, 1}},
+  };
   for (const float scale : {1.0f, 1.25f, 2.0f}) {
     const ImDrawData& frame = render(scale);
     const int width = static_cast<int>(frame.DisplaySize.x * scale);
@@ -255,13 +268,16 @@ TEST_F(RegionDrawTest, RegionsCuttingClipEdgesLeaveThePixelsOfAWholeRedraw) {
     whole.draw(frame);
     ui::RegionDraw region;
     Picture kept = whole;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.why) + " at scale " + std::to_string(scale));
-      const PixelRect rect = pixels(c.points, scale);
-      kept = whole;
-      kept.clear(rect);
-      kept.draw(region.build(frame, rect));
-      EXPECT_EQ(kept.first_difference(whole), "");
+    for (const Clearing& clearing : clearings) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + ", " + clearing.how + ", at scale " +
+                     std::to_string(scale));
+        const PixelRect rect = pixels(c.points, scale);
+        kept = whole;
+        kept.fill(rect, clearing.before);
+        kept.draw(region.build(frame, rect, clearing.clear));
+        EXPECT_EQ(kept.first_difference(whole), "");
+      }
     }
   }
 }

@@ -119,14 +119,12 @@ void KeptFrame::render_whole(ImDrawData& draw) {
   // cannot show.
   const PixelRect all{0, 0, static_cast<int>(draw.DisplaySize.x * draw.FramebufferScale.x),
                       static_cast<int>(draw.DisplaySize.y * draw.FramebufferScale.y)};
-  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, all));
+  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, all, RegionDraw::Clear::Done));
 }
 
 void KeptFrame::render_region(ImDrawData& draw, const PixelRect& rect) {
   glViewport(0, 0, width_, height_);
-  // GL counts rows from the bottom.
-  clear(rect.x0, height_ - rect.y1, rect.x1 - rect.x0, rect.y1 - rect.y0);
-  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, rect));
+  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, rect, RegionDraw::Clear::Fill));
 }
 
 }  // namespace morv_native::ui

@@ -39,6 +39,28 @@ std::optional<ImVec4> clip_within(const ImVec4& clip, const PixelRect& rect,
   return clip_of_pixels(kept, frame);
 }
 
+// Two triangles over the region and a pixel past it, in the clear colour
+// from the font atlas's white pixel, as ImGui's own fills are, kept to the
+// region's pixels by their scissor.
+void add_clear_fill(ImDrawList& to, const ImDrawData& frame, const PixelRect& rect) {
+  const ImVec2 scale = frame.FramebufferScale, off = frame.DisplayPos;
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const ImVec2 uv = atlas.TexUvWhitePixel;
+  const float x0 = points(static_cast<float>(rect.x0) - 1, off.x, scale.x);
+  const float y0 = points(static_cast<float>(rect.y0) - 1, off.y, scale.y);
+  const float x1 = points(static_cast<float>(rect.x1) + 1, off.x, scale.x);
+  const float y1 = points(static_cast<float>(rect.y1) + 1, off.y, scale.y);
+  for (const ImVec2 corner : {ImVec2(x0, y0), ImVec2(x1, y0), ImVec2(x1, y1), ImVec2(x0, y1)})
+    to.VtxBuffer.push_back(ImDrawVert{corner, uv, kClearColour});
+  static constexpr ImDrawIdx kQuad[] = {0, 1, 2, 0, 2, 3};
+  for (const ImDrawIdx i : kQuad) to.IdxBuffer.push_back(i);
+  ImDrawCmd cmd;
+  cmd.ClipRect = clip_of_pixels(rect, frame);
+  cmd.TextureId = atlas.TexID;
+  cmd.ElemCount = 6;
+  to.CmdBuffer.push_back(cmd);
+}
+
 }  // namespace
 
 RegionDraw::~RegionDraw() = default;
@@ -53,7 +75,7 @@ ImDrawList& RegionDraw::list(std::size_t i) {
   return l;
 }
 
-ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
+ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect, Clear clear) {
   const ImVec2 scale = frame.FramebufferScale, off = frame.DisplayPos;
   // A pixel more on every side: a triangle reaching into the region by
   // less than a pixel may still cover a pixel centre there.
@@ -64,6 +86,13 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect) {
   covered_.find(frame, rect, kClearColour);
   used_.clear();
   int total_vertices = 0, total_indices = 0;
+  if (clear == Clear::Fill) {
+    ImDrawList& cleared = list(0);
+    add_clear_fill(cleared, frame, rect);
+    used_.push_back(&cleared);
+    total_vertices += cleared.VtxBuffer.Size;
+    total_indices += cleared.IdxBuffer.Size;
+  }
   for (int n = 0; n < frame.CmdListsCount; ++n) {
     const ImDrawList& from = *frame.CmdLists[n];
     ImDrawList& to = list(used_.size());
