@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "morv_core/log.hpp"
+#include "ui/font_file.hpp"
 #include "ui/font_metrics.hpp"
 #include "ui/glyph_strip.hpp"
 
@@ -109,10 +110,11 @@ float size_pixels(const FontFace& face, float points, float scale) {
   return points * scale * imgui_size_per_em(face.file);
 }
 
-// Adds `face` at `points` to `atlas`: as a font of its own, or merged into
-// `into`.
-ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family family,
-                 float points, float scale) {
+// Adds `face` at `points` to `atlas`, from the bytes of its file: as a font
+// of its own, or merged into `into`.
+ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, const FontFile& file,
+                 Family family, float points, float scale) {
+  if (file.empty()) return nullptr;
   ImFontConfig config;
   config.MergeMode = into != nullptr;
   config.DstFont = into;
@@ -121,7 +123,14 @@ ImFont* add_face(ImFontAtlas& atlas, ImFont* into, const FontFace& face, Family 
   // Each face is sized by its own em, so merged glyphs match in size.
   config.SizePixels = size_pixels(face, points, scale);
   const ImWchar* ranges = family == Family::Terminal ? kTerminalRanges : kFirstRanges;
-  return atlas.AddFontFromFileTTF(face.file.c_str(), config.SizePixels, &config, ranges);
+  // ImGui copies bytes it is not to own and frees those it owns. Handed the
+  // mapping as its own, then told it is not, it neither copies nor frees
+  // it: every size of a face reads the one mapping, which only reads.
+  ImFont* font =
+      atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data()),
+                                 static_cast<int>(file.size()), config.SizePixels, &config, ranges);
+  atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+  return font;
 }
 
 }  // namespace
@@ -161,7 +170,9 @@ ImFont* Fonts::add_family(ImFontAtlas& atlas, const std::vector<FontFace>& faces
       defer(face, cjk_ranges());
       continue;
     }
-    ImFont* added = add_face(atlas, font, face, family, points, scale_);
+    auto [file, opened] = font_files_.try_emplace(face.file);
+    if (opened) file->second = FontFile::open(face.file);
+    ImFont* added = add_face(atlas, font, face, file->second, family, points, scale_);
     if (font == nullptr) font = added;
     // In the order of the faces, so that each code point comes from the
     // first face that has it, as when they are merged in one build.
@@ -190,6 +201,11 @@ void Fonts::start_deferred(std::function<void()> on_ready) {
 }
 
 bool Fonts::has_deferred() const { return deferred_ != nullptr && deferred_->started; }
+
+void Fonts::release_sources(ImFontAtlas& atlas) {
+  atlas.ClearInputData();
+  font_files_.clear();
+}
 
 bool Fonts::join_deferred(ImFontAtlas& atlas, bool wait) {
   if (!has_deferred()) return false;

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/font_file.hpp"
 #include "ui/glyph_cache.hpp"
 #include "ui/toolkit_deps.hpp"
 
@@ -82,6 +83,9 @@ class Fonts {
   bool join_deferred(ImFontAtlas& atlas, bool wait = false);
   // Whether started glyphs are still to be joined.
   bool has_deferred() const;
+  // Lets go of what the atlas was built from, once nothing is to join it:
+  // ImGui's records of the faces and the files they were read from.
+  void release_sources(ImFontAtlas& atlas);
 
   // The loaded font of the family whose size is nearest to `points`;
   // ImGui's default font when the family has none.
@@ -101,6 +105,8 @@ class Fonts {
   std::shared_ptr<morv_core::ThreadStarter> threads_;
   std::unique_ptr<DeferredGlyphs> deferred_;
   std::map<std::pair<Family, float>, ImFont*> fonts_;
+  // The files the atlas reads its faces from, until `release_sources`.
+  std::map<std::filesystem::path, FontFile> font_files_;
   std::vector<FontFace> terminal_faces_;
   std::unique_ptr<GlyphCache> terminal_glyphs_ = std::make_unique<GlyphCache>(GlyphCacheOptions{});
 };

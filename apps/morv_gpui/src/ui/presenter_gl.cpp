@@ -71,7 +71,7 @@ void Presenter::after_frame(Fonts& fonts, RepaintSignal& repaint, bool settled) 
   }
   if (fonts.has_deferred()) return;
   fonts_complete_ = true;
-  atlas.ClearInputData();
+  fonts.release_sources(atlas);
   atlas.ClearTexData();
   trim_heap();
 }
