@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "ui/font_metrics.hpp"
+#include "ui/glyph_strip.hpp"
 
 namespace morv_native::ui {
 namespace {
@@ -154,6 +156,7 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "nothing to join before it is started";
   const ImFontGlyph a_before = *title->FindGlyphNoFallback('A');
   const int width = atlas.TexWidth, height = atlas.TexHeight;
+  const ImVec2 white_before = atlas.TexUvWhitePixel;
   const std::vector<unsigned char> before(atlas.TexPixelsAlpha8,
                                           atlas.TexPixelsAlpha8 + width * height);
 
@@ -161,19 +164,23 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
   ASSERT_TRUE(fonts.join_deferred(atlas, true));
   EXPECT_FALSE(fonts.has_deferred());
   EXPECT_EQ(fonts.get(Family::Proportional, 13), title) << "the same font, with more glyphs";
-  // The atlas kept room for them: the same size, and no pixel that was
-  // drawn before changed, so a frame drawn before the join is drawn again
-  // pixel for pixel.
+  // The atlas grew below its rows by a power of two, and no pixel that was
+  // drawn before changed.
   ASSERT_EQ(atlas.TexWidth, width);
-  ASSERT_EQ(atlas.TexHeight, height);
-  std::size_t joined_pixels = 0, overwritten = 0;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (atlas.TexPixelsAlpha8[i] == before[i]) continue;
-    ++joined_pixels;
-    if (before[i] != 0) ++overwritten;
-  }
-  EXPECT_GT(joined_pixels, 0u);
-  EXPECT_EQ(overwritten, 0u);
+  ASSERT_GT(atlas.TexHeight, height);
+  ASSERT_EQ(atlas.TexHeight % height, 0);
+  const int growth = atlas.TexHeight / height;
+  EXPECT_EQ(growth & (growth - 1), 0) << growth;
+  EXPECT_EQ(std::memcmp(atlas.TexPixelsAlpha8, before.data(), before.size()), 0);
+  const std::size_t all = static_cast<std::size_t>(width) * atlas.TexHeight;
+  EXPECT_GT(std::count_if(atlas.TexPixelsAlpha8 + before.size(), atlas.TexPixelsAlpha8 + all,
+                          [](unsigned char p) { return p != 0; }),
+            0)
+      << "the joined glyphs are below";
+  // A coordinate given out before names the same texel as before, exactly:
+  // a frame drawn before the join is drawn again pixel for pixel.
+  EXPECT_EQ(atlas.TexUvWhitePixel.y * static_cast<float>(atlas.TexHeight),
+            white_before.y * static_cast<float>(height));
   // Names and diff lines come in every size of both families, the diff's
   // in monospace.
   const struct {
@@ -195,10 +202,19 @@ TEST_F(DeferredGlyphs, JoinsOnlyTheFontsOfNamesAndKeepsWhatTheAtlasHad) {
         << static_cast<int>(c.family) << " " << c.points;
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << c.points;
   }
-  // A glyph that was there keeps its quad and its place in the texture,
-  // and Latin text is not taken over by the CJK face.
+  // A glyph that was there keeps its quad and its texels, and Latin text is
+  // not taken over by the CJK face.
   const ImFontGlyph& a_after = *title->FindGlyphNoFallback('A');
-  EXPECT_EQ(std::memcmp(&a_after, &a_before, sizeof a_before), 0);
+  EXPECT_EQ(a_after.X0, a_before.X0);
+  EXPECT_EQ(a_after.Y0, a_before.Y0);
+  EXPECT_EQ(a_after.X1, a_before.X1);
+  EXPECT_EQ(a_after.Y1, a_before.Y1);
+  EXPECT_EQ(a_after.U0, a_before.U0);
+  EXPECT_EQ(a_after.U1, a_before.U1);
+  EXPECT_EQ(a_after.V0 * static_cast<float>(atlas.TexHeight),
+            a_before.V0 * static_cast<float>(height));
+  EXPECT_EQ(a_after.V1 * static_cast<float>(atlas.TexHeight),
+            a_before.V1 * static_cast<float>(height));
   EXPECT_FALSE(fonts.join_deferred(atlas, true)) << "joined once";
 }
 
@@ -260,6 +276,26 @@ TEST_F(DeferredGlyphs, JoinedGlyphsMatchThoseOfAnAtlasBuiltWithThemAll) {
   const ImFontGlyph* monospace = fonts.get(Family::Monospace, 13)->FindGlyphNoFallback(kSun);
   EXPECT_EQ(proportional->U0, monospace->U0);
   EXPECT_EQ(proportional->V0, monospace->V0);
+}
+
+// An atlas built without the height the strip needs to join it grown (as
+// `Fonts::load` builds it) refuses the strip and is left as it was built.
+TEST_F(DeferredGlyphs, AnAtlasTooLowForTheStripIsLeftAsBuilt) {
+  ImFontAtlas atlas;
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+  ImFont* font = atlas.AddFontFromFileTTF(kSans, 13.0f);
+  ASSERT_NE(font, nullptr);
+  build(atlas);
+  const int height = atlas.TexHeight;
+  const float a_top = font->FindGlyphNoFallback('A')->V0;
+  static const ImWchar ideographs[] = {0x4E00, 0x5FFF, 0};
+  GlyphStrip strip({{kCjk, 40.0f, ideographs, 1}}, atlas.TexWidth - atlas.TexGlyphPadding);
+  ASSERT_GT(strip_fitting_rows(strip.height(), 16), height);
+  ImFont* const into[] = {font};
+  EXPECT_FALSE(merge_strip(atlas, strip, 16, into));
+  EXPECT_EQ(atlas.TexHeight, height);
+  EXPECT_EQ(font->FindGlyphNoFallback('A')->V0, a_top);
+  EXPECT_EQ(font->FindGlyphNoFallback(kSun), nullptr);
 }
 
 }  // namespace

@@ -35,19 +35,29 @@ void FontTextureGl::upload(ImFontAtlas& atlas) {
 
 void FontTextureGl::refresh(ImFontAtlas& atlas) {
   if (swizzle_failed_ || texture_ == 0 || atlas.TexPixelsAlpha8 == nullptr ||
-      width_ != atlas.TexWidth || height_ != atlas.TexHeight) {
+      width_ != atlas.TexWidth) {
     upload(atlas);
     return;
+  }
+  while (glGetError() != GL_NO_ERROR) {
   }
   GLint bound = 0, alignment = 4;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE,
-                  atlas.TexPixelsAlpha8);
+  if (height_ == atlas.TexHeight) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas.TexPixelsAlpha8);
+  } else {
+    // Its filtering and swizzle stay the texture's own.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, atlas.TexHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 atlas.TexPixelsAlpha8);
+    height_ = atlas.TexHeight;
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  if (glGetError() != GL_NO_ERROR) upload(atlas);
 }
 
 bool FontTextureGl::one_channel(ImFontAtlas& atlas) {

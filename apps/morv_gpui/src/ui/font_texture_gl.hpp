@@ -29,8 +29,8 @@ class FontTextureGl {
   // current, outside a frame. Where the context cannot swizzle a texture's
   // channels, the backend makes its own again.
   void upload(ImFontAtlas& atlas);
-  // Gives the texture the atlas's pixels again, changed in place (the same
-  // size, the same texture), so that frames drawn with it stay equal.
+  // Gives the texture the atlas's pixels again, changed in place or grown
+  // taller (the same texture), so that frames drawn with it stay equal.
   void refresh(ImFontAtlas& atlas);
 
  private:

@@ -101,6 +101,12 @@ const std::vector<float>& sizes_of(Family family) {
   return terminal;
 }
 
+// How many times taller the atlas grows when the deferred glyphs join it.
+// The first frames' texture holds only their own glyphs, a small part of
+// the whole, which a software renderer would otherwise clear and copy in
+// full before the first picture.
+constexpr int kAtlasGrowth = 16;
+
 // CJK glyphs are many and dense: no horizontal oversampling for them keeps
 // their part of the atlas small.
 int oversample_of(const FontFace& face) { return face.cjk ? 1 : 2; }
@@ -140,7 +146,6 @@ struct Fonts::DeferredGlyphs {
   std::vector<ImFont*> into;
   std::vector<StripRequest> requests;
   std::unique_ptr<GlyphStrip> strip;
-  int room = -1;  // the atlas's custom rectangle kept for the strip
   bool started = false;
   std::atomic<bool> done{false};
   std::thread thread;
@@ -212,9 +217,9 @@ bool Fonts::join_deferred(ImFontAtlas& atlas, bool wait) {
   if (!wait && !deferred_->done.load(std::memory_order_acquire)) return false;
   if (deferred_->thread.joinable()) deferred_->thread.join();
   const DeferredGlyphs& d = *deferred_;
-  const bool joined = d.room >= 0 && d.room < atlas.CustomRects.Size &&
-                      merge_strip(atlas, *d.strip, atlas.CustomRects[d.room], d.into);
-  if (!joined) morv_core::log::warn(kLog, "the deferred glyphs do not fit the font atlas", {});
+  const bool joined = d.strip->height() > 0 && merge_strip(atlas, *d.strip, kAtlasGrowth, d.into);
+  if (!joined && d.strip->height() > 0)
+    morv_core::log::warn(kLog, "the deferred glyphs do not fit the font atlas", {});
   deferred_.reset();
   return joined;
 }
@@ -288,13 +293,15 @@ Fonts Fonts::load(ImFontAtlas& atlas, float content_scale, const ToolkitDeps& de
   }
   if (fonts.fonts_.empty()) atlas.AddFontDefault();
   if (fonts.deferred_) {
-    // Packed now, so that the atlas keeps room for them; ImGui packs its
-    // atlas a padding narrower than the texture.
+    // Packed now, so that the atlas is built tall enough for them to join
+    // it grown by `kAtlasGrowth` (merge_strip); ImGui packs its atlas a
+    // padding narrower than the texture. A rectangle one pixel wide holds
+    // the height: ImGui makes the texture a row taller than what it packs.
     DeferredGlyphs& d = *fonts.deferred_;
     d.strip =
         std::make_unique<GlyphStrip>(d.requests, atlas.TexDesiredWidth - atlas.TexGlyphPadding);
-    if (d.strip->height() > 0)
-      d.room = atlas.AddCustomRectRegular(d.strip->width(), d.strip->height());
+    const int rows = strip_fitting_rows(d.strip->height(), kAtlasGrowth);
+    if (rows > 1) atlas.AddCustomRectRegular(1, rows - 1);
   }
   GlyphCacheOptions glyphs;
   for (const FontFace& face : fonts.terminal_faces_) glyphs.faces.push_back(face.file);

@@ -76,8 +76,9 @@ class Fonts {
   void start_deferred(std::function<void()> on_ready);
   // Joins the deferred glyphs to their fonts, in the built atlas whose
   // pixels and custom rectangles are still held: true when they were joined
-  // now, and the atlas's texture must take its pixels again (its size and
-  // every glyph that was in it stay). The fonts stay the same objects.
+  // now, and the atlas's texture must take its pixels again (it grows
+  // taller; every glyph that was in it keeps its texels, and draws the same
+  // pixels). The fonts stay the same objects.
   // Without `wait`, false while they are still being rasterised. Between
   // frames only.
   bool join_deferred(ImFontAtlas& atlas, bool wait = false);

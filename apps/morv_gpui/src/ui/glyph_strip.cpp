@@ -177,22 +177,51 @@ void GlyphStrip::rasterise() {
   for (std::size_t i = 0; i < glyphs_.size(); ++i) glyphs_[i] = drawn[p.run_of[i]];
 }
 
-bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, const ImFontAtlasCustomRect& room,
+int strip_fitting_rows(int strip_height, int growth) {
+  if (strip_height <= 0 || growth < 2) return 0;
+  return (strip_height + 1 + growth - 2) / (growth - 1);
+}
+
+bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, int growth,
                  std::span<ImFont* const> into) {
-  if (atlas.TexPixelsAlpha8 == nullptr || room.Width != strip.width() ||
-      room.Height != strip.height() || room.X + room.Width > atlas.TexWidth ||
-      room.Y + room.Height > atlas.TexHeight)
+  const int rows = atlas.TexHeight;
+  if (atlas.TexPixelsAlpha8 == nullptr || strip.width() > atlas.TexWidth || growth < 2 ||
+      (growth & (growth - 1)) != 0 || rows < strip_fitting_rows(strip.height(), growth))
     return false;
-  const auto row_bytes = static_cast<std::size_t>(atlas.TexWidth);
-  for (int y = 0; y < strip.height(); ++y) {
-    std::memcpy(atlas.TexPixelsAlpha8 + row_bytes * static_cast<std::size_t>(room.Y + y) + room.X,
-                strip.pixels().data() + static_cast<std::size_t>(y) * strip.width(),
-                static_cast<std::size_t>(strip.width()));
+  const int grown = rows * growth;
+  const auto width = static_cast<std::size_t>(atlas.TexWidth);
+  const auto strip_width = static_cast<std::size_t>(strip.width());
+  auto* pixels = static_cast<unsigned char*>(IM_ALLOC(width * static_cast<std::size_t>(grown)));
+  std::memcpy(pixels, atlas.TexPixelsAlpha8, width * static_cast<std::size_t>(rows));
+  unsigned char* row = pixels + width * static_cast<std::size_t>(rows);
+  for (int y = 0; y < strip.height(); ++y, row += width) {
+    std::memcpy(row, strip.pixels().data() + static_cast<std::size_t>(y) * strip_width,
+                strip_width);
+    std::memset(row + strip_width, 0, width - strip_width);
   }
+  std::memset(row, 0, width * static_cast<std::size_t>(grown - rows - strip.height()));
+  IM_FREE(atlas.TexPixelsAlpha8);
+  atlas.TexPixelsAlpha8 = pixels;
   // Made again from the joined pixels when the backend asks for them.
   if (atlas.TexPixelsRGBA32 != nullptr) {
     IM_FREE(atlas.TexPixelsRGBA32);
     atlas.TexPixelsRGBA32 = nullptr;
+  }
+
+  // Every vertical texture coordinate the atlas gave out, divided exactly.
+  const float shrink = 1.0f / static_cast<float>(growth);
+  atlas.TexHeight = grown;
+  atlas.TexUvScale.y *= shrink;
+  atlas.TexUvWhitePixel.y *= shrink;
+  for (ImVec4& line : atlas.TexUvLines) {
+    line.y *= shrink;
+    line.w *= shrink;
+  }
+  for (ImFont* font : atlas.Fonts) {
+    for (ImFontGlyph& g : font->Glyphs) {
+      g.V0 *= shrink;
+      g.V1 *= shrink;
+    }
   }
 
   // Placed as ImGui places a merged face's glyphs: on the pen, below the
@@ -206,10 +235,9 @@ bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, const ImFontAtlasC
     for (const StripGlyph& g : glyphs) {
       if (font->FindGlyphNoFallback(g.codepoint) != nullptr) continue;
       font->AddGlyph(nullptr, g.codepoint, g.left, g.top + baseline, g.right, g.bottom + baseline,
-                     static_cast<float>(room.X + g.x0) * uv.x,
-                     static_cast<float>(room.Y + g.y0) * uv.y,
-                     static_cast<float>(room.X + g.x1) * uv.x,
-                     static_cast<float>(room.Y + g.y1) * uv.y, g.advance);
+                     static_cast<float>(g.x0) * uv.x, static_cast<float>(rows + g.y0) * uv.y,
+                     static_cast<float>(g.x1) * uv.x, static_cast<float>(rows + g.y1) * uv.y,
+                     g.advance);
     }
     font->BuildLookupTable();
   }

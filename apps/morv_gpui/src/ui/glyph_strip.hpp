@@ -34,11 +34,10 @@ struct StripGlyph {
 
 // The glyphs of some requests, packed into a strip `width` pixels wide and
 // as tall as they need, then rasterised into it; requests for the same
-// glyphs (face, size, ranges and oversampling) share them. The strip is laid out
-// before the atlas is built, which keeps room for it: joining it later
-// moves no glyph already in the atlas and leaves the texture's size, so the
-// picture drawn before is drawn again pixel for pixel. Touches nothing of
-// ImGui's, so it may be made on any thread.
+// glyphs (face, size, ranges and oversampling) share them. The strip is
+// laid out before the atlas is built, which is then made tall enough for
+// the strip to join it grown by a power of two (`merge_strip`). Touches
+// nothing of ImGui's, so it may be made on any thread.
 class GlyphStrip {
  public:
   // Reads each request's face and packs the glyphs of every code point of
@@ -66,12 +65,21 @@ class GlyphStrip {
   std::vector<std::vector<StripGlyph>> glyphs_;
 };
 
-// Writes the rasterised strip into the built `atlas` (its pixels still
-// held) at `origin`, the room kept for it there, and adds request i's
-// glyphs to `into[i]`, skipping code points that font already has. Between
-// frames only. False when the room is not the strip's size, and nothing is
-// joined.
-bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, const ImFontAtlasCustomRect& room,
+// The height an atlas must have for a strip of `strip_height` rows to join
+// it grown `growth`-fold: the strip below the atlas's rows, and a last row
+// left empty, as ImGui leaves one.
+int strip_fitting_rows(int strip_height, int growth);
+
+// Makes the built `atlas` (its pixels still held) `growth` times as tall, a
+// power of two, writes the rasterised strip below the rows it had, and adds
+// request i's glyphs to `into[i]`, skipping code points that font already
+// has. No glyph moves, and each coordinate into the texture is divided by
+// `growth`, which is exact in floating point: a renderer's position in
+// texels, the coordinate times the texture's height, is the same number
+// as before, so a frame drawn before the join is drawn again pixel for
+// pixel. Between frames only. False when the atlas is too low for the
+// strip (`strip_fitting_rows`) or narrower, and nothing is joined.
+bool merge_strip(ImFontAtlas& atlas, const GlyphStrip& strip, int growth,
                  std::span<ImFont* const> into);
 
 }  // namespace morv_native::ui
