@@ -11,12 +11,20 @@ GlyphTextureGl::~GlyphTextureGl() {
 }
 
 bool GlyphTextureGl::upload(GlyphAtlas& atlas) {
-  const GlyphAtlas::Changes changes = atlas.take_changes();
+  GlyphAtlas::Changes changes = atlas.take_changes();
   if (texture_ == 0) {
     glGenTextures(1, &texture_);
     atlas.set_texture(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)));
   }
-  if (changes.empty() && texture_ != 0) return false;
+  // The texture has no pixels until a glyph is written: no frame draws with
+  // it before, and a software renderer would clear and keep them from the
+  // first frame on, in a window that may show no terminal.
+  const bool drawn_with = sized_;
+  if (!sized_) {
+    if (changes.first_row >= changes.end_row) return false;
+    changes.resized = true;
+  }
+  if (changes.empty()) return false;
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glBindTexture(GL_TEXTURE_2D, texture_);
@@ -33,7 +41,8 @@ bool GlyphTextureGl::upload(GlyphAtlas& atlas) {
                     atlas.pixel(0, changes.first_row));
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  return changes.resized || changes.reused;
+  sized_ = true;
+  return (changes.resized && drawn_with) || changes.reused;
 }
 
 }  // namespace morv_native::ui

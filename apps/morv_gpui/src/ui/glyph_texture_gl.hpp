@@ -1,7 +1,8 @@
-// The OpenGL texture of a `GlyphAtlas`: made at the atlas's size, and given
-// the rows the cache wrote since the last upload. Needs the window's GL
-// context current; the shell uploads once before the first frame (so that
-// draw commands name the texture) and after each frame's drawing.
+// The OpenGL texture of a `GlyphAtlas`: made at the atlas's size once a
+// glyph is written into it, and given the rows the cache wrote since the
+// last upload. Needs the window's GL context current; the shell uploads
+// once before the first frame (so that draw commands name the texture) and
+// after each frame's drawing.
 #pragma once
 
 #include "ui/glyph_atlas.hpp"
@@ -21,6 +22,7 @@ class GlyphTextureGl {
 
  private:
   unsigned int texture_ = 0;
+  bool sized_ = false;  // the texture has its pixels
 };
 
 }  // namespace morv_native::ui
