@@ -22,8 +22,8 @@ void trim_heap() {
 
 }  // namespace
 
-Presenter::Presenter(GLFWwindow* window) : window_(window) {
-  std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window);
+Presenter::Presenter(GLFWwindow* window, GlContext& gl) : window_(window), gl_(gl) {
+  std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window, gl.drawable());
   morv_core::log::debug(kLog, "present", {{"partial", sub_buffer ? "yes" : "no"}});
   kept_ = std::make_unique<KeptFrame>(std::move(sub_buffer));
 }
@@ -58,7 +58,7 @@ bool Presenter::present(Fonts& fonts, InputRecorder& recorder) {
     shown_ = true;
     glfwShowWindow(window_);
   }
-  if (kept_->present(plan, exposed)) glfwSwapBuffers(window_);
+  if (kept_->present(plan, exposed)) gl_.swap_buffers();
   return true;
 }
 

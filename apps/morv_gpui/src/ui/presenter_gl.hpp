@@ -13,6 +13,7 @@
 #include "ui/font_texture_gl.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame_damage.hpp"
+#include "ui/gl_context.hpp"
 #include "ui/glyph_texture_gl.hpp"
 #include "ui/input_recording.hpp"
 #include "ui/kept_frame_gl.hpp"
@@ -24,7 +25,8 @@ namespace morv_native::ui {
 
 class Presenter {
  public:
-  explicit Presenter(GLFWwindow* window);
+  // `gl` is the window's context, which outlives the presenter.
+  Presenter(GLFWwindow* window, GlContext& gl);
 
   // The terminal glyphs' texture, made before the first frame names it.
   void start(Fonts& fonts);
@@ -45,6 +47,7 @@ class Presenter {
 
  private:
   GLFWwindow* window_;
+  GlContext& gl_;
   std::unique_ptr<GlyphTextureGl> glyph_texture_ = std::make_unique<GlyphTextureGl>();
   std::unique_ptr<FontTextureGl> font_texture_ = std::make_unique<FontTextureGl>();
   std::unique_ptr<KeptFrame> kept_;

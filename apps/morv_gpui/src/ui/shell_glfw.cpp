@@ -15,6 +15,7 @@
 #include "ui/event_waiter.hpp"
 #include "ui/font_loading.hpp"
 #include "ui/frame_gate.hpp"
+#include "ui/gl_context.hpp"
 #include "ui/input_recording.hpp"
 #include "ui/loop_timing.hpp"
 #include "ui/platform_frame_glfw.hpp"
@@ -55,25 +56,16 @@ float monitor_scale() {
 
 // The window, not yet mapped, with its GL context current; `scale` goes
 // from the monitor's to the window's own.
-std::expected<GLFWwindow*, std::string> open_window(const WindowOptions& options, float& scale) {
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+std::expected<GlWindow, std::string> open_window(const WindowOptions& options, float& scale) {
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  // ImGui draws flat triangles in order: no depth or stencil buffer, whose
-  // pixels a software renderer would keep in the process.
-  glfwWindowHint(GLFW_DEPTH_BITS, 0);
-  glfwWindowHint(GLFW_STENCIL_BITS, 0);
-
-  GLFWwindow* window = glfwCreateWindow(pixels(options.width, scale), pixels(options.height, scale),
-                                        options.title.c_str(), nullptr, nullptr);
-  if (window == nullptr) return std::unexpected(glfw_error_or("cannot create the window"));
-  scale = content_scale_of(window);
-  glfwSetWindowSizeLimits(window, pixels(options.min_width, scale),
+  auto opened = open_gl_window(pixels(options.width, scale), pixels(options.height, scale),
+                               options.title.c_str());
+  if (!opened) return opened;
+  scale = content_scale_of(opened->window);
+  glfwSetWindowSizeLimits(opened->window, pixels(options.min_width, scale),
                           pixels(options.min_height, scale), GLFW_DONT_CARE, GLFW_DONT_CARE);
-  glfwMakeContextCurrent(window);
-  glfwSwapInterval(1);
-  return window;
+  return opened;
 }
 
 // ImGui's context, sharing the built font atlas, and its GLFW and OpenGL
@@ -90,11 +82,12 @@ void start_toolkit(GLFWwindow* window, InputRecorder& recorder, ImFontAtlas& atl
   ImGui_ImplOpenGL3_Init("#version 130");
 }
 
-void stop_toolkit(GLFWwindow* window) {
+void stop_toolkit(GlWindow& opened) {
   ImGui_ImplOpenGL3_Shutdown();
+  opened.context.reset();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
-  glfwDestroyWindow(window);
+  glfwDestroyWindow(opened.window);
   glfwTerminate();
 }
 
@@ -139,7 +132,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     glfwTerminate();
     return std::unexpected(opened.error());
   }
-  GLFWwindow* window = *opened;
+  GLFWwindow* window = opened->window;
   LoadedFonts loaded = loading->take(scale);
   loading.reset();
   Fonts& fonts = loaded.fonts;
@@ -152,7 +145,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   CreationContext creation{repaint, fonts, scale};
   std::unique_ptr<App> app = creator(creation);
   ImGui::GetIO().FontGlobalScale = 1.0f / scale;
-  Presenter presenter(window);
+  Presenter presenter(window, *opened->context);
   presenter.start(fonts);
 
   PointerShapes pointer_shapes(window);
@@ -219,7 +212,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   pointer_shapes.release();
   repaint.set_waker({});
   x_errors.arm();
-  stop_toolkit(window);
+  stop_toolkit(*opened);
   return {};
 }
 

@@ -11,7 +11,6 @@
 // GLFW's native access, declared here: its own header wants the headers of
 // every X extension GLFW may use.
 extern "C" Display* glfwGetX11Display(void);
-extern "C" GLXWindow glfwGetGLXWindow(GLFWwindow* window);
 extern "C" Window glfwGetX11Window(GLFWwindow* window);
 
 namespace morv_native::ui {
@@ -26,10 +25,10 @@ constexpr long long kImagePixels = 64 * 1024;
 
 }  // namespace
 
-std::unique_ptr<SubBufferCopy> SubBufferCopy::find(GLFWwindow* window) {
+std::unique_ptr<SubBufferCopy> SubBufferCopy::find(GLFWwindow* window, unsigned long drawable) {
   Display* display = glfwGetX11Display();
-  const GLXWindow drawable = glfwGetGLXWindow(window);
-  if (display == nullptr || drawable == 0) return nullptr;
+  const Window x_window = glfwGetX11Window(window);
+  if (display == nullptr || drawable == 0 || x_window == 0) return nullptr;
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string_view software[] = {"llvmpipe", "softpipe", "swrast"};
   if (renderer == nullptr ||
@@ -50,8 +49,8 @@ std::unique_ptr<SubBufferCopy> SubBufferCopy::find(GLFWwindow* window) {
   if (!offered) return nullptr;
   AnyFn fn = glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA"));
   if (fn == nullptr) return nullptr;
-  std::unique_ptr<SubBufferCopy> copy(new SubBufferCopy(display, drawable, fn));
-  copy->prepare_put(glfwGetX11Window(window));
+  std::unique_ptr<SubBufferCopy> copy(new SubBufferCopy(display, drawable, x_window, fn));
+  copy->prepare_put();
   return copy;
 }
 
@@ -59,10 +58,10 @@ SubBufferCopy::~SubBufferCopy() {
   if (gc_ != nullptr) XFreeGC(static_cast<Display*>(display_), static_cast<GC>(gc_));
 }
 
-void SubBufferCopy::prepare_put(unsigned long window) {
+void SubBufferCopy::prepare_put() {
   Display* display = static_cast<Display*>(display_);
   XWindowAttributes attributes;
-  if (window == 0 || !XGetWindowAttributes(display, window, &attributes)) return;
+  if (!XGetWindowAttributes(display, window_, &attributes)) return;
   const Visual* visual = attributes.visual;
   if (attributes.depth != 24 || visual == nullptr || visual->c_class != TrueColor ||
       visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff ||
@@ -77,10 +76,9 @@ void SubBufferCopy::prepare_put(unsigned long window) {
   }
   if (formats != nullptr) XFree(formats);
   if (!words) return;
-  window_ = window;
   visual_ = attributes.visual;
   depth_ = attributes.depth;
-  gc_ = XCreateGC(display, window, 0, nullptr);
+  gc_ = XCreateGC(display, window_, 0, nullptr);
 }
 
 void SubBufferCopy::copy(const PixelRect& rect, int fb_height) {
@@ -120,9 +118,13 @@ void SubBufferCopy::put(const PixelRect& rect, int fb_height) {
 bool SubBufferCopy::follow_window_size(int width, int height) const {
   Display* display = static_cast<Display*>(display_);
   glXSwapBuffers(display, drawable_);
-  unsigned int server_width = 0, server_height = 0;
-  glXQueryDrawable(display, drawable_, GLX_WIDTH, &server_width);
-  glXQueryDrawable(display, drawable_, GLX_HEIGHT, &server_height);
+  // The window's size: the server's, which its GLX drawable has.
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int server_width = 0, server_height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, window_, &root, &x, &y, &server_width, &server_height, &border,
+                    &depth))
+    return false;
   return static_cast<int>(server_width) == width && static_cast<int>(server_height) == height;
 }
 

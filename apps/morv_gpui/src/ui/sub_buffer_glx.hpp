@@ -21,8 +21,9 @@ namespace morv_native::ui {
 class SubBufferCopy {
  public:
   // None when GL does not draw in software or the driver does not offer
-  // the copy. The window's context must be current.
-  static std::unique_ptr<SubBufferCopy> find(GLFWwindow* window);
+  // the copy. The window's context must be current; `drawable` is the GLX
+  // drawable it draws the window's pixels in.
+  static std::unique_ptr<SubBufferCopy> find(GLFWwindow* window, unsigned long drawable);
   ~SubBufferCopy();
   SubBufferCopy(const SubBufferCopy&) = delete;
   SubBufferCopy& operator=(const SubBufferCopy&) = delete;
@@ -46,19 +47,19 @@ class SubBufferCopy {
 
  private:
   using AnyFn = void (*)();
-  SubBufferCopy(void* display, unsigned long drawable, AnyFn fn)
-      : display_(display), drawable_(drawable), copy_(fn) {}
+  SubBufferCopy(void* display, unsigned long drawable, unsigned long window, AnyFn fn)
+      : display_(display), drawable_(drawable), copy_(fn), window_(window) {}
 
   // Sets up the image of its own when the window's pixels are 32-bit
   // words of 8-bit red, green and blue, as GL reads them in BGRA order.
-  void prepare_put(unsigned long window);
+  void prepare_put();
   void put(const PixelRect& rect, int fb_height);
 
-  void* display_;             // the X display
-  unsigned long drawable_;    // the window's GLX drawable
-  AnyFn copy_;                // glXCopySubBufferMESA
-  unsigned long window_ = 0;  // the X window the image goes to
-  void* visual_ = nullptr;    // its visual
+  void* display_;           // the X display
+  unsigned long drawable_;  // the window's GLX drawable
+  AnyFn copy_;              // glXCopySubBufferMESA
+  unsigned long window_;    // the X window
+  void* visual_ = nullptr;  // its visual
   int depth_ = 0;
   void* gc_ = nullptr;                 // none: every rectangle takes the driver's copy
   std::vector<std::uint32_t> pixels_;  // the rectangle read back, top row first
