@@ -15,6 +15,8 @@ namespace morv_store {
 namespace {
 
 constexpr std::string_view kStateFileName = "state.json";
+// How often a poll looks at the file that its watch reports nothing for.
+constexpr auto kLookInterval = std::chrono::seconds(1);
 
 // ".{name}.tmp-{pid}-{nanoseconds}" beside the state file: unique per
 // process and instant, so concurrent writers never share a temporary.
@@ -78,6 +80,27 @@ void Store::remember(std::string text, std::optional<FileIdentity> identity,
 }
 
 bool Store::file_replaced() const {
+  // The watch is made at the first poll, which looks at the file anyway,
+  // and asked before any look, so that whatever happens after the look is
+  // reported to the next poll.
+  bool reported = true;
+  if (!watch_asked_) {
+    watch_asked_ = true;
+    watch_ = deps_.file_watcher->watch(path_);
+  } else if (watch_ != nullptr) {
+    reported = watch_->maybe_changed();
+  }
+  const auto now = deps_.clock->steady_now();
+  if (!reported && now < next_look_ && identity_ && identity_->settled_before(looked_at_)) {
+    return false;
+  }
+  const bool replaced = look_replaced();
+  // A replaced file stays so until it is read: the next poll looks again.
+  next_look_ = replaced ? now : now + kLookInterval;
+  return replaced;
+}
+
+bool Store::look_replaced() const {
   const auto looked_at = deps_.clock->wall_now();
   auto current = identify_state_file(path_, *deps_.file_status);
   if (!current || !*current) return false;

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,8 +94,11 @@ class Store {
 
   // --- Following other writers ---
   // Whether the file no longer holds what this store last read or wrote:
-  // another process or `Store` replaced it. Usually one `stat`, cheap
-  // enough to poll; the bytes are compared only while the file's stamp is
+  // another process or `Store` replaced it. Cheap enough to poll: while
+  // the file's watch reports nothing and its identity proves it unchanged,
+  // only the watch is asked (and the file looked at once a second, for
+  // what a watch cannot see, such as a writer on another machine); else
+  // one `stat`, and the bytes are compared only while the file's stamp is
   // too recent for its identity to prove it unchanged. False while no file
   // is there, since a re-read then keeps what memory holds.
   bool file_replaced() const;
@@ -240,6 +244,9 @@ class Store {
   StoreResult<void> take_lock(std::optional<StateLock>& lock) const;
   // The atomic write itself; the caller holds the lock.
   StoreResult<void> write_file() const;
+  // `file_replaced` without its watch: what the file's identity, and while
+  // its stamp is recent its bytes, say.
+  bool look_replaced() const;
   // Records what the file held when this store last read or wrote it.
   void remember(std::string text, std::optional<FileIdentity> identity,
                 std::chrono::system_clock::time_point looked_at) const;
@@ -268,6 +275,12 @@ class Store {
   // identity only when its stamp had settled by then.
   mutable std::optional<FileIdentity> identity_;
   mutable std::chrono::system_clock::time_point looked_at_;
+  // The state file's watch, made by the first `file_replaced` (only a
+  // store that is polled needs one); none where there is none. And when
+  // `file_replaced` looks at the file again whatever the watch says.
+  mutable std::unique_ptr<FileWatch> watch_;
+  mutable bool watch_asked_ = false;
+  mutable std::chrono::steady_clock::time_point next_look_;
   // The schema version of the file last read; below 3 it is rewritten.
   mutable std::uint64_t file_version_ = kSupportedSchema;
   std::uint64_t reads_ = 1;
