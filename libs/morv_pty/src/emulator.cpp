@@ -593,6 +593,11 @@ TerminalSnapshot Emulator::snapshot() const {
 
 void Emulator::snapshot_into(TerminalSnapshot& s) const {
   const Grid& g = grid();
+  const std::size_t rows = static_cast<std::size_t>(g.rows());
+  if (s.rows != g.rows() || s.cols != g.cols() || s.row_stamps.size() != rows ||
+      s.cells.size() != rows * static_cast<std::size_t>(g.cols())) {
+    s.row_stamps.assign(rows, 0);
+  }
   s.rows = static_cast<std::uint16_t>(g.rows());
   s.cols = static_cast<std::uint16_t>(g.cols());
   s.cursor_row = static_cast<std::uint16_t>(std::clamp(row_, 0, g.rows() - 1));
@@ -601,11 +606,21 @@ void Emulator::snapshot_into(TerminalSnapshot& s) const {
   s.app_cursor = app_cursor_;
   s.bracketed_paste = bracketed_paste_;
   s.reverse_video = reverse_video_;
-  s.cells.resize(static_cast<std::size_t>(g.rows()) * static_cast<std::size_t>(g.cols()));
+  s.cells.resize(rows * static_cast<std::size_t>(g.cols()));
+  // Only rows whose contents changed are copied: a frame of a busy screen
+  // mostly repaints rows that stayed as they were. A row with long texts
+  // is copied every time, as the long texts are laid out anew.
   s.long_texts.clear();
-  const int rows = g.rows(), cols = g.cols();
+  const int cols = g.cols();
   TerminalCell* out = s.cells.data();
-  for (int y = 0; y < rows; ++y, out += cols) snapshot_row(g.row(y), out, s.long_texts);
+  for (std::size_t y = 0; y < rows; ++y, out += cols) {
+    const Row& row = g.row(static_cast<int>(y));
+    const std::uint64_t stamp = row.content_stamp();
+    if (s.row_stamps[y] == stamp) continue;
+    const std::size_t long_before = s.long_texts.size();
+    snapshot_row(row, out, s.long_texts);
+    s.row_stamps[y] = s.long_texts.size() == long_before ? stamp : 0;
+  }
 }
 
 }  // namespace morv_pty

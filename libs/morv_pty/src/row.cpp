@@ -14,6 +14,7 @@ std::u32string_view Row::marks(int col) const {
 }
 
 void Row::add_mark(int col, char32_t cp) {
+  stamp_.changed();
   Cell& cell = (*this)[col];
   if (cell.ch & kCombined) {
     for (Mark& m : marks_) {
@@ -44,12 +45,14 @@ void Row::split_at(int col) {
 }
 
 void Row::prepare_write(int from, int to) {
+  stamp_.changed();
   split_at(from);
   split_at(to);
   drop_marks(from, to);
 }
 
 void Row::erase(int from, int to, CellColor bg) {
+  stamp_.changed();
   from = std::max(from, 0);
   to = std::min(to, cols());
   if (from >= to) return;
@@ -59,6 +62,7 @@ void Row::erase(int from, int to, CellColor bg) {
 }
 
 void Row::clear(CellColor bg) {
+  stamp_.changed();
   marks_.clear();
   used_ = 0;
   extent_ = bg.is_default() ? 0 : static_cast<std::uint16_t>(cols());
@@ -67,6 +71,7 @@ void Row::clear(CellColor bg) {
 }
 
 void Row::insert_blanks(int at, int n, CellColor bg) {
+  stamp_.changed();
   if (at < 0 || at >= cols() || n <= 0) return;
   n = std::min(n, cols() - at);
   split_at(at);
@@ -82,6 +87,7 @@ void Row::insert_blanks(int at, int n, CellColor bg) {
 }
 
 void Row::delete_cells(int at, int n, CellColor bg) {
+  stamp_.changed();
   if (at < 0 || at >= cols() || n <= 0) return;
   n = std::min(n, cols() - at);
   split_at(at);
@@ -97,6 +103,7 @@ void Row::delete_cells(int at, int n, CellColor bg) {
 }
 
 void Row::resize(int cols) {
+  stamp_.changed();
   if (cols < this->cols()) {
     split_at(cols);
     drop_marks(cols, this->cols());

@@ -2,7 +2,8 @@
 // characters of the few cells that have any. Every edit keeps double-width
 // characters whole: a half left behind by an overwrite, erase or shift
 // becomes a blank. The row also knows how far text was written into it,
-// which is what a resize rewraps. Not thread-safe.
+// which is what a resize rewraps. Whatever may change its cells or their
+// marks takes its content stamp. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cell.hpp"
+#include "content_stamp.hpp"
 
 namespace morv_pty {
 
@@ -31,10 +33,18 @@ class Row {
         extent_(bg.is_default() ? 0 : static_cast<std::uint16_t>(cols)) {}
 
   int cols() const { return static_cast<int>(cells_.size()); }
-  Cell& operator[](int col) { return cells_[static_cast<std::size_t>(col)]; }
+  Cell& operator[](int col) {
+    stamp_.changed();
+    return cells_[static_cast<std::size_t>(col)];
+  }
   const Cell& operator[](int col) const { return cells_[static_cast<std::size_t>(col)]; }
-  Cell* data() { return cells_.data(); }
+  Cell* data() {
+    stamp_.changed();
+    return cells_.data();
+  }
   const Cell* data() const { return cells_.data(); }
+  // Names the cells and marks as they stand (ContentStamp).
+  std::uint64_t content_stamp() const { return stamp_.value(); }
 
   // The combining characters of `col`, empty when it has none.
   std::u32string_view marks(int col) const;
@@ -92,6 +102,7 @@ class Row {
 
   std::vector<Cell> cells_;
   std::vector<Mark> marks_;
+  ContentStamp stamp_;
   std::uint16_t used_ = 0;
   std::uint16_t extent_ = 0;
   bool wrapped_ = false;

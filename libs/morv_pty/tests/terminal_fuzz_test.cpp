@@ -1,7 +1,8 @@
 // Random program output against the screen model: random bytes and random
 // well-formed sequences, fed in random pieces, with resizes down to one cell
 // and up to 1000 x 1000 between feeds and double-width characters aimed at
-// the last column. Every run must end, keep every snapshot consistent and
+// the last column. Every run must end, keep every snapshot consistent (and
+// one taken again into an old copy equal to a fresh one), and
 // keep memory within what the screen size and the scrollback allow. The
 // amount of input is fixed (no clock), small enough to run under the
 // address and undefined-behaviour sanitizers.
@@ -156,6 +157,8 @@ TEST(TerminalFuzz, RandomOutputAndResizesKeepTheScreenWhole) {
   for (unsigned seed = 1; seed <= 3; ++seed) {
     OutputGenerator gen(seed);
     Emulator emulator(24, 80, kScrollback, TerminalTheme{});
+    // Taken again and again into one copy, as the terminal pane does.
+    TerminalSnapshot reused;
     int widest = 80;
     for (int step = 0; step < 160; ++step) {
       const std::string input = gen.chunk();
@@ -181,8 +184,11 @@ TEST(TerminalFuzz, RandomOutputAndResizesKeepTheScreenWhole) {
       ASSERT_LE(emulator.memory_bytes(), memory_bound(emulator.rows(), emulator.cols(), widest))
           << "seed " << seed << ", step " << step;
       if (emulator.rows() * emulator.cols() <= 5000) {
-        ASSERT_TRUE(testing::is_consistent(emulator.snapshot()))
-            << "seed " << seed << ", step " << step;
+        const TerminalSnapshot fresh = emulator.snapshot();
+        ASSERT_TRUE(testing::is_consistent(fresh)) << "seed " << seed << ", step " << step;
+        emulator.snapshot_into(reused);
+        ASSERT_EQ(reused.cells, fresh.cells) << "seed " << seed << ", step " << step;
+        ASSERT_EQ(reused.long_texts, fresh.long_texts) << "seed " << seed << ", step " << step;
       }
     }
     // Back to an ordinary size, the large screens' memory is given back.

@@ -154,6 +154,54 @@ TEST(TerminalSnapshot, TakenIntoAnOldCopyLeavesNothingOfIt) {
   EXPECT_EQ(copy.at(0, 0).contents, "q");
 }
 
+TEST(TerminalSnapshot, TakenAgainIntoTheSameCopyFollowsEveryEdit) {
+  // The copy leaves the rows it already holds as they are: after each edit,
+  // one after another on the same screen, it must equal a fresh snapshot.
+  std::string accents;
+  for (int i = 0; i < 10; ++i) accents += "\xcc\x81";
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::uint16_t rows = 0, cols = 0;  // a resize after the bytes, when set
+  };
+  const Case cases[] = {
+      {"a letter over a row the copy holds", "\x1b[2;3Hz"},
+      {"nothing changed", ""},
+      {"a combining mark on a cell written before", "\x1b[2;3H\xcc\x81"},
+      {"a row erased", "\x1b[1;1H\x1b[2K"},
+      {"the screen below the cursor erased", "\x1b[2;2H\x1b[J"},
+      {"a row written for the next two", "\x1b[3;1Habcdef"},
+      {"cells inserted", "\x1b[3;2H\x1b[2@"},
+      {"cells deleted", "\x1b[3;5H\x1b[P"},
+      {"the whole screen scrolled", "\x1b[4;1Hlast\n\nnew"},
+      {"a scroll region scrolled", "\x1b[1;1Htop\x1b[2;3r\x1b[3;1Hmid\n\x1b[r"},
+      {"a reverse index at the top", "\x1b[1;1H\x1bM"},
+      {"lines inserted and deleted", "\x1b[2;1H\x1b[L\x1b[3;1H\x1b[M"},
+      {"the alternate screen entered", "\x1b[?1049halt"},
+      {"the main screen back", "\x1b[?1049l"},
+      {"a cluster too long for a cell, twice", "\x1b[1;1He" + accents + "\x1b[3;1He" + accents},
+      {"another row beside the long clusters", "\x1b[2;1Hplain"},
+      {"a double-width character cut by an overwrite", "\x1b[4;1H\xe4\xb8\xad\x1b[4;2Hq"},
+      {"resized narrower", "", 4, 6},
+      {"resized taller and wider", "more", 6, 12},
+  };
+  TerminalScreen screen(4, 10, TerminalScreen::kDefaultScrollback, TerminalTheme{});
+  screen.feed("one\r\ntwo\r\nthree\r\nfour");
+  TerminalSnapshot copy;
+  screen.snapshot_into(copy);
+  for (const Case& c : cases) {
+    screen.feed(c.bytes);
+    if (c.rows != 0) screen.resize(c.rows, c.cols);
+    screen.snapshot_into(copy);
+    const TerminalSnapshot fresh = screen.snapshot();
+    EXPECT_EQ(copy.cells, fresh.cells) << c.why;
+    EXPECT_EQ(copy.long_texts, fresh.long_texts) << c.why;
+    for (std::uint16_t row = 0; row < fresh.rows; ++row) {
+      EXPECT_EQ(row_text(copy, row), row_text(fresh, row)) << c.why << ", row " << row;
+    }
+  }
+}
+
 TEST(CellColor, KindsAndPackedForm) {
   EXPECT_TRUE(CellColor().is_default());
   EXPECT_EQ(CellColor(IndexedColor{200}).indexed(), IndexedColor{200});

@@ -254,6 +254,10 @@ struct TerminalSnapshot {
   bool bracketed_paste = false;
   // The screen is shown with the default foreground and background swapped.
   bool reverse_video = false;
+  // Which contents of the screen's rows the cells of each row hold (0 for
+  // none known): taken again into this copy, a screen leaves the rows that
+  // still hold them as they are. Cells changed here are not noticed.
+  std::vector<std::uint64_t> row_stamps;
 
   const TerminalCell& at(std::uint16_t row, std::uint16_t col) const {
     return cells[static_cast<std::size_t>(row) * cols + col];
