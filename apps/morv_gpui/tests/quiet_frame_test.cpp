@@ -63,6 +63,10 @@ TEST(QuietFrame, EachChangeThatAsksForNoFrameIsNews) {
        [](AppFixture& f) {
          ASSERT_TRUE(f.runtime().handle(morv_core::command::AddProject{f.make_dir("added")}));
        }},
+      {"the selection changed outside the worker",
+       [](AppFixture& f) {
+         morv_runtime::testing::select_session(f.runtime(), SessionId::random());
+       }},
       {"the Settings request was raised", [](AppFixture& f) { settings_request(f.app()).raise(); }},
   };
   for (const Case& c : cases) {
@@ -70,6 +74,7 @@ TEST(QuietFrame, EachChangeThatAsksForNoFrameIsNews) {
     f.finish_pending();
     f.frame();
     ASSERT_FALSE(f.app().has_news()) << c.what;
+    ASSERT_FALSE(f.app().has_news()) << c.what << ", asked again";
     c.change(f);
     EXPECT_TRUE(f.app().has_news()) << c.what;
     (void)settings_request(f.app()).take();

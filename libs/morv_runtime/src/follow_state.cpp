@@ -8,6 +8,7 @@
 // remove`) takes its agent with it, as a removal of the desktop's own does:
 // left running, the agent would have no row to be reached or stopped from.
 #include <algorithm>
+#include <utility>
 
 #include "morv_core/paths.hpp"
 #include "morv_core/utf8.hpp"
@@ -49,7 +50,7 @@ bool cache_is_stale(const morv_core::Project& project,
 }  // namespace
 
 bool RuntimeCore::state_file_changed() const {
-  auto store = store_->lock();
+  auto store = std::as_const(*store_).lock();
   return store->reads() != followed_reads_.load() || store->file_replaced();
 }
 

@@ -94,6 +94,8 @@ Result<void> Runtime::handle(morv_core::Command command) {
 morv_core::RuntimeSnapshot Runtime::snapshot() const { return core_->snapshot(); }
 void Runtime::snapshot_into(morv_core::RuntimeSnapshot& out) const { core_->snapshot_into(out); }
 
+std::uint64_t Runtime::records_version() const { return core_->records_version(); }
+
 morv_core::AppPrefs Runtime::prefs() const { return core_->prefs(); }
 
 void Runtime::reap_sessions() { core_->reap_sessions(); }

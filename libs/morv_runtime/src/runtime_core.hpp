@@ -87,6 +87,8 @@ class RuntimeCore {
   // The same, taken into `out`: what it held is replaced, and its buffers are
   // reused (the frame takes one every frame).
   void snapshot_into(morv_core::RuntimeSnapshot& out) const;
+  // The writes counted on the four locks a snapshot reads under.
+  std::uint64_t records_version() const;
   morv_core::AppPrefs prefs() const;
   std::optional<morv_core::AgentKind> agent_for_thread(morv_core::ThreadId thread) const;
   // True when the thread's first instance of that agent was started before

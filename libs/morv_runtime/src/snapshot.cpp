@@ -1,6 +1,7 @@
 // The per-frame read model: copies taken under all four locks in their
 // order, so that a snapshot never mixes two states of one request step.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "runtime_core.hpp"
@@ -43,11 +44,16 @@ morv_core::RuntimeSnapshot RuntimeCore::snapshot() const {
   return result;
 }
 
+std::uint64_t RuntimeCore::records_version() const {
+  return store_->writes() + worktrees_.writes() + sessions_.writes() + selection_.writes();
+}
+
 void RuntimeCore::snapshot_into(morv_core::RuntimeSnapshot& out) const {
-  auto store = store_->lock();
-  auto worktrees = worktrees_.lock();
-  auto sessions = sessions_.lock();
-  assign_changed(out.selection, *selection_.lock());
+  // Read-only guards: a snapshot leaves `records_version` as it was.
+  auto store = std::as_const(*store_).lock();
+  auto worktrees = std::as_const(worktrees_).lock();
+  auto sessions = std::as_const(sessions_).lock();
+  assign_changed(out.selection, *std::as_const(selection_).lock());
 
   const auto& data = store->data();
   out.projects.resize(data.projects.size());

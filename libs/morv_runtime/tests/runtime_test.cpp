@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "runtime_fixture.hpp"
 
 namespace morv_runtime {
@@ -118,6 +121,40 @@ TEST_F(RuntimeState, SnapshotTakenIntoAnOldOneEqualsAFreshOne) {
   rt().snapshot_into(kept);
   EXPECT_EQ(kept, rt().snapshot());
   EXPECT_EQ(kept.projects.size(), 2u);
+}
+
+TEST_F(RuntimeState, TheRecordsVersionGrowsWithEachChangeAndStaysWhileOnlyRead) {
+  // A frame that finds the version as it was skips the snapshot: a change
+  // to any of the records a snapshot copies must move it.
+  const auto [a, a_dir] = directory_project("a");
+  const auto thread = add_directory_thread(a, a_dir);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a project added", [&] { directory_project("b"); }},
+      {"a thread added", [&] { add_directory_thread(a, a_dir); }},
+      {"a session recorded",
+       [&] {
+         rt().record_session(session_of(thread, launch_instance(thread.id, AgentKind::Pi{}).id));
+       }},
+      {"a session's status changed",
+       [&] { rt().sessions().lock()->back().status = SessionStatus::Exited{1}; }},
+      {"the selection changed", [&] { rt().selection().lock()->workspace_path = a_dir; }},
+      {"the worktree cache changed", [&] { rt().worktrees().lock()->clear(); }},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = rt().records_version();
+    c.change();
+    EXPECT_GT(rt().records_version(), before) << c.what;
+  }
+  const std::uint64_t read = rt().records_version();
+  morv_core::RuntimeSnapshot kept;
+  rt().snapshot_into(kept);
+  (void)rt().snapshot();
+  (void)rt().state_file_changed();
+  EXPECT_EQ(rt().records_version(), read) << "snapshots and the state file's check only read";
 }
 
 TEST_F(RuntimeState, SelectThreadPersistsOnceAndPicksTheFirstRunningSession) {

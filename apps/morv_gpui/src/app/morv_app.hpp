@@ -196,6 +196,10 @@ class MorvApp final : public ui::App, public ViewRequests {
   // The same, taken again when a frame that only the cadence made due asks
   // whether anything changed.
   morv_core::RuntimeSnapshot news_snapshot_;
+  // A records version at which the runtime's records were those of
+  // `frame_snapshot_` (Runtime::records_version): while it stays, asking
+  // takes no snapshot.
+  std::optional<std::uint64_t> records_seen_;
   TurnActivities news_activities_;
   std::optional<ThreadHeader> frame_header_;
 };

@@ -77,6 +77,7 @@ void MorvApp::update(ui::Context& ctx) {
   // this frame before the terminal is drawn (the sidebar's menus do).
   const bool covered_at_start = terminal_covered();
 
+  records_seen_ = runtime->records_version();
   runtime->snapshot_into(frame_snapshot_);
   const morv_core::RuntimeSnapshot& snapshot = frame_snapshot_;
 

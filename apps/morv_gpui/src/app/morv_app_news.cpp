@@ -32,9 +32,14 @@ bool MorvApp::has_news() {
   // state file is to be read again.
   runtime->reap_sessions();
   if (runtime->state_file_changed()) return true;
-  runtime->snapshot_into(news_snapshot_);
-  if (news_snapshot_ != frame_snapshot_) return true;
-  read_turn_activities(news_snapshot_, news_activities_);
+  // Records whose version stayed are the frame's; else a snapshot tells.
+  const std::uint64_t records = runtime->records_version();
+  if (records != records_seen_) {
+    runtime->snapshot_into(news_snapshot_);
+    if (news_snapshot_ != frame_snapshot_) return true;
+    records_seen_ = records;
+  }
+  read_turn_activities(frame_snapshot_, news_activities_);
   return news_activities_ != frame_activities_;
 }
 

@@ -77,6 +77,11 @@ class Runtime {
   // The same, taken into `out`: what it held is replaced, and its buffers are
   // reused (the frame takes one every frame).
   void snapshot_into(morv_core::RuntimeSnapshot& out) const;
+  // Grows whenever the records a snapshot copies may have changed (any lock
+  // that may write them was taken); thread-safe, takes no lock. A snapshot
+  // taken after reading it is at least as new: while it stays, a snapshot
+  // would equal that one.
+  std::uint64_t records_version() const;
   morv_core::AppPrefs prefs() const;
   // Marks the sessions whose process ended `Exited`; never writes the state
   // file.
