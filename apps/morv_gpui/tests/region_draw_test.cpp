@@ -1,8 +1,8 @@
-// A region drawn over the kept picture against the whole frame drawn
-// afresh: the same pixels, wherever the region cuts the draw commands' own
-// clip edges, at every display scale, whether the region was cleared
-// before or its draw data clears it. Frames are rasterised here with the
-// renderer's own scissor arithmetic, so no GL is needed.
+// Regions drawn over the kept picture against the whole frame drawn
+// afresh: the same pixels, whatever the kept picture held there, wherever a
+// region cuts the draw commands' own clip edges, at every display scale.
+// Frames are rasterised here with the renderer's own scissor arithmetic, so
+// no GL is needed.
 #include "ui/region_draw.hpp"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ class Picture {
   Picture(int width, int height)
       : width_(width), height_(height), pixels_(width * height, kBlack) {}
 
-  void fill(const PixelRect& r, const Rgba& colour) {
+  void fill(const PixelRect& r, Rgba colour) {
     for (int y = std::max(r.y0, 0); y < std::min(r.y1, height_); ++y)
       for (int x = std::max(r.x0, 0); x < std::min(r.x1, width_); ++x) at(x, y) = colour;
   }
@@ -182,7 +182,8 @@ TEST_F(RegionDrawTest, ARegionIsDrawnFromItsOwnTrianglesWithinItsPixels) {
     const ImDrawData& frame = render(scale);
     const PixelRect rect = pixels(ImVec4(300, 259, 700, 281), scale);
     ui::RegionDraw region;
-    const ImDrawData& part = region.build(frame, rect, ui::RegionDraw::Clear::Fill);
+    const PixelRect rects[] = {rect};
+    const ImDrawData& part = region.build(frame, rects, ui::RegionDraw::Under::Cleared);
     int vertices = 0;
     for (int n = 0; n < part.CmdListsCount; ++n) {
       vertices += part.CmdLists[n]->VtxBuffer.Size;
@@ -219,8 +220,8 @@ TEST_F(RegionDrawTest, FillsThatCannotShowInTheRegionAreLeftOut) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.why) + " at scale " + std::to_string(scale));
       ui::RegionDraw region;
-      const ImDrawData& part =
-          region.build(frame, pixels(c.points, scale), ui::RegionDraw::Clear::Done);
+      const PixelRect rects[] = {pixels(c.points, scale)};
+      const ImDrawData& part = region.build(frame, rects, ui::RegionDraw::Under::Cleared);
       int under = 0, black = 0;
       for (int n = 0; n < part.CmdListsCount; ++n) {
         for (const ImDrawVert& v : part.CmdLists[n]->VtxBuffer) {
@@ -237,29 +238,23 @@ TEST_F(RegionDrawTest, FillsThatCannotShowInTheRegionAreLeftOut) {
 TEST_F(RegionDrawTest, RegionsCuttingClipEdgesLeaveThePixelsOfAWholeRedraw) {
   struct Case {
     const char* why;
-    ImVec4 points;  // the region, in points
+    std::vector<ImVec4> points;  // the regions, in points
   };
   const Case cases[] = {
       {"across the pane's top clip edge: the row a redraw after a resize lost",
-       ImVec4(300, 90, 950, 130)},
-      {"across its bottom clip edge", ImVec4(300, 380, 950, 420)},
-      {"across its left clip edge", ImVec4(300, 200, 340, 240)},
-      {"across its right clip edge, the column a redraw would lose", ImVec4(880, 200, 920, 240)},
-      {"inside the pane, cutting no clip edge", ImVec4(400, 200, 600, 240)},
-      {"across clip edges at fractions of a point", ImVec4(320, 440, 900, 530)},
-      {"across the window's own edges", ImVec4(0, 0, 1080, 30)},
+       {ImVec4(300, 90, 950, 130)}},
+      {"across its bottom clip edge", {ImVec4(300, 380, 950, 420)}},
+      {"across its left clip edge", {ImVec4(300, 200, 340, 240)}},
+      {"across its right clip edge, the column a redraw would lose", {ImVec4(880, 200, 920, 240)}},
+      {"inside the pane, cutting no clip edge", {ImVec4(400, 200, 600, 240)}},
+      {"across clip edges at fractions of a point", {ImVec4(320, 440, 900, 530)}},
+      {"across the window's own edges", {ImVec4(0, 0, 1080, 30)}},
+      {"an echoed character and the cursor's old place, in one call",
+       {ImVec4(400, 200, 410, 215), ImVec4(700, 600, 720, 603)}},
   };
-  // What the kept picture holds in the region before it is drawn: cleared,
-  // or the last picture's pixels, which the draw data must clear itself.
-  struct Clearing {
-    const char* how;
-    ui::RegionDraw::Clear clear;
-    Rgba before;
-  };
-  const Clearing clearings[] = {
-      {"cleared by the caller", ui::RegionDraw::Clear::Done, kBlack},
-      {"cleared by its own fill", ui::RegionDraw::Clear::Fill, Rgba{0.8f, 0.1f, 0.3f, 1}},
-  };
+  // What the kept picture may hold where a region is drawn again: the
+  // regions' own fills must paint over anything.
+  const Rgba stale[] = {kBlack, Rgba{0.9f, 0.1f, 0.3f, 0.5f}};
   for (const float scale : {1.0f, 1.25f, 2.0f}) {
     const ImDrawData& frame = render(scale);
     const int width = static_cast<int>(frame.DisplaySize.x * scale);
@@ -268,18 +263,41 @@ TEST_F(RegionDrawTest, RegionsCuttingClipEdgesLeaveThePixelsOfAWholeRedraw) {
     whole.draw(frame);
     ui::RegionDraw region;
     Picture kept = whole;
-    for (const Clearing& clearing : clearings) {
-      for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.why) + ", " + clearing.how + ", at scale " +
-                     std::to_string(scale));
-        const PixelRect rect = pixels(c.points, scale);
+    for (const Case& c : cases) {
+      for (const Rgba& held : stale) {
+        SCOPED_TRACE(std::string(c.why) + " at scale " + std::to_string(scale) + " over " +
+                     (held == kBlack ? "black" : "another colour"));
+        std::vector<PixelRect> rects;
         kept = whole;
-        kept.fill(rect, clearing.before);
-        kept.draw(region.build(frame, rect, clearing.clear));
+        for (const ImVec4& p : c.points) {
+          rects.push_back(pixels(p, scale));
+          kept.fill(rects.back(), held);
+        }
+        kept.draw(region.build(frame, rects, ui::RegionDraw::Under::Anything));
         EXPECT_EQ(kept.first_difference(whole), "");
       }
     }
   }
+}
+
+TEST_F(RegionDrawTest, OnlyRegionsOverTheKeptPictureOpenWithAFillOfTheirOwn) {
+  const ImDrawData& frame = render(1.0f);
+  Picture whole(1080, 720);
+  whole.draw(frame);
+  const PixelRect all[] = {{0, 0, 1080, 720}};
+  ui::RegionDraw region;
+  Picture cleared(1080, 720);
+  cleared.draw(region.build(frame, all, ui::RegionDraw::Under::Cleared));
+  EXPECT_EQ(cleared.first_difference(whole), "") << "a whole frame over the cleared window";
+
+  const PixelRect two[] = {{400, 200, 410, 215}, {700, 600, 720, 603}};
+  const int over_cleared = region.build(frame, two, ui::RegionDraw::Under::Cleared).TotalVtxCount;
+  const ImDrawData& over_kept = region.build(frame, two, ui::RegionDraw::Under::Anything);
+  EXPECT_EQ(over_kept.TotalVtxCount, over_cleared + 2 * 4) << "one rectangle for each region";
+  ASSERT_GT(over_kept.CmdListsCount, 0);
+  const ImDrawList& first = *over_kept.CmdLists[0];
+  EXPECT_EQ(first.VtxBuffer.Size, 4);
+  EXPECT_EQ(first.VtxBuffer[0].col, ui::kClearColour) << "the first region's own fill comes first";
 }
 
 }  // namespace

@@ -12,20 +12,6 @@ FontTextureGl::~FontTextureGl() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
 }
 
-void FontTextureGl::start(ImFontAtlas& atlas) {
-  // A pixel that is there already is what the backend reads, as it is.
-  unsigned int white = 0xFFFFFFFFu;
-  unsigned int* const rgba = atlas.TexPixelsRGBA32;
-  const int width = atlas.TexWidth, height = atlas.TexHeight;
-  atlas.TexPixelsRGBA32 = &white;
-  atlas.TexWidth = atlas.TexHeight = 1;
-  ImGui_ImplOpenGL3_CreateDeviceObjects();
-  atlas.TexPixelsRGBA32 = rgba;
-  atlas.TexWidth = width;
-  atlas.TexHeight = height;
-  upload(atlas);
-}
-
 void FontTextureGl::upload(ImFontAtlas& atlas) {
   if (!swizzle_failed_ && one_channel(atlas)) return;
   swizzle_failed_ = true;

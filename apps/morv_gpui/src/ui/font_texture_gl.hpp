@@ -16,14 +16,6 @@ class FontTextureGl {
   FontTextureGl(const FontTextureGl&) = delete;
   FontTextureGl& operator=(const FontTextureGl&) = delete;
 
-  // Makes the backend's shaders and buffers, which it would otherwise make
-  // on its first NewFrame together with a font texture from an RGBA copy of
-  // the atlas: four bytes a pixel, built and uploaded only to be replaced.
-  // The backend is shown a one-pixel atlas instead, and the atlas's own
-  // texture is made here. Before the first frame, with the window's context
-  // current.
-  void start(ImFontAtlas& atlas);
-
   // Makes the atlas's texture from its pixels, in the place of the
   // backend's or of the last one made here; with the window's context
   // current, outside a frame. Where the context cannot swizzle a texture's

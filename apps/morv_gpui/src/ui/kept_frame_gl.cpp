@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <imgui_impl_opengl3.h>
 
 #include "morv_core/log.hpp"
 
@@ -28,13 +27,12 @@ bool make_target(int width, int height, GLuint& fbo, GLuint& texture) {
   return complete;
 }
 
-void clear(int x, int y, int width, int height) {
+// The whole bound framebuffer; the renderer leaves scissoring on.
+void clear() {
   const ImVec4 colour = ImGui::ColorConvertU32ToFloat4(kClearColour);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(x, y, width, height);
+  glDisable(GL_SCISSOR_TEST);
   glClearColor(colour.x, colour.y, colour.z, colour.w);
   glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ void KeptFrame::draw(ImDrawData& draw, const FrameDamage::Plan& plan) {
   const bool region = plan.kind == FrameDamage::Kind::Region;
   glBindFramebuffer(GL_FRAMEBUFFER, sub_buffer_ || !usable_ ? 0 : kept_fbo_);
   if (region && (sub_buffer_ || usable_)) {
-    for (const PixelRect& rect : plan.rects) render_region(draw, rect);
+    render_regions(draw, plan.rects);
   } else {
     render_whole(draw);
   }
@@ -103,6 +101,7 @@ bool KeptFrame::present(const FrameDamage::Plan& plan, bool whole) {
     return false;
   }
   if (usable_) {
+    glDisable(GL_SCISSOR_TEST);  // it would clip the copy
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
@@ -112,19 +111,19 @@ bool KeptFrame::present(const FrameDamage::Plan& plan, bool whole) {
   return true;
 }
 
-void KeptFrame::render_whole(ImDrawData& draw) {
-  glViewport(0, 0, width_, height_);
-  clear(0, 0, width_, height_);
+void KeptFrame::render_whole(const ImDrawData& draw) {
+  clear();
+  if (renderer_ == nullptr) return;
   // As one region of the frame's whole size: without the fills that
   // cannot show.
-  const PixelRect all{0, 0, static_cast<int>(draw.DisplaySize.x * draw.FramebufferScale.x),
-                      static_cast<int>(draw.DisplaySize.y * draw.FramebufferScale.y)};
-  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, all, RegionDraw::Clear::Done));
+  const PixelRect all[] = {{0, 0, static_cast<int>(draw.DisplaySize.x * draw.FramebufferScale.x),
+                            static_cast<int>(draw.DisplaySize.y * draw.FramebufferScale.y)}};
+  renderer_->render(region_.build(draw, all, RegionDraw::Under::Cleared));
 }
 
-void KeptFrame::render_region(ImDrawData& draw, const PixelRect& rect) {
-  glViewport(0, 0, width_, height_);
-  ImGui_ImplOpenGL3_RenderDrawData(&region_.build(draw, rect, RegionDraw::Clear::Fill));
+void KeptFrame::render_regions(const ImDrawData& draw, const std::vector<PixelRect>& rects) {
+  if (renderer_ == nullptr) return;
+  renderer_->render(region_.build(draw, rects, RegionDraw::Under::Anything));
 }
 
 }  // namespace morv_native::ui

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "ui/draw_renderer_gl.hpp"
 #include "ui/frame_damage.hpp"
 #include "ui/region_draw.hpp"
 #include "ui/sub_buffer_glx.hpp"
@@ -23,8 +24,9 @@ namespace morv_native::ui {
 
 class KeptFrame {
  public:
-  explicit KeptFrame(std::unique_ptr<SubBufferCopy> sub_buffer)
-      : sub_buffer_(std::move(sub_buffer)) {}
+  // Draws with `renderer`, which must outlive it; none draws nothing.
+  KeptFrame(std::unique_ptr<SubBufferCopy> sub_buffer, DrawRendererGl* renderer)
+      : sub_buffer_(std::move(sub_buffer)), renderer_(renderer) {}
   ~KeptFrame();
   KeptFrame(const KeptFrame&) = delete;
   KeptFrame& operator=(const KeptFrame&) = delete;
@@ -48,10 +50,11 @@ class KeptFrame {
 
  private:
   void release();
-  void render_whole(ImDrawData& draw);
-  void render_region(ImDrawData& draw, const PixelRect& rect);
+  void render_whole(const ImDrawData& draw);
+  void render_regions(const ImDrawData& draw, const std::vector<PixelRect>& rects);
 
   std::unique_ptr<SubBufferCopy> sub_buffer_;
+  DrawRendererGl* renderer_;
   RegionDraw region_;
 
   int width_ = 0, height_ = 0;

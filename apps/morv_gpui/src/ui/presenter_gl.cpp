@@ -22,10 +22,11 @@ void trim_heap() {
 
 }  // namespace
 
-Presenter::Presenter(GLFWwindow* window, GlContext& gl) : window_(window), gl_(gl) {
+Presenter::Presenter(GLFWwindow* window, GlContext& gl)
+    : window_(window), gl_(gl), renderer_(DrawRendererGl::make()) {
   std::unique_ptr<SubBufferCopy> sub_buffer = SubBufferCopy::find(window, gl.drawable());
   morv_core::log::debug(kLog, "present", {{"partial", sub_buffer ? "yes" : "no"}});
-  kept_ = std::make_unique<KeptFrame>(std::move(sub_buffer));
+  kept_ = std::make_unique<KeptFrame>(std::move(sub_buffer), renderer_.get());
 }
 
 void Presenter::start(Fonts& fonts) {
@@ -35,7 +36,7 @@ void Presenter::start(Fonts& fonts) {
 void Presenter::before_first_frame() {
   if (fonts_uploaded_) return;
   fonts_uploaded_ = true;
-  font_texture_->start(*ImGui::GetIO().Fonts);
+  font_texture_->upload(*ImGui::GetIO().Fonts);
 }
 
 bool Presenter::present(Fonts& fonts, InputRecorder& recorder) {
@@ -78,6 +79,7 @@ void Presenter::after_frame(Fonts& fonts, RepaintSignal& repaint, bool settled) 
 
 void Presenter::release() {
   kept_.reset();
+  renderer_.reset();
   glyph_texture_.reset();
   font_texture_.reset();
 }

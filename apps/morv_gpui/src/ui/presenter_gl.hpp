@@ -1,7 +1,7 @@
 // Presenting: what puts the frames on the window. The font and glyph
-// textures, the kept picture and the comparison with the last presented
-// frame (`FrameDamage`), so that a frame equal to the one on the screen is
-// neither rendered nor swapped. Once the picture has settled, the deferred
+// textures, the renderer, the kept picture and the comparison with the last
+// presented frame (`FrameDamage`), so that a frame equal to the one on the
+// screen is neither rendered nor swapped. Once the picture has settled, the deferred
 // glyphs join the font atlas and the atlas's own pixels are let go.
 //
 // Needs the window's GL context current for every call; `release` before
@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "ui/draw_renderer_gl.hpp"
 #include "ui/font_texture_gl.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame_damage.hpp"
@@ -30,8 +31,7 @@ class Presenter {
 
   // The terminal glyphs' texture, made before the first frame names it.
   void start(Fonts& fonts);
-  // The backend's device objects and a one-channel font texture, before
-  // the backend's first frame would make them with an RGBA one.
+  // The one-channel font texture, before the first frame names it.
   void before_first_frame();
   // Renders and shows the frame just built, unless it equals the last one
   // presented and the window kept its pixels; true when it was presented.
@@ -50,6 +50,7 @@ class Presenter {
   GlContext& gl_;
   std::unique_ptr<GlyphTextureGl> glyph_texture_ = std::make_unique<GlyphTextureGl>();
   std::unique_ptr<FontTextureGl> font_texture_ = std::make_unique<FontTextureGl>();
+  std::unique_ptr<DrawRendererGl> renderer_;
   std::unique_ptr<KeptFrame> kept_;
   FrameDamage damage_;
   bool fonts_uploaded_ = false;

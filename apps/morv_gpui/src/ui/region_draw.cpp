@@ -1,5 +1,7 @@
 #include "ui/region_draw.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -39,28 +41,6 @@ std::optional<ImVec4> clip_within(const ImVec4& clip, const PixelRect& rect,
   return clip_of_pixels(kept, frame);
 }
 
-// Two triangles over the region and a pixel past it, in the clear colour
-// from the font atlas's white pixel, as ImGui's own fills are, kept to the
-// region's pixels by their scissor.
-void add_clear_fill(ImDrawList& to, const ImDrawData& frame, const PixelRect& rect) {
-  const ImVec2 scale = frame.FramebufferScale, off = frame.DisplayPos;
-  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  const ImVec2 uv = atlas.TexUvWhitePixel;
-  const float x0 = points(static_cast<float>(rect.x0) - 1, off.x, scale.x);
-  const float y0 = points(static_cast<float>(rect.y0) - 1, off.y, scale.y);
-  const float x1 = points(static_cast<float>(rect.x1) + 1, off.x, scale.x);
-  const float y1 = points(static_cast<float>(rect.y1) + 1, off.y, scale.y);
-  for (const ImVec2 corner : {ImVec2(x0, y0), ImVec2(x1, y0), ImVec2(x1, y1), ImVec2(x0, y1)})
-    to.VtxBuffer.push_back(ImDrawVert{corner, uv, kClearColour});
-  static constexpr ImDrawIdx kQuad[] = {0, 1, 2, 0, 2, 3};
-  for (const ImDrawIdx i : kQuad) to.IdxBuffer.push_back(i);
-  ImDrawCmd cmd;
-  cmd.ClipRect = clip_of_pixels(rect, frame);
-  cmd.TextureId = atlas.TexID;
-  cmd.ElemCount = 6;
-  to.CmdBuffer.push_back(cmd);
-}
-
 }  // namespace
 
 RegionDraw::~RegionDraw() = default;
@@ -75,7 +55,33 @@ ImDrawList& RegionDraw::list(std::size_t i) {
   return l;
 }
 
-ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect, Clear clear) {
+void RegionDraw::add_fill(const ImDrawData& frame, const PixelRect& rect) {
+  ImDrawList& to = list(used_.size());
+  const ImVec2 scale = frame.FramebufferScale, off = frame.DisplayPos;
+  // A pixel past the region on every side: the scissor keeps exactly the
+  // region, every pixel centre of which lies well inside.
+  const ImVec2 a(points(static_cast<float>(rect.x0) - 1, off.x, scale.x),
+                 points(static_cast<float>(rect.y0) - 1, off.y, scale.y));
+  const ImVec2 b(points(static_cast<float>(rect.x1) + 1, off.x, scale.x),
+                 points(static_cast<float>(rect.y1) + 1, off.y, scale.y));
+  const ImVec2 uv = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
+  const ImDrawVert corners[4] = {{a, uv, kClearColour},
+                                 {ImVec2(b.x, a.y), uv, kClearColour},
+                                 {b, uv, kClearColour},
+                                 {ImVec2(a.x, b.y), uv, kClearColour}};
+  for (const ImDrawVert& v : corners) to.VtxBuffer.push_back(v);
+  for (const ImDrawIdx i : {0, 1, 2, 0, 2, 3}) to.IdxBuffer.push_back(i);
+  ImDrawCmd cmd;
+  cmd.ClipRect = clip_of_pixels(rect, frame);
+  cmd.TextureId = ImGui::GetIO().Fonts->TexID;
+  cmd.ElemCount = 6;
+  to.CmdBuffer.push_back(cmd);
+  total_vertices_ += to.VtxBuffer.Size;
+  total_indices_ += to.IdxBuffer.Size;
+  used_.push_back(&to);
+}
+
+void RegionDraw::add_region(const ImDrawData& frame, const PixelRect& rect) {
   const ImVec2 scale = frame.FramebufferScale, off = frame.DisplayPos;
   // A pixel more on every side: a triangle reaching into the region by
   // less than a pixel may still cover a pixel centre there.
@@ -84,15 +90,6 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect, Cl
                       points(static_cast<float>(rect.x1) + 1, off.x, scale.x),
                       points(static_cast<float>(rect.y1) + 1, off.y, scale.y));
   covered_.find(frame, rect, kClearColour);
-  used_.clear();
-  int total_vertices = 0, total_indices = 0;
-  if (clear == Clear::Fill) {
-    ImDrawList& cleared = list(0);
-    add_clear_fill(cleared, frame, rect);
-    used_.push_back(&cleared);
-    total_vertices += cleared.VtxBuffer.Size;
-    total_indices += cleared.IdxBuffer.Size;
-  }
   for (int n = 0; n < frame.CmdListsCount; ++n) {
     const ImDrawList& from = *frame.CmdLists[n];
     ImDrawList& to = list(used_.size());
@@ -148,19 +145,30 @@ ImDrawData& RegionDraw::build(const ImDrawData& frame, const PixelRect& rect, Cl
       to.VtxBuffer = from.VtxBuffer;
     }
     if (to.CmdBuffer.Size == 0) continue;
-    total_vertices += to.VtxBuffer.Size;
-    total_indices += to.IdxBuffer.Size;
+    total_vertices_ += to.VtxBuffer.Size;
+    total_indices_ += to.IdxBuffer.Size;
     used_.push_back(&to);
+  }
+}
+
+ImDrawData& RegionDraw::build(const ImDrawData& frame, std::span<const PixelRect> rects,
+                              Under under) {
+  used_.clear();
+  total_vertices_ = total_indices_ = 0;
+  for (const PixelRect& rect : rects) {
+    if (rect.empty()) continue;
+    if (under == Under::Anything) add_fill(frame, rect);
+    add_region(frame, rect);
   }
   data_ = ImDrawData();
   data_.Valid = true;
   data_.CmdLists = used_.data();
   data_.CmdListsCount = static_cast<int>(used_.size());
-  data_.TotalVtxCount = total_vertices;
-  data_.TotalIdxCount = total_indices;
+  data_.TotalVtxCount = total_vertices_;
+  data_.TotalIdxCount = total_indices_;
   data_.DisplayPos = frame.DisplayPos;
   data_.DisplaySize = frame.DisplaySize;
-  data_.FramebufferScale = scale;
+  data_.FramebufferScale = frame.FramebufferScale;
   return data_;
 }
 

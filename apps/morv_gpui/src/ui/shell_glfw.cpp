@@ -69,7 +69,9 @@ std::expected<GlWindow, std::string> open_window(const WindowOptions& options, f
 }
 
 // ImGui's context, sharing the built font atlas, and its GLFW and OpenGL
-// backends, with our callbacks in front of the backend's.
+// backends, with our callbacks in front of the backend's. The OpenGL
+// backend only says what the renderer supports and, where a texture's
+// channels cannot be swizzled, makes the font texture: the presenter draws.
 void start_toolkit(GLFWwindow* window, InputRecorder& recorder, ImFontAtlas& atlas) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext(&atlas);
@@ -182,7 +184,6 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     repaint.clear();
 
     presenter.before_first_frame();
-    ImGui_ImplOpenGL3_NewFrame();
     const LoopTime began = clock();
     recorder.platform.begin(ImGui::GetIO(), seconds_of(began));
     FrameInput input = begin_frame(recorder, scale);
