@@ -11,6 +11,7 @@
 
 #include "morv_core/log.hpp"
 #include "ui/gl_context.hpp"
+#include "ui/gl_context_glfw.hpp"
 
 // GLFW's native access, declared here: its own header wants the headers of
 // every X extension GLFW may use.
@@ -22,12 +23,6 @@ namespace morv_native::ui {
 namespace {
 
 constexpr std::string_view kLog = "morv_native::ui";
-
-std::string glfw_error_or(std::string_view fallback) {
-  const char* description = nullptr;
-  glfwGetError(&description);
-  return description != nullptr ? description : std::string(fallback);
-}
 
 // Whether `extension` is among the screen's GLX extensions, as a whole word.
 bool has_extension(Display* display, std::string_view extension) {
@@ -164,21 +159,6 @@ class WindowContext final : public GlContext {
   GLXContext context_;
 };
 
-// GLFW's own, made with the window.
-class GlfwContext final : public GlContext {
- public:
-  explicit GlfwContext(GLFWwindow* window) : window_(window) {}
-  ~GlfwContext() override { glfwMakeContextCurrent(nullptr); }
-  GlfwContext(const GlfwContext&) = delete;
-  GlfwContext& operator=(const GlfwContext&) = delete;
-
-  void swap_buffers() override { glfwSwapBuffers(window_); }
-  unsigned long drawable() const override { return glfwGetGLXWindow(window_); }
-
- private:
-  GLFWwindow* window_;
-};
-
 // A GL 3.0 context for `window`, made current; none when GLX has no
 // configuration for it or refuses it.
 std::unique_ptr<GlContext> make_window_context(GLFWwindow* glfw_window) {
@@ -217,16 +197,8 @@ std::expected<GlWindow, std::string> open_gl_window(int width, int height, const
     morv_core::log::debug(kLog, "GLX refused our context for the window; GLFW makes its own");
     glfwDestroyWindow(window);
   }
-  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-  glfwWindowHint(GLFW_DEPTH_BITS, 0);
-  glfwWindowHint(GLFW_STENCIL_BITS, 0);
-  GLFWwindow* window = glfwCreateWindow(width, height, title, nullptr, nullptr);
-  if (window == nullptr) return std::unexpected(glfw_error_or("cannot create the window"));
-  glfwMakeContextCurrent(window);
-  glfwSwapInterval(1);
-  return GlWindow{window, std::make_unique<GlfwContext>(window)};
+  return open_glfw_gl_window(width, height, title,
+                             [](GLFWwindow* w) -> unsigned long { return glfwGetGLXWindow(w); });
 }
 
 }  // namespace morv_native::ui
