@@ -1,6 +1,8 @@
 // Waiting for something another thread or process does: polls a condition
 // until it holds or a generous deadline passes. The deadline only stops a
-// broken test from hanging; it is never a check of speed.
+// broken test from hanging; it is never a check of speed. A shared build
+// machine can stall a process for tens of seconds (a disk flushing under
+// parallel builds), so the default holds a minute.
 #pragma once
 
 #include <chrono>
@@ -12,7 +14,7 @@ namespace morv_testing {
 // `limit` (checked once more at the deadline, so a slow last step counts).
 template <class Condition>
 [[nodiscard]] bool eventually(Condition&& condition,
-                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                              std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
