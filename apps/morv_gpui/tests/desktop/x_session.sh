@@ -164,10 +164,13 @@ close_app() {
 }
 
 # app_exits_0 WHAT: waits for the program to end and fails unless it exits 0
-# within 20 s.
+# within two minutes. The exit includes the sanitizers' leak scan of the
+# whole heap, which a loaded machine stretches far past a normal close: the
+# bound only catches a program that never exits.
 app_exits_0() {
-  for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "$1: the program was still running after 20 s"
+  local deadline=$((SECONDS + 120))
+  while kill -0 "$app" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$1: the program was still running after 120 s"
   local status
   set +e
   wait "$app"
