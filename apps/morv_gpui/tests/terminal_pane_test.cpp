@@ -82,6 +82,59 @@ TEST_F(TerminalPaneTest, KeysReachTheAgentOnlyWhileThePaneHasFocus) {
   EXPECT_FALSE(terminal_state(f.app()).focus_request) << "a request ends once the pane has focus";
 }
 
+// Keys that come between frames go out before the next frame is built, to
+// the pane that held the keyboard when the last one ended, and are taken
+// out of the frame's input so that it sends them no second time. Anything
+// else in the batch, or a pane that lost the keyboard, leaves them all to
+// the frame.
+TEST_F(TerminalPaneTest, KeysBetweenFramesGoAheadOnlyToThePaneThatHeldTheKeyboard) {
+  const ImVec2 inside(600, 300);
+  const auto ahead = [&](std::vector<ui::InputEvent> events) {
+    const bool sent = f.app().send_input_ahead(events);
+    EXPECT_EQ(events.empty(), sent) << "what went ahead leaves the frame's input, and only that";
+    return sent;
+  };
+  f.frame();
+  EXPECT_FALSE(ahead({ui::TextEvent{"unfocused"}}));
+
+  f.frame({.events = {press(inside)}, .mouse = inside, .mouse_down = true});
+  f.frame({.events = {release(inside)}, .mouse = inside});
+  struct Case {
+    const char* why;
+    std::vector<ui::InputEvent> events;
+  };
+  const Case left_to_the_frame[] = {
+      {"a click may take the keyboard", {ui::TextEvent{"a"}, press(ImVec2(100, 300))}},
+      {"a wheel turn", {ui::TextEvent{"a"}, ui::ScrollEvent{ImVec2(0, 1), inside}}},
+      {"the Settings shortcut opens a cover", {key_press(ui::key::Comma, ui::kCtrl)}},
+      {"nothing typed (Shift alone, as GLFW numbers it)", {key_press(340, ui::kShift)}},
+  };
+  for (const Case& c : left_to_the_frame) EXPECT_FALSE(ahead(c.events)) << c.why;
+
+  ASSERT_TRUE(ahead({ui::TextEvent{"ahead"}, key_press(ui::key::Enter)}));
+  // The agent's answer comes without a frame.
+  ASSERT_TRUE(morv_testing::eventually([&] {
+    const auto s = f.runtime().pty()->terminal_snapshot(session);
+    return s && snapshot_text(*s).find("ahead") != std::string::npos;
+  }));
+  f.frame({.mouse = inside});
+  f.frame({.events = {ui::TextEvent{"next"}, key_press(ui::key::Enter)}, .mouse = inside});
+  ASSERT_TRUE(wait_for_screen("next"));
+  // Once sent, the line shows twice: the terminal's echo, then cat's copy.
+  const std::string text = snapshot_text(*f.runtime().pty()->terminal_snapshot(session));
+  std::size_t shown = 0;
+  for (std::size_t at = text.find("ahead"); at != std::string::npos;
+       at = text.find("ahead", at + 1))
+    ++shown;
+  EXPECT_EQ(shown, 2u) << text;
+
+  // Opened over the pane, the Settings form keeps the keys from it.
+  settings_request(f.app()).raise();
+  f.frame({.mouse = inside});
+  ASSERT_TRUE(modal_state(f.app()).shown.is_open());
+  EXPECT_FALSE(ahead({ui::TextEvent{"covered"}}));
+}
+
 // Whatever covers the pane (the project menu, the agent picker, a modal
 // form, the row's context menu) takes the keyboard while it is open, even
 // one opened with a click elsewhere. Closing it with a click on the pane

@@ -80,6 +80,9 @@ class MorvApp final : public ui::App, public ViewRequests {
   void shown() override;
   // Something the frame reads changed since the last one (morv_app_news.cpp).
   bool has_news() override;
+  // Keys for the terminal that held the keyboard, sent before the frame
+  // while nothing the frame's first steps do could move the keyboard.
+  bool send_input_ahead(std::vector<ui::InputEvent>& events) override;
 
   // Numbers `action`, sends it to the worker and records `pending` under
   // its number; an action the queue refuses is toasted and recorded nowhere.
@@ -156,6 +159,9 @@ class MorvApp final : public ui::App, public ViewRequests {
   void apply_agent_menu_action(const morv_core::ThreadId& thread, const AgentMenuAction& action);
   // A modal, the agent picker, the project menu or a popup is open.
   bool terminal_covered() const;
+  // The frame's first steps have something to carry out: a finished or
+  // failed action, a failed start, a Settings request.
+  bool first_steps_wait() const;
   // The turn of every running session in `snapshot`, into `out`.
   void read_turn_activities(const morv_core::RuntimeSnapshot& snapshot, TurnActivities& out) const;
 

@@ -63,6 +63,7 @@ void MorvApp::update(ui::Context& ctx) {
   runtime->reap_sessions();
   report_failed_starts();
   follow_state_file();
+  terminal.keyboard.reset();
 
   const ImRect screen = ctx.screen_rect();
   ImGui::GetBackgroundDrawList()->AddRectFilled(screen.Min, screen.Max, ui::to_imgui(ui::kBlack));
@@ -123,8 +124,20 @@ void MorvApp::update(ui::Context& ctx) {
   show_modal_window(ctx, modal, snapshot, *this);
   if (agent_picker.is_open()) show_agent_picker(ctx);
   draw_toast(ctx, toast_state);
+  confirm_terminal_keyboard(terminal, terminal_covered());
 
   ctx.request_repaint_after(120ms);
+}
+
+bool MorvApp::send_input_ahead(std::vector<ui::InputEvent>& events) {
+  // The frame's first steps may open something over the terminal or
+  // select another thread.
+  if (first_steps_wait() || runtime->state_file_changed()) return false;
+  for (const ui::InputEvent& event : events) {
+    const auto* key = std::get_if<ui::KeyEvent>(&event);
+    if (key != nullptr && SettingsRequest::is_shortcut(*key)) return false;
+  }
+  return send_terminal_keys_ahead(*runtime->pty(), events, terminal);
 }
 
 void MorvApp::show_agent_picker(const ui::Context& ctx) {

@@ -24,10 +24,14 @@ void MorvApp::read_turn_activities(const morv_core::RuntimeSnapshot& snapshot,
   }
 }
 
-bool MorvApp::has_news() {
+bool MorvApp::first_steps_wait() const {
   // The worker changes the runtime's records before its completion comes.
-  if (!pending.empty() || completion_rx->ready() > 0 || !failed_starts.empty()) return true;
-  if (settings_request.raised()) return true;
+  return !pending.empty() || completion_rx->ready() > 0 || !failed_starts.empty() ||
+         settings_request.raised();
+}
+
+bool MorvApp::has_news() {
+  if (first_steps_wait()) return true;
   // The frame's own first steps: what ended is marked so, and a replaced
   // state file is to be read again.
   runtime->reap_sessions();

@@ -19,6 +19,8 @@ class SettingsRequest {
   bool raised() const { return raised_.load(std::memory_order_acquire); }
   // Raises the request when this frame's input holds the shortcut.
   void raise_on_shortcut(const ui::FrameInput& input);
+  // Whether `key` is the shortcut.
+  static bool is_shortcut(const ui::KeyEvent& key);
 
  private:
   std::atomic<bool> raised_{false};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "morv_pty/pty_manager.hpp"
 #include "terminal/terminal_input.hpp"
@@ -57,6 +58,8 @@ bool pane_focus(const ImRect& rect, const morv_core::SessionId& session, bool re
   const bool focused = g.ActiveId == id;
   if (focused) {
     state.had_focus = session;
+    state.keyboard = session;
+    state.keyboard_item = id;
   } else if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     // Lost for good once the click that took it is over: a click that opens
     // something covers the pane at its release, while it still counts.
@@ -91,6 +94,29 @@ bool advance_focus_request(TerminalPaneState& state, const morv_core::SessionId&
     return false;
   }
   return true;
+}
+
+void confirm_terminal_keyboard(TerminalPaneState& state, bool covered) {
+  if (covered || GImGui->ActiveId != state.keyboard_item) state.keyboard.reset();
+}
+
+bool send_terminal_keys_ahead(morv_pty::PtyManager& pty, std::vector<ui::InputEvent>& events,
+                              TerminalPaneState& state) {
+  if (!state.keyboard || events.empty()) return false;
+  for (const ui::InputEvent& event : events) {
+    if (std::holds_alternative<ui::PointerEvent>(event) ||
+        std::holds_alternative<ui::ScrollEvent>(event))
+      return false;
+  }
+  // Its modes may have changed since the last frame; the frame's own
+  // snapshot then finds this one up to date.
+  morv_pty::TerminalSnapshot& screen = state.screen;
+  if (!pty.terminal_snapshot_into(*state.keyboard, screen)) return false;
+  const std::string bytes =
+      terminal_input_bytes(events, {screen.app_cursor, screen.bracketed_paste});
+  if (bytes.empty()) return false;
+  events.clear();
+  return pty.write(*state.keyboard, bytes).has_value();
 }
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,

@@ -1,7 +1,8 @@
 // The terminal pane: the live session of the selected thread, sized to the
 // central area, painted from a fresh snapshot and fed the frame's input,
 // all through `PtyManager` on the UI thread: resize, snapshot, then one
-// write, each once per frame.
+// write, each once per frame. Keys that come between frames may go out
+// before the next one, to the pane that held the keyboard.
 #pragma once
 
 #include <imgui.h>
@@ -46,6 +47,11 @@ struct TerminalPaneState {
   // The primary button went down on the pane while it was covered: that
   // click closes what covers it and gives the pane the keyboard.
   bool clicked_through = false;
+  // The session whose pane held the keyboard when the last frame ended,
+  // with nothing covering it, and the pane's item: keys that come before
+  // the next frame go straight to that session.
+  std::optional<morv_core::SessionId> keyboard;
+  ImGuiID keyboard_item = 0;
 
   // Asks the pane of `session` (none: of no session) to take the keyboard,
   // waiting up to `kTerminalFocusFrames` frames for it.
@@ -72,5 +78,19 @@ struct TerminalPaneInputs {
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
                         const TerminalPaneInputs& in, TerminalPaneState& state);
+
+// At the end of a frame: the pane keeps `keyboard` only while it still
+// holds ImGui's active item and nothing (`covered`) opened over it later in
+// the frame.
+void confirm_terminal_keyboard(TerminalPaneState& state, bool covered);
+
+// Before a frame: sends what `events` types (keys, text, pastes) to the
+// session whose pane held the keyboard when the last frame ended, with the
+// screen's current modes, as that pane would in the frame, and takes the
+// events out. Nothing is sent while no pane holds the keyboard or when any
+// other input came along (a click may move the keyboard elsewhere), and
+// nor when the events type nothing. True when bytes were written.
+bool send_terminal_keys_ahead(morv_pty::PtyManager& pty, std::vector<ui::InputEvent>& events,
+                              TerminalPaneState& state);
 
 }  // namespace morv_native

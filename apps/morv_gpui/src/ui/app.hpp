@@ -3,7 +3,10 @@
 // thread.
 #pragma once
 
+#include <vector>
+
 #include "ui/icon_image.hpp"
+#include "ui/input.hpp"
 
 namespace morv_native::ui {
 
@@ -24,6 +27,17 @@ class App {
   // False lets the loop leave the frame out; so it must be cheap. On the UI
   // thread, outside any ImGui frame.
   virtual bool has_news() { return true; }
+  // Asked when input arrived, before the frame that handles it is built:
+  // the application may send some of it on at once, as a focused terminal
+  // does with keys, and takes what it sent out of `events`. True when it
+  // sent something whose answer may come at once; the loop then gives the
+  // answer a moment, so that one frame shows both. All or nothing: what it
+  // leaves, the frame handles in order. On the UI thread, outside any
+  // ImGui frame.
+  virtual bool send_input_ahead(std::vector<InputEvent>& events) {
+    (void)events;
+    return false;
+  }
 };
 
 // Given to the creator once the window and its drawing context exist, and

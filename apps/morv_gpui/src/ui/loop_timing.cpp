@@ -42,6 +42,16 @@ std::optional<FrameGate::Due> FrameWait::next(RepaintSignal& repaint, InputRecor
   return FrameGate::Due{woken, recorder.activity, repaint.changed()};
 }
 
+void FrameWait::await_answer(std::chrono::nanoseconds span, RepaintSignal& repaint,
+                             InputRecorder& recorder,
+                             const std::function<bool(std::vector<InputEvent>&)>& send_ahead) {
+  const LoopTime until = clock_() + span;
+  for (LoopTime now = clock_(); now < until && !repaint.changed(); now = clock_()) {
+    events_.wait(until - now, false);
+    if (!recorder.events.empty() && !send_ahead(recorder.events)) return;
+  }
+}
+
 bool Settling::after_frame(bool presented, LoopTime now) {
   if (settled_) return true;
   if (!first_present_) {

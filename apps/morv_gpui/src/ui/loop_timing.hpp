@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "ui/event_waiter.hpp"
 #include "ui/frame_gate.hpp"
@@ -47,6 +49,13 @@ class FrameWait {
   // Something was asked of the window system outside the wait (a frame
   // was drawn): the next wait sends it and reads what came back.
   void talked() { talked_ = true; }
+  // After input went out ahead of a frame: sleeps until a repaint is asked
+  // for at once (most often by the answer's output) or `span` passes, so
+  // that one frame shows the input's effect. Window events that come
+  // meanwhile are handled; input among them ends the wait unless
+  // `send_ahead` sends it all on too.
+  void await_answer(std::chrono::nanoseconds span, RepaintSignal& repaint, InputRecorder& recorder,
+                    const std::function<bool(std::vector<InputEvent>&)>& send_ahead);
 
  private:
   GLFWwindow* window_;

@@ -120,6 +120,11 @@ bool send_icon(GLFWwindow* window, IconImage& icon) {
   return true;
 }
 
+// How long a frame waits for the answer to input sent ahead of it: a
+// terminal's echo comes within a fraction of it; a frame later than that
+// shows nothing the user waits for.
+constexpr std::chrono::milliseconds kAnswerWait{4};
+
 }  // namespace
 
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
@@ -174,6 +179,11 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     const std::optional<FrameGate::Due> due = wait.next(repaint, recorder);
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
+    if (due->input && app->send_input_ahead(recorder.events)) {
+      wait.await_answer(kAnswerWait, repaint, recorder, [&](std::vector<InputEvent>& typed) {
+        return app->send_input_ahead(typed);
+      });
+    }
     const FrameGate::Verdict verdict = gate.judge(*due, [&] { return app->has_news(); });
     if (verdict == FrameGate::Verdict::Skip) {
       if (const auto cadence = gate.cadence()) repaint.request_repaint_after(*cadence);
