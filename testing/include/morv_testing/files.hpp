@@ -16,11 +16,17 @@
 
 namespace morv_testing {
 
-// The file's bytes, none when it cannot be opened.
+// The file's bytes, none when it cannot be opened or read.
 inline std::optional<std::string> try_read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // The file buffer throws when a read fails midway, whatever the stream's
+  // exception mask: a /proc file of a process that ended after the open.
+  try {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 // The file's bytes, empty when it cannot be opened.
