@@ -1,8 +1,8 @@
 // Waiting for something another thread or process does: polls a condition
 // until it holds or a generous deadline passes. The deadline only stops a
-// broken test from hanging; it is never a check of speed. A shared build
-// machine can stall a process for tens of seconds (a disk flushing under
-// parallel builds), so the default holds a minute.
+// broken test from hanging; it is never a check of speed. A busy shared
+// machine can leave a process unrun for tens of seconds, so the default
+// holds a minute.
 #pragma once
 
 #include <chrono>

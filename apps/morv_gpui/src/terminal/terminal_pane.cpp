@@ -114,9 +114,9 @@ bool send_terminal_keys_ahead(morv_pty::PtyManager& pty, std::vector<ui::InputEv
   if (!pty.terminal_snapshot_into(*state.keyboard, screen)) return false;
   const std::string bytes =
       terminal_input_bytes(events, {screen.app_cursor, screen.bracketed_paste});
-  if (bytes.empty()) return false;
+  if (bytes.empty() || !pty.write(*state.keyboard, bytes)) return false;
   events.clear();
-  return pty.write(*state.keyboard, bytes).has_value();
+  return true;
 }
 
 void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
