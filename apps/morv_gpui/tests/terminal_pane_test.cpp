@@ -12,6 +12,8 @@
 #include "morv_testing/eventually.hpp"
 #include "morv_testing/snapshot_text.hpp"
 #include "terminal/terminal_paint.hpp"
+#include "ui/draw_layers.hpp"
+#include "ui/frame_damage.hpp"
 
 namespace morv_native::testing {
 namespace {
@@ -133,6 +135,51 @@ TEST_F(TerminalPaneTest, KeysBetweenFramesGoAheadOnlyToThePaneThatHeldTheKeyboar
   f.frame({.mouse = inside});
   ASSERT_TRUE(modal_state(f.app()).shown.is_open());
   EXPECT_FALSE(ahead({ui::TextEvent{"covered"}}));
+}
+
+// The echo of keys sent ahead is shown before the next frame is built: the
+// cells alone are painted again and put into the last frame, which then
+// differs from what is shown only there; the frame built next draws just
+// what is already shown.
+TEST_F(TerminalPaneTest, TheEchoOfKeysSentAheadIsShownWithTheLastFrameAndTheNextDrawsTheSame) {
+  const ImVec2 inside(600, 300);
+  EXPECT_FALSE(f.app().repaint_layers()) << "no frame painted the cells yet";
+  f.frame();
+  f.frame({.events = {press(inside)}, .mouse = inside, .mouse_down = true});
+  f.frame({.events = {release(inside)}, .mouse = inside});
+  ASSERT_EQ(f.app().layers().size(), 1u);
+
+  ui::ComposedDraw composed;
+  ui::FrameDamage damage;
+  const auto shown = [&] {
+    const ImDrawData& draw = composed.compose(*ImGui::GetDrawData(), f.app().layers());
+    return damage.next(draw, static_cast<int>(draw.DisplaySize.x * draw.FramebufferScale.x),
+                       static_cast<int>(draw.DisplaySize.y * draw.FramebufferScale.y), false);
+  };
+  (void)shown();
+
+  std::vector<ui::InputEvent> typed{ui::TextEvent{"echoed"}};
+  ASSERT_TRUE(f.app().send_input_ahead(typed));
+  ASSERT_TRUE(morv_testing::eventually([&] {
+    const auto s = f.runtime().pty()->terminal_snapshot(session);
+    return s && snapshot_text(*s).find("echoed") != std::string::npos;
+  }));
+  ASSERT_TRUE(f.app().repaint_layers());
+  const ui::FrameDamage::Plan early = shown();
+  ASSERT_EQ(early.kind, ui::FrameDamage::Kind::Region);
+  for (const ui::PixelRect& rect : early.rects) {
+    EXPECT_GE(rect.x0, 298) << "within the central area, right of the sidebar";
+    EXPECT_GE(rect.y0, 32) << "under the title bar";
+  }
+
+  f.frame({.mouse = inside});
+  EXPECT_EQ(shown().kind, ui::FrameDamage::Kind::Unchanged);
+
+  // A frame that shows no terminal leaves none to paint again.
+  morv_runtime::testing::select_session(f.runtime(), std::nullopt);
+  f.frame({.mouse = inside});
+  EXPECT_TRUE(f.app().layers().empty());
+  EXPECT_FALSE(f.app().repaint_layers());
 }
 
 // Whatever covers the pane (the project menu, the agent picker, a modal

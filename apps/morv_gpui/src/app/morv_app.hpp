@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,9 @@ class MorvApp final : public ui::App, public ViewRequests {
   // Keys for the terminal that held the keyboard, sent before the frame
   // while nothing the frame's first steps do could move the keyboard.
   bool send_input_ahead(std::vector<ui::InputEvent>& events) override;
+  // The terminal's cells, painted again once the echo of those keys came.
+  std::span<const ui::DrawLayer> layers() const override { return terminal.cells.layers(); }
+  bool repaint_layers() override;
 
   // Numbers `action`, sends it to the worker and records `pending` under
   // its number; an action the queue refuses is toasted and recorded nowhere.

@@ -64,6 +64,7 @@ void MorvApp::update(ui::Context& ctx) {
   report_failed_starts();
   follow_state_file();
   terminal.keyboard.reset();
+  terminal.cells.forget();
 
   const ImRect screen = ctx.screen_rect();
   ImGui::GetBackgroundDrawList()->AddRectFilled(screen.Min, screen.Max, ui::to_imgui(ui::kBlack));
@@ -138,6 +139,10 @@ bool MorvApp::send_input_ahead(std::vector<ui::InputEvent>& events) {
     if (key != nullptr && SettingsRequest::is_shortcut(*key)) return false;
   }
   return send_terminal_keys_ahead(*runtime->pty(), events, terminal);
+}
+
+bool MorvApp::repaint_layers() {
+  return terminal.cells.repaint(*runtime->pty(), terminal.styles, terminal.screen);
 }
 
 void MorvApp::show_agent_picker(const ui::Context& ctx) {

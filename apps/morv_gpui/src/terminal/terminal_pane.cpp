@@ -148,9 +148,11 @@ void show_terminal_pane(const ui::Context& ctx, morv_pty::PtyManager& pty,
   }
 
   painter->PushClipRect(inner.Min, inner.Max, true);
-  paint_terminal_snapshot(painter, font, ctx.fonts().terminal_glyphs(), state.styles, screen,
-                          in.palette, metrics, inner.Min, focused, ctx.time());
+  const ImRect clip(painter->GetClipRectMin(), painter->GetClipRectMax());
   painter->PopClipRect();
+  state.cells.paint({in.session, font, &ctx.fonts().terminal_glyphs(), in.palette, metrics,
+                     inner.Min, clip, focused, ctx.time()},
+                    state.styles, screen);
   if (focused && cursor_mark(screen, in.palette, metrics, inner.Min, focused, ctx.time())) {
     ctx.changes_at(next_blink(ctx.time()));
   }

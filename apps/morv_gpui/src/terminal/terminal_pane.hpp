@@ -2,7 +2,8 @@
 // central area, painted from a fresh snapshot and fed the frame's input,
 // all through `PtyManager` on the UI thread: resize, snapshot, then one
 // write, each once per frame. Keys that come between frames may go out
-// before the next one, to the pane that held the keyboard.
+// before the next one, to the pane that held the keyboard, and their echo
+// be shown before it (terminal_cells).
 #pragma once
 
 #include <imgui.h>
@@ -13,6 +14,7 @@
 
 #include "morv_core/ids.hpp"
 #include "morv_pty/terminal_snapshot.hpp"
+#include "terminal/terminal_cells.hpp"
 #include "terminal/terminal_paint.hpp"
 #include "terminal/terminal_palette.hpp"
 #include "ui/context.hpp"
@@ -52,6 +54,8 @@ struct TerminalPaneState {
   // the next frame go straight to that session.
   std::optional<morv_core::SessionId> keyboard;
   ImGuiID keyboard_item = 0;
+  // The cells the last frame painted, over the central area.
+  TerminalCells cells;
 
   // Asks the pane of `session` (none: of no session) to take the keyboard,
   // waiting up to `kTerminalFocusFrames` frames for it.

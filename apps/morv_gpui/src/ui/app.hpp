@@ -3,8 +3,10 @@
 // thread.
 #pragma once
 
+#include <span>
 #include <vector>
 
+#include "ui/draw_layers.hpp"
 #include "ui/icon_image.hpp"
 #include "ui/input.hpp"
 
@@ -38,6 +40,15 @@ class App {
     (void)events;
     return false;
   }
+  // The draw lists the last `update` painted outside ImGui's windows, put
+  // into its frame's draw data (ui/draw_layers). They live until the next
+  // `update` or `repaint_layers`.
+  virtual std::span<const DrawLayer> layers() const { return {}; }
+  // After the answer to input sent ahead came: paints the layers again from
+  // what they show now, so that the last frame with them shows the answer
+  // before the next frame is built. True when one was painted again. On the
+  // UI thread, outside any ImGui frame, before that next frame.
+  virtual bool repaint_layers() { return false; }
 };
 
 // Given to the creator once the window and its drawing context exist, and

@@ -76,7 +76,7 @@ bool KeptFrame::ensure(int width, int height) {
   return true;
 }
 
-void KeptFrame::draw(ImDrawData& draw, const FrameDamage::Plan& plan) {
+void KeptFrame::draw(const ImDrawData& draw, const FrameDamage::Plan& plan) {
   if (plan.kind == FrameDamage::Kind::Unchanged) return;
   const bool region = plan.kind == FrameDamage::Kind::Region;
   glBindFramebuffer(GL_FRAMEBUFFER, sub_buffer_ || !usable_ ? 0 : kept_fbo_);
@@ -98,6 +98,7 @@ bool KeptFrame::present(const FrameDamage::Plan& plan, bool whole) {
     } else {
       for (const PixelRect& rect : plan.rects) sub_buffer_->copy(rect, height_);
     }
+    sub_buffer_->flush();
     return false;
   }
   if (usable_) {

@@ -43,7 +43,7 @@ class KeptFrame {
   bool keeps_picture() const { return sub_buffer_ != nullptr || usable_; }
 
   // Draws what `plan` asks of `draw` into the kept picture.
-  void draw(ImDrawData& draw, const FrameDamage::Plan& plan);
+  void draw(const ImDrawData& draw, const FrameDamage::Plan& plan);
   // Puts what the last draw changed on the window, or the whole picture
   // when `whole`; true when the back buffer must be swapped for that.
   [[nodiscard]] bool present(const FrameDamage::Plan& plan, bool whole);

@@ -39,13 +39,12 @@ void Presenter::before_first_frame() {
   font_texture_->upload(*ImGui::GetIO().Fonts);
 }
 
-bool Presenter::present(Fonts& fonts, InputRecorder& recorder) {
+bool Presenter::present(const ImDrawData& draw, Fonts& fonts, InputRecorder& recorder) {
   const bool glyphs_replaced = glyph_texture_->upload(fonts.terminal_glyphs().atlas());
   const int fb_w = recorder.platform.framebuffer_width();
   const int fb_h = recorder.platform.framebuffer_height();
   const bool fresh = kept_->ensure(fb_w, fb_h);
   if (kept_->following()) recorder.activity = true;
-  ImDrawData& draw = *ImGui::GetDrawData();
   // An exposed window is given the kept picture again, without drawing.
   const bool exposed = recorder.exposed;
   recorder.exposed = false;

@@ -33,11 +33,12 @@ class Presenter {
   void start(Fonts& fonts);
   // The one-channel font texture, before the first frame names it.
   void before_first_frame();
-  // Renders and shows the frame just built, unless it equals the last one
-  // presented and the window kept its pixels; true when it was presented.
-  // Reads the window's size and expose from `recorder`, and asks it for
-  // another frame while the back buffer follows a new size.
-  bool present(Fonts& fonts, InputRecorder& recorder);
+  // Renders and shows `draw`, a frame just built or the last one with its
+  // layers painted again, unless it equals the last one presented and the
+  // window kept its pixels; true when it was presented. Reads the window's
+  // size and expose from `recorder`, and asks it for another frame while
+  // the back buffer follows a new size.
+  bool present(const ImDrawData& draw, Fonts& fonts, InputRecorder& recorder);
   // Once the picture has settled, the deferred glyphs join the atlas when
   // they are ready, and its texture takes them; then neither the font files
   // nor the atlas's own pixels are read again.

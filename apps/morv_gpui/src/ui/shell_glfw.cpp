@@ -2,7 +2,9 @@
 // starts ImGui with its backends, and runs the loop: wait for a frame
 // (loop_timing), decide whether it is built (frame_gate), take the
 // recorded input (input_recording), let the application build the frame,
-// present it (presenter_gl).
+// present it (presenter_gl). Keys the application sends ahead of a frame
+// may have their answer shown before it: the application's layers painted
+// again over the last frame (draw_layers).
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ui/draw_layers.hpp"
 #include "ui/event_waiter.hpp"
 #include "ui/font_loading.hpp"
 #include "ui/frame_gate.hpp"
@@ -166,6 +169,7 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
   FrameCounter counter(clock());
   bool first_shown = false;
   FrameGate gate;
+  ComposedDraw composed;
   // After a frame, built or left out (which had nothing to present).
   const auto after_frame = [&](bool built, bool presented) {
     const LoopTime done = clock();
@@ -179,15 +183,22 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     const std::optional<FrameGate::Due> due = wait.next(repaint, recorder);
     if (glfwWindowShouldClose(window)) break;
     if (!due) continue;
+    bool answer_shown = false;
     if (due->input && app->send_input_ahead(recorder.events)) {
       wait.await_answer(kAnswerWait, repaint, recorder, [&](std::vector<InputEvent>& typed) {
         return app->send_input_ahead(typed);
       });
+      // The answer is shown at once with the rest of the last frame, which
+      // is what the window shows; the frame built next finds it there.
+      if (repaint.changed() && ImGui::GetDrawData() != nullptr && app->repaint_layers()) {
+        answer_shown = presenter.present(composed.compose(*ImGui::GetDrawData(), app->layers()),
+                                         fonts, recorder);
+      }
     }
     const FrameGate::Verdict verdict = gate.judge(*due, [&] { return app->has_news(); });
     if (verdict == FrameGate::Verdict::Skip) {
       if (const auto cadence = gate.cadence()) repaint.request_repaint_after(*cadence);
-      after_frame(false, false);
+      after_frame(false, answer_shown);
       continue;
     }
     recorder.activity = false;
@@ -207,7 +218,9 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
     gate.built(verdict, {began, ImGui::GetTime(), changes_at, ctx.cadence()});
     pointer_shapes.show(recorder.platform, ImGui::GetMouseCursor());
     if (recorder.platform.release_pending()) recorder.activity = true;
-    const bool presented = presenter.present(fonts, recorder);
+    const bool presented = presenter.present(composed.compose(*ImGui::GetDrawData(), app->layers()),
+                                             fonts, recorder) ||
+                           answer_shown;
     if (presented && !first_shown) {
       // What would compete with the first picture starts once it is shown:
       // the deferred glyphs, and the application's own work.

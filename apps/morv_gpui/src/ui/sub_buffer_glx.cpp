@@ -91,6 +91,8 @@ void SubBufferCopy::copy(const PixelRect& rect, int fb_height) {
                                   fb_height - rect.y1, rect.x1 - rect.x0, rect.y1 - rect.y0);
 }
 
+void SubBufferCopy::flush() const { XFlush(static_cast<Display*>(display_)); }
+
 void SubBufferCopy::put(const PixelRect& rect, int fb_height) {
   const int width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
   if (width <= 0 || height <= 0) return;

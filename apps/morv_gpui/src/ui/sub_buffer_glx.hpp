@@ -35,6 +35,9 @@ class SubBufferCopy {
   // echoed character, the cursor's blink) is read back and sent as an
   // image of its own instead, which needs no answer.
   void copy(const PixelRect& rect, int fb_height);
+  // Sends what the copies queued to the X server now: the loop may build
+  // another frame before it next waits, which is when Xlib would send it.
+  void flush() const;
 
   // After the window changed size: the driver learns a drawable's size only
   // when it is swapped, and without a swap it would keep drawing into a back
