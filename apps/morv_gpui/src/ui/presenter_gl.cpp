@@ -62,6 +62,15 @@ bool Presenter::present(const ImDrawData& draw, Fonts& fonts, InputRecorder& rec
   return true;
 }
 
+bool Presenter::present_again(const ImDrawData& draw, Fonts& fonts, InputRecorder& recorder) {
+  const int fb_w = recorder.platform.framebuffer_width();
+  const int fb_h = recorder.platform.framebuffer_height();
+  const bool same_size = fb_w == static_cast<int>(draw.DisplaySize.x * draw.FramebufferScale.x) &&
+                         fb_h == static_cast<int>(draw.DisplaySize.y * draw.FramebufferScale.y);
+  if (!same_size || recorder.exposed || kept_->following()) return false;
+  return present(draw, fonts, recorder);
+}
+
 void Presenter::after_frame(Fonts& fonts, RepaintSignal& repaint, bool settled) {
   if (fonts_complete_ || !settled) return;
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;

@@ -39,6 +39,10 @@ class Presenter {
   // size and expose from `recorder`, and asks it for another frame while
   // the back buffer follows a new size.
   bool present(const ImDrawData& draw, Fonts& fonts, InputRecorder& recorder);
+  // The same for the last frame with layers painted again, unless the
+  // window changed size or was exposed since: what that needs, only a frame
+  // built anew draws.
+  bool present_again(const ImDrawData& draw, Fonts& fonts, InputRecorder& recorder);
   // Once the picture has settled, the deferred glyphs join the atlas when
   // they are ready, and its texture takes them; then neither the font files
   // nor the atlas's own pixels are read again.

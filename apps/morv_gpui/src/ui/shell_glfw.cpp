@@ -191,8 +191,8 @@ std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal
       // The answer is shown at once with the rest of the last frame, which
       // is what the window shows; the frame built next finds it there.
       if (repaint.changed() && ImGui::GetDrawData() != nullptr && app->repaint_layers()) {
-        answer_shown = presenter.present(composed.compose(*ImGui::GetDrawData(), app->layers()),
-                                         fonts, recorder);
+        answer_shown = presenter.present_again(
+            composed.compose(*ImGui::GetDrawData(), app->layers()), fonts, recorder);
       }
     }
     const FrameGate::Verdict verdict = gate.judge(*due, [&] { return app->has_news(); });
