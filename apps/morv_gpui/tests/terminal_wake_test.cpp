@@ -61,10 +61,20 @@ TEST(TerminalWake, RequestsFromOtherThreadsWakeOncePerPendingFrame) {
   repaint.request_repaint_after(std::chrono::milliseconds(120));
   EXPECT_EQ(wakes.load(), 2) << "the loop's own requests never wake it";
 
+  // The loop may wait for a change alone (the echo of keys it sent
+  // ahead) while the cadence's deadline passes unseen.
+  repaint.clear();
+  repaint.request_repaint_after(std::chrono::milliseconds(0));
+  from_another_thread([&] {
+    repaint.request_repaint();
+    repaint.request_repaint();
+  });
+  EXPECT_EQ(wakes.load(), 3) << "the first change wakes the loop past its deadline, once";
+
   repaint.clear();
   repaint.set_waker({});
   from_another_thread([&] { repaint.request_repaint(); });
-  EXPECT_EQ(wakes.load(), 2) << "no waker once the loop has let it go";
+  EXPECT_EQ(wakes.load(), 3) << "no waker once the loop has let it go";
   EXPECT_TRUE(repaint.deadline());
 }
 

@@ -49,8 +49,8 @@ class RepaintSignal {
   void clear();
 
  private:
-  // Under `mutex_`.
-  void request_at(Clock::time_point when);
+  // Under `mutex_`; `wake` wakes the loop even when the deadline stays.
+  void request_at(Clock::time_point when, bool wake);
 
   const LoopClock clock_;
   mutable std::mutex mutex_;
