@@ -96,7 +96,10 @@ peer_command() {
       [ -n "${peer_scrollback:-}" ] && options+=(-o "scrolling.history=$peer_scrollback")
       [ -n "${peer_grid:-}" ] && options+=(-o "window.dimensions.columns=${peer_grid%x*}"
         -o "window.dimensions.lines=${peer_grid#*x}")
-      echo alacritty --title "${peer_titles[$index]}" "${options[@]}" -e "${run[@]}"
+      # No IPC socket: one left in /tmp by an alacritty that was killed,
+      # whose pid a later one gets, makes that one show a warning bar.
+      echo alacritty --title "${peer_titles[$index]}" -o ipc_socket=false "${options[@]}" \
+        -e "${run[@]}"
       ;;
     xterm)
       [ -n "${peer_scrollback:-}" ] && options+=(-sl "$peer_scrollback")
