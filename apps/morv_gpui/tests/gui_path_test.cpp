@@ -42,7 +42,7 @@ TEST(LoginEnvironment, RunsTheShellAsALoginShellAndSetsWhatItPrints) {
   DesktopDeps deps;
   std::filesystem::path login_shell = shell;
   deps.login_shell = [&] { return login_shell.string(); };
-  import_login_environment(deps);
+  set_login_environment(read_login_environment(deps));
   EXPECT_STREQ(std::getenv("MORV_T_A"), "1");
   EXPECT_STREQ(std::getenv("MORV_T_B"), "x y") << "a later value replaces the earlier one";
   EXPECT_STREQ(std::getenv("TERM"), "xterm");
@@ -58,10 +58,10 @@ TEST(LoginEnvironment, RunsTheShellAsALoginShellAndSetsWhatItPrints) {
     std::ofstream out(shell);
     out << "#!/bin/sh\nprintf 'MORV_T_A=2\\0'\nexit 1\n";
   }
-  import_login_environment(deps);
+  set_login_environment(read_login_environment(deps));
   EXPECT_STREQ(std::getenv("MORV_T_A"), "1");
   login_shell = dir.path() / "missing";
-  import_login_environment(deps);
+  set_login_environment(read_login_environment(deps));
 }
 
 TEST(PathCompletion, MissingCandidatesGoInFrontAndSystemDirectoriesAtTheEnd) {

@@ -58,13 +58,15 @@ std::vector<std::pair<std::string, std::string>> importable_env_records(std::str
   return records;
 }
 
-void import_login_environment(const DesktopDeps& deps) {
+EnvRecords read_login_environment(const DesktopDeps& deps) {
   auto outcome =
       run_process(*deps.processes, deps.login_shell(), {"-ilc", "/usr/bin/env -0"}, true);
-  if (!outcome || !outcome->success()) return;
-  for (const auto& [name, value] : importable_env_records(outcome->stdout_bytes)) {
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  if (!outcome || !outcome->success()) return {};
+  return importable_env_records(outcome->stdout_bytes);
+}
+
+void set_login_environment(const EnvRecords& records) {
+  for (const auto& [name, value] : records) ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 std::vector<std::filesystem::path> path_candidates(
@@ -109,8 +111,7 @@ std::string complete_path(std::string_view current,
   return joined;
 }
 
-void ensure_gui_path(const DesktopDeps& deps) {
-  import_login_environment(deps);
+void complete_gui_path(const DesktopDeps& deps) {
   const std::optional<std::string> home = deps.env("HOME");
   const std::optional<std::string> path = deps.env("PATH");
   const std::optional<std::filesystem::path> home_path =

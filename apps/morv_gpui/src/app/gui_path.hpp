@@ -1,7 +1,9 @@
 // Start-up's environment step: a program started from a desktop session
 // lacks what the user's login shell sets up, so the login shell's
 // environment is imported and PATH completed with the usual tool
-// directories before any other thread exists. Every failure is silent.
+// directories. The shell runs on a thread of its own while the window's
+// toolkit starts; what it printed is set once no other thread reads the
+// environment. Every failure is silent.
 #pragma once
 
 #include <filesystem>
@@ -20,10 +22,14 @@ struct DesktopDeps;
 // "TERM", "SHLVL", "OLDPWD", "TERM_PROGRAM" and "TERM_PROGRAM_VERSION".
 std::vector<std::pair<std::string, std::string>> importable_env_records(std::string_view output);
 
+using EnvRecords = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `shell -ilc "/usr/bin/env -0"` for the shell `deps.login_shell`
-// names, through `deps.processes`, and sets every importable record in
-// this process. Nothing happens when the shell cannot run or fails.
-void import_login_environment(const DesktopDeps& deps);
+// names, through `deps.processes`, and returns its importable records;
+// none when the shell cannot run or fails. Sets nothing.
+EnvRecords read_login_environment(const DesktopDeps& deps);
+// Sets every record in this process, a later one over an earlier one.
+void set_login_environment(const EnvRecords& records);
 
 // The tool directories that belong on PATH, in order (see `complete_path`).
 std::vector<std::filesystem::path> path_candidates(
@@ -35,8 +41,8 @@ std::vector<std::filesystem::path> path_candidates(
 std::string complete_path(std::string_view current,
                           const std::vector<std::filesystem::path>& candidates);
 
-// Both halves: the login shell's environment, then PATH, completed from
-// HOME and PATH as `deps.env` reads them after the import.
-void ensure_gui_path(const DesktopDeps& deps);
+// Sets PATH, completed from HOME and PATH as `deps.env` reads them (after
+// the login shell's environment is in).
+void complete_gui_path(const DesktopDeps& deps);
 
 }  // namespace morv_native

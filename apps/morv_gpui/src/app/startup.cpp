@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/app_icon.hpp"
 #include "app/app_startup.hpp"
@@ -164,10 +165,23 @@ int main(int argc, char** argv) {
   // decoded while the login shell runs and the window is made.
   OffThread<std::expected<ui::IconImage, std::string>> icon(*desktop.threads, "morv-icon",
                                                             decode_app_icon);
-  ensure_gui_path(desktop);
-  install_logging(desktop);
-  // The icon's thread reads no variable.
+  // Set before the login shell's thread copies the environment for it;
+  // the icon's thread reads no variable.
   ui::rasterize_software_gl_on_drawing_thread();
+  // The login shell runs while the toolkit starts (which reads the
+  // launching environment); what it printed is set once the toolkit has
+  // started, before anything else reads the environment.
+  OffThread<EnvRecords> login(*desktop.threads, "morv-login-env",
+                              [&desktop] { return read_login_environment(desktop); });
+  bool environment_set = false;
+  const auto set_environment = [&] {
+    if (std::exchange(environment_set, true)) return;
+    set_login_environment(login.take());
+    complete_gui_path(desktop);
+    install_logging(desktop);
+    // Ours, whatever the login shell set.
+    ui::rasterize_software_gl_on_drawing_thread();
+  };
 
   // Outlives the window and everything that asks it for frames: the
   // terminal readers, the action worker and the detached update thread,
@@ -175,16 +189,21 @@ int main(int argc, char** argv) {
   static ui::RepaintSignal& repaint = *new ui::RepaintSignal(desktop.loop_clock);
   // The shell keeps its part; the whole moves into the application.
   const ui::ToolkitDeps toolkit = desktop;
-  // What the window does not need is made while the toolkit starts and the
-  // window's drawing context is made, in the order of a start-up without
-  // one; the window is shown only once it is there.
-  OffThread<std::expected<Prepared, std::string>> prepared(
-      *toolkit.threads, "morv-start",
-      [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
+  // What the window does not need is made, once the login shell's
+  // environment is in, while the window's drawing context is made, in the
+  // order of a start-up without one; the window is shown only once it is
+  // there.
+  std::optional<OffThread<std::expected<Prepared, std::string>>> prepared;
+  const auto start_prepared = [&] {
+    set_environment();
+    prepared.emplace(*toolkit.threads, "morv-start",
+                     [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
+  };
   // Both are awaited once the window exists, before it is shown, and their
   // failures reported in start-up's order: the store's first.
-  const auto take_prepared = [&prepared] {
-    auto made = prepared.take();
+  const auto take_prepared = [&] {
+    if (!prepared) start_prepared();
+    auto made = prepared->take();
     if (!made) fatal(made.error());
     return std::move(*made);
   };
@@ -207,22 +226,22 @@ int main(int argc, char** argv) {
   // closes, so the UI never sees the channel closed.
   std::optional<morv_update::StatusSender> kept_sender;
   bool created = false;
-  auto result =
-      ui::run_native(std::move(options), repaint, toolkit, [&](ui::CreationContext& creation) {
-        created = true;
-        Prepared made = take_prepared();
-        creation.icon = take_icon();
-        kept_sender = std::move(made.kept_sender);
-        AppStartup startup{std::move(made.runtime),
-                           std::move(made.worker),
-                           std::move(made.update_rx),
-                           std::move(made.initial_status),
-                           made.palette,
-                           std::move(project_dir),
-                           std::move(made.desktop),
-                           std::move(made.start_update_pass)};
-        return std::make_unique<MorvApp>(creation, std::move(startup));
-      });
+  auto result = ui::run_native(std::move(options), repaint, toolkit, start_prepared,
+                               [&](ui::CreationContext& creation) {
+                                 created = true;
+                                 Prepared made = take_prepared();
+                                 creation.icon = take_icon();
+                                 kept_sender = std::move(made.kept_sender);
+                                 AppStartup startup{std::move(made.runtime),
+                                                    std::move(made.worker),
+                                                    std::move(made.update_rx),
+                                                    std::move(made.initial_status),
+                                                    made.palette,
+                                                    std::move(project_dir),
+                                                    std::move(made.desktop),
+                                                    std::move(made.start_update_pass)};
+                                 return std::make_unique<MorvApp>(creation, std::move(startup));
+                               });
   if (!result) {
     // Where no window could be made, what comes before it is still
     // reported first.

@@ -24,6 +24,9 @@ struct WindowOptions {
 };
 
 using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
+// Called once the toolkit has started, before anything else of the window
+// is made: no thread of the toolkit exists yet that reads the environment.
+using ToolkitStarted = std::function<void()>;
 
 // Runs until the window is closed; `repaint` schedules its frames and may be
 // requested from any thread before, during and after the run, and reads the
@@ -32,6 +35,7 @@ using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
 // creator gives (`CreationContext::icon`) is sent once the picture has
 // settled, and its pixels are let go then.
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
-                                            const ToolkitDeps& deps, const AppCreator& creator);
+                                            const ToolkitDeps& deps, const ToolkitStarted& started,
+                                            const AppCreator& creator);
 
 }  // namespace morv_native::ui

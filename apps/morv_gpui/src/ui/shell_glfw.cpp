@@ -131,9 +131,11 @@ constexpr std::chrono::milliseconds kAnswerWait{4};
 }  // namespace
 
 std::expected<void, std::string> run_native(WindowOptions options, RepaintSignal& repaint,
-                                            const ToolkitDeps& deps, const AppCreator& creator) {
+                                            const ToolkitDeps& deps, const ToolkitStarted& started,
+                                            const AppCreator& creator) {
   const LoopClock& clock = deps.loop_clock;
   if (!glfwInit()) return std::unexpected(glfw_error_or("cannot initialise GLFW"));
+  started();
   float scale = monitor_scale();
   std::optional<FontLoading> loading(std::in_place, scale, deps);
   auto opened = open_window(options, scale);
