@@ -17,6 +17,29 @@ function(morv_warnings target)
   target_compile_options(${target} PRIVATE ${MORV_WARNINGS})
 endfunction()
 
+# With MORV_PRECOMPILED_HEADERS, a target parses the third-party headers most
+# of its files include once, into a precompiled header of its own (GCC takes
+# one only with the flags it was built with), instead of once per file.
+# Morv's own headers and those only some files include stay out. Such a
+# header is included into every file, so a missing #include of one of these
+# goes unnoticed there; builds without the option still report it.
+set(MORV_PRECOMPILED_LIBRARY_HEADERS <algorithm> <chrono> <cstdint> <expected> <filesystem>
+  <functional> <map> <memory> <mutex> <optional> <string> <string_view> <system_error> <thread>
+  <unordered_map> <vector> <fmt/format.h>)
+set(MORV_PRECOMPILED_TEST_HEADERS ${MORV_PRECOMPILED_LIBRARY_HEADERS} <gtest/gtest.h>)
+
+# morv_precompiled_headers(<target> LIBRARY|TEST). Building the header costs
+# about what it saves on five files, so a target with fewer than this goes
+# without.
+set(MORV_PRECOMPILED_HEADERS_MIN_SOURCES 6)
+function(morv_precompiled_headers target kind)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(MORV_PRECOMPILED_HEADERS AND count GREATER_EQUAL MORV_PRECOMPILED_HEADERS_MIN_SOURCES)
+    target_precompile_headers(${target} PRIVATE ${MORV_PRECOMPILED_${kind}_HEADERS})
+  endif()
+endfunction()
+
 # Platform variants are files named *_linux.cpp and *_macos.cpp; only the
 # running platform's are built.
 function(morv_platform_sources list_var)
@@ -42,6 +65,7 @@ function(morv_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   morv_warnings(${name})
+  morv_precompiled_headers(${name} LIBRARY)
 
   if(MORV_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -53,6 +77,7 @@ function(morv_library name)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} morv_testing
         GTest::gtest GTest::gmock GTest::gtest_main)
       morv_warnings(${name}_tests)
+      morv_precompiled_headers(${name}_tests TEST)
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
     endif()
