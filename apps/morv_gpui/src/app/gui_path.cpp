@@ -39,8 +39,8 @@ std::vector<std::filesystem::path> node_bins(const std::filesystem::path& home) 
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> importable_env_records(std::string_view output) {
-  std::vector<std::pair<std::string, std::string>> records;
+EnvRecords importable_env_records(std::string_view output) {
+  EnvRecords records;
   std::size_t start = 0;
   while (start < output.size()) {
     std::size_t end = output.find('\0', start);

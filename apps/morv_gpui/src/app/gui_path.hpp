@@ -17,12 +17,13 @@ namespace morv_native {
 
 struct DesktopDeps;
 
+// Environment records, name and value, in order.
+using EnvRecords = std::vector<std::pair<std::string, std::string>>;
+
 // The records of `env -0` output that may be imported, in output order:
 // non-empty names and values that are valid UTF-8, without "_", "PWD",
 // "TERM", "SHLVL", "OLDPWD", "TERM_PROGRAM" and "TERM_PROGRAM_VERSION".
-std::vector<std::pair<std::string, std::string>> importable_env_records(std::string_view output);
-
-using EnvRecords = std::vector<std::pair<std::string, std::string>>;
+EnvRecords importable_env_records(std::string_view output);
 
 // Runs `shell -ilc "/usr/bin/env -0"` for the shell `deps.login_shell`
 // names, through `deps.processes`, and returns its importable records;

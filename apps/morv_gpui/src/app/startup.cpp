@@ -173,15 +173,6 @@ int main(int argc, char** argv) {
   // started, before anything else reads the environment.
   OffThread<EnvRecords> login(*desktop.threads, "morv-login-env",
                               [&desktop] { return read_login_environment(desktop); });
-  bool environment_set = false;
-  const auto set_environment = [&] {
-    if (std::exchange(environment_set, true)) return;
-    set_login_environment(login.take());
-    complete_gui_path(desktop);
-    install_logging(desktop);
-    // Ours, whatever the login shell set.
-    ui::rasterize_software_gl_on_drawing_thread();
-  };
 
   // Outlives the window and everything that asks it for frames: the
   // terminal readers, the action worker and the detached update thread,
@@ -194,8 +185,14 @@ int main(int argc, char** argv) {
   // order of a start-up without one; the window is shown only once it is
   // there.
   std::optional<OffThread<std::expected<Prepared, std::string>>> prepared;
+  // Once: when the toolkit has started, or at the latest when its result
+  // is taken (the toolkit could not start).
   const auto start_prepared = [&] {
-    set_environment();
+    set_login_environment(login.take());
+    complete_gui_path(desktop);
+    install_logging(desktop);
+    // Ours, whatever the login shell set.
+    ui::rasterize_software_gl_on_drawing_thread();
     prepared.emplace(*toolkit.threads, "morv-start",
                      [&desktop, &launch] { return prepare(desktop, std::move(launch), repaint); });
   };
